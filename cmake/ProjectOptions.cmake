@@ -1,0 +1,25 @@
+# Warnings and sanitizers for every target of the project.
+add_library(project_options INTERFACE)
+target_compile_options(project_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+  -Woverloaded-virtual -Wnull-dereference -Wformat=2
+  $<$<BOOL:${LANDSUITE_WERROR}>:-Werror>)
+if(LANDSUITE_SANITIZE)
+  target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# project_library(name [SHARED] SOURCES ... LIBS ...): a library of the tree with
+# the project's warnings, its folder's parent on the include path so that headers
+# are included as "common/tcvn.h".
+function(project_library name)
+  cmake_parse_arguments(PL "SHARED" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  if(PL_SHARED)
+    add_library(${name} SHARED ${PL_SOURCES})
+  else()
+    add_library(${name} STATIC ${PL_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE project_options ${PL_LIBS} PUBLIC ${PL_PUBLIC_LIBS})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
