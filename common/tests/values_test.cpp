@@ -1,0 +1,126 @@
+#include "common/values.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+
+namespace land {
+namespace {
+
+TEST(Values, Val) {
+    struct Case {
+        const char* text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"", 0},         {"abc", 0},       {"  42", 42},      {"\t17x", 17},   {"3.25m", 3.25},
+        {"-7", -7},      {"+8", 8},        {"1,5", 1},        {".5", 0.5},     {"5.", 5},
+        {"1E3", 1000},   {"2D2", 200},     {"3D", 3},         {"4e+", 4},      {"1 2", 1},
+        {"-", 0},        {".", 0},         {"0012", 12},      {"12.5.3", 12.5}, {" -0.25 ", -0.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(Val(c.text), c.expected);
+    }
+}
+
+TEST(Values, ValIgnoresTheLocale) {
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no German locale here";
+    // strtod would read "3,5" as 3.5 and "3.5" as 3 in this locale.
+    const double v = Val("3.5");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_DOUBLE_EQ(v, 3.5);
+}
+
+TEST(Values, IsNumeric) {
+    struct Case {
+        const char* text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"", false},    {" ", false},    {"12", true},    {" 12 ", true},  {"-1.5", true}, {"1e5", true},
+        {"1e", false},  {"12a", false},  {"a12", false},  {".", false},    {".5", true},   {"1.2.3", false},
+        {"+", false},   {"0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsNumeric(c.text), c.expected);
+    }
+}
+
+TEST(Values, RoundingAndIntegerConversion) {
+    struct Case {
+        double value;
+        double rounded;
+    };
+    const Case cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
+                          {2.4999, 2}, {2.5001, 3}, {-2.6, -3}, {7, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(RoundHalfEven(c.value), c.rounded);
+    }
+    EXPECT_EQ(ToInt16(32767.4), 32767);
+    EXPECT_EQ(ToInt16(32767.5), std::nullopt);  // rounds to 32768
+    EXPECT_EQ(ToInt16(-32768.5), -32768);       // halves to even
+    EXPECT_EQ(ToInt16(-32769), std::nullopt);
+    EXPECT_EQ(ToInt32(2147483647.0), 2147483647);
+    EXPECT_EQ(ToInt32(2147483647.5), std::nullopt);
+    EXPECT_EQ(ToInt32(-2147483648.5), -2147483648);
+    EXPECT_EQ(ToInt32(std::nan("")), std::nullopt);
+}
+
+TEST(Values, FormatNumber) {
+    struct Case {
+        double value;
+        const char* pattern;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, "0.00", "0.00"},        {1.005, "0.00", "1.01"},     {2.345, "#0.00", "2.35"},
+        {0.125, "#0.00", "0.13"},   {-0.125, "#0.00", "-0.13"},  {-0.001, "0.00", "0.00"},
+        {1234.5, "#0.00", "1234.50"}, {99.995, "#0.00", "100.00"}, {0.5, "#0.00", "0.50"},
+        {5, "#,000", "005"},        {1234, "#,000", "1,234"},    {1234567.6, "#,000", "1,234,568"},
+        {0, "#,000", "000"},        {-1234, "#,000", "-1,234"},  {2.5, "0", "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " " + std::to_string(c.value));
+        EXPECT_EQ(FormatNumber(c.value, c.pattern), c.expected);
+    }
+}
+
+TEST(Values, NumberToText) {
+    struct Case {
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {{0, "0"}, {3, "3"}, {-2.5, "-2.5"}, {0.1, "0.1"}, {123456789012345, "123456789012345"},
+                          {1e15, "1E+15"}, {1.5e-5, "1.5E-05"}, {1.0 / 3, "0.333333333333333"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(NumberToText(c.value), c.expected);
+    }
+}
+
+TEST(Values, TrimAndPositions) {
+    EXPECT_EQ(TrimBlanks("  a b  "), "a b");
+    EXPECT_EQ(TrimBlanks("\ta\t"), "\ta\t");  // only blanks
+    EXPECT_EQ(TrimBlanks("   "), "");
+    EXPECT_EQ(InStr(1, "abcabc", "c"), 3u);
+    EXPECT_EQ(InStr(4, "abcabc", "c"), 6u);
+    EXPECT_EQ(InStr(1, "abc", "x"), 0u);
+    EXPECT_EQ(InStr(7, "abc", "a"), 0u);
+    EXPECT_EQ(InStr(2, "abc", ""), 2u);
+    EXPECT_EQ(Mid("abcdef", 2, 3), "bcd");
+    EXPECT_EQ(Mid("abcdef", 5), "ef");
+    EXPECT_EQ(Mid("abc", 9), "");
+    EXPECT_EQ(Left("abc", 5), "abc");
+    EXPECT_EQ(Right("thua.shp", 3), "shp");
+    EXPECT_TRUE(EqualsNoCase("ShBando", "SHBANDO"));
+    EXPECT_FALSE(EqualsNoCase("SHBANDO", "SHBAND"));
+}
+
+}  // namespace
+}  // namespace land

@@ -1,0 +1,63 @@
+#pragma once
+// The value rules of the original platform that the programs lean on: reading
+// the number a text begins with, numeric tests, rounding and integer
+// conversion, number formats, blank trimming and 1-based text positions.
+// Numbers are always written with "." whatever the locale.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace land {
+
+// The number the text begins with: leading blanks (space, tab, CR, LF) skipped,
+// an optional sign, digits with "." as the only decimal point, an optional
+// exponent (E or D followed by digits). Reading stops at the first character
+// that cannot continue the number; 0 when no number begins the text.
+double Val(std::string_view text);
+
+// Whether the whole text, less surrounding blanks, is one number: optional
+// sign, digits with at most one ".", optional exponent; at least one digit.
+bool IsNumeric(std::string_view text);
+
+// Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
+double RoundHalfEven(double value);
+
+// Conversion to 16- and 32-bit integers: nearest, halves to even; nothing when
+// the rounded value does not fit or the value is not a number.
+std::optional<int16_t> ToInt16(double value);
+std::optional<int32_t> ToInt32(double value);
+
+// A number in a format pattern of digit placeholders: "0" a digit always
+// shown, "#" a digit shown when significant, "," in the integer part groups
+// thousands, "." the decimal point. "0.00" and "#0.00" give at least one digit
+// before the point and exactly two after; "#,000" at least three digits with
+// thousands grouped. Halves round away from zero, on the value read to 15
+// significant digits (as the platform shows numbers).
+std::string FormatNumber(double value, std::string_view pattern);
+
+// A number as the platform writes a value as text: up to 15 significant
+// digits, no trailing zeros, exponent form for very large or small values.
+std::string NumberToText(double value);
+
+// Blanks (0x20) removed at both ends; other white space stays.
+std::string_view TrimBlanks(std::string_view text);
+std::string_view LTrimBlanks(std::string_view text);
+std::string_view RTrimBlanks(std::string_view text);
+
+// 1-based positions. InStr gives the position of find in text at or after
+// start, 0 when absent (and start itself when find is empty and start is in
+// range). Mid gives up to length characters from start (the rest when length
+// is negative); Left and Right the first or last n characters.
+size_t InStr(size_t start, std::string_view text, std::string_view find);
+std::string_view Mid(std::string_view text, size_t start, long length = -1);
+std::string_view Left(std::string_view text, size_t n);
+std::string_view Right(std::string_view text, size_t n);
+
+// ASCII upper case and case-insensitive comparison of names (field names,
+// file names); TCVN3 text has its own case rules in tcvn.h.
+std::string AsciiUpper(std::string_view text);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+}  // namespace land
