@@ -1,0 +1,30 @@
+#pragma once
+// The GEOS context of the map component and RAII holders for GEOS objects.
+// The programs draw and search on one user-interface thread; every GEOS call of
+// the map component goes through geosContext().
+
+#include <geos_c.h>
+
+#include <memory>
+
+namespace land::map {
+
+// The process's GEOS context, created on first use; never null.
+GEOSContextHandle_t geosContext();
+
+struct GeosGeometryDeleter {
+    void operator()(GEOSGeometry* g) const { if (g) GEOSGeom_destroy_r(geosContext(), g); }
+};
+using GeosGeometryPtr = std::unique_ptr<GEOSGeometry, GeosGeometryDeleter>;
+
+struct GeosPreparedDeleter {
+    void operator()(const GEOSPreparedGeometry* g) const { if (g) GEOSPreparedGeom_destroy_r(geosContext(), g); }
+};
+using GeosPreparedPtr = std::unique_ptr<const GEOSPreparedGeometry, GeosPreparedDeleter>;
+
+struct GeosTreeDeleter {
+    void operator()(GEOSSTRtree* t) const { if (t) GEOSSTRtree_destroy_r(geosContext(), t); }
+};
+using GeosTreePtr = std::unique_ptr<GEOSSTRtree, GeosTreeDeleter>;
+
+}  // namespace land::map
