@@ -1,0 +1,12 @@
+#include "landdesk/workspace/forms.h"
+
+#include "landdesk/workspace/frm_land_use.h"
+
+namespace land::desk {
+
+Forms& forms() {
+    static Forms instance;
+    return instance;
+}
+
+}  // namespace land::desk

@@ -1,0 +1,21 @@
+#pragma once
+// Landdesk's program-wide windows, each one instance loaded on first use.
+
+#include "landdesk/workspace/form_instance.h"
+#include "landdesk/workspace/frm_splash.h"
+#include "landdesk/workspace/frm_tao_ban_do_hien_trang.h"
+
+namespace land::desk {
+
+class FrmLandUse;
+
+struct Forms {
+    FormInstance<FrmLandUse> frmLandUse;
+    FormInstance<FrmTaoBanDoHienTrang> frmTaoBanDoHienTrang;
+    FormInstance<FrmSplash> frmSplash;
+};
+
+// The program's windows.
+Forms& forms();
+
+}  // namespace land::desk

@@ -1,0 +1,98 @@
+#include "landdesk/workspace/file_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "landdesk/workspace/tests/test_app.h"
+
+namespace land::desk {
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(GetFolder, FolderPartOfAPath) {
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"C:\\data\\parcels.shp", "C:\\data"},
+        {"C:\\parcels.shp", "C:"},
+        {"C:\\data\\", "C:"},  // the last character does not count
+        {"\\a.shp", ""},
+        {"/home/user/data/thua.shp", "/home/user/data"},
+        {"/thua.shp", ""},      // the root
+        {"/srv/x/", "/srv"},
+        {"/srv\\mixed/a.shp", "/srv\\mixed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto folder = GetFolder(c.path);
+        ASSERT_TRUE(folder.ok());
+        EXPECT_EQ(folder.value(), c.folder);
+    }
+}
+
+TEST(GetFolder, NoSeparatorBeforeTheLastCharacterFails) {
+    for (const char* path : {"parcels.shp", "a/", "", "x"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(GetFolder(path).ok());
+    }
+}
+
+TEST(WriteTextFile, WritesTheBytesExactlyAndReplacesAnOldFile) {
+    QTemporaryDir dir;
+    const std::string folder = test::str(dir);
+    {
+        std::ofstream old(folder + "/r.txt", std::ios::binary);
+        old << "a much longer old content that must vanish";
+    }
+    const std::string report = "SHBANDO\tSHTHUA\r\n1\t\xb8\xa9";  // TCVN3 bytes, no line end added
+    ASSERT_TRUE(WriteTextFile(report, folder, "r.txt").ok());
+    EXPECT_EQ(readAll(folder + "/r.txt"), report);
+    ASSERT_TRUE(WriteTextFile("", folder, "r.txt").ok());
+    EXPECT_EQ(readAll(folder + "/r.txt"), "");
+}
+
+TEST(WriteTextFile, AnUnwritableFolderIsReportedAndLeavesNoFile) {
+    QTemporaryDir dir;
+    const std::string missing = test::str(dir) + "/no/such/folder";
+    auto status = WriteTextFile("x", missing, "r.txt");
+    EXPECT_FALSE(status.ok());
+    EXPECT_NE(status.error().find("r.txt"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(missing + "/r.txt"));
+}
+
+TEST(CopyFileTo, CopiesAndReplacesOrReportsAMissingSource) {
+    QTemporaryDir dir;
+    const std::string folder = test::str(dir);
+    ASSERT_TRUE(WriteTextFile("new", folder, "src.shp").ok());
+    ASSERT_TRUE(WriteTextFile("old content", folder, "TD1.shp").ok());
+    ASSERT_TRUE(CopyFileTo(folder + "/src.shp", "TD1.shp", folder).ok());
+    EXPECT_EQ(readAll(folder + "/TD1.shp"), "new");
+
+    EXPECT_FALSE(CopyFileTo(folder + "/none.shp", "TD2.shp", folder).ok());
+    EXPECT_FALSE(std::filesystem::exists(folder + "/TD2.shp"));
+    EXPECT_FALSE(CopyFileTo(folder + "/src.shp", "TD3.shp", folder + "/missing").ok());
+}
+
+TEST(FindNoCase, FindsAnEntryWhateverItsLetterCase) {
+    QTemporaryDir dir;
+    const std::string folder = test::str(dir);
+    std::filesystem::create_directory(folder + "/Data");
+    EXPECT_EQ(findNoCase(folder, "data"), folder + "/Data");
+    EXPECT_EQ(findNoCase(folder, "Data"), folder + "/Data");
+    EXPECT_EQ(findNoCase(folder, "bitmaps"), folder + "/bitmaps");  // absent: the name as asked
+}
+
+}  // namespace
+}  // namespace land::desk
