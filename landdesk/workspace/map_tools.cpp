@@ -1,0 +1,56 @@
+#include "landdesk/workspace/map_tools.h"
+
+#include <cmath>
+
+#include "common/values.h"
+
+namespace land::desk {
+
+int pointerForTask(std::string_view task) {
+    if (task == "Zoom in") return moZoomIn;
+    if (task == "Zoom out") return moZoomOut;
+    if (task == "Pan") return moPan;
+    if (task == "Identify") return moIdentify;
+    if (task == "Selection") return moArrow;
+    return moDefault;
+}
+
+Bounds zoomOutExtent(const Bounds& extent, double x, double y) {
+    const double w = extent.width(), h = extent.height();
+    return {x - w, y - h, x + w, y + h};
+}
+
+std::string coordinateText(double value) {
+    std::string text = NumberToText(value);
+    const size_t dot = text.find('.');
+    if (dot != std::string::npos && text.size() > dot + 3) text.resize(dot + 3);
+    return text;
+}
+
+std::string locationText(double x, double y) {
+    std::string xs, ys;
+    if (x > 1000 || y > 1000) {
+        xs = NumberToText(std::floor(x));
+        ys = NumberToText(std::floor(y));
+    } else {
+        xs = NumberToText(x);
+        ys = NumberToText(y);
+    }
+    return "Location:  (" + xs + "," + ys + ")";
+}
+
+QString featuresFoundText(int count) {
+    if (count == 1) return QStringLiteral("1 feature found");
+    // The sign position: a blank before a count that is not negative.
+    return (count >= 0 ? QStringLiteral(" ") : QString()) + QString::number(count) + QStringLiteral(" features found");
+}
+
+bool isErrorParcel(std::string_view shthua, std::string_view kh2003) { return Val(shthua) == 0 || kh2003.empty(); }
+
+QString rotateBanner(const QString& text) {
+    if (text.isEmpty()) return text;
+    const int first = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
+    return text.mid(first) + text.left(first);
+}
+
+}  // namespace land::desk

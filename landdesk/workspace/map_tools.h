@@ -1,0 +1,56 @@
+#pragma once
+// The arithmetic and texts of the main window's map tools, apart from the
+// widgets: the toolbar keys and their mouse pointers, the zoom-out extent,
+// the coordinate texts of the status bar and the identify window, the error
+// test of a parcel record and the scrolling banner.
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace land::desk {
+
+// Toolbar keys, in button order.
+inline constexpr const char* kToolKeys[] = {"Selection", "Find", "Identify", "Pan", "Full Extent", "Zoom in", "Zoom out"};
+
+// Mouse pointer codes of the map.
+enum MousePointer : int {
+    moDefault = 0, moArrow = 1, moHourglass = 11, moZoomIn = 51, moZoomOut = 52, moPan = 53, moIdentify = 55,
+};
+
+// The pointer a tool key gives after a redraw: 51, 52, 53, 55 for the zoom,
+// pan and identify tools, 1 for "Selection", 0 for any other key.
+int pointerForTask(std::string_view task);
+
+// A rectangle in map units.
+struct Bounds {
+    double left = 0, bottom = 0, right = 0, top = 0;
+    double width() const { return right - left; }
+    double height() const { return top - bottom; }
+    bool operator==(const Bounds&) const = default;
+};
+
+// Zoom out: twice the old width and height, centred on the map point (x, y).
+Bounds zoomOutExtent(const Bounds& extent, double x, double y);
+
+// The status-bar text of one map coordinate: the number's general text, cut
+// two characters after the first "." (123.4567 gives "123.45", 123 gives "123").
+std::string coordinateText(double value);
+
+// The location line of the identify window: "Location:  (x,y)", both as whole
+// numbers (rounded down) when either is above 1000, else in their general text.
+std::string locationText(double x, double y);
+
+// " features found" after the count in its sign-position form (" 12"), or
+// "1 feature found".
+QString featuresFoundText(int count);
+
+// Whether a parcel's data is incomplete: its SHTHUA text reads as the number 0,
+// or its KH2003 text is empty.
+bool isErrorParcel(std::string_view shthua, std::string_view kh2003);
+
+// The banner text rotated left by one character (one Unicode character).
+QString rotateBanner(const QString& text);
+
+}  // namespace land::desk
