@@ -1,6 +1,6 @@
 #include "samples/namebook.h"
 
-#include "samples/tcvn3text.h"
+#include "common/tcvn.h"
 
 #include <initializer_list>
 #include <stdexcept>
@@ -12,10 +12,11 @@ namespace {
 
 std::string tcvn3(std::string_view utf8)
 {
-    auto bytes = tcvn3FromUtf8(utf8);
-    if (!bytes)
+    bool exact = false;
+    std::string bytes = land::utf8ToTcvn(utf8, &exact);
+    if (!exact)
         throw std::logic_error("sample name not writable in TCVN3: " + std::string(utf8));
-    return *bytes;
+    return bytes;
 }
 
 std::vector<std::string> tcvn3(std::initializer_list<std::string_view> names)
