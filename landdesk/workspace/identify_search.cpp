@@ -1,0 +1,67 @@
+#include "landdesk/workspace/identify_search.h"
+
+#include <algorithm>
+
+#include "common/parcel_fields.h"
+
+namespace land::desk {
+
+namespace {
+
+constexpr std::string_view kListedFields[] = {fields::SHBANDO, fields::SHTHUA, fields::DIENTICH, fields::KH2003, fields::DIENTICHPL,
+                                              fields::XAID,    fields::THUAID, fields::TENCHU,   fields::DIADANH};
+
+bool listed(const std::string& name) {
+    return std::find(std::begin(kListedFields), std::end(kListedFields), name) != std::end(kListedFields);
+}
+
+}  // namespace
+
+IdentifyResults identifySearch(const map::Layers& layers, const map::Point& point, double distance) {
+    IdentifyResults results;
+    int k = 0;
+    for (const auto& layer : layers) {
+        if (!layer->Visible || layer->LayerType() != map::moMapLayer) continue;
+        auto found = layer->SearchByDistance(point, distance);
+        results.FoundLayerNames.push_back(layer->Name);
+        results.FoundRecords.push_back(found ? found.value() : nullptr);
+        if (found && found.value()->Count() > 0) {
+            auto& records = *found.value();
+            std::string idField = "Featureid";
+            const auto desc = records.TableDesc();
+            for (int i = 0; i < desc.FieldCount(); ++i)
+                if (desc.FieldType(i) == map::moString) {
+                    idField = desc.FieldName(i);
+                    break;
+                }
+            long position = 0;
+            for (records.MoveFirst(); !records.Eof(); records.MoveNext(), ++position) {
+                results.FoundIndex.emplace_back(k, position);
+                std::string text = records.Fields().Item(idField).ValueAsString();
+                if (text.empty()) text = records.Fields().Item("FeatureId").ValueAsString();
+                results.entries.push_back(std::move(text));
+            }
+        }
+        ++k;
+    }
+    return results;
+}
+
+FeatureAttributes featureAttributes(map::Recordset& records, long position) {
+    FeatureAttributes attributes;
+    records.MoveFirst();
+    for (long i = 0; i < position && !records.Eof(); ++i) records.MoveNext();
+    auto fieldList = records.Fields();
+    for (int i = 0; i < fieldList.Count(); ++i) {
+        const map::Field field = fieldList.Item(i);
+        const int type = field.Type();
+        if (type == 21 || type == 22 || type == 23) {
+            attributes.shapeType = type == 21 ? "Shape Type:  Point" : type == 22 ? "Shape Type:  Line" : "Shape Type:  Polygon";
+        } else if (listed(field.Name())) {
+            attributes.lines.push_back(field.Name() + " = " + field.ValueAsString());
+        }
+    }
+    return attributes;
+}
+
+}  // namespace land::desk
