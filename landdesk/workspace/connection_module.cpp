@@ -1,0 +1,23 @@
+#include "landdesk/workspace/connection_module.h"
+
+namespace land::desk {
+
+ConnectionModule& Connection() {
+    static ConnectionModule connections;
+    return connections;
+}
+
+Status OpenMdbConnection(const std::string& path) {
+    db::Connection& cn = Connection().cnData;
+    if (cn.State() != db::adStateClosed) cn.Close();
+    cn.setCursorLocation(db::adUseClient);
+    return cn.Open(db::AccessFile{path, ""});
+}
+
+Status OpenDbfConnection(const std::string& source) {
+    db::Connection& cn = Connection().cnDbf;
+    if (cn.State() != db::adStateClosed) cn.Close();
+    return cn.Open(db::DbfTable{source});
+}
+
+}  // namespace land::desk

@@ -1,0 +1,31 @@
+#include "landdesk/workspace/connection_module.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "common/db/recordset.h"
+#include "landdesk/workspace/tests/test_app.h"
+
+namespace land::desk {
+namespace {
+
+TEST(ConnectionModule, OpensTheProgramsDatabaseAndReopensIt) {
+    const std::string path = std::string(LANDDESK_PROGRAM_FOLDER) + "/data/Data.mdb";
+    ASSERT_TRUE(OpenMdbConnection(path).ok());
+    ASSERT_TRUE(OpenMdbConnection(path).ok());  // closed first, then opened again
+    EXPECT_EQ(Connection().cnData.CursorLocation(), db::adUseClient);
+    auto rows = Connection().cnData.Execute("SELECT r, g, b FROM Mdsd2003 WHERE KhMDSD = ?", {std::string("ONT")});
+    ASSERT_TRUE(rows.ok()) << rows.error();
+    EXPECT_FALSE(rows->Eof());
+}
+
+TEST(ConnectionModule, FailuresReachTheCaller) {
+    QTemporaryDir dir;
+    EXPECT_FALSE(OpenMdbConnection(test::str(dir) + "/none.mdb").ok());
+    EXPECT_EQ(Connection().cnData.State(), db::adStateClosed);
+    EXPECT_FALSE(OpenDbfConnection(test::str(dir) + "/none.dbf").ok());
+}
+
+}  // namespace
+}  // namespace land::desk
