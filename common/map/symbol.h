@@ -59,13 +59,13 @@ struct Symbol {
     int Style = 0;         // fill, line or marker style by SymbolType
     int Size = 1;          // line width or marker size, in pixels (points for TrueType markers)
     double Rotation = 0;   // degrees, markers only
-    Font Font;             // TrueType markers
+    map::Font Font;           // TrueType markers
     int CharacterIndex = 0;
     bool operator==(const Symbol&) const = default;
 };
 
 struct TextSymbol {
-    Font Font;
+    map::Font Font;
     double Height = 0;  // in map units; 0 = from the font size
     int32_t Color = moBlack;
     int HorizontalAlignment = moAlignCenter;
