@@ -1,0 +1,14 @@
+# The data side of the map component: connections, datasets, layers, record
+# sets, geometry and search. Included by CMakeLists.txt in this folder.
+set(LANDMAP_DATA_SOURCES
+  shape.cpp shapefile_files.cpp link_folder.cpp geo_dataset.cpp data_connection.cpp
+  field.cpp recordset.cpp strings.cpp map_layer.cpp layers.cpp)
+
+function(landmap_data_targets)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/map_data_test.cpp)
+    add_project_test(map_data_tests
+      SOURCES tests/map_data_test.cpp
+      LIBS landmap
+      LABELS map)
+  endif()
+endfunction()

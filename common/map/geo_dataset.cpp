@@ -1,0 +1,444 @@
+#include "common/map/geo_dataset.h"
+
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
+#include <ogrsf_frmts.h>
+
+#include <array>
+#include <limits>
+#include <map>
+#include <system_error>
+
+#include "common/map/link_folder.h"
+#include "common/map/shapefile_files.h"
+#include "common/values.h"
+
+namespace land::map {
+
+namespace {
+
+// Collects the messages GDAL raises while it lives: GDAL reports some
+// failures (and every truncation of a written value) only this way.
+class CplMessages {
+public:
+    CplMessages() { CPLPushErrorHandlerEx(&CplMessages::handler, this); }
+    ~CplMessages() { CPLPopErrorHandler(); }
+    CplMessages(const CplMessages&) = delete;
+    CplMessages& operator=(const CplMessages&) = delete;
+
+    bool failed() const { return !m_failures.empty(); }
+    bool warned() const { return !m_warnings.empty(); }
+    std::string text() const {
+        std::string out;
+        for (const auto* list : {&m_failures, &m_warnings})
+            for (const auto& m : *list) out += (out.empty() ? "" : " ") + m;
+        return out;
+    }
+
+private:
+    static void CPL_STDCALL handler(CPLErr level, CPLErrorNum, const char* message) {
+        auto* self = static_cast<CplMessages*>(CPLGetErrorHandlerUserData());
+        if (level >= CE_Failure)
+            self->m_failures.emplace_back(message ? message : "");
+        else if (level == CE_Warning)
+            self->m_warnings.emplace_back(message ? message : "");
+    }
+    std::vector<std::string> m_failures;
+    std::vector<std::string> m_warnings;
+};
+
+// Sizes and times of a dataset's files, to tell whether a dataset already in
+// memory still matches them.
+struct Stamp {
+    std::array<uintmax_t, 3> sizes{};
+    std::array<std::filesystem::file_time_type, 3> times{};
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp stampOf(const std::array<const std::filesystem::path*, 3>& files) {
+    Stamp s;
+    std::error_code ec;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i]->empty()) continue;
+        s.sizes[i] = std::filesystem::file_size(*files[i], ec);
+        s.times[i] = std::filesystem::last_write_time(*files[i], ec);
+    }
+    return s;
+}
+
+struct RegistryEntry {
+    std::weak_ptr<GeoDataset> dataset;
+    Stamp stamp;
+};
+
+// The datasets open in the process, by the canonical path of their main file.
+// The programs open datasets on their one user-interface thread.
+std::map<std::string, RegistryEntry>& registry() {
+    static std::map<std::string, RegistryEntry> entries;
+    return entries;
+}
+
+std::string canonicalKey(const std::filesystem::path& p) {
+    std::error_code ec;
+    auto c = std::filesystem::weakly_canonical(p, ec);
+    return (ec ? p : c).string();
+}
+
+int shapeTypeOfCode(int code) {
+    switch (code % 10) {
+    case 1: return moShapeTypePoint;
+    case 3: return moShapeTypeLine;
+    case 8: return moShapeTypeMultipoint;
+    default: return moShapeTypePolygon;
+    }
+}
+
+std::vector<FieldDef> fieldsOf(OGRFeatureDefn* defn) {
+    std::vector<FieldDef> fields;
+    for (int i = 0; i < defn->GetFieldCount(); ++i) {
+        const OGRFieldDefn* f = defn->GetFieldDefn(i);
+        FieldType type = moString;
+        switch (f->GetType()) {
+        case OFTInteger: type = f->GetSubType() == OFSTBoolean ? moBoolean : moLong; break;
+        case OFTInteger64:  // wider than 32 bits: shown as a double, as the platform has no wider integer
+        case OFTReal: type = moDouble; break;
+        case OFTDate:
+        case OFTDateTime: type = moDate; break;
+        default: type = moString;
+        }
+        fields.push_back({f->GetNameRef(), type, f->GetWidth(), f->GetPrecision()});
+    }
+    return fields;
+}
+
+std::vector<Value> valuesOf(const OGRFeature& feature, const std::vector<FieldDef>& fields) {
+    std::vector<Value> values(fields.size());
+    for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
+        if (!feature.IsFieldSetAndNotNull(i)) continue;  // a blank .dbf field is Null
+        switch (fields[static_cast<size_t>(i)].type) {
+        case moLong: values[static_cast<size_t>(i)] = Value(static_cast<int32_t>(feature.GetFieldAsInteger(i))); break;
+        case moBoolean: values[static_cast<size_t>(i)] = Value(feature.GetFieldAsInteger(i) != 0); break;
+        case moDouble: values[static_cast<size_t>(i)] = Value(feature.GetFieldAsDouble(i)); break;
+        default: values[static_cast<size_t>(i)] = Value(std::string(feature.GetFieldAsString(i)));
+        }
+    }
+    return values;
+}
+
+void setOgrValue(OGRFeature& feature, int i, const Value& value) {
+    if (value.isNull()) {
+        feature.SetFieldNull(i);
+        return;
+    }
+    const OGRFieldType type = feature.GetFieldDefnRef(i)->GetType();
+    const auto& raw = value.raw();
+    if (auto* n = std::get_if<int32_t>(&raw)) {
+        feature.SetField(i, *n);
+    } else if (auto* d = std::get_if<double>(&raw)) {
+        if (type == OFTInteger64)
+            feature.SetField(i, static_cast<GIntBig>(RoundHalfEven(*d)));
+        else
+            feature.SetField(i, *d);
+    } else if (auto* s = std::get_if<std::string>(&raw)) {
+        feature.SetField(i, s->c_str());
+    } else if (auto* b = std::get_if<bool>(&raw)) {
+        feature.SetField(i, *b ? 1 : 0);
+    }
+}
+
+GDALDatasetUniquePtr openOgr(const std::filesystem::path& path, const char* driver, bool update) {
+    const char* drivers[] = {driver, nullptr};
+    const char* shapefileOptions[] = {"ENCODING=", nullptr};  // no recoding: TCVN3 bytes stay as they are
+    const bool shapefile = std::string_view(driver) == "ESRI Shapefile";
+    return GDALDatasetUniquePtr(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY),
+                                                  drivers, shapefile ? shapefileOptions : nullptr, nullptr));
+}
+
+// The shape kind most of a drawing's elements have: a DGN drawing mixes them.
+int majorityShapeType(const std::array<size_t, 4>& counts) {
+    // ties go to polygons, then lines, then points (the order of the array)
+    const std::array<int, 4> kinds{moShapeTypePolygon, moShapeTypeLine, moShapeTypePoint, moShapeTypeMultipoint};
+    size_t best = 0;
+    for (size_t i = 1; i < counts.size(); ++i)
+        if (counts[i] > counts[best]) best = i;
+    return kinds[best];
+}
+
+}  // namespace
+
+struct GeoDataset::Writer {
+    GDALDatasetUniquePtr dataset;
+    OGRLayer* layer = nullptr;
+    bool withShapes = false;
+};
+
+GeoDataset::~GeoDataset() {
+    m_writer.reset();  // closes the files before their links go
+    auto& entries = registry();
+    if (auto it = entries.find(m_key); it != entries.end() && it->second.dataset.expired()) entries.erase(it);
+}
+
+Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesystem::path& shpPath) {
+    auto files = ShapefileFiles::check(shpPath);
+    if (!files) return files.status();
+    const std::string key = canonicalKey(files->shp);
+    const Stamp now = stampOf({&files->shp, &files->shx, &files->dbf});
+    auto& entries = registry();
+    if (auto it = entries.find(key); it != entries.end() && it->second.stamp == now)
+        if (auto live = it->second.dataset.lock()) return live;
+
+    std::shared_ptr<GeoDataset> dataset(new GeoDataset());
+    dataset->m_path = files->shp;
+    dataset->m_shxPath = files->shx;
+    dataset->m_dbfPath = files->dbf;
+    dataset->m_key = key;
+    dataset->m_name = files->shp.stem().string();
+    dataset->m_dbfRecords = files->dbfRecords;
+    const int code = files->shapeTypeCode;
+    if (auto s = dataset->loadShapefile(files->shapes, shapeTypeOfCode(code), code >= 11 && code <= 18); !s) return s;
+    if (files->dbfRecords < files->shapes)
+        dataset->m_warning = files->dbf.filename().string() + " holds " + std::to_string(files->dbfRecords) + " records for the " +
+                             std::to_string(files->shapes) + " shapes of " + files->shp.filename().string() +
+                             "; the shapes past its last record have no attributes until records are added for them.";
+    entries[key] = {dataset, now};
+    return dataset;
+}
+
+Status GeoDataset::loadShapefile(size_t shapes, int shapeType, bool hasZ) {
+    auto links = LinkFolder::create();
+    if (!links) return links.status();
+    m_links = std::move(links).value();
+    const bool full = m_dbfRecords == shapes;
+    for (auto [target, name] : {std::pair{&m_path, "d.shp"}, std::pair{&m_shxPath, "d.shx"},
+                                std::pair{&m_dbfPath, full ? "d.dbf" : "attr.dbf"}})
+        if (auto made = m_links->link(*target, name); !made) return made.status();
+
+    const std::string title = m_path.filename().string();
+    CplMessages messages;
+    GDALDatasetUniquePtr shapeData = openOgr(m_links->folder() / "d.shp", "ESRI Shapefile", false);
+    GDALDatasetUniquePtr attributeData = full ? nullptr : openOgr(m_links->folder() / "attr.dbf", "ESRI Shapefile", false);
+    if (!shapeData || shapeData->GetLayerCount() < 1 || (!full && (!attributeData || attributeData->GetLayerCount() < 1)))
+        return Status::failure(title + " cannot be read. " + messages.text());
+    OGRLayer* shapeLayer = shapeData->GetLayer(0);
+    OGRLayer* attributeLayer = full ? shapeLayer : attributeData->GetLayer(0);
+
+    std::vector<FieldDef> fields = fieldsOf(attributeLayer->GetLayerDefn());
+    m_table = std::make_shared<FeatureTable>(shapeType, hasZ, fields);
+    auto* ctx = geosContext();
+    double zMin = std::numeric_limits<double>::infinity();
+    double zMax = -zMin;
+    shapeLayer->ResetReading();
+    attributeLayer->ResetReading();
+    for (size_t i = 0; i < shapes; ++i) {
+        OGRFeatureUniquePtr feature(shapeLayer->GetNextFeature());
+        if (!feature) return Status::failure(title + " is damaged: shape " + std::to_string(i) + " cannot be read. " + messages.text());
+        GeosGeometryPtr geometry;
+        if (const OGRGeometry* g = feature->GetGeometryRef(); g && !g->IsEmpty()) {
+            geometry.reset(g->exportToGEOS(ctx));
+            if (!geometry) return Status::failure(title + " is damaged: shape " + std::to_string(i) + " cannot be read.");
+            if (shapeType == moShapeTypePolygon && !isValidPolygonal(geometry.get())) {
+                // kept in memory in its valid form; the file keeps the stored ring
+                GeosGeometryPtr repaired = polygonalPart(geometry.get());
+                if (repaired) geometry = std::move(repaired);
+            }
+            if (hasZ) {
+                const auto [lo, hi] = zRange(geometry.get());
+                zMin = std::min(zMin, lo);
+                zMax = std::max(zMax, hi);
+            }
+        }
+        std::vector<Value> values;
+        if (full) {
+            values = valuesOf(*feature, fields);
+        } else if (i < m_dbfRecords) {
+            OGRFeatureUniquePtr record(attributeLayer->GetNextFeature());
+            if (!record) return Status::failure(m_dbfPath.filename().string() + " is damaged: record " + std::to_string(i) + " cannot be read.");
+            values = valuesOf(*record, fields);
+        }
+        m_table->append(std::move(geometry), std::move(values));
+    }
+    if (messages.failed()) return Status::failure(title + " cannot be read. " + messages.text());
+    if (zMin <= zMax) {
+        m_zMin = zMin;
+        m_zMax = zMax;
+    }
+    return Status::success();
+}
+
+Result<std::shared_ptr<GeoDataset>> GeoDataset::openDgn(const std::filesystem::path& dgnPath) {
+    std::shared_ptr<GeoDataset> dataset(new GeoDataset());
+    dataset->m_path = dgnPath;
+    dataset->m_key = canonicalKey(dgnPath);
+    dataset->m_name = dgnPath.stem().string();
+    dataset->m_readOnly = true;
+    if (auto s = dataset->loadDgn(); !s) return s;
+    return dataset;
+}
+
+Status GeoDataset::loadDgn() {
+    const std::string title = m_path.filename().string();
+    std::error_code ec;
+    if (std::filesystem::file_size(m_path, ec) == 0 && !ec) return Status::failure(title + " is empty.");
+    CplMessages messages;
+    GDALDatasetUniquePtr data = openOgr(m_path, "DGN", false);
+    if (!data || data->GetLayerCount() < 1) return Status::failure(title + " is not a DGN drawing that can be read. " + messages.text());
+    OGRLayer* layer = data->GetLayer(0);
+    std::vector<FieldDef> fields = fieldsOf(layer->GetLayerDefn());
+    auto* ctx = geosContext();
+    std::vector<std::pair<GeosGeometryPtr, std::vector<Value>>> rows;
+    std::array<size_t, 4> counts{};
+    bool hasZ = false;
+    layer->ResetReading();
+    while (OGRFeatureUniquePtr feature{layer->GetNextFeature()}) {
+        GeosGeometryPtr geometry;
+        if (const OGRGeometry* g = feature->GetGeometryRef(); g && !g->IsEmpty()) {
+            geometry.reset(g->exportToGEOS(ctx));
+            if (geometry) {
+                switch (wkbFlatten(g->getGeometryType())) {
+                case wkbPolygon: case wkbMultiPolygon: ++counts[0]; break;
+                case wkbLineString: case wkbMultiLineString: ++counts[1]; break;
+                case wkbPoint: ++counts[2]; break;
+                default: ++counts[3];
+                }
+                if (OGR_GT_HasZ(g->getGeometryType())) hasZ = true;
+                if (GEOSGeom_getDimensions_r(ctx, geometry.get()) == 2 && !isValidPolygonal(geometry.get()))
+                    if (auto repaired = polygonalPart(geometry.get())) geometry = std::move(repaired);
+            }
+        }
+        rows.emplace_back(std::move(geometry), valuesOf(*feature, fields));
+    }
+    if (messages.failed()) return Status::failure(title + " cannot be read. " + messages.text());
+    m_table = std::make_shared<FeatureTable>(majorityShapeType(counts), hasZ, std::move(fields));
+    double zMin = std::numeric_limits<double>::infinity();
+    double zMax = -zMin;
+    for (auto& [geometry, values] : rows) {
+        if (hasZ && geometry) {
+            const auto [lo, hi] = zRange(geometry.get());
+            zMin = std::min(zMin, lo);
+            zMax = std::max(zMax, hi);
+        }
+        m_table->append(std::move(geometry), std::move(values));
+    }
+    if (zMin <= zMax) {
+        m_zMin = zMin;
+        m_zMax = zMax;
+    }
+    return Status::success();
+}
+
+Rectangle GeoDataset::extent() const {
+    const Envelope& e = m_table->extent();
+    if (e.isEmpty()) return {};
+    return {e.minX, e.maxX, e.maxY, e.minY, m_zMin, m_zMax};
+}
+
+Status GeoDataset::openWriter(bool needShapes) {
+    if (m_readOnly) return Status::failure(m_path.filename().string() + " is read-only.");
+    const bool full = m_dbfRecords == m_table->size();
+    if (needShapes && !full)
+        return Status::failure(m_dbfPath.filename().string() + " holds " + std::to_string(m_dbfRecords) + " records for the " +
+                               std::to_string(m_table->size()) + " shapes of " + m_path.filename().string() +
+                               ": shapes can be written only once every shape has its record.");
+    if (m_writer && m_writer->withShapes == full) return Status::success();
+    m_writer.reset();
+    std::filesystem::path target;
+    if (full) {
+        auto made = m_links->link(m_dbfPath, "d.dbf");
+        if (!made) return made.status();
+        target = m_links->folder() / "d.shp";
+    } else {
+        target = m_links->folder() / "attr.dbf";
+    }
+    CplMessages messages;
+    auto writer = std::make_unique<Writer>();
+    writer->dataset = openOgr(target, "ESRI Shapefile", true);
+    if (!writer->dataset || writer->dataset->GetLayerCount() < 1)
+        return Status::failure(m_path.filename().string() + " cannot be opened for writing. " + messages.text());
+    writer->layer = writer->dataset->GetLayer(0);
+    writer->withShapes = full;
+    m_writer = std::move(writer);
+    return Status::success();
+}
+
+Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std::optional<Value>>& values,
+                                          const std::optional<Shape>& shape) {
+    const std::string title = m_path.filename().string();
+    const size_t count = m_table->size();
+    const bool append = feature >= count;
+    const bool full = m_dbfRecords == count;
+    if (!append && feature >= m_dbfRecords)
+        return Status::failure("Shape " + std::to_string(feature) + " of " + title + " has no record in " +
+                               m_dbfPath.filename().string() + " yet: records are added in order.");
+    if (auto s = openWriter(shape.has_value() || (append && full)); !s) return s;
+
+    CplMessages messages;
+    OGRLayer* layer = m_writer->layer;
+    OGRFeatureUniquePtr record(append ? OGRFeature::CreateFeature(layer->GetLayerDefn()) : layer->GetFeature(static_cast<GIntBig>(feature)));
+    if (!record) return Status::failure("Record " + std::to_string(feature) + " of " + title + " cannot be read back. " + messages.text());
+    const int fieldCount = std::min<int>(record->GetFieldCount(), static_cast<int>(values.size()));
+    for (int i = 0; i < fieldCount; ++i)
+        if (values[static_cast<size_t>(i)]) setOgrValue(*record, i, *values[static_cast<size_t>(i)]);
+    if (shape) {
+        if (shape->isEmpty()) {
+            record->SetGeometryDirectly(nullptr);
+        } else {
+            OGRGeometry* g = OGRGeometryFactory::createFromGEOS(geosContext(), const_cast<GEOSGeometry*>(shape->geos()));
+            if (!g) return Status::failure("The shape for record " + std::to_string(feature) + " of " + title + " cannot be converted.");
+            record->SetGeometryDirectly(g);
+        }
+    }
+    OGRErr err = append ? layer->CreateFeature(record.get()) : layer->SetFeature(record.get());
+    if (err == OGRERR_NONE) err = layer->SyncToDisk();
+    // a warning here is a value cut short or a number not written: a loss the caller must hear of
+    if (err != OGRERR_NONE || messages.failed() || messages.warned())
+        return Status::failure("Writing record " + std::to_string(append ? m_dbfRecords : feature) + " of " + title + " failed. " +
+                               messages.text());
+
+    FeatureId id = feature;
+    if (append && full) {
+        std::vector<Value> row(m_table->fields().size());
+        for (size_t i = 0; i < row.size() && i < values.size(); ++i)
+            if (values[i]) row[i] = *values[i];
+        id = m_table->append(shape ? shape->cloneGeos() : nullptr, std::move(row));
+        ++m_dbfRecords;
+    } else {
+        if (append) {
+            id = m_dbfRecords++;
+            if (m_dbfRecords == count) m_warning.clear();
+        }
+        for (size_t i = 0; i < values.size() && i < m_table->fields().size(); ++i)
+            if (values[i]) m_table->setValue(id, static_cast<int>(i), *values[i]);
+        if (shape) m_table->setGeometry(id, shape->cloneGeos());
+    }
+    if (shape && m_table->hasZ()) {
+        const auto [lo, hi] = zRange(shape->geos());
+        m_zMin = std::min(m_zMin, lo);
+        m_zMax = std::max(m_zMax, hi);
+    }
+    if (shape) {
+        // a spatial index beside the files no longer matches them
+        for (const char* ext : {".qix", ".sbn", ".sbx"})
+            if (auto stale = findNoCase(m_path.parent_path(), m_path.stem().string() + ext)) {
+                std::error_code ec;
+                std::filesystem::remove(*stale, ec);
+            }
+    }
+    remember();
+    return id;
+}
+
+Status GeoDataset::flush() {
+    if (!m_writer) return Status::success();
+    CplMessages messages;
+    if (m_writer->layer->SyncToDisk() != OGRERR_NONE || messages.failed())
+        return Status::failure("Writing " + m_path.filename().string() + " failed. " + messages.text());
+    remember();
+    return Status::success();
+}
+
+void GeoDataset::remember() {
+    auto& entries = registry();
+    if (auto it = entries.find(m_key); it != entries.end()) it->second.stamp = stampOf({&m_path, &m_shxPath, &m_dbfPath});
+}
+
+}  // namespace land::map

@@ -1,0 +1,96 @@
+#pragma once
+// A dataset of the map component: one shapefile (.shp, .shx, .dbf) or one DGN
+// drawing, read whole into memory when it is found, with its edits written
+// through to the files. Shared by every layer and record set made from it; a
+// file opened twice in the process while unchanged on disk gives the same
+// dataset, so that edits through one are seen by the other and only one
+// writer ever has the files open.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/map/feature_table.h"
+#include "common/map/shape.h"
+#include "common/result.h"
+
+namespace land::map {
+
+class LinkFolder;
+
+// Identifies a feature: its 0-based record number in the file, which is also
+// its index in the dataset's FeatureTable. The "FeatureId" field of a record set
+// gives it.
+using FeatureId = size_t;
+
+class GeoDataset {
+public:
+    ~GeoDataset();
+    GeoDataset(const GeoDataset&) = delete;
+    GeoDataset& operator=(const GeoDataset&) = delete;
+
+    // Opens the shapefile whose .shp is `shpPath` (sidecars found without
+    // regard to letter case), checking the files first: a missing .shx or .dbf,
+    // an empty or truncated file, a file that is not a shapefile and a .dbf with
+    // more records than the .shp has shapes are errors, and nothing is written.
+    // A .dbf with fewer records than shapes opens with warning() set: the
+    // shapes past its end have Null attributes until records are added for them.
+    static Result<std::shared_ptr<GeoDataset>> openShapefile(const std::filesystem::path& shpPath);
+    // Opens a DGN (V7) drawing, read-only.
+    static Result<std::shared_ptr<GeoDataset>> openDgn(const std::filesystem::path& dgnPath);
+
+    // The file title without its extension, as stored.
+    const std::string& Name() const { return m_name; }
+    // Whether the shapes carry Z values (PointZ, ArcZ, PolygonZ, MultiPointZ;
+    // a 3D drawing).
+    bool HasZ() const { return m_table->hasZ(); }
+    int shapeType() const { return m_table->shapeType(); }
+    bool readOnly() const { return m_readOnly; }
+    const std::filesystem::path& path() const { return m_path; }
+    // A problem found on opening that did not stop it; empty when none.
+    const std::string& warning() const { return m_warning; }
+
+    std::shared_ptr<const FeatureTable> features() const { return m_table; }
+    // The box of all shapes, Floor and Ceiling the lowest and highest Z.
+    Rectangle extent() const;
+
+    // Writes one record: `feature` an existing FeatureId, or size() to append.
+    // `values` holds one value per field (std::nullopt leaves a field as it is);
+    // `shape` replaces the geometry when given. On success the in-memory
+    // features follow; on failure neither the files' pairing nor memory change
+    // and the error says why.
+    // Gives the FeatureId written: in a set whose .dbf is short of records an
+    // appended record without a shape goes to the .dbf alone and pairs with the
+    // first shape that had no record (shapes cannot be written there until every
+    // shape has its record).
+    Result<FeatureId> writeRecord(size_t feature, const std::vector<std::optional<Value>>& values,
+                                  const std::optional<Shape>& shape);
+    // Flushes the files' headers; records are already written.
+    Status flush();
+
+private:
+    GeoDataset() = default;
+    struct Writer;
+    Status openWriter(bool needShapes);
+    Status loadShapefile(size_t shapes, int shapeType, bool hasZ);
+    Status loadDgn();
+    void remember();
+
+    std::filesystem::path m_path;  // the .shp or .dgn
+    std::filesystem::path m_shxPath;
+    std::filesystem::path m_dbfPath;
+    std::string m_key;  // the registry's key: the .shp's canonical path
+    std::string m_name;
+    bool m_readOnly = false;
+    std::string m_warning;
+    size_t m_dbfRecords = 0;  // records in the .dbf (fewer than shapes in a set still being filled)
+    double m_zMin = 0;
+    double m_zMax = 0;
+    std::shared_ptr<FeatureTable> m_table;
+    std::unique_ptr<Writer> m_writer;
+    std::unique_ptr<LinkFolder> m_links;
+};
+
+}  // namespace land::map

@@ -1,0 +1,113 @@
+#include "common/map/map_layer.h"
+
+#include <algorithm>
+
+namespace land::map {
+
+namespace {
+
+void chooseSymbolType(Symbol& symbol, int shapeType) {
+    switch (shapeType) {
+    case moShapeTypePoint:
+    case moShapeTypeMultipoint:
+        symbol.SymbolType = moPointSymbol;
+        symbol.Style = moCircleMarker;
+        symbol.Color = moRed;
+        symbol.Size = 5;
+        break;
+    case moShapeTypeLine:
+        symbol.SymbolType = moLineSymbol;
+        symbol.Style = moSolidLine;
+        symbol.Color = rgbColor(0, 0, 160);
+        symbol.Size = 1;
+        break;
+    default:
+        symbol.SymbolType = moFillSymbol;
+        symbol.Style = moSolidFill;
+        symbol.Color = rgbColor(255, 255, 190);
+        symbol.Outline = true;
+        symbol.OutlineColor = moBlack;
+        symbol.Size = 1;
+    }
+}
+
+// Features of `table` that meet `shape` by `method`, ascending.
+Result<std::vector<FeatureId>> search(const FeatureTable& table, const Shape& shape, int method) {
+    std::vector<FeatureId> found;
+    if (shape.isEmpty()) return found;
+    const std::vector<size_t> candidates = table.candidates(Envelope::of(shape.geos()));
+    if (method == moExtentOverlap) return candidates;
+    auto* ctx = geosContext();
+    GeosPreparedPtr prepared;
+    if (method == moEdgeTouchOrAreaIntersect || method == moContainedBy) prepared.reset(GEOSPrepare_r(ctx, shape.geos()));
+    for (size_t id : candidates) {
+        const GEOSGeometry* g = table.geometry(id);
+        char hit = 0;
+        switch (method) {
+        case moEdgeTouchOrAreaIntersect: hit = GEOSPreparedIntersects_r(ctx, prepared.get(), g); break;
+        case moContainedBy: hit = GEOSPreparedContains_r(ctx, prepared.get(), g); break;
+        case moPointInPolygon: hit = GEOSCovers_r(ctx, g, shape.geos()); break;
+        default: return Status::failure("Unknown search method " + std::to_string(method) + ".");
+        }
+        if (hit == 2) return Status::failure("A spatial test failed during the search.");
+        if (hit == 1) found.push_back(id);
+    }
+    return found;
+}
+
+}  // namespace
+
+MapLayer::MapLayer(std::shared_ptr<map::GeoDataset> dataset) : m_symbol(std::make_shared<map::Symbol>()) {
+    setGeoDataset(std::move(dataset));
+}
+
+void MapLayer::setGeoDataset(std::shared_ptr<map::GeoDataset> dataset) {
+    m_dataset = std::move(dataset);
+    chooseSymbolType(*m_symbol, shapeType());
+}
+
+void MapLayer::setSymbol(std::shared_ptr<map::Symbol> symbol) {
+    if (symbol) m_symbol = std::move(symbol);
+}
+
+int MapLayer::shapeType() const {
+    return m_dataset ? m_dataset->shapeType() : 0;
+}
+
+Rectangle MapLayer::Extent() const {
+    return m_dataset ? m_dataset->extent() : Rectangle{};
+}
+
+std::shared_ptr<Recordset> MapLayer::Records() const {
+    return m_dataset ? std::make_shared<Recordset>(m_dataset) : nullptr;
+}
+
+std::shared_ptr<const FeatureTable> MapLayer::features() const {
+    return m_dataset ? m_dataset->features() : nullptr;
+}
+
+Result<std::shared_ptr<Recordset>> MapLayer::SearchShape(const Shape& shape, int method, std::string_view expression) const {
+    if (!m_dataset) return Status::failure("The layer has no data.");
+    if (!expression.empty()) return Status::failure("Search expressions are not supported.");
+    auto found = search(*m_dataset->features(), shape, method);
+    if (!found) return found.status();
+    return std::make_shared<Recordset>(m_dataset, std::move(found).value());
+}
+
+Result<std::shared_ptr<Recordset>> MapLayer::SearchByDistance(const Point& point, double distance, std::string_view expression) const {
+    if (!m_dataset) return Status::failure("The layer has no data.");
+    if (!expression.empty()) return Status::failure("Search expressions are not supported.");
+    const FeatureTable& table = *m_dataset->features();
+    const double d = std::max(distance, 0.0);
+    const Shape where(point);
+    std::vector<FeatureId> found;
+    auto* ctx = geosContext();
+    for (size_t id : table.candidates({point.X - d, point.Y - d, point.X + d, point.Y + d})) {
+        const char hit = GEOSDistanceWithin_r(ctx, table.geometry(id), where.geos(), d);
+        if (hit == 2) return Status::failure("A distance test failed during the search.");
+        if (hit == 1) found.push_back(id);
+    }
+    return std::make_shared<Recordset>(m_dataset, std::move(found));
+}
+
+}  // namespace land::map

@@ -1,0 +1,136 @@
+#pragma once
+// The geometry objects of the map component: points, rectangles and shapes
+// (polygons, lines, multipoints) with the measures and overlays the programs
+// use. Coordinates are in map units.
+//
+// Every shape holds an immutable GEOS geometry shared between its copies, and
+// a polygonal shape is always valid: a self-crossing polygon (a bow-tie) read
+// from a file or built from points is repaired when it is made (GEOS
+// MakeValid, polygonal parts kept), so a bow-tie counts as its two lobes and
+// its area is the sum of both, never the cancelled-out 0 of its crossing ring.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/map/geos.h"
+#include "common/result.h"
+
+namespace land::map {
+
+class Shape;
+class Polygon;
+
+// A point. Z is 0 unless the data has elevations.
+struct Point {
+    double X = 0;
+    double Y = 0;
+    double Z = 0;
+    bool operator==(const Point&) const = default;
+};
+
+// An axis-aligned rectangle. Top is the larger y. Floor and Ceiling are the
+// lowest and highest Z of what the rectangle bounds (0 for flat data).
+struct Rectangle {
+    double Left = 0;
+    double Right = 0;
+    double Top = 0;
+    double Bottom = 0;
+    double Floor = 0;
+    double Ceiling = 0;
+
+    double Width() const { return Right - Left; }
+    double Height() const { return Top - Bottom; }
+    Point Center() const { return {(Left + Right) / 2, (Top + Bottom) / 2, 0}; }
+    bool operator==(const Rectangle&) const = default;
+};
+
+// Any shape: a polygon, a line, a point or a multipoint, or no shape at all (a
+// record without geometry). Copies share the geometry.
+class Shape {
+public:
+    Shape() = default;
+    Shape(const Point& point);          // NOLINT: a point is a shape wherever one is asked
+    Shape(const Rectangle& rectangle);  // NOLINT: so is a rectangle (its polygon)
+
+    // Takes a geometry of any kind. A polygonal one is checked and repaired
+    // unless `knownValid` (geometries that the component itself validated).
+    static Shape adopt(GeosGeometryPtr geometry, bool knownValid = false);
+
+    bool isNull() const { return !m_data; }
+    bool isEmpty() const;  // no shape, or a shape with no coordinates
+    // The shape type code (21 point, 22 line, 23 polygon, 24 multipoint), 0 for no shape.
+    int shapeType() const;
+    // Owned by the shape; null for no shape.
+    const GEOSGeometry* geos() const { return m_data ? m_data->geometry.get() : nullptr; }
+    // A copy of the geometry for the caller to own; null for no shape.
+    GeosGeometryPtr cloneGeos() const;
+
+    Rectangle Extent() const;
+    // Area of the polygonal parts; 0 for other shapes.
+    double Area() const;
+    double Length() const;
+    // The centroid; for no shape or an empty one a point at (0, 0).
+    Point Centroid() const;
+
+    // The polygonal part of what this shape and `other` have in common:
+    // nothing when they share no area (disjoint or only touching). A failed
+    // GEOS operation is an error.
+    Result<std::optional<Polygon>> Intersect(const Shape& other) const;
+    // This shape less `other`, polygonal parts only; may be empty (area 0).
+    Result<Polygon> Difference(const Shape& other) const;
+    bool Intersects(const Shape& other) const;
+
+    // The shape as well-known text, for messages and tests.
+    std::string toWkt() const;
+
+protected:
+    struct Data {
+        GeosGeometryPtr geometry;
+        mutable GeosPreparedPtr prepared;  // built on the second overlay with this shape
+        mutable int uses = 0;
+    };
+    explicit Shape(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
+    const GEOSPreparedGeometry* prepared() const;
+
+    std::shared_ptr<const Data> m_data;
+};
+
+// A polygon of one or more rings. Built from rings: a ring inside an earlier
+// outer ring is its hole, any other ring a further outer ring.
+class Polygon : public Shape {
+public:
+    Polygon() = default;
+    explicit Polygon(const std::vector<Point>& ring);
+    explicit Polygon(const std::vector<std::vector<Point>>& rings);
+    // A shape known to be polygonal (or empty).
+    static Polygon fromShape(Shape shape);
+
+private:
+    explicit Polygon(Shape shape) : Shape(std::move(shape)) {}
+};
+
+class Line : public Shape {
+public:
+    Line() = default;
+    explicit Line(const std::vector<Point>& points);
+};
+
+class MultiPoint : public Shape {
+public:
+    MultiPoint() = default;
+    explicit MultiPoint(const std::vector<Point>& points);
+};
+
+// The polygonal parts of a geometry, made valid: a Polygon or MultiPolygon, or
+// an empty polygon when it has none. Null only when GEOS fails.
+GeosGeometryPtr polygonalPart(const GEOSGeometry* geometry);
+
+// Whether a polygonal geometry is valid; a quick check for the common small
+// single-ring polygon, GEOS for the rest.
+bool isValidPolygonal(const GEOSGeometry* geometry);
+
+// The lowest and highest Z of a geometry's coordinates; {0, 0} without Z.
+std::pair<double, double> zRange(const GEOSGeometry* geometry);
+
+}  // namespace land::map

@@ -1,0 +1,32 @@
+#pragma once
+// The three files of a shapefile, found without regard to letter case and
+// checked before OGR reads them: OGR reads a truncated .shp or a short .dbf
+// without a word, handing back shapes or records that are silently missing.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace land::map {
+
+// The entry of `folder` named `name` without regard to letter case (the exact
+// name first); nothing when there is none.
+std::optional<std::filesystem::path> findNoCase(const std::filesystem::path& folder, std::string_view name);
+
+struct ShapefileFiles {
+    std::filesystem::path shp;
+    std::filesystem::path shx;
+    std::filesystem::path dbf;
+    int shapeTypeCode = 0;  // the .shp header's shape type (1 point, 3 arc, 5 polygon, 8 multipoint, +10 Z, +20 M)
+    size_t shapes = 0;      // records of the .shx
+    size_t dbfRecords = 0;  // records of the .dbf
+
+    // Finds the sidecars of `shp` and checks the three headers and sizes. An
+    // error names the file and what is wrong with it.
+    static Result<ShapefileFiles> check(const std::filesystem::path& shp);
+};
+
+}  // namespace land::map
