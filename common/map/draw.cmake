@@ -8,7 +8,7 @@ set(LANDMAP_STYLE_SOURCES
 function(landmap_draw_targets)
   find_package(Qt6 COMPONENTS Widgets Gui Core REQUIRED)
   project_library(landmapwidgets
-    SOURCES layer_painter.cpp
+    SOURCES layer_painter.cpp map.cpp map.h tracking_layer.h legend.cpp legend.h
     PUBLIC_LIBS landmap landui Qt6::Widgets Qt6::Gui Qt6::Core)
   set_target_properties(landmapwidgets PROPERTIES AUTOMOC ON)
 
