@@ -1,5 +1,6 @@
 #include "landdesk/workspace/forms.h"
 
+#include "landdesk/workspace/frm_identify.h"
 #include "landdesk/workspace/frm_land_use.h"
 
 namespace land::desk {

@@ -8,11 +8,13 @@
 namespace land::desk {
 
 class FrmLandUse;
+class FrmIdentify;
 
 struct Forms {
     FormInstance<FrmLandUse> frmLandUse;
     FormInstance<FrmTaoBanDoHienTrang> frmTaoBanDoHienTrang;
     FormInstance<FrmSplash> frmSplash;
+    FormInstance<FrmIdentify> frmIdentify;
 };
 
 // The program's windows.

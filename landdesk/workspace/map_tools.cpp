@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "common/map/map.h"
 #include "common/values.h"
 
 namespace land::desk {
 
 int pointerForTask(std::string_view task) {
+    using namespace map;
     if (task == "Zoom in") return moZoomIn;
     if (task == "Zoom out") return moZoomOut;
     if (task == "Pan") return moPan;

@@ -14,11 +14,6 @@ namespace land::desk {
 // Toolbar keys, in button order.
 inline constexpr const char* kToolKeys[] = {"Selection", "Find", "Identify", "Pan", "Full Extent", "Zoom in", "Zoom out"};
 
-// Mouse pointer codes of the map.
-enum MousePointer : int {
-    moDefault = 0, moArrow = 1, moHourglass = 11, moZoomIn = 51, moZoomOut = 52, moPan = 53, moIdentify = 55,
-};
-
 // The pointer a tool key gives after a redraw: 51, 52, 53, 55 for the zoom,
 // pan and identify tools, 1 for "Selection", 0 for any other key.
 int pointerForTask(std::string_view task);

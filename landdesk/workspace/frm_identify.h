@@ -1,0 +1,58 @@
+#pragma once
+// The identify window ("Identify Results"), shared by Landdesk and Plotlens:
+// the click's map location, every feature of the visible feature layers
+// within three screen pixels of it, and the listed parcel attributes of the
+// feature picked from the list. It opens beside its main window.
+
+#include <QRect>
+#include <QWidget>
+
+#include "landdesk/workspace/identify_search.h"
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+
+namespace land::map {
+class Map;
+}
+
+namespace land::desk {
+
+class FrmIdentify : public QWidget {
+public:
+    // `map`: the main window's map, searched and flashed; `mainWindow`: the
+    // window it is placed beside. Neither is owned.
+    FrmIdentify(map::Map* map, QWidget* mainWindow, QWidget* parent = nullptr);
+
+    // Places the window beside the main window, kept on the screen.
+    void Form_Load();
+    // Searches at the map control position (x, y), in twips, and shows the result.
+    void Identify(double x, double y);
+    // Shows the attributes of the feature chosen in cboIDList.
+    void Identify_list();
+    void cboIDList_Click();
+
+    QLabel* lblLocation;
+    QLabel* lblFeatFound;
+    QLabel* lblFeature;
+    QComboBox* cboIDList;
+    QLabel* lblTheme;
+    QLabel* lblShapeType;
+    QLabel* lblAttributes;
+    QListWidget* lstFeatList;
+
+    const IdentifyResults& found() const { return m_found; }
+
+private:
+    map::Map* m_map;
+    QWidget* m_mainWindow;
+    IdentifyResults m_found;
+};
+
+// Where the identify window goes (outer frames, pixels): its left edge at the
+// main window's right edge, its top at the main window's top, moved left so its
+// right edge meets the screen's when it would pass it.
+QPoint identifyPlacement(const QRect& mainFrame, const QSize& ownFrame, int screenWidth);
+
+}  // namespace land::desk

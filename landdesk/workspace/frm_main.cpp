@@ -1,0 +1,461 @@
+#include "landdesk/workspace/frm_main.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "common/map/legend.h"
+#include "common/map/map.h"
+#include "common/ui/dialogs.h"
+#include "common/values.h"
+#include "landdesk/workspace/file_helpers.h"
+#include "landdesk/workspace/forms.h"
+#include "landdesk/workspace/frm_identify.h"
+#include "landdesk/workspace/frm_land_use.h"
+#include "landdesk/workspace/layer_opening.h"
+#include "landdesk/workspace/main_module.h"
+#include "landdesk/workspace/map_tools.h"
+#include "landdesk/workspace/parcel_drawing.h"
+#include "landdesk/workspace/splitter.h"
+
+namespace land::desk {
+
+namespace {
+
+// The banner of status panel 1.
+const char* const kBanner =
+    "Landdesk - hệ thống quản lý bản đồ địa chính và hiện trạng sử dụng đất cấp xã          ";
+
+const struct {
+    const char* key;
+    const char* tooltip;
+    const char* picture;
+} kButtons[] = {
+    {"Selection", "Lựa chọn đối tượng", "selection.png"},
+    {"Find", "Tìm kiếm đối tượng", "find.png"},
+    {"Identify", "Thông tin thuộc tính thửa", "identify.png"},
+    {"Pan", "Di chuyển màn hình hiển thị bản đồ", "pan.png"},
+    {"Full Extent", "Thu gọn hiển thị bản đồ về màn hình", "fullextent.png"},
+    {"Zoom in", "Phóng to bản đồ", "zoomin.png"},
+    {"Zoom out", "Thu nhỏ bản đồ", "zoomout.png"},
+};
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Landdesk"));
+    m_client = new QWidget(this);
+    setCentralWidget(m_client);
+
+    MapMain = new map::Map(m_client);
+    legendMain = new map::Legend(m_client);
+    cboClose = new QComboBox(m_client);  // present on the window, used by no code
+    cboClose->addItem(QStringLiteral("Combo1"));
+    cboClose->hide();
+
+    const QString bitmaps = QString::fromStdString(findNoCase(Main().ProgramFolder.empty() ? programFolder() : Main().ProgramFolder, "bitmaps"));
+    buildToolbar(bitmaps);
+    buildMenus();
+
+    PicSplitter = new Splitter(m_client, this, legendMain, MapMain);
+    StatusBar1 = new QStatusBar(m_client);
+    StatusBar1->setSizeGripEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        m_panels[i] = new QLabel(StatusBar1);
+        m_panels[i]->setFrameShape(QFrame::Panel);
+        m_panels[i]->setFrameShadow(QFrame::Sunken);
+        StatusBar1->addWidget(m_panels[i], i == 3 ? 1 : 0);
+    }
+    m_panels[0]->setFixedWidth(240);
+    m_panels[1]->setFixedWidth(130);
+    m_panels[2]->setFixedWidth(130);
+    setPanel(1, u(kBanner));
+    setPanel(2, QStringLiteral("X:"));
+    setPanel(3, QStringLiteral("Y:"));
+    Timer1 = new QTimer(this);
+
+    // Design places; Form_Resize sets the rest.
+    legendMain->setGeometry(toPixels(120), toPixels(480), toPixels(2880), 400);
+    PicSplitter->setGeometry(toPixels(120 + 2880), toPixels(480), toPixels(60), 400);
+    MapMain->setGeometry(toPixels(120 + 2880 + 60), toPixels(480), 600, 400);
+    resize(960, 680);
+
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(cbolayer, &QComboBox::activated, this, [this] { cbolayer_Click(); });
+    connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
+    connect(legendMain, &map::Legend::LayerDblClick, this, [this](int index) { legendMain_LayerDblClick(index); });
+    connect(legendMain, &map::Legend::LegendChange, this, [this] { legendMain_LegendChange(); });
+    connect(MapMain, &map::Map::MouseDown, this, [this](int b, int s, double x, double y) { MapMain_MouseDown(b, s, x, y); });
+    connect(MapMain, &map::Map::MouseMove, this, [this](int b, int s, double x, double y) { MapMain_MouseMove(b, s, x, y); });
+    connect(MapMain, &map::Map::BeforeLayerDraw, this, [this](int) { MapMain_BeforeLayerDraw(); });
+    connect(MapMain, &map::Map::AfterTrackingLayerDraw, this, [this] { MapMain_AfterTrackingLayerDraw(); });
+    Form_Load();
+}
+
+FrmMain::~FrmMain() = default;
+
+void FrmMain::buildToolbar(const QString& bitmaps) {
+    Toolbar1 = new QToolBar(m_client);
+    Toolbar1->setIconSize(QSize(24, 24));
+    for (const auto& b : kButtons) {
+        QAction* action = Toolbar1->addAction(QIcon(bitmaps + "/" + b.picture), QString::fromUtf8(b.key));
+        action->setToolTip(u(b.tooltip));
+        action->setCheckable(true);
+        const QString key = QString::fromUtf8(b.key);
+        connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        m_buttons.insert(key, action);
+    }
+    Toolbar1->addSeparator();
+    Check1 = new QCheckBox(QStringLiteral("Draw Label"), Toolbar1);
+    Toolbar1->addWidget(Check1);
+    cbolayer = new QComboBox(Toolbar1);
+    cbolayer->setEditable(true);
+    cbolayer->setEditText(QStringLiteral("AcriveLayer"));
+    cbolayer->setMinimumWidth(180);
+    Toolbar1->addWidget(cbolayer);
+    ChkLoi = new QCheckBox(QStringLiteral("Err. Message"), Toolbar1);
+    Toolbar1->addWidget(ChkLoi);
+}
+
+void FrmMain::buildMenus() {
+    const auto item = [this](QMenu* menu, const char* caption, void (FrmMain::*handler)()) {
+        QAction* action = menu->addAction(u(caption));
+        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return action;
+    };
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuOpen = item(mnuFile, "&OpenFile", &FrmMain::mnuOpen_Click);
+    mnuClose = item(mnuFile, "&Close Active Layer", &FrmMain::mnuClose_Click);
+    mnuCloseAll = item(mnuFile, "Close All Layer", &FrmMain::mnuCloseAll_Click);
+    mnuExit = item(mnuFile, "&Exit", &FrmMain::mnuExit_Click);
+    mnuUtilities = menuBar()->addMenu(QStringLiteral("&Utilities"));
+    mnuDup = item(mnuUtilities, "Check DATABASE", &FrmMain::mnuDup_Click);
+    mnuFeature = item(mnuUtilities, "Check Feature", &FrmMain::mnuFeature_Click);
+    mnuOverlay = item(mnuUtilities, "Check Overlay", &FrmMain::mnuOverlay_Click);
+    mnuTool = menuBar()->addMenu(QStringLiteral("&Tools"));
+    mnuExport = item(mnuTool, "Export Map", &FrmMain::mnuExport_Click);
+    mnulandusemap = item(mnuTool, "Land Use Map", &FrmMain::mnulandusemap_Click);
+    mnuImportMOREN = item(mnuTool, "Import MOREN2KORAD", &FrmMain::mnuImportMOREN_Click);
+    mnuCreateKORADMap = item(mnuTool, "Create KORADMap", &FrmMain::mnuCreateKORADMap_Click);
+    About = menuBar()->addAction(QStringLiteral("&About"));
+    connect(About, &QAction::triggered, this, [this] { About_Click(); });
+}
+
+void FrmMain::setPanel(int panel, const QString& text) { m_panels[panel - 1]->setText(text); }
+QString FrmMain::panelText(int panel) const { return m_panels[panel - 1]->text(); }
+bool FrmMain::buttonPressed(const QString& key) const { return m_buttons.value(key) && m_buttons.value(key)->isChecked(); }
+
+// ---- window events ----
+
+void FrmMain::Form_Load() {
+    mnuUtilities->setEnabled(false);
+    mnuUtilities->menuAction()->setEnabled(false);
+    MainModule& state = Main();
+    if (state.ProgramFolder.empty()) state.ProgramFolder = programFolder();
+    state.DatabasePath = findNoCase(findNoCase(state.ProgramFolder, "data"), "Data.mdb");
+    legendMain->raise();
+    legendMain->BindMap(MapMain);
+    legendMain->InitLegend();
+    Timer1->setInterval(100);
+    Timer1->start();
+}
+
+void FrmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void FrmMain::Form_Resize() {
+    const int innerWidth = toTwips(m_client->width());
+    const int innerHeight = toTwips(m_client->height());
+    Toolbar1->setGeometry(0, 0, m_client->width(), toPixels(480));
+    MapMain->move(MapMain->x(), toPixels(480));
+    if (innerHeight > 910) {
+        MapMain->resize(MapMain->width(), toPixels(innerHeight - 480 - 30 - 400));
+        PicSplitter->setGeometry(PicSplitter->x(), toPixels(480), PicSplitter->width(), MapMain->height());
+    }
+    if (toTwips(MapMain->x()) + 60 < innerWidth) MapMain->resize(toPixels(innerWidth - 60) - MapMain->x(), MapMain->height());
+    legendMain->setGeometry(legendMain->x(), toPixels(480), legendMain->width(), MapMain->height());
+    StatusBar1->setGeometry(0, m_client->height() - toPixels(400), m_client->width(), toPixels(400));
+    m_panels[3]->setMinimumWidth(0);
+    MapMain->raise();
+    CurrentTask.clear();
+}
+
+void FrmMain::Timer1_Timer() { setPanel(1, rotateBanner(panelText(1))); }
+
+void FrmMain::cbolayer_Click() {
+    Check1->setChecked(false);
+    Check1_Click();
+}
+
+void FrmMain::Check1_Click() { MapMain->Refresh(); }
+
+void FrmMain::legendMain_LayerDblClick(int) {
+    // The layer properties dialog comes with the symbology windows.
+}
+
+void FrmMain::legendMain_LegendChange() {
+    MapMain->Refresh();
+    legendMain->RefreshLegend(0);
+}
+
+// ---- menus ----
+
+void FrmMain::mnuOpen_Click() {
+    CommonDialog1.Filter = QStringLiteral("ESRI Shapefiles (*.shp) |*.shp|MicroStation File (*.dgn) |*.dgn| ");
+    CommonDialog1.DialogTitle = u("Chọn lại File dữ liệu");
+    if (!CommonDialog1.ShowOpen()) return;
+    if (CommonDialog1.FileTitle.isEmpty()) return;
+    MainModule& state = Main();
+    state.OpenFilePath = std::string(TrimBlanks(CommonDialog1.FileName.toStdString()));
+    state.OpenFileTitle = CommonDialog1.FileTitle.toStdString();
+    auto folder = GetFolder(state.OpenFilePath);
+    if (!folder) return;
+    state.OpenFolder = folder.value();
+    if (ui::MsgBox(u(" Thêm mới một lớp ? "), ui::vbOKCancel) == ui::vbOK)
+        AddLayer(state.OpenFolder, state.OpenFileTitle, *MapMain);
+    else
+        OpenLayerOnly(state.OpenFolder, state.OpenFileTitle, *MapMain);
+    refillLayerBox();
+    legendMain->LoadLegend();
+    legendMain->setLayerChecked(MapMain->Layers().Count(), true);
+}
+
+void FrmMain::refillLayerBox() {
+    cbolayer->clear();
+    for (const auto& layer : MapMain->Layers()) cbolayer->addItem(QString::fromStdString(layer->Name));
+}
+
+void FrmMain::AddLayer(const std::string& folder, const std::string& title, map::Map& map) {
+    OpenedLayer opened = openMapLayer(folder, title);
+    if (!opened.layer) return reportNotOpened(opened, title);
+    map.Layers().Add(opened.layer);
+    map.Refresh();
+    showOpened(*opened.layer);
+}
+
+void FrmMain::reportNotOpened(const OpenedLayer& opened, const std::string& title) {
+    // A folder that cannot be connected ends quietly; a missing dataset is told.
+    if (opened.outcome == OpenedLayer::NoDataset)
+        ui::MsgBox(QStringLiteral("Error opening shapefile ") + QString::fromStdString(title), ui::vbCritical);
+}
+
+void FrmMain::showOpened(const map::MapLayer& layer) {
+    mnuUtilities->setEnabled(true);
+    mnuUtilities->menuAction()->setEnabled(true);
+    setPanel(4, u(" File đang mở: ") + QString::fromStdString(layer.Tag));
+}
+
+void FrmMain::OpenLayerOnly(const std::string& folder, const std::string& title, map::Map&) {
+    OpenedLayer opened = openCheckLayer(folder, title);
+    if (!opened.layer) return reportNotOpened(opened, title);
+    // The layer is not added to the map and goes when this ends.
+    showOpened(*opened.layer);
+}
+
+void FrmMain::openFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        const std::string trimmed(TrimBlanks(path.toStdString()));
+        auto folder = GetFolder(trimmed);
+        if (!folder) continue;
+        const std::string title = trimmed.substr(trimmed.find_last_of("/\\") + 1);
+        MainModule& state = Main();
+        state.OpenFilePath = trimmed;
+        state.OpenFolder = folder.value();
+        state.OpenFileTitle = title;
+        AddLayer(state.OpenFolder, state.OpenFileTitle, *MapMain);
+    }
+    refillLayerBox();
+    legendMain->LoadLegend();
+}
+
+void FrmMain::mnuClose_Click() {
+    const int index = cbolayer->currentIndex();
+    if (cbolayer->count() < 1 || cbolayer->currentText().isEmpty() || !MapMain->Layers().Item(index)) {
+        ui::MsgBox(u("Chưa chọn lớp hiện thời"));
+        return;
+    }
+    MapMain->Layers().Remove(index);
+    MapMain->Refresh();
+    legendMain->LoadLegend(false);
+    // The box must follow the map: a stale entry would later name the wrong layer.
+    refillLayerBox();
+}
+
+void FrmMain::mnuCloseAll_Click() {
+    MapMain->Layers().Clear();
+    MapMain->Refresh();
+    legendMain->ClearLegend();
+    legendMain->LoadLegend(false);
+    setPanel(4, u(" Không có File nào được mở"));
+}
+
+void FrmMain::unloadOtherWindows() { forms().frmIdentify.unload(); }
+
+void FrmMain::mnuExit_Click() {
+    m_exiting = true;
+    close();
+    unloadOtherWindows();
+}
+
+void FrmMain::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    // Closed by its frame: the same windows go as with Exit.
+    if (!m_exiting) unloadOtherWindows();
+}
+
+void FrmMain::mnuDup_Click() {}        // the database check comes with its own window
+void FrmMain::mnuFeature_Click() {}    // does nothing
+void FrmMain::mnuOverlay_Click() {}    // the overlap check comes with its own window
+void FrmMain::mnuImportMOREN_Click() {}
+void FrmMain::mnuCreateKORADMap_Click() {}
+
+void FrmMain::mnuExport_Click() { ui::MsgBox(u(" Chương trình đang xây dựng")); }
+
+void FrmMain::mnulandusemap_Click() {
+    auto& instance = forms().frmLandUse;
+    FrmLandUse& form = instance.load();
+    if (instance.takeJustLoaded()) {
+        QStringList names;
+        for (const auto& layer : MapMain->Layers()) names << QString::fromStdString(layer->Name);
+        form.Form_Load(names);
+    }
+    form.show();
+    form.raise();
+}
+
+void FrmMain::About_Click() {
+    const QString bitmaps = QString::fromStdString(findNoCase(Main().ProgramFolder, "bitmaps"));
+    FrmSplash& splash = forms().frmSplash.load(bitmaps);
+    splash.show();
+    splash.raise();
+}
+
+// ---- map tools and events ----
+
+void FrmMain::Toolbar1_ButtonClick(const QString& key) {
+    QString k = key;
+    doTask(k);
+    CurrentTask = k;
+}
+
+void FrmMain::doTask(QString& ButtonKey) {
+    const auto pressOnly = [this](const QString& key) {
+        for (QAction* action : m_buttons) action->setChecked(false);
+        m_buttons.value(key)->setChecked(true);
+    };
+    if (ButtonKey == QLatin1String("Full Extent")) {
+        MapMain->setExtent(MapMain->FullExtent());
+        // The button acts at once: the tool pressed before stays pressed.
+        m_buttons.value(ButtonKey)->setChecked(false);
+    } else if (ButtonKey == QLatin1String("Zoom in") || ButtonKey == QLatin1String("Zoom out") ||
+               ButtonKey == QLatin1String("Pan") || ButtonKey == QLatin1String("Identify")) {
+        MapMain->setMousePointer(pointerForTask(ButtonKey.toStdString()));
+        pressOnly(ButtonKey);
+    } else if (ButtonKey == QLatin1String("Selection")) {
+        pressOnly(ButtonKey);
+        MapMain->setMousePointer(map::moArrow);
+    } else if (m_buttons.contains(ButtonKey)) {
+        m_buttons.value(ButtonKey)->setChecked(false);
+    }
+    Toolbar1->update();
+}
+
+void FrmMain::MapMain_MouseDown(int, int, double x, double y) {
+    if (buttonPressed(QStringLiteral("Zoom in"))) {
+        if (auto r = MapMain->TrackRectangle()) MapMain->setExtent(*r);
+    } else if (buttonPressed(QStringLiteral("Zoom out"))) {
+        const map::Point p = MapMain->ToMapPoint(x, y);
+        const map::Rectangle e = MapMain->Extent();
+        const Bounds b = zoomOutExtent({e.Left, e.Bottom, e.Right, e.Top}, p.X, p.Y);
+        map::Rectangle r;
+        r.Left = b.left;
+        r.Bottom = b.bottom;
+        r.Right = b.right;
+        r.Top = b.top;
+        MapMain->setExtent(r);
+    } else if (buttonPressed(QStringLiteral("Pan"))) {
+        MapMain->Pan();
+    } else if (buttonPressed(QStringLiteral("Identify"))) {
+        auto& instance = forms().frmIdentify;
+        FrmIdentify& identify = instance.load(MapMain, this);
+        if (instance.takeJustLoaded()) identify.Form_Load();
+        identify.Identify(x, y);
+        identify.raise();
+    } else if (buttonPressed(QStringLiteral("Selection"))) {
+        MainModule& state = Main();
+        state.CurrentLayer = MapMain->Layers().Item(0);
+        // An empty map, or a top layer without polygons, selects nothing.
+        if (state.CurrentLayer && state.CurrentLayer->shapeType() == 23) {
+            const map::Point p = MapMain->ToMapPoint(x, y);
+            auto found = state.CurrentLayer->SearchShape(map::Shape(p), map::moPointInPolygon);
+            if (found && found.value()->Count() > 0) {
+                MapMain->CenterAt(p.X, p.Y);
+                auto& tracking = MapMain->TrackingLayer();
+                tracking.Symbol(0).OutlineColor = map::moRed;
+                tracking.ClearEvents();
+                tracking.AddEvent(map::Shape(p), 0);
+                found.value()->MoveFirst();
+                state.SelectedShape = found.value()->shape();
+            }
+        }
+    }
+    MapMain->TrackingLayer().Refresh(true);
+}
+
+void FrmMain::MapMain_MouseMove(int, int, double x, double y) {
+    const map::Point p = MapMain->ToMapPoint(x, y);
+    setPanel(2, QStringLiteral("X:") + QString::fromStdString(coordinateText(p.X)));
+    setPanel(3, QStringLiteral("Y:") + QString::fromStdString(coordinateText(p.Y)));
+}
+
+void FrmMain::MapMain_BeforeLayerDraw() { MapMain->setMousePointer(map::moHourglass); }
+
+void FrmMain::MapMain_AfterTrackingLayerDraw() {
+    MainModule& state = Main();
+    MapMain->setMousePointer(pointerForTask(CurrentTask.toStdString()));
+    if (CurrentTask == QLatin1String("Selection") && !state.SelectedShape.isNull())
+        MapMain->DrawShape(state.SelectedShape, redOutline());
+
+    if (Check1->isChecked()) {
+        // A name no longer on the map (a closed layer) labels nothing.
+        if (auto layer = MapMain->Layers().Item(cbolayer->currentText().toStdString())) {
+            if (layer->shapeType() != 23) {
+                // Not while the map paints: the message and the refresh follow it.
+                MapMain->defer([this] {
+                    ui::MsgBox(u("Lớp hiện tại không vẽ được nhãn, hãy chọn lớp khác"));
+                    Check1->setChecked(false);
+                    Check1_Click();
+                });
+            } else {
+                map::Font font;
+                font.Name = this->font().family().toStdString();
+                font.Size = this->font().pointSizeF();
+                for (const auto& label : parcelLabels(*layer, MapMain->Extent(), font))
+                    MapMain->DrawText(label.text, label.at, label.symbol);
+            }
+        }
+    }
+
+    if (ChkLoi->isChecked() && !cbolayer->currentText().isEmpty()) {
+        state.CurrentLayer = MapMain->Layers().Item(cbolayer->currentIndex());
+        if (state.CurrentLayer) {
+            const map::Symbol outline = redOutline();
+            for (const auto& shape : errorParcels(*state.CurrentLayer)) {
+                state.ErrorShape = shape;
+                MapMain->DrawShape(shape, outline);
+            }
+        }
+    }
+}
+
+}  // namespace land::desk
