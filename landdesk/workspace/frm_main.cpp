@@ -301,16 +301,12 @@ void FrmMain::mnuCloseAll_Click() {
 
 void FrmMain::unloadOtherWindows() { forms().frmIdentify.unload(); }
 
-void FrmMain::mnuExit_Click() {
-    m_exiting = true;
-    close();
-    unloadOtherWindows();
-}
+void FrmMain::mnuExit_Click() { close(); }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
-    // Closed by its frame: the same windows go as with Exit.
-    if (!m_exiting) unloadOtherWindows();
+    // By Exit or by the window's frame alike: the main window first, then the others.
+    unloadOtherWindows();
 }
 
 void FrmMain::mnuDup_Click() {}        // the database check comes with its own window

@@ -132,7 +132,6 @@ private:
     QWidget* m_client;
     QLabel* m_panels[4];
     QHash<QString, QAction*> m_buttons;
-    bool m_exiting = false;
 };
 
 }  // namespace land::desk

@@ -1,0 +1,323 @@
+// The main window driven through its handlers: opening layers, the layer box,
+// the map tools, labels and error marking, closing layers and the window.
+#include <QAction>
+#include <QLabel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include "common/ui/tcvn_text.h"
+#include "landdesk/workspace/frm_land_use.h"
+#include "landdesk/workspace/map_tools.h"
+#include "landdesk/workspace/tests/frm_main_fixture.h"
+
+namespace land::desk {
+namespace {
+
+using test::FrmMainFixture;
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+TEST_F(FrmMainFixture, StartsWithItsCaptionPanelsAndUtilitiesUnavailable) {
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Landdesk"));
+    EXPECT_FALSE(form->mnuUtilities->isEnabled());
+    EXPECT_EQ(form->panelText(2), QStringLiteral("X:"));
+    EXPECT_EQ(form->panelText(3), QStringLiteral("Y:"));
+    EXPECT_TRUE(form->panelText(4).isEmpty());
+    EXPECT_EQ(form->Timer1->interval(), 100);
+    EXPECT_EQ(Main().DatabasePath, std::string(LANDDESK_PROGRAM_FOLDER) + "/data/Data.mdb");
+    const QString banner = form->panelText(1);
+    form->Timer1_Timer();
+    EXPECT_EQ(form->panelText(1), banner.mid(1) + banner.left(1));
+}
+
+TEST_F(FrmMainFixture, OpenWithOkAddsATaggedLayer) {
+    const std::string path = parcels();
+    openFile(path);
+    EXPECT_EQ(script.lastFileRequest().title, u("Chọn lại File dữ liệu"));
+    EXPECT_EQ(script.lastFileRequest().filter, QStringLiteral("ESRI Shapefiles (*.shp) |*.shp|MicroStation File (*.dgn) |*.dgn| "));
+    ASSERT_EQ(form->MapMain->Layers().Count(), 1);
+    const std::string tag = "[SHAPEFILE]" + folder + "\\thua.shp";
+    EXPECT_EQ(form->MapMain->Layers().Item(0)->Tag, tag);
+    EXPECT_EQ(form->panelText(4), u(" File đang mở: ") + QString::fromStdString(tag));
+    EXPECT_TRUE(form->mnuUtilities->isEnabled());
+    EXPECT_EQ(Main().OpenFilePath, path);
+    EXPECT_EQ(Main().OpenFolder, folder);
+    EXPECT_EQ(Main().OpenFileTitle, "thua.shp");
+    EXPECT_EQ(form->legendMain->entryCount(), 1);
+
+    openFile(path);  // twice: two layers of one name
+    ASSERT_EQ(form->cbolayer->count(), 2);
+    EXPECT_EQ(form->cbolayer->itemText(0), QStringLiteral("thua.shp"));
+    EXPECT_EQ(form->cbolayer->itemText(1), QStringLiteral("thua.shp"));
+}
+
+TEST_F(FrmMainFixture, OpenWithCancelOpensForTheChecksOnly) {
+    openFile(parcels(), ui::vbCancel);
+    EXPECT_EQ(form->MapMain->Layers().Count(), 0);
+    EXPECT_EQ(form->panelText(4), u(" File đang mở: ") + QString::fromStdString("[SHAPEFILE]" + folder + "|thua.shp"));
+    EXPECT_TRUE(form->mnuUtilities->isEnabled());
+    EXPECT_EQ(form->cbolayer->count(), 0);  // rebuilt from the map
+}
+
+TEST_F(FrmMainFixture, CancelledDialogAndMissingFilesChangeNothingOrAreTold) {
+    script.answerOpenFile(std::nullopt);
+    form->mnuOpen_Click();
+    EXPECT_TRUE(Main().OpenFilePath.empty());
+
+    script.answerOpenFile(QString::fromStdString(folder + "/none.shp"));
+    script.answerMessageBox(ui::vbOK);
+    script.answerMessageBox(ui::vbOK, QStringLiteral("Error opening shapefile none.shp"));
+    form->mnuOpen_Click();
+    EXPECT_EQ(script.lastButtons(), ui::vbCritical);
+    EXPECT_EQ(form->MapMain->Layers().Count(), 0);
+    EXPECT_TRUE(form->panelText(4).isEmpty());
+    EXPECT_FALSE(form->mnuUtilities->isEnabled());
+    EXPECT_EQ(Main().OpenFileTitle, "none.shp");  // kept although the file did not open
+}
+
+TEST_F(FrmMainFixture, CloseActiveLayerRemovesTheChosenLayerAndRefillsTheBox) {
+    openFile(parcels());
+    openFile(points());  // index 0
+    form->cbolayer->setCurrentIndex(1);
+    form->mnuClose_Click();
+    ASSERT_EQ(form->MapMain->Layers().Count(), 1);
+    EXPECT_EQ(form->MapMain->Layers().Item(0)->Name, "nha.shp");
+    ASSERT_EQ(form->cbolayer->count(), 1);
+    EXPECT_EQ(form->cbolayer->itemText(0), QStringLiteral("nha.shp"));
+    EXPECT_EQ(form->legendMain->entryCount(), 1);
+
+    form->mnuCloseAll_Click();
+    EXPECT_EQ(form->MapMain->Layers().Count(), 0);
+    EXPECT_EQ(form->panelText(4), u(" Không có File nào được mở"));
+    EXPECT_EQ(form->cbolayer->count(), 1);  // Close All leaves the box as it is
+    EXPECT_TRUE(form->mnuUtilities->isEnabled());
+
+    // The box's entry names no map layer now: nothing is removed, the user is told.
+    script.answerMessageBox(ui::vbOK, u("Chưa chọn lớp hiện thời"));
+    form->mnuClose_Click();
+    form->cbolayer->clear();
+    script.answerMessageBox(ui::vbOK, u("Chưa chọn lớp hiện thời"));
+    form->mnuClose_Click();
+}
+
+TEST_F(FrmMainFixture, ToolbarPressesOneToolAndSetsThePointer) {
+    const struct {
+        const char* key;
+        int pointer;
+    } tools[] = {{"Zoom in", 51}, {"Zoom out", 52}, {"Pan", 53}, {"Identify", 55}, {"Selection", 1}};
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.key);
+        form->Toolbar1_ButtonClick(QString::fromLatin1(t.key));
+        EXPECT_EQ(form->MapMain->MousePointer(), t.pointer);
+        EXPECT_EQ(form->CurrentTask, QString::fromLatin1(t.key));
+        for (const char* other : {"Zoom in", "Zoom out", "Pan", "Identify", "Selection"})
+            EXPECT_EQ(form->buttonPressed(QString::fromLatin1(other)), std::string(other) == t.key) << other;
+    }
+    form->Toolbar1_ButtonClick(QStringLiteral("Find"));  // the previous tool stays pressed
+    EXPECT_TRUE(form->buttonPressed(QStringLiteral("Selection")));
+    form->Form_Resize();
+    EXPECT_TRUE(form->CurrentTask.isEmpty());
+}
+
+TEST_F(FrmMainFixture, ZoomOutFullExtentAndZoomIn) {
+    openFile(parcels());
+    form->MapMain->setExtent(rect(1000, 2000, 1200, 2200));
+    const map::Rectangle before = form->MapMain->Extent();
+    form->Toolbar1_ButtonClick(QStringLiteral("Zoom out"));
+    click(1050, 2050);
+    const map::Rectangle after = form->MapMain->Extent();
+    EXPECT_NEAR(after.Width(), 2 * before.Width(), 1e-6 * before.Width());
+    EXPECT_NEAR(after.Height(), 2 * before.Height(), 1e-6 * before.Height());
+    EXPECT_NEAR(after.Center().X, 1050, 1);
+    EXPECT_NEAR(after.Center().Y, 2050, 1);
+
+    form->Toolbar1_ButtonClick(QStringLiteral("Full Extent"));
+    const map::Rectangle full = form->MapMain->Extent();
+    EXPECT_LE(full.Left, 1000);
+    EXPECT_GE(full.Right, 1200);
+    EXPECT_TRUE(form->buttonPressed(QStringLiteral("Zoom out")));  // still the tool
+
+    // Zoom in: a drag from (1000, 2100) to (1100, 2000) in map units.
+    form->Toolbar1_ButtonClick(QStringLiteral("Zoom in"));
+    map::Map* map = form->MapMain;
+    const QPoint from(qRound(map->FromMapX(1000) / 15), qRound(map->FromMapY(2100) / 15));
+    const QPoint to(qRound(map->FromMapX(1100) / 15), qRound(map->FromMapY(2000) / 15));
+    QTimer::singleShot(0, map, [map, to] {
+        QTest::mouseMove(map, to);
+        QTest::mouseRelease(map, Qt::LeftButton, {}, to);
+    });
+    QTest::mousePress(map, Qt::LeftButton, {}, from);
+    const map::Rectangle zoomed = form->MapMain->Extent();
+    EXPECT_NEAR(zoomed.Center().X, 1050, 2);
+    EXPECT_NEAR(zoomed.Center().Y, 2050, 2);
+    EXPECT_LT(zoomed.Width(), full.Width() / 1.5);
+}
+
+TEST_F(FrmMainFixture, SelectionTakesTheParcelOfTheTopLayerUnderTheClick) {
+    form->Toolbar1_ButtonClick(QStringLiteral("Selection"));
+    click(0, 0);  // an empty map: nothing, no failure
+    EXPECT_TRUE(Main().SelectedShape.isNull());
+
+    openFile(parcels());
+    form->MapMain->setExtent(rect(900, 1900, 1300, 2300));
+    click(1150, 2050);
+    ASSERT_FALSE(Main().SelectedShape.isNull());
+    EXPECT_EQ(Main().SelectedShape.Centroid(), (map::Point{1150, 2050, 0}));
+    EXPECT_NEAR(form->MapMain->Extent().Center().X, 1150, 1);
+    EXPECT_EQ(form->MapMain->TrackingLayer().EventCount(), 1);
+    EXPECT_EQ(form->MapMain->TrackingLayer().Symbol(0).OutlineColor, map::moRed);
+    click(5000, 5000);  // outside every parcel: the selection stays
+    EXPECT_EQ(Main().SelectedShape.Centroid(), (map::Point{1150, 2050, 0}));
+
+    openFile(points());  // a point layer on top: selection searches it, finds nothing
+    click(1050, 2050);
+    EXPECT_EQ(Main().CurrentLayer->Name, "nha.shp");
+    EXPECT_EQ(Main().SelectedShape.Centroid(), (map::Point{1150, 2050, 0}));
+
+    // Drawn in red while the task is Selection.
+    form->MapMain->setExtent(rect(900, 1900, 1300, 2300));
+    form->MapMain->Layers().Item(0)->Visible = false;
+    form->MapMain->Layers().Item(1)->Visible = false;
+    form->MapMain->Refresh();
+    const QImage image = paint();
+    const QPoint edge(qRound(form->MapMain->FromMapX(1100) / 15), qRound(form->MapMain->FromMapY(2050) / 15));
+    bool red = false;
+    for (int dx = -2; dx <= 2; ++dx) red |= image.pixelColor(edge + QPoint(dx, 0)) == QColor(255, 0, 0);
+    EXPECT_TRUE(red);
+}
+
+TEST_F(FrmMainFixture, MouseMoveShowsTheCoordinatesCut) {
+    openFile(parcels());
+    form->MapMain->setExtent(rect(1000, 2000, 1200, 2200));
+    auto [x, y] = twips(1050.4567, 2050);
+    form->MapMain_MouseMove(0, 0, x, y);
+    const map::Point p = form->MapMain->ToMapPoint(x, y);
+    EXPECT_EQ(form->panelText(2), QStringLiteral("X:") + QString::fromStdString(coordinateText(p.X)));
+    EXPECT_TRUE(form->panelText(3).startsWith(QStringLiteral("Y:20")));
+    EXPECT_LE(form->panelText(2).size(), QStringLiteral("X:1050.45").size());
+}
+
+TEST_F(FrmMainFixture, ErrorParcelsAreOutlinedInRedAndLabelsDrawn) {
+    openFile(parcels());
+    form->MapMain->setExtent(rect(1000, 2000, 1200, 2200));
+    form->cbolayer->setCurrentIndex(0);
+    const QImage plain = paint();
+    form->ChkLoi->setChecked(true);
+    form->Check1->setChecked(true);
+    form->Check1_Click();
+    const QImage marked = paint();
+    EXPECT_EQ(Main().CurrentLayer->Name, "thua.shp");
+    EXPECT_EQ(Main().ErrorShape.Centroid(), (map::Point{1150, 2150, 0}));  // the last one in error
+    const auto pixel = [&](const QImage& img, double x, double y) {
+        return img.pixelColor(qRound(form->MapMain->FromMapX(x) / 15), qRound(form->MapMain->FromMapY(y) / 15));
+    };
+    // The outline between the two error parcels is red; labels darken the parcel centres.
+    bool red = false;
+    for (int d = -2; d <= 2; ++d) red |= pixel(marked, 1100 + d * 0.5, 2190) == QColor(255, 0, 0);
+    EXPECT_TRUE(red);
+    int changed = 0;
+    for (int dx = -20; dx <= 20; ++dx)
+        for (int dy = -8; dy <= 8; ++dy) changed += pixel(marked, 1050 + dx, 2050 + dy) != pixel(plain, 1050 + dx, 2050 + dy);
+    EXPECT_GT(changed, 10);
+}
+
+TEST_F(FrmMainFixture, LabelsOnALayerWithoutPolygonsAreRefused) {
+    openFile(parcels());
+    openFile(points());
+    form->cbolayer->setCurrentIndex(0);  // nha.shp
+    form->Check1->setChecked(true);
+    script.answerMessageBox(ui::vbOK, u("Lớp hiện tại không vẽ được nhãn, hãy chọn lớp khác"));
+    paint();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->Check1->isChecked());
+    EXPECT_EQ(script.pending(), 0u);
+    // A layer-box entry naming no layer labels and marks nothing.
+    form->cbolayer->setEditText(QStringLiteral("gone.shp"));
+    form->Check1->setChecked(true);
+    form->ChkLoi->setChecked(true);
+    paint();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(FrmMainFixture, IdentifyListsTheFeaturesUnderTheClickBesideTheMainWindow) {
+    openFile(parcels());
+    openFile(points());
+    form->MapMain->setExtent(rect(1000, 2000, 1200, 2200));
+    form->Toolbar1_ButtonClick(QStringLiteral("Identify"));
+    click(1050, 2050);
+    FrmIdentify* identify = forms().frmIdentify.get();
+    ASSERT_NE(identify, nullptr);
+    EXPECT_TRUE(identify->isVisible());
+    EXPECT_EQ(identify->windowTitle(), QStringLiteral("Identify Results"));
+    EXPECT_EQ(identify->lblLocation->text().left(13), QStringLiteral("Location:  (1"));
+    EXPECT_EQ(identify->lblFeatFound->text(), QStringLiteral(" 2 features found"));
+    ASSERT_EQ(identify->cboIDList->count(), 2);
+    EXPECT_EQ(identify->lblTheme->text(), QStringLiteral("Theme:  nha.shp"));
+    EXPECT_EQ(identify->lblShapeType->text(), QStringLiteral("Shape Type:  Point"));
+    identify->cboIDList->setCurrentIndex(1);
+    identify->cboIDList_Click();
+    EXPECT_EQ(identify->lblTheme->text(), QStringLiteral("Theme:  thua.shp"));
+    EXPECT_EQ(identify->lblShapeType->text(), QStringLiteral("Shape Type:  Polygon"));
+    EXPECT_EQ(identify->lstFeatList->item(3)->text(), ui::fromTcvn("TENCHU = Nguy\xd6n V\xa8n A"));
+
+    // Placed beside the main window, kept on the screen.
+    EXPECT_EQ(identifyPlacement(QRect(0, 0, 800, 600), QSize(300, 330), 1920), QPoint(800, 0));
+    EXPECT_EQ(identifyPlacement(QRect(100, 50, 1800, 600), QSize(300, 330), 1920), QPoint(1620, 50));
+
+    click(5000, 5000);
+    EXPECT_EQ(identify->lblFeatFound->text(), QStringLiteral(" 0 features found"));
+    EXPECT_EQ(identify->lblTheme->text(), QStringLiteral("Theme:"));
+    EXPECT_EQ(identify->lblShapeType->text(), QStringLiteral("Shape:"));
+    EXPECT_EQ(identify->lstFeatList->count(), 0);
+}
+
+TEST_F(FrmMainFixture, ExitAndTheFrameCloseTheIdentifyWindowToo) {
+    openFile(parcels());
+    for (bool byExit : {true, false}) {
+        SCOPED_TRACE(byExit);
+        form->show();
+        form->Toolbar1_ButtonClick(QStringLiteral("Identify"));
+        click(1050, 2050);
+        ASSERT_TRUE(forms().frmIdentify.loaded());
+        if (byExit) form->mnuExit_Click();
+        else form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(forms().frmIdentify.loaded());
+        EXPECT_FALSE(form->isVisible());
+    }
+}
+
+TEST_F(FrmMainFixture, MenusOpenTheirWindows) {
+    openFile(parcels());
+    form->mnulandusemap_Click();
+    ASSERT_TRUE(forms().frmLandUse.loaded());
+    FrmLandUse* landUse = forms().frmLandUse.get();
+    ASSERT_NE(landUse, nullptr);
+    EXPECT_EQ(landUse->comboLanduse->count(), 1);
+    form->About_Click();
+    EXPECT_TRUE(forms().frmSplash.loaded());
+    script.answerMessageBox(ui::vbOK, u(" Chương trình đang xây dựng"));
+    form->mnuExport_Click();
+    for (QAction* later : {form->mnuDup, form->mnuFeature, form->mnuOverlay, form->mnuImportMOREN, form->mnuCreateKORADMap})
+        later->trigger();  // present, nothing yet
+}
+
+TEST_F(FrmMainFixture, ResizeFollowsTheWindowAndKeepsSmallHeights) {
+    form->resize(900, 640);
+    QCoreApplication::processEvents();
+    const int mapHeight = form->MapMain->height();
+    EXPECT_EQ(form->legendMain->height(), mapHeight);
+    EXPECT_EQ(form->MapMain->y(), 32);
+    form->resize(900, 40);  // an inner height of 910 twips or less keeps the heights
+    form->Form_Resize();
+    ASSERT_LE(form->centralWidget()->height() * 15, 910);
+    EXPECT_EQ(form->MapMain->height(), mapHeight);
+    EXPECT_EQ(form->legendMain->height(), mapHeight);
+}
+
+}  // namespace
+}  // namespace land::desk
