@@ -185,7 +185,7 @@ void FrmMain::Form_Resize() {
     if (toTwips(MapMain->x()) + 60 < innerWidth) MapMain->resize(toPixels(innerWidth - 60) - MapMain->x(), MapMain->height());
     legendMain->setGeometry(legendMain->x(), toPixels(480), legendMain->width(), MapMain->height());
     StatusBar1->setGeometry(0, m_client->height() - toPixels(400), m_client->width(), toPixels(400));
-    m_panels[3]->setMinimumWidth(0);
+    // Panel 4 stretches over the rest of the bar (the window's width at most).
     MapMain->raise();
     CurrentTask.clear();
 }

@@ -157,6 +157,42 @@ TEST_F(FrmMainFixture, ZoomOutFullExtentAndZoomIn) {
     EXPECT_LT(zoomed.Width(), full.Width() / 1.5);
 }
 
+TEST_F(FrmMainFixture, ZoomAndFullExtentRedrawTheLayersOncePerAction) {
+    openFile(parcels());
+    form->ChkLoi->setChecked(true);
+    form->Check1->setChecked(true);
+    form->MapMain->setExtent(rect(1000, 2000, 1200, 2200));
+    paint();
+    const int draws = form->MapMain->layerDrawCount();
+    form->Toolbar1_ButtonClick(QStringLiteral("Zoom out"));
+    click(1050, 2050);
+    paint();
+    paint();
+    EXPECT_EQ(form->MapMain->layerDrawCount(), draws + 1);
+    form->Toolbar1_ButtonClick(QStringLiteral("Full Extent"));
+    paint();
+    EXPECT_EQ(form->MapMain->layerDrawCount(), draws + 2);
+}
+
+TEST_F(FrmMainFixture, AfterZoomOutThenPanAClickPans) {
+    openFile(parcels());
+    form->MapMain->setExtent(rect(1000, 2000, 1200, 2200));
+    form->Toolbar1_ButtonClick(QStringLiteral("Zoom out"));
+    form->Toolbar1_ButtonClick(QStringLiteral("Pan"));
+    EXPECT_FALSE(form->buttonPressed(QStringLiteral("Zoom out")));
+    const map::Rectangle before = form->MapMain->Extent();
+    map::Map* map = form->MapMain;
+    const QPoint from(100, 100), to(150, 100);
+    QTimer::singleShot(0, map, [map, to] {
+        QTest::mouseMove(map, to);
+        QTest::mouseRelease(map, Qt::LeftButton, {}, to);
+    });
+    QTest::mousePress(map, Qt::LeftButton, {}, from);
+    const map::Rectangle after = form->MapMain->Extent();
+    EXPECT_NEAR(after.Width(), before.Width(), 1e-6);  // moved, not zoomed
+    EXPECT_LT(after.Left, before.Left);
+}
+
 TEST_F(FrmMainFixture, SelectionTakesTheParcelOfTheTopLayerUnderTheClick) {
     form->Toolbar1_ButtonClick(QStringLiteral("Selection"));
     click(0, 0);  // an empty map: nothing, no failure

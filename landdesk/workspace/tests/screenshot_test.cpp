@@ -22,6 +22,7 @@ TEST_F(FrmMainFixture, ScreenshotOfTheSampleCommune) {
                      QString::fromStdString(folder + "/" + samples::kHousesFile)});
     ASSERT_EQ(form->MapMain->Layers().Count(), 3);
     ASSERT_EQ(form->cbolayer->itemText(1), QStringLiteral("parcels.shp"));
+    EXPECT_EQ(form->MapMain->Layers().Item(2)->Tag, "[DGN file][CAD]" + folder + "\\boundaries.dgn");
 
     // A part of the commune, near enough to read the labels.
     const map::Rectangle full = form->MapMain->FullExtent();
