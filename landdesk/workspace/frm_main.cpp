@@ -14,6 +14,7 @@
 #include "common/map/map.h"
 #include "common/ui/dialogs.h"
 #include "common/values.h"
+#include "landdesk/workspace/connection_module.h"
 #include "landdesk/workspace/file_helpers.h"
 #include "landdesk/workspace/forms.h"
 #include "landdesk/workspace/frm_identify.h"
@@ -161,6 +162,10 @@ void FrmMain::Form_Load() {
     MainModule& state = Main();
     if (state.ProgramFolder.empty()) state.ProgramFolder = programFolder();
     state.DatabasePath = findNoCase(findNoCase(state.ProgramFolder, "data"), "Data.mdb");
+    // Only the land-use colouring needs this database: the program starts
+    // without it, and the colouring reports the closed connection.
+    if (auto opened = OpenMdbConnection(state.DatabasePath); !opened)
+        qWarning("Landdesk: %s: %s", state.DatabasePath.c_str(), opened.error().c_str());
     legendMain->raise();
     legendMain->BindMap(MapMain);
     legendMain->InitLegend();

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "common/ui/tcvn_text.h"
+#include "landdesk/workspace/connection_module.h"
 #include "landdesk/workspace/frm_land_use.h"
 #include "landdesk/workspace/map_tools.h"
 #include "landdesk/workspace/tests/frm_main_fixture.h"
@@ -29,6 +30,7 @@ TEST_F(FrmMainFixture, StartsWithItsCaptionPanelsAndUtilitiesUnavailable) {
     EXPECT_TRUE(form->panelText(4).isEmpty());
     EXPECT_EQ(form->Timer1->interval(), 100);
     EXPECT_EQ(Main().DatabasePath, std::string(LANDDESK_PROGRAM_FOLDER) + "/data/Data.mdb");
+    EXPECT_EQ(Connection().cnData.State(), db::adStateOpen);
     const QString banner = form->panelText(1);
     form->Timer1_Timer();
     EXPECT_EQ(form->panelText(1), banner.mid(1) + banner.left(1));
@@ -259,6 +261,14 @@ TEST_F(FrmMainFixture, ErrorParcelsAreOutlinedInRedAndLabelsDrawn) {
     for (int dx = -20; dx <= 20; ++dx)
         for (int dy = -8; dy <= 8; ++dy) changed += pixel(marked, 1050 + dx, 2050 + dy) != pixel(plain, 1050 + dx, 2050 + dy);
     EXPECT_GT(changed, 10);
+}
+
+TEST_F(FrmMainFixture, ChoosingALayerInTheBoxUnticksTheLabels) {
+    openFile(parcels());
+    form->Check1->setChecked(true);
+    form->cbolayer->setCurrentIndex(0);
+    form->cbolayer_Click();
+    EXPECT_FALSE(form->Check1->isChecked());
 }
 
 TEST_F(FrmMainFixture, LabelsOnALayerWithoutPolygonsAreRefused) {
