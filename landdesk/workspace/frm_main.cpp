@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -269,7 +270,8 @@ void FrmMain::OpenLayerOnly(const std::string& folder, const std::string& title,
 
 void FrmMain::openFiles(const QStringList& paths) {
     for (const QString& path : paths) {
-        const std::string trimmed(TrimBlanks(path.toStdString()));
+        // Paths on a command line may be relative to the current folder.
+        const std::string trimmed(TrimBlanks(QFileInfo(path.trimmed()).absoluteFilePath().toStdString()));
         auto folder = GetFolder(trimmed);
         if (!folder) continue;
         const std::string title = trimmed.substr(trimmed.find_last_of("/\\") + 1);

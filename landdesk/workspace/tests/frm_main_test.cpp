@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
@@ -79,6 +80,19 @@ TEST_F(FrmMainFixture, CancelledDialogAndMissingFilesChangeNothingOrAreTold) {
     EXPECT_TRUE(form->panelText(4).isEmpty());
     EXPECT_FALSE(form->mnuUtilities->isEnabled());
     EXPECT_EQ(Main().OpenFileTitle, "none.shp");  // kept although the file did not open
+}
+
+TEST_F(FrmMainFixture, CommandLineFilesOpenAsLayersRelativePathsToo) {
+    parcels();
+    points();
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(folder));
+    form->openFiles({QStringLiteral("thua.shp"), QString::fromStdString(folder + "/nha.shp")});
+    QDir::setCurrent(previous);
+    ASSERT_EQ(form->MapMain->Layers().Count(), 2);
+    EXPECT_EQ(form->MapMain->Layers().Item(1)->Tag, "[SHAPEFILE]" + folder + "\\thua.shp");
+    EXPECT_EQ(form->cbolayer->itemText(0), QStringLiteral("nha.shp"));
+    EXPECT_EQ(form->legendMain->entryCount(), 2);
 }
 
 TEST_F(FrmMainFixture, CloseActiveLayerRemovesTheChosenLayerAndRefillsTheBox) {
