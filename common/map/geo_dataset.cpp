@@ -147,6 +147,8 @@ void setOgrValue(OGRFeature& feature, int i, const Value& value) {
 }
 
 GDALDatasetUniquePtr openOgr(const std::filesystem::path& path, const char* driver, bool update) {
+    static const bool registered = (GDALAllRegister(), true);
+    (void)registered;
     const char* drivers[] = {driver, nullptr};
     const char* shapefileOptions[] = {"ENCODING=", nullptr};  // no recoding: TCVN3 bytes stay as they are
     const bool shapefile = std::string_view(driver) == "ESRI Shapefile";
