@@ -214,3 +214,19 @@ TEST(TonekeysEngine, DoublingNeverReachesAnotherVowel)
     };
     expectTexts(cases, std::size(cases));
 }
+
+// The replay's own right-move and delete key-downs carry bits 24 and 25: while its caret moves
+// are out they keep the word (the bits are cleared); a user's arrow key ends it.
+TEST(TonekeysEngine, OwnKeyDownsKeepTheWord)
+{
+    Desk desk;
+    desk.windows.type("MAS");
+    TonekeysMsg own{desk.edit, WM_KEYDOWN, VK_RIGHT, 0x034D0001, 0, 0, 0};
+    desk.windows.postInput(own);
+    desk.windows.pump();
+    EXPECT_EQ(desk.windows.received(desk.edit).back().lParam, 0x004D0001u);
+    EXPECT_EQ(desk.type("F"), "m\xB5");
+
+    desk.windows.type(">");
+    EXPECT_EQ(desk.type("F"), "m\xB5" "f");
+}
