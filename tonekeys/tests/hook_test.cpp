@@ -183,6 +183,12 @@ TEST_F(TonekeysHook, ExcelModeDeletesOneLess)
     const Hwnd w2 = open("Microsoft Excel - Book2");
     windows.type("#TIEENGS#");
     EXPECT_EQ(windows.text(w2), "TI\xD5NG");
+
+    // Two vowels, no final: the second is typed again after the toned first.
+    const Hwnd w3 = open("Microsoft Excel - Book3");
+    const auto posts3 = postsOfLastKey("MUAS");
+    EXPECT_EQ(posts3, join({backspaces(w3, 2), character(w3, 0xF3), character(w3, 'a')})) << describe(posts3);
+    EXPECT_EQ(windows.text(w3), "m\xF3" "a");
 }
 
 TEST_F(TonekeysHook, ModeComesFromTheFirst29CharactersOfTheTitle)
