@@ -226,6 +226,7 @@ Status GeoDataset::loadShapefile(size_t shapes, int shapeType, bool hasZ) {
 
     std::vector<FieldDef> fields = fieldsOf(attributeLayer->GetLayerDefn());
     m_table = std::make_shared<FeatureTable>(shapeType, hasZ, fields);
+    m_table->reserve(shapes);
     auto* ctx = geosContext();
     double zMin = std::numeric_limits<double>::infinity();
     double zMax = -zMin;

@@ -359,6 +359,50 @@ TEST(Shape, IntersectGivesPolygonsOnly) {
     }
 }
 
+// Convex parcels overlay through a quick clip, others through GEOS: both
+// must give the same parts, far from the origin too (projected metres).
+TEST(Shape, QuickAndGeneralOverlaysAgree) {
+    const double x0 = 580000, y0 = 2300000;
+    auto at = [&](std::vector<Point> ring) {
+        for (auto& p : ring) {
+            p.X += x0;
+            p.Y += y0;
+        }
+        return Polygon(ring);
+    };
+    const Polygon square = at({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    const Polygon lShape = at({{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}});  // not convex: GEOS
+    const struct {
+        const char* what;
+        Polygon b;
+        double onSquare;  // common area with the square (0: nothing)
+        double onL;       // with the L shape
+    } cases[] = {
+        {"neighbour along an edge", at({{10, 0}, {20, 0}, {20, 10}, {10, 10}}), 0, 0},
+        {"neighbour at a corner", at({{10, 10}, {20, 10}, {20, 20}}), 0, 0},
+        {"the same parcel", at({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), 100, 64},
+        {"shifted a little", at({{0.5, 0.5}, {10.5, 0.5}, {10.5, 10.5}, {0.5, 10.5}}), 90.25, 54.25},
+        {"in the L's notch", at({{5, 5}, {9, 5}, {9, 9}, {5, 9}}), 16, 0},
+        {"a triangle across", at({{-5, 5}, {15, 5}, {5, 15}}), 50, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [shape, expected] : {std::pair{square, c.onSquare}, std::pair{lShape, c.onL}}) {
+            for (const auto& [a, b] : {std::pair{shape, c.b}, std::pair{c.b, shape}}) {
+                auto common = a.Intersect(b);
+                ASSERT_TRUE(common);
+                if (expected == 0) {
+                    EXPECT_FALSE(common->has_value());
+                } else {
+                    ASSERT_TRUE(common->has_value());
+                    EXPECT_NEAR(common.value()->Area(), expected, 1e-6);
+                    EXPECT_NEAR(common.value()->Extent().Left, std::max(a.Extent().Left, b.Extent().Left), 1e-6);
+                }
+            }
+        }
+    }
+}
+
 TEST(Shape, BowTieCountsAsItsTwoLobes) {
     // a ring crossing itself at (1, 1): its shoelace area is 0
     const Polygon bowTie({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
