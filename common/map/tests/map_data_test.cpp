@@ -577,6 +577,22 @@ TEST(Editing, BadValuesAreRefusedAndChangeNothing) {
     EXPECT_EQ(readBack(dir.path / "thua.shp", "SHTHUA").values[0], "10");
 }
 
+TEST(Editing, FailedWriteIsReportedAndMemoryKeepsTheStoredValue) {
+    TempDir dir;
+    writeParcels(dir.path);
+    MapLayer layer(open(dir.path, "thua"));
+    fs::remove(dir.path / "thua.dbf");  // the table is gone by the time of the edit
+    auto records = layer.Records();
+    ASSERT_TRUE(records->Edit());
+    ASSERT_TRUE(records->Fields()("KH2003").setValue("BHK"));
+    const Status written = records->Update();
+    EXPECT_FALSE(written);
+    EXPECT_NE(written.error().find("thua"), std::string::npos) << written.error();
+    EXPECT_EQ(records->EditMode(), moEditInProgress);  // still pending: the caller may retry or cancel
+    records->CancelUpdate();
+    EXPECT_EQ(records->Fields()("KH2003").ValueAsString(), "LUC");
+}
+
 TEST(Editing, AddNewAppendsToAllThreeFiles) {
     TempDir dir;
     writeParcels(dir.path);
