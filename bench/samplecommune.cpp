@@ -18,8 +18,8 @@ void BM_WriteCommune(benchmark::State& state)
     options.seed = 1;
     for (auto _ : state) {
         const auto status = land::samples::writeCommune(options, dir.string());
-        if (!status.ok) {
-            state.SkipWithError(status.message.c_str());
+        if (!status.ok()) {
+            state.SkipWithError(status.error().c_str());
             break;
         }
     }
@@ -37,8 +37,8 @@ void BM_BuildCommune(benchmark::State& state)
     for (auto _ : state) {
         land::samples::Commune commune;
         const auto status = land::samples::buildCommune(options, commune);
-        if (!status.ok) {
-            state.SkipWithError(status.message.c_str());
+        if (!status.ok()) {
+            state.SkipWithError(status.error().c_str());
             break;
         }
         benchmark::DoNotOptimize(commune.parcels.data());

@@ -126,7 +126,7 @@ Status tessellate(int n, Random& random, Point centre, std::vector<Ring>& cells)
     if (auto status = voronoiCells(sites, 2 * kSpacing, cells); !status)
         return status;
     cells.resize(static_cast<std::size_t>(n));
-    return {};
+    return Status::success();
 }
 
 bool tilesOnePiece(const std::vector<Ring>& cells)
@@ -348,7 +348,7 @@ Status assignKeys(std::vector<Parcel>& parcels, int xaId)
             return Status::failure("parcel key out of the 32-bit range for sheet " + std::to_string(p.sheet)
                                    + ", parcel " + std::to_string(p.number));
     }
-    return {};
+    return Status::success();
 }
 
 // The second parcel file: the first with some parcels split in two along a

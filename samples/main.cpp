@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         return usage();
 
     if (auto status = land::samples::writeCommune(options, dir); !status) {
-        std::fprintf(stderr, "sample-commune: %s\n", status.message.c_str());
+        std::fprintf(stderr, "sample-commune: %s\n", status.error().c_str());
         return 1;
     }
     return 0;

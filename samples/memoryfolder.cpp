@@ -45,7 +45,7 @@ Status MemoryFolder::saveTo(const std::filesystem::path& dir) const
         if (!out)
             return Status::failure("cannot write " + target.string());
     }
-    return {};
+    return Status::success();
 }
 
 } // namespace land::samples

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "samples/status.h"
+#include "common/result.h"
 
 #include <filesystem>
 #include <string>

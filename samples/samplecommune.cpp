@@ -46,7 +46,7 @@ Status writeCommune(const CommuneOptions& options, const std::string& dir)
         if (auto status = writer.write(commune, std::filesystem::path(dir) / writer.file); !status)
             return status;
     }
-    return {};
+    return Status::success();
 }
 
 } // namespace land::samples

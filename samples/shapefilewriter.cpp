@@ -84,7 +84,7 @@ Status createShapefile(OGRwkbGeometryType type, std::span<const FieldSpec> field
         if (out.layer->CreateField(&field) != OGRERR_NONE)
             return gdalFailure(std::string("cannot create the field ") + spec.name + " in " + out.shp.string());
     }
-    return {};
+    return Status::success();
 }
 
 // Closes the shapefile and replaces the set on disk (with whatever .cpg or

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "samples/commune.h"
-#include "samples/status.h"
+#include "common/result.h"
 
 #include <filesystem>
 #include <vector>

@@ -101,7 +101,7 @@ Status voronoiCells(const std::vector<Point>& sites, double pad, std::vector<Rin
 {
     cells.assign(sites.size(), {});
     if (sites.empty())
-        return {};
+        return Status::success();
     double minX = sites[0].x, maxX = minX, minY = sites[0].y, maxY = minY;
     for (const auto& p : sites) {
         minX = std::min(minX, p.x);
@@ -161,7 +161,7 @@ Status voronoiCells(const std::vector<Point>& sites, double pad, std::vector<Rin
             return Status::failure("Voronoi cell without its own site");
         cells[static_cast<std::size_t>(site)] = std::move(ring);
     }
-    return {};
+    return Status::success();
 }
 
 } // namespace land::samples

@@ -35,6 +35,12 @@ std::optional<int> FeatureTable::fieldIndex(std::string_view name) const {
     return std::nullopt;
 }
 
+void FeatureTable::reserve(size_t features) {
+    m_values.reserve(features * m_fields.size());
+    m_geometries.reserve(features);
+    m_envelopes.reserve(features);
+}
+
 size_t FeatureTable::append(GeosGeometryPtr geometry, std::vector<Value> values) {
     values.resize(m_fields.size());
     for (auto& v : values) m_values.push_back(std::move(v));

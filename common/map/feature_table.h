@@ -62,6 +62,9 @@ public:
     std::optional<int> fieldIndex(std::string_view name) const;
 
     size_t size() const { return m_geometries.size(); }
+    // Makes room for `features` features, so that loading a file appends
+    // without moving what it has read.
+    void reserve(size_t features);
 
     // Appends a feature and gives its index. The geometry may be null (a record
     // with no shape); `values` holds one value per field (missing ones are Null).

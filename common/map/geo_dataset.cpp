@@ -147,6 +147,8 @@ void setOgrValue(OGRFeature& feature, int i, const Value& value) {
 }
 
 GDALDatasetUniquePtr openOgr(const std::filesystem::path& path, const char* driver, bool update) {
+    static const bool registered = (GDALAllRegister(), true);
+    (void)registered;
     const char* drivers[] = {driver, nullptr};
     const char* shapefileOptions[] = {"ENCODING=", nullptr};  // no recoding: TCVN3 bytes stay as they are
     const bool shapefile = std::string_view(driver) == "ESRI Shapefile";
@@ -224,6 +226,7 @@ Status GeoDataset::loadShapefile(size_t shapes, int shapeType, bool hasZ) {
 
     std::vector<FieldDef> fields = fieldsOf(attributeLayer->GetLayerDefn());
     m_table = std::make_shared<FeatureTable>(shapeType, hasZ, fields);
+    m_table->reserve(shapes);
     auto* ctx = geosContext();
     double zMin = std::numeric_limits<double>::infinity();
     double zMax = -zMin;
@@ -341,6 +344,12 @@ Status GeoDataset::openWriter(bool needShapes) {
                                ": shapes can be written only once every shape has its record.");
     if (m_writer && m_writer->withShapes == full) return Status::success();
     m_writer.reset();
+    // The files must still be those read: a sidecar gone or records added by
+    // another program would make the writes land out of step.
+    auto files = ShapefileFiles::check(m_path);
+    if (!files) return Status::failure(m_path.filename().string() + " cannot be written: " + files.error());
+    if (files->shapes != m_table->size() || files->dbfRecords != m_dbfRecords)
+        return Status::failure(m_path.filename().string() + " has changed on disk since it was opened; open it again to edit it.");
     std::filesystem::path target;
     if (full) {
         auto made = m_links->link(m_dbfPath, "d.dbf");
@@ -355,6 +364,8 @@ Status GeoDataset::openWriter(bool needShapes) {
     if (!writer->dataset || writer->dataset->GetLayerCount() < 1)
         return Status::failure(m_path.filename().string() + " cannot be opened for writing. " + messages.text());
     writer->layer = writer->dataset->GetLayer(0);
+    if (writer->layer->GetLayerDefn()->GetFieldCount() != static_cast<int>(m_table->fields().size()))
+        return Status::failure(m_path.filename().string() + " has changed on disk since it was opened; open it again to edit it.");
     writer->withShapes = full;
     m_writer = std::move(writer);
     return Status::success();

@@ -78,10 +78,7 @@ Recordset::Recordset(std::shared_ptr<GeoDataset> dataset)
 Recordset::Recordset(std::shared_ptr<GeoDataset> dataset, std::vector<FeatureId> features)
     : m_dataset(std::move(dataset)), m_features(std::move(features)) {}
 
-Recordset::~Recordset() {
-    // Every Updated record is on disk already; the headers are flushed too.
-    (void)m_dataset->flush();
-}
+Recordset::~Recordset() = default;
 
 void Recordset::MoveFirst() {
     CancelUpdate();

@@ -52,8 +52,8 @@ public:
     Recordset(std::shared_ptr<GeoDataset> dataset, std::vector<FeatureId> features);
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
-    // Releasing a record set while editing keeps every record already Updated;
-    // the files are whole after each Update.
+    // Releasing a record set while editing keeps every record already Updated:
+    // each Update leaves the files whole, headers included.
     ~Recordset();
 
     long Count() const { return static_cast<long>(m_features ? m_features->size() : m_limit); }

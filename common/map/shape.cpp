@@ -83,6 +83,101 @@ void zRangeOf(const GEOSGeometry* g, double& lo, double& hi) {
     }
 }
 
+
+// Rings longer than this go to GEOS: the quick overlay is for parcels.
+constexpr unsigned kMaxConvexVertices = 256;
+
+double ringArea(const std::vector<double>& xy) {
+    const size_t n = xy.size() / 2;
+    double twice = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        twice += xy[2 * i] * xy[2 * j + 1] - xy[2 * j] * xy[2 * i + 1];
+    }
+    return twice / 2;
+}
+
+// The ring of a flat polygon without holes as x, y pairs, counter-clockwise,
+// without repeated points, when the polygon is convex. The shape is valid, so
+// turns all of one sign mean convex.
+bool readConvexRing(const GEOSGeometry* g, std::vector<double>& out) {
+    auto* ctx = geosContext();
+    if (GEOSGeomTypeId_r(ctx, g) != GEOS_POLYGON || GEOSGetNumInteriorRings_r(ctx, g) != 0 || GEOSHasZ_r(ctx, g) == 1)
+        return false;
+    const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(ctx, GEOSGetExteriorRing_r(ctx, g));
+    unsigned n = 0;
+    if (!seq || !GEOSCoordSeq_getSize_r(ctx, seq, &n) || n < 4 || n > kMaxConvexVertices) return false;
+    std::vector<double> xy(2 * size_t{n});
+    if (!GEOSCoordSeq_copyToBuffer_r(ctx, seq, xy.data(), 0, 0)) return false;
+    out.clear();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (!out.empty() && out[out.size() - 2] == xy[2 * i] && out.back() == xy[2 * i + 1]) continue;
+        out.push_back(xy[2 * i]);
+        out.push_back(xy[2 * i + 1]);
+    }
+    while (out.size() >= 4 && out[0] == out[out.size() - 2] && out[1] == out.back()) out.resize(out.size() - 2);
+    const size_t m = out.size() / 2;
+    if (m < 3) return false;
+    // turns measured from the first vertex, where the numbers are small
+    const double ox = out[0], oy = out[1];
+    int sign = 0;
+    for (size_t i = 0; i < m; ++i) {
+        const size_t j = (i + 1) % m, k = (i + 2) % m;
+        const double cross = ((out[2 * j] - ox) - (out[2 * i] - ox)) * ((out[2 * k + 1] - oy) - (out[2 * j + 1] - oy)) -
+                             ((out[2 * j + 1] - oy) - (out[2 * i + 1] - oy)) * ((out[2 * k] - ox) - (out[2 * j] - ox));
+        const int s = (cross > 0) - (cross < 0);
+        if (s == 0) continue;
+        if (sign == 0)
+            sign = s;
+        else if (s != sign)
+            return false;
+    }
+    if (sign == 0) return false;
+    if (sign < 0)
+        for (size_t i = 1, j = m - 1; i < j; ++i, --j) {
+            std::swap(out[2 * i], out[2 * j]);
+            std::swap(out[2 * i + 1], out[2 * j + 1]);
+        }
+    return true;
+}
+
+// The part of convex ring `subject` inside convex ring `clip` (both
+// counter-clockwise), clipped edge by edge. Coordinates are taken relative to
+// (ox, oy) so that parcels far from the origin keep their precision.
+std::vector<double> clipConvex(const std::vector<double>& subject, const std::vector<double>& clip, double ox, double oy) {
+    std::vector<double> out;
+    out.reserve(subject.size() + 8);
+    for (size_t i = 0; i < subject.size(); i += 2) {
+        out.push_back(subject[i] - ox);
+        out.push_back(subject[i + 1] - oy);
+    }
+    std::vector<double> in;
+    const size_t m = clip.size() / 2;
+    for (size_t e = 0; e < m && out.size() >= 6; ++e) {
+        const double ax = clip[2 * e] - ox, ay = clip[2 * e + 1] - oy;
+        const double bx = clip[2 * ((e + 1) % m)] - ox, by = clip[2 * ((e + 1) % m) + 1] - oy;
+        in.swap(out);
+        out.clear();
+        const size_t n = in.size() / 2;
+        for (size_t i = 0; i < n; ++i) {
+            const double px = in[2 * i], py = in[2 * i + 1];
+            const double qx = in[2 * ((i + 1) % n)], qy = in[2 * ((i + 1) % n) + 1];
+            const double sp = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+            const double sq = (bx - ax) * (qy - ay) - (by - ay) * (qx - ax);
+            if (sp >= 0) {
+                out.push_back(px);
+                out.push_back(py);
+            }
+            if ((sp > 0 && sq < 0) || (sp < 0 && sq > 0)) {
+                const double t = sp / (sp - sq);
+                out.push_back(px + t * (qx - px));
+                out.push_back(py + t * (qy - py));
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool isValidPolygonal(const GEOSGeometry* geometry) {
@@ -199,6 +294,12 @@ const GEOSPreparedGeometry* Shape::prepared() const {
     return m_data->prepared.get();
 }
 
+const std::vector<double>* Shape::convexRing() const {
+    if (!m_data) return nullptr;
+    if (m_data->convexState < 0) m_data->convexState = readConvexRing(m_data->geometry.get(), m_data->convexRing) ? 1 : 0;
+    return m_data->convexState == 1 ? &m_data->convexRing : nullptr;
+}
+
 bool Shape::Intersects(const Shape& other) const {
     if (isEmpty() || other.isEmpty()) return false;
     if (!Envelope::of(geos()).intersects(Envelope::of(other.geos()))) return false;
@@ -211,6 +312,30 @@ Result<std::optional<Polygon>> Shape::Intersect(const Shape& other) const {
     if (isEmpty() || other.isEmpty()) return std::optional<Polygon>();
     if (!Envelope::of(geos()).intersects(Envelope::of(other.geos()))) return std::optional<Polygon>();
     auto* ctx = geosContext();
+    const std::vector<double>* mine = convexRing();
+    const std::vector<double>* theirs = mine ? other.convexRing() : nullptr;
+    if (mine && theirs) {
+        // Two convex parcels: a clip of one by the other gives their common part
+        // at a fraction of a general overlay's cost. A common part with no area
+        // (parcels that only touch) is nothing, as with the overlay.
+        const double ox = (*mine)[0], oy = (*mine)[1];
+        std::vector<double> common = clipConvex(*theirs, *mine, ox, oy);
+        std::vector<Point> ring;
+        for (size_t i = 0; i + 1 < common.size(); i += 2) {
+            const Point p{common[i] + ox, common[i + 1] + oy, 0};
+            if (ring.empty() || !(ring.back() == p)) ring.push_back(p);
+        }
+        while (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
+        std::vector<double> local;
+        for (size_t i = 0; i < mine->size(); i += 2) {
+            local.push_back((*mine)[i] - ox);
+            local.push_back((*mine)[i + 1] - oy);
+        }
+        if (ring.size() < 3 || ringArea(common) <= 1e-12 * ringArea(local)) return std::optional<Polygon>();
+        GeosGeometryPtr g(GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(ring, true)), nullptr, 0));
+        if (!g) return Status::failure("The intersection of two shapes could not be computed.");
+        return std::optional<Polygon>(Polygon::fromShape(adopt(std::move(g), true)));
+    }
     if (const auto* p = prepared()) {
         const char meets = GEOSPreparedIntersects_r(ctx, p, other.geos());
         if (meets == 2) return Status::failure("The intersection of two shapes could not be computed.");

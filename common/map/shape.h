@@ -89,7 +89,12 @@ protected:
         GeosGeometryPtr geometry;
         mutable GeosPreparedPtr prepared;  // built on the second overlay with this shape
         mutable int uses = 0;
+        // For a flat convex polygon without holes: its ring counter-clockwise as
+        // x, y pairs (no closing point), for the quick convex overlay.
+        mutable int convexState = -1;  // -1 not looked at yet, 0 not convex, 1 convex
+        mutable std::vector<double> convexRing;
     };
+    const std::vector<double>* convexRing() const;
     explicit Shape(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
     const GEOSPreparedGeometry* prepared() const;
 

@@ -23,14 +23,7 @@ std::string nameOf(const std::filesystem::path& p) {
     return p.filename().string();
 }
 
-Result<std::vector<unsigned char>> readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Status::failure("Cannot read " + nameOf(path) + ".");
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Status::failure("Cannot read " + nameOf(path) + ".");
-    return bytes;
-}
-
+// The first n bytes of a file (fewer when it is shorter).
 Result<std::vector<unsigned char>> readHead(const std::filesystem::path& path, size_t n) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Status::failure("Cannot read " + nameOf(path) + ".");
@@ -97,7 +90,9 @@ Result<ShapefileFiles> ShapefileFiles::check(const std::filesystem::path& shp) {
     if (auto s = checkMainHeader(shp, shpHead.value(), shpSize); !s) return s;
     files.shapeTypeCode = static_cast<int>(littleEndian(shpHead->data() + 32));
 
-    auto shxBytes = readAll(files.shx);
+    const uintmax_t shxSize = std::filesystem::file_size(files.shx, ec);
+    if (ec) return Status::failure("Cannot read " + nameOf(files.shx) + ".");
+    auto shxBytes = readHead(files.shx, static_cast<size_t>(shxSize));
     if (!shxBytes) return shxBytes.status();
     const auto& index = shxBytes.value();
     if (auto s = checkMainHeader(files.shx, index, index.size()); !s) return s;

@@ -100,7 +100,7 @@ TEST(SampleCommune, TwentyThousandParcelsOpenValidTilingAndTcvn3)
     TempDir dir;
     const auto opts = options(20000, 7);
     const auto status = writeCommune(opts, dir.path().string());
-    ASSERT_TRUE(status.ok) << status.message;
+    ASSERT_TRUE(status.ok()) << status.error();
     const auto shp = dir.path() / kParcelsFile;
 
     const auto info = run("ogrinfo -ro -so '" + shp.string() + "' parcels");
@@ -145,7 +145,7 @@ TEST(SampleCommune, TwentyThousandParcelsOpenValidTilingAndTcvn3)
 
     // The texts read back are the TCVN3 bytes the commune was built with.
     Commune commune;
-    ASSERT_TRUE(buildCommune(opts, commune).ok);
+    ASSERT_TRUE(buildCommune(opts, commune).ok());
     ASSERT_EQ(commune.parcels.size(), parcels.size());
     std::set<unsigned char> highBytes;
     int changed = 0;
@@ -179,7 +179,7 @@ TEST(SampleCommune, EveryHighByteSurvivesTheShapefile)
         parcels.push_back(p);
     }
     const auto shp = dir.path() / "bytes.shp";
-    ASSERT_TRUE(writeParcelShapefile(parcels, 10375, shp).ok);
+    ASSERT_TRUE(writeParcelShapefile(parcels, 10375, shp).ok());
 
     const auto read = test::readShapefile(shp);
     ASSERT_EQ(read.size(), parcels.size());
@@ -207,8 +207,8 @@ TEST(SampleCommune, ReplacesAnEarlierCommuneAndItsCodePageFile)
 {
     TempDir dir;
     std::ofstream(dir.path() / "parcels.cpg") << "UTF-8";
-    ASSERT_TRUE(writeCommune(options(400, 1), dir.path().string()).ok);
-    ASSERT_TRUE(writeCommune(options(200, 2), dir.path().string()).ok);
+    ASSERT_TRUE(writeCommune(options(400, 1), dir.path().string()).ok());
+    ASSERT_TRUE(writeCommune(options(200, 2), dir.path().string()).ok());
     EXPECT_FALSE(fs::exists(dir.path() / "parcels.cpg")) << "a stale .cpg would make readers recode";
     EXPECT_EQ(test::readShapefile(dir.path() / kParcelsFile).size(), 200u);
 }
@@ -216,9 +216,9 @@ TEST(SampleCommune, ReplacesAnEarlierCommuneAndItsCodePageFile)
 TEST(SampleCommune, SameSeedSameBytesOtherSeedOtherCommune)
 {
     TempDir first, second, third;
-    ASSERT_TRUE(writeCommune(options(300, 42), first.path().string()).ok);
-    ASSERT_TRUE(writeCommune(options(300, 42), second.path().string()).ok);
-    ASSERT_TRUE(writeCommune(options(300, 43), third.path().string()).ok);
+    ASSERT_TRUE(writeCommune(options(300, 42), first.path().string()).ok());
+    ASSERT_TRUE(writeCommune(options(300, 42), second.path().string()).ok());
+    ASSERT_TRUE(writeCommune(options(300, 43), third.path().string()).ok());
 
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(first.path()))
@@ -240,7 +240,7 @@ TEST(SampleCommune, ParcelsCarryFieldsCodesKeysAndTheFaultsTheChecksFind)
         SCOPED_TRACE(size);
         TempDir dir;
         const auto opts = options(size, 5);
-        ASSERT_TRUE(writeCommune(opts, dir.path().string()).ok);
+        ASSERT_TRUE(writeCommune(opts, dir.path().string()).ok());
         const auto parcels = test::readShapefile(dir.path() / kParcelsFile);
         ASSERT_EQ(parcels.size(), static_cast<std::size_t>(size));
         const std::vector<std::string> fields = {"SHBANDO", "SHTHUA", "DIENTICH", "KH2003", "DIENTICHPL",
@@ -281,7 +281,7 @@ TEST(SampleCommune, ParcelsCarryFieldsCodesKeysAndTheFaultsTheChecksFind)
 TEST(SampleCommune, SecondParcelFileOverlapsTheFirstInPlaces)
 {
     TempDir dir;
-    ASSERT_TRUE(writeCommune(options(1000, 11), dir.path().string()).ok);
+    ASSERT_TRUE(writeCommune(options(1000, 11), dir.path().string()).ok());
     const auto first = test::readShapefile(dir.path() / kParcelsFile);
     const auto second = test::readShapefile(dir.path() / kParcels2File);
     ASSERT_EQ(first.size(), 1000u);
@@ -316,7 +316,7 @@ TEST(SampleCommune, SecondParcelFileOverlapsTheFirstInPlaces)
 TEST(SampleCommune, HousesStandInResidentialParcelsWithNumbersToFill)
 {
     TempDir dir;
-    ASSERT_TRUE(writeCommune(options(1000, 3), dir.path().string()).ok);
+    ASSERT_TRUE(writeCommune(options(1000, 3), dir.path().string()).ok());
     const auto parcels = test::readShapefile(dir.path() / kParcelsFile);
     const auto houses = test::readShapefile(dir.path() / kHousesFile);
     ASSERT_GT(houses.size(), 50u);
@@ -350,7 +350,7 @@ TEST(SampleCommune, HousesStandInResidentialParcelsWithNumbersToFill)
 TEST(SampleCommune, BoundaryDrawingOpensWithTheParcelsExtent)
 {
     TempDir dir;
-    ASSERT_TRUE(writeCommune(options(500, 9), dir.path().string()).ok);
+    ASSERT_TRUE(writeCommune(options(500, 9), dir.path().string()).ok());
     GDALAllRegister();
     GDALDatasetUniquePtr shp(GDALDataset::Open((dir.path() / kParcelsFile).c_str(), GDAL_OF_VECTOR));
     GDALDatasetUniquePtr dgn(GDALDataset::Open((dir.path() / kBoundariesFile).c_str(), GDAL_OF_VECTOR));
@@ -380,15 +380,15 @@ TEST(SampleCommune, RefusesSizesOutOfRangeAndUnwritableFolders)
     for (int size : {0, 99, 1'000'001}) {
         SCOPED_TRACE(size);
         const auto status = writeCommune(options(size, 1), dir.path().string());
-        EXPECT_FALSE(status.ok);
-        EXPECT_NE(status.message.find("number of parcels"), std::string::npos) << status.message;
+        EXPECT_FALSE(status.ok());
+        EXPECT_NE(status.error().find("number of parcels"), std::string::npos) << status.error();
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
 
     std::ofstream(dir.path() / "file") << "x";
     const auto status = writeCommune(options(100, 1), (dir.path() / "file" / "commune").string());
-    EXPECT_FALSE(status.ok);
-    EXPECT_FALSE(status.message.empty());
+    EXPECT_FALSE(status.ok());
+    EXPECT_FALSE(status.error().empty());
 }
 
 } // namespace

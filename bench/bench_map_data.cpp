@@ -1,0 +1,177 @@
+// The map component's data side over the sample commune.
+//   BM_OpenAndWalk/N  open parcels.shp of N parcels and walk every record
+//   BM_OverlapWalk/N  for each parcel of parcels.shp, SearchShape (method 4) on
+//                     parcels2.shp, then Intersect and Area on every candidate
+//   BM_GeosFloor/N    the same walk written directly on the GEOS C API
+// The communes are written once per size into $LANDSUITE_BENCH_DIR (kept for
+// later runs) or a temporary folder (removed at exit).
+
+#include <benchmark/benchmark.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/map/data_connection.h"
+#include "common/map/map_layer.h"
+#include "samples/samplecommune.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace land::map;
+
+struct BenchFolder {
+    fs::path base;
+    bool keep = false;
+    BenchFolder() {
+        if (const char* dir = std::getenv("LANDSUITE_BENCH_DIR"); dir && *dir) {
+            base = dir;
+            keep = true;
+        } else {
+            base = fs::temp_directory_path() / ("landsuite-bench-mapdata-" + std::to_string(::getpid()));
+        }
+    }
+    ~BenchFolder() {
+        std::error_code ec;
+        if (!keep) fs::remove_all(base, ec);
+    }
+};
+
+// The folder of the sample commune of n parcels, written on first use.
+fs::path communeFolder(int n, benchmark::State& state) {
+    static BenchFolder folder;
+    const fs::path dir = folder.base / ("commune-" + std::to_string(n));
+    if (!fs::exists(dir / land::samples::kParcels2File)) {
+        land::samples::CommuneOptions options;
+        options.parcels = n;
+        options.seed = 1;
+        const auto status = land::samples::writeCommune(options, dir.string());
+        if (!status.ok()) state.SkipWithError(status.error().c_str());
+    }
+    return dir;
+}
+
+std::shared_ptr<MapLayer> openLayer(const fs::path& dir, const char* name) {
+    DataConnection connection;
+    connection.Database = dir.string();
+    if (!connection.Connect()) return nullptr;
+    auto dataset = connection.FindGeoDataset(name);
+    return dataset ? std::make_shared<MapLayer>(dataset) : nullptr;
+}
+
+void BM_OpenAndWalk(benchmark::State& state) {
+    const fs::path dir = communeFolder(static_cast<int>(state.range(0)), state);
+    int64_t walked = 0;
+    for (auto _ : state) {
+        auto layer = openLayer(dir, "parcels");
+        if (!layer) {
+            state.SkipWithError("parcels.shp cannot be opened");
+            break;
+        }
+        auto records = layer->Records();
+        auto fields = records->Fields();
+        for (records->MoveFirst(); !records->Eof(); records->MoveNext()) {
+            benchmark::DoNotOptimize(fields("SHTHUA").ValueAsString());
+            benchmark::DoNotOptimize(fields("KH2003").ValueAsString());
+            benchmark::DoNotOptimize(fields("Shape").shape().isNull());
+            ++walked;
+        }
+    }
+    state.SetItemsProcessed(walked);
+}
+BENCHMARK(BM_OpenAndWalk)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_OverlapWalk(benchmark::State& state) {
+    const fs::path dir = communeFolder(static_cast<int>(state.range(0)), state);
+    auto first = openLayer(dir, "parcels");
+    auto second = openLayer(dir, "parcels2");
+    if (!first || !second) {
+        state.SkipWithError("the parcel files cannot be opened");
+        return;
+    }
+    (void)second->SearchShape(Rectangle{0, 1, 1, 0}, moExtentOverlap);  // the index is built once, as in the floor
+    int64_t pairs = 0;
+    double total = 0;
+    for (auto _ : state) {
+        total = 0;
+        auto records = first->Records();
+        auto fields = records->Fields();
+        for (records->MoveFirst(); !records->Eof(); records->MoveNext()) {
+            const Shape s1 = fields("Shape").shape();
+            auto candidates = second->SearchShape(s1, moExtentOverlap).value();
+            auto other = candidates->Fields();
+            for (candidates->MoveFirst(); !candidates->Eof(); candidates->MoveNext()) {
+                auto common = s1.Intersect(other("Shape").shape());
+                if (common.ok() && common.value()) total += common.value()->Area();
+                ++pairs;
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(pairs);
+    state.SetComplexityN(state.range(0));
+    state.counters["area"] = total;  // the same in both walks: the overlays agree
+}
+BENCHMARK(BM_OverlapWalk)->Arg(5000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+// The geometries of a shapefile as GEOS geometries, read through OGR.
+std::vector<GeosGeometryPtr> readGeometries(const fs::path& shp) {
+    GDALAllRegister();
+    const char* options[] = {"ENCODING=", nullptr};
+    GDALDatasetUniquePtr ds(GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR, nullptr, options, nullptr));
+    std::vector<GeosGeometryPtr> out;
+    if (!ds) return out;
+    for (auto& f : *ds->GetLayer(0))
+        out.emplace_back(f->GetGeometryRef() ? f->GetGeometryRef()->exportToGEOS(geosContext()) : nullptr);
+    return out;
+}
+
+void collect(void* item, void* found) {
+    static_cast<std::vector<const GEOSGeometry*>*>(found)->push_back(static_cast<const GEOSGeometry*>(item));
+}
+
+void BM_GeosFloor(benchmark::State& state) {
+    const fs::path dir = communeFolder(static_cast<int>(state.range(0)), state);
+    auto* ctx = geosContext();
+    const auto first = readGeometries(dir / land::samples::kParcelsFile);
+    const auto second = readGeometries(dir / land::samples::kParcels2File);
+    GeosTreePtr tree(GEOSSTRtree_create_r(ctx, 10));
+    for (const auto& g : second)
+        if (g) GEOSSTRtree_insert_r(ctx, tree.get(), g.get(), g.get());
+    GeosGeometryPtr probe(GEOSGeom_createRectangle_r(ctx, 0, 0, 1, 1));
+    GEOSSTRtree_query_r(ctx, tree.get(), probe.get(), [](void*, void*) {}, nullptr);  // builds the tree
+    int64_t pairs = 0;
+    double total = 0;
+    std::vector<const GEOSGeometry*> found;
+    for (auto _ : state) {
+        total = 0;
+        for (const auto& g1 : first) {
+            if (!g1) continue;
+            GeosPreparedPtr prepared(GEOSPrepare_r(ctx, g1.get()));
+            found.clear();
+            GEOSSTRtree_query_r(ctx, tree.get(), g1.get(), collect, &found);
+            for (const GEOSGeometry* g2 : found) {
+                ++pairs;
+                if (GEOSPreparedIntersects_r(ctx, prepared.get(), g2) != 1) continue;
+                GeosGeometryPtr common(GEOSIntersection_r(ctx, g1.get(), g2));
+                double area = 0;
+                if (common) GEOSArea_r(ctx, common.get(), &area);
+                total += area;
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(pairs);
+    state.SetComplexityN(state.range(0));
+    state.counters["area"] = total;  // the same in both walks: the overlays agree
+}
+BENCHMARK(BM_GeosFloor)->Arg(5000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+}  // namespace
