@@ -6,10 +6,13 @@ function(add_project_test name)
   add_executable(${name} ${PT_SOURCES})
   target_link_libraries(${name} PRIVATE project_options ${PT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE LANDSUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # gtest_discover_tests flattens list values of PROPERTIES: escape the separators.
+  string(REPLACE ";" "\\;" labels "${PT_LABELS}")
   gtest_discover_tests(${name}
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANDSUITE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-      LABELS "${PT_LABELS}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      LABELS "${labels}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

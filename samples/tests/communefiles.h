@@ -1,0 +1,70 @@
+#pragma once
+
+#include <geos_c.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace land::samples::test {
+
+// A GEOS context for a test, with geometries freed through it.
+class Geos {
+public:
+    Geos() : m_handle(GEOS_init_r()) {}
+    ~Geos() { GEOS_finish_r(m_handle); }
+    Geos(const Geos&) = delete;
+    Geos& operator=(const Geos&) = delete;
+
+    struct Deleter {
+        GEOSContextHandle_t handle;
+        void operator()(GEOSGeometry* g) const { GEOSGeom_destroy_r(handle, g); }
+    };
+    using Geom = std::unique_ptr<GEOSGeometry, Deleter>;
+
+    GEOSContextHandle_t handle() const { return m_handle; }
+    Geom own(GEOSGeometry* g) const { return Geom(g, Deleter{m_handle}); }
+    Geom fromWkb(const std::vector<unsigned char>& wkb) const
+    {
+        return own(GEOSGeomFromWKB_buf_r(m_handle, wkb.data(), wkb.size()));
+    }
+
+private:
+    GEOSContextHandle_t m_handle;
+};
+
+// A feature of a sample shapefile as read back through GDAL: its geometry as
+// WKB and its fields, texts as the bytes GDAL returns.
+struct Feature {
+    std::vector<unsigned char> wkb;
+    std::vector<std::string> fieldNames;
+    std::vector<std::string> texts; // every field as text, in field order
+    std::string text(const std::string& name) const;
+    long long integer(const std::string& name) const;
+    double real(const std::string& name) const;
+};
+
+// Reads every feature of a shapefile, opened with an empty ENCODING so that
+// GDAL recodes nothing. Fails the calling test (and returns nothing) when the
+// file does not open.
+std::vector<Feature> readShapefile(const std::filesystem::path& shp);
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The whole content of a file.
+std::string fileBytes(const std::filesystem::path& file);
+
+} // namespace land::samples::test
