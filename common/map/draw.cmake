@@ -21,4 +21,8 @@ function(landmap_draw_targets)
     SOURCES tests/painter_test.cpp tests/map_widget_test.cpp tests/legend_test.cpp
     LIBS landmapwidgets Qt6::Test
     LABELS gui)
+  add_project_test(map_sample_pictures
+    SOURCES tests/sample_pictures_test.cpp
+    LIBS landmapwidgets samples_gen
+    LABELS gui)
 endfunction()
