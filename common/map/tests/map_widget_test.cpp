@@ -306,6 +306,42 @@ TEST_F(TrackingTest, MouseMoveReportsButtonShiftAndTwips) {
     EXPECT_EQ(downs[0][1].toInt(), 1);
 }
 
+TEST_F(MapWidgetTest, MousePointerCodesSetTheCursor) {
+    struct Case { int code; Qt::CursorShape shape; };
+    const Case cases[] = {{moArrow, Qt::ArrowCursor}, {moCross, Qt::CrossCursor}, {moHourglass, Qt::WaitCursor},
+                          {moZoomIn, Qt::BitmapCursor}, {moZoomOut, Qt::BitmapCursor}, {moPan, Qt::OpenHandCursor},
+                          {moIdentify, Qt::WhatsThisCursor}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        map.setMousePointer(c.code);
+        EXPECT_EQ(map.MousePointer(), c.code);
+        EXPECT_EQ(map.cursor().shape(), c.shape);
+    }
+    map.setMousePointer(moDefault);
+    EXPECT_EQ(map.MousePointer(), moDefault);
+    EXPECT_EQ(map.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(MapWidgetTest, TextsDrawnInTheEventShowTcvn3AndFlashingLeavesTheLayers) {
+    TextSymbol big;
+    big.Height = 40;  // map units: 40 pixels here
+    big.Color = moRed;
+    QObject::connect(&map, &Map::AfterTrackingLayerDraw, [&] {
+        EXPECT_TRUE(map.DrawText("\xB8t", Point{100, 50, 0}, big));  // TCVN3 a-acute, t
+    });
+    const QImage image = shown();
+    int red = 0;
+    for (int x = 80; x < 120; ++x)
+        for (int y = 30; y < 70; ++y)
+            if (image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).green() < 80) ++red;
+    EXPECT_GT(red, 20);
+
+    const int draws = map.layerDrawCount();
+    map.setFlashInterval(1);
+    map.FlashShape(Shape(Rectangle{10, 50, 50, 10, 0, 0}), 2);
+    EXPECT_EQ(map.layerDrawCount(), draws);
+}
+
 TEST_F(MapWidgetTest, DroppedFilesAreOfferedThenDeliveredAfterTheDrop) {
     QStringList offered, dropped;
     QObject::connect(&map, &Map::DragOverFiles, [&](const QStringList& files, bool& accept) {
