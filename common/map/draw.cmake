@@ -16,8 +16,13 @@ function(landmap_draw_targets)
     SOURCES tests/renderer_test.cpp tests/label_test.cpp tests/map_view_test.cpp
     LIBS landmap
     LABELS map)
+  find_package(Qt6 COMPONENTS Test REQUIRED)
   add_project_test(map_widget_tests
-    SOURCES tests/painter_test.cpp
-    LIBS landmapwidgets
+    SOURCES tests/painter_test.cpp tests/map_widget_test.cpp tests/legend_test.cpp
+    LIBS landmapwidgets Qt6::Test
+    LABELS gui)
+  add_project_test(map_sample_pictures
+    SOURCES tests/sample_pictures_test.cpp
+    LIBS landmapwidgets samples_gen
     LABELS gui)
 endfunction()

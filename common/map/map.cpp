@@ -105,7 +105,13 @@ Map::~Map() {
     if (m_trackLoop) m_trackLoop->quit();
 }
 
+void Map::syncSize() const {
+    const int w = std::max(width(), 1), h = std::max(height(), 1);
+    if (m_view.width() != w || m_view.height() != h) m_view.setSize(w, h);
+}
+
 void Map::ensureView() {
+    syncSize();
     if (m_layers.revision() != m_layersRevision) {
         m_layersRevision = m_layers.revision();
         m_layersStale = true;
@@ -116,6 +122,7 @@ void Map::ensureView() {
 }
 
 Rectangle Map::Extent() const {
+    syncSize();
     if (!m_view.hasExtent()) {
         // Before the first paint: what the full extent will show.
         MapView v = m_view;
@@ -126,6 +133,7 @@ Rectangle Map::Extent() const {
 }
 
 void Map::setExtent(const Rectangle& extent) {
+    syncSize();
     if (m_view.setExtent(envelopeOf(extent))) Refresh();
 }
 
@@ -164,12 +172,16 @@ void Map::setMousePointer(int code) {
 }
 
 Point Map::ToMapPoint(double x, double y) const {
+    syncSize();
     MapView v = m_view;
     if (!v.hasExtent()) v.setExtent(envelopeOf(FullExtent()));
     return Point{v.toMapXTwips(x), v.toMapYTwips(y), 0};
 }
 
-double Map::ToMapDistance(double twips) const { return m_view.toMapDistance(twips); }
+double Map::ToMapDistance(double twips) const {
+    syncSize();
+    return m_view.toMapDistance(twips);
+}
 double Map::FromMapX(double x) const { return m_view.toTwips(m_view.toPixelX(x)); }
 double Map::FromMapY(double y) const { return m_view.toTwips(m_view.toPixelY(y)); }
 
@@ -212,8 +224,9 @@ void Map::drawLayers() {
 }
 
 void Map::resizeEvent(QResizeEvent*) {
-    m_view.setSize(width(), height());
-    m_layersStale = true;
+    // The picture of the layers is drawn again at the next paint when its
+    // size no longer fits.
+    syncSize();
 }
 
 void Map::paintEvent(QPaintEvent*) {

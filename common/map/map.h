@@ -96,7 +96,7 @@ public:
     // message box asked for by a drawing event goes here).
     void defer(std::function<void()> task);
 
-    const MapView& view() const { return m_view; }
+    const MapView& view() const { syncSize(); return m_view; }
     // The cached picture of the layers (drawn first when stale).
     const QImage& layerImage();
     // How often the layers were drawn since the window was made.
@@ -134,6 +134,8 @@ private:
     enum class Track { None, Pan, Rectangle, Ellipse, Line, Polygon };
     friend class map::TrackingLayer;
 
+    // Follows the window's size, also before a hidden window got its resize event.
+    void syncSize() const;
     void ensureView();
     void drawLayers();
     void drawOverlay(QPainter& p);
@@ -146,7 +148,7 @@ private:
 
     map::Layers m_layers;
     map::TrackingLayer m_tracking;
-    MapView m_view;
+    mutable MapView m_view;
     QImage m_cache;
     bool m_layersStale = true;
     unsigned m_layersRevision = ~0u;
