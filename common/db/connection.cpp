@@ -1,5 +1,6 @@
 #include "common/db/connection.h"
 
+#include "common/db/maria_session.h"
 #include "common/db/recordset.h"
 #include "common/db/sqlite_session.h"
 
@@ -16,6 +17,10 @@ Status Connection::Open(const DataSource& source) {
             using T = std::decay_t<decltype(target)>;
             if constexpr (std::is_same_v<T, AccessFile>) {
                 auto session = SqliteSession::openFile(target.path, target.password);
+                if (!session) return session.status();
+                return std::shared_ptr<Session>(std::move(session).value());
+            } else if constexpr (std::is_same_v<T, MariaDbServer>) {
+                auto session = MariaSession::open(target);
                 if (!session) return session.status();
                 return std::shared_ptr<Session>(std::move(session).value());
             } else {
