@@ -120,15 +120,6 @@ Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string
     return session;
 }
 
-Result<std::shared_ptr<SqliteSession>> SqliteSession::openMemory() {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::shared_ptr<SqliteSession> session(new SqliteSession(raw));
-    if (rc != SQLITE_OK) return session->failure();
-    registerValueFunctions(raw);
-    return session;
-}
-
 Status SqliteSession::failure() const {
     if (!m_db) return Status::failure("The connection is closed.");
     return Status::failure(sqlite3_errmsg(m_db));

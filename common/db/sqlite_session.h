@@ -17,8 +17,6 @@ public:
     // An existing database file, refused when it is missing (never created),
     // not a database, or has a database password other than password.
     static Result<std::shared_ptr<SqliteSession>> openFile(const std::string& path, std::string_view password);
-    // A new, empty in-memory database.
-    static Result<std::shared_ptr<SqliteSession>> openMemory();
 
     ~SqliteSession() override;
 
