@@ -1,5 +1,7 @@
 #include "common/db/connection.h"
 
+#include "common/db/dbf_session.h"
+#include "common/db/maria_session.h"
 #include "common/db/recordset.h"
 #include "common/db/sqlite_session.h"
 
@@ -9,20 +11,26 @@ Connection::Connection() = default;
 
 Connection::~Connection() { Close(); }
 
+namespace {
+
+template <class S>
+Result<std::shared_ptr<Session>> widen(Result<std::shared_ptr<S>> opened) {
+    if (!opened) return opened.status();
+    return std::shared_ptr<Session>(std::move(opened).value());
+}
+
+// The back end for what is opened.
+Result<std::shared_ptr<Session>> openSession(const AccessFile& file) {
+    return widen(SqliteSession::openFile(file.path, file.password));
+}
+Result<std::shared_ptr<Session>> openSession(const MariaDbServer& server) { return widen(MariaSession::open(server)); }
+Result<std::shared_ptr<Session>> openSession(const DbfTable& table) { return widen(DbfSession::open(table.path)); }
+
+}  // namespace
+
 Status Connection::Open(const DataSource& source) {
     if (State() == adStateOpen) return Status::failure("Operation is not allowed when the object is open.");
-    Result<std::shared_ptr<Session>> opened = std::visit(
-        [](const auto& target) -> Result<std::shared_ptr<Session>> {
-            using T = std::decay_t<decltype(target)>;
-            if constexpr (std::is_same_v<T, AccessFile>) {
-                auto session = SqliteSession::openFile(target.path, target.password);
-                if (!session) return session.status();
-                return std::shared_ptr<Session>(std::move(session).value());
-            } else {
-                return Status::failure("This kind of database is not available.");
-            }
-        },
-        source);
+    auto opened = std::visit([](const auto& target) { return openSession(target); }, source);
     if (!opened) return opened.status();
     m_session = std::move(opened).value();
     return Status::success();

@@ -9,9 +9,6 @@ namespace land::db {
 
 namespace {
 
-// Kept statements beyond this many are dropped, so that statements built
-// with changing texts cannot grow the cache without bound.
-constexpr size_t kMaxStatements = 64;
 
 void valFunction(sqlite3_context* context, int, sqlite3_value** args) {
     switch (sqlite3_value_type(args[0])) {
@@ -123,15 +120,6 @@ Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string
     return session;
 }
 
-Result<std::shared_ptr<SqliteSession>> SqliteSession::openMemory() {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::shared_ptr<SqliteSession> session(new SqliteSession(raw));
-    if (rc != SQLITE_OK) return session->failure();
-    registerValueFunctions(raw);
-    return session;
-}
-
 Status SqliteSession::failure() const {
     if (!m_db) return Status::failure("The connection is closed.");
     return Status::failure(sqlite3_errmsg(m_db));
@@ -140,7 +128,7 @@ Status SqliteSession::failure() const {
 Result<sqlite3_stmt*> SqliteSession::prepared(std::string_view statement) {
     if (!m_db) return failure();
     const std::string key(statement);
-    if (auto it = m_statements.find(key); it != m_statements.end()) return it->second.get();
+    if (auto* kept = m_statements.find(key)) return kept;
 
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -152,8 +140,7 @@ Result<sqlite3_stmt*> SqliteSession::prepared(std::string_view statement) {
     // One statement per call: text after it would otherwise be ignored silently.
     if (std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos)
         return Status::failure("Characters found after end of SQL statement.");
-    if (m_statements.size() >= kMaxStatements) m_statements.clear();
-    return m_statements.emplace(key, std::move(stmt)).first->second.get();
+    return m_statements.keep(key, std::move(stmt));
 }
 
 Result<RowSet> SqliteSession::run(std::string_view statement, const Params& params) {
@@ -170,8 +157,7 @@ Result<RowSet> SqliteSession::run(std::string_view statement, const Params& para
     } reset{stmt};
 
     if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(params.size()))
-        return Status::failure("The statement has " + std::to_string(sqlite3_bind_parameter_count(stmt)) +
-                               " parameters but " + std::to_string(params.size()) + " values were given.");
+        return parameterCountMismatch(sqlite3_bind_parameter_count(stmt), params.size());
     for (size_t i = 0; i < params.size(); ++i)
         if (bind(stmt, static_cast<int>(i) + 1, params[i]) != SQLITE_OK) return failure();
 
@@ -197,22 +183,7 @@ Result<RowSet> SqliteSession::run(std::string_view statement, const Params& para
     return rows;
 }
 
-Status SqliteSession::insert(const std::string& table, const std::vector<std::string>& columns,
-                             const std::vector<Variant>& values) {
-    std::string sql = "INSERT INTO " + quoteName(table);
-    if (columns.empty()) {
-        sql += " DEFAULT VALUES";
-    } else {
-        std::string names, marks;
-        for (const std::string& column : columns) {
-            names += (names.empty() ? "" : ", ") + quoteName(column);
-            marks += marks.empty() ? "?" : ", ?";
-        }
-        sql += " (" + names + ") VALUES (" + marks + ")";
-    }
-    auto done = run(sql, values);
-    return done ? Status::success() : done.status();
-}
+std::string SqliteSession::defaultRow() const { return " DEFAULT VALUES"; }
 
 std::string SqliteSession::quoteName(std::string_view name) const { return quoteIdentifier(name, '"'); }
 

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "common/db/session.h"
 
@@ -18,16 +17,12 @@ public:
     // An existing database file, refused when it is missing (never created),
     // not a database, or has a database password other than password.
     static Result<std::shared_ptr<SqliteSession>> openFile(const std::string& path, std::string_view password);
-    // A new, empty in-memory database.
-    static Result<std::shared_ptr<SqliteSession>> openMemory();
 
     ~SqliteSession() override;
 
     bool isOpen() const override { return m_db != nullptr; }
     void close() override;
     Result<RowSet> run(std::string_view statement, const Params& params) override;
-    Status insert(const std::string& table, const std::vector<std::string>& columns,
-                  const std::vector<Variant>& values) override;
     std::string quoteName(std::string_view name) const override;
 
     // The open handle, for loading data; null once closed.
@@ -35,12 +30,13 @@ public:
 
 protected:
     explicit SqliteSession(sqlite3* db);
+    std::string defaultRow() const override;
 
 private:
     struct StatementCloser {
         void operator()(sqlite3_stmt* stmt) const;
     };
-    using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+    using Statement = StatementCache<sqlite3_stmt, StatementCloser>::Owned;
 
     // A prepared statement for the text, kept for the next use; null and an
     // error on failure.
@@ -48,7 +44,7 @@ private:
     Status failure() const;
 
     sqlite3* m_db = nullptr;
-    std::unordered_map<std::string, Statement> m_statements;
+    StatementCache<sqlite3_stmt, StatementCloser> m_statements;
 };
 
 // Registers Val and IsNumeric as SQL functions with the value rules of common/.

@@ -48,7 +48,9 @@ std::optional<MariaDbServer> mariaDbFromEnvironment() {
     const char* database = env("LANDSUITE_MARIADB_DATABASE");
     if (!user || !database || (!env("LANDSUITE_MARIADB_SOCKET") && !env("LANDSUITE_MARIADB_HOST"))) return {};
     MariaDbServer server;
-    server.host = env("LANDSUITE_MARIADB_HOST") ? env("LANDSUITE_MARIADB_HOST") : "localhost";
+    // With a socket the client library needs "localhost" to use it.
+    server.host = env("LANDSUITE_MARIADB_SOCKET") || !env("LANDSUITE_MARIADB_HOST") ? "localhost"
+                                                                                  : env("LANDSUITE_MARIADB_HOST");
     server.port = env("LANDSUITE_MARIADB_PORT") ? static_cast<unsigned>(std::atoi(env("LANDSUITE_MARIADB_PORT"))) : 0;
     server.socket = env("LANDSUITE_MARIADB_SOCKET") ? env("LANDSUITE_MARIADB_SOCKET") : "";
     server.user = user;

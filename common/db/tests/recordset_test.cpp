@@ -282,7 +282,7 @@ TEST_P(RecordsetTest, CursorAndStatesFollowThePlatform) {
     EXPECT_TRUE(rs.Eof());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, RecordsetTest, ::testing::Values(Backend::Sqlite), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, RecordsetTest, ::testing::Values(Backend::Sqlite, Backend::MariaDb), backendName);
 
 }  // namespace
 }  // namespace land::db::test
