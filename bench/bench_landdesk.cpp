@@ -39,7 +39,7 @@ const QString& communeFolder(int parcels) {
         land::samples::CommuneOptions options;
         options.parcels = parcels;
         options.seed = 1;
-        if (auto st = land::samples::writeCommune(options, folder.toStdString()); !st) qFatal("%s", st.message.c_str());
+        if (auto st = land::samples::writeCommune(options, folder.toStdString()); !st) qFatal("%s", st.error().c_str());
         it = folders.emplace(parcels, folder).first;
     }
     return it->second;

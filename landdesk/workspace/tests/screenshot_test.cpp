@@ -16,7 +16,7 @@ TEST_F(FrmMainFixture, ScreenshotOfTheSampleCommune) {
     options.parcels = 400;
     options.seed = 1;
     auto written = samples::writeCommune(options, folder);
-    ASSERT_TRUE(written.ok) << written.message;
+    ASSERT_TRUE(written.ok()) << written.error();
     form->openFiles({QString::fromStdString(folder + "/" + samples::kBoundariesFile),
                      QString::fromStdString(folder + "/" + samples::kParcelsFile),
                      QString::fromStdString(folder + "/" + samples::kHousesFile)});
