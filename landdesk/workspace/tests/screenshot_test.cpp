@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+#include "landdesk/workspace/parcel_drawing.h"
 #include "samples/samplecommune.h"
 #include "landdesk/workspace/tests/frm_main_fixture.h"
 
@@ -24,13 +25,16 @@ TEST_F(FrmMainFixture, ScreenshotOfTheSampleCommune) {
     ASSERT_EQ(form->cbolayer->itemText(1), QStringLiteral("parcels.shp"));
     EXPECT_EQ(form->MapMain->Layers().Item(2)->Tag, "[DGN file][CAD]" + folder + "\\boundaries.dgn");
 
-    // A part of the commune, near enough to read the labels.
+    // A part of the commune around its first incomplete parcel, near enough to read the labels.
+    const auto errors = errorParcels(*form->MapMain->Layers().Item(1));
+    ASSERT_FALSE(errors.empty());
+    const map::Point centre = errors.front().Centroid();
     const map::Rectangle full = form->MapMain->FullExtent();
     map::Rectangle view;
-    view.Left = full.Left + full.Width() * 0.40;
-    view.Right = full.Left + full.Width() * 0.60;
-    view.Bottom = full.Bottom + full.Height() * 0.40;
-    view.Top = full.Bottom + full.Height() * 0.60;
+    view.Left = centre.X - full.Width() * 0.1;
+    view.Right = centre.X + full.Width() * 0.1;
+    view.Bottom = centre.Y - full.Height() * 0.1;
+    view.Top = centre.Y + full.Height() * 0.1;
     form->MapMain->setExtent(view);
     form->cbolayer->setCurrentIndex(1);
     form->Check1->setChecked(true);
@@ -41,6 +45,10 @@ TEST_F(FrmMainFixture, ScreenshotOfTheSampleCommune) {
     const QString path = QStringLiteral(LANDDESK_SCREENSHOT);
     ASSERT_TRUE(picture.save(path)) << path.toStdString();
     EXPECT_EQ(picture.size(), form->size());
+    int red = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) red += picture.pixelColor(x, y) == QColor(255, 0, 0);
+    EXPECT_GT(red, 20);  // the incomplete parcel's outline
 }
 
 }  // namespace
