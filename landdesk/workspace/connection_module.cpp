@@ -3,8 +3,9 @@
 namespace land::desk {
 
 ConnectionModule& Connection() {
-    static ConnectionModule connections;
-    return connections;
+    // Never destroyed, like the rest of the program's state (see Main()).
+    static ConnectionModule* connections = new ConnectionModule;
+    return *connections;
 }
 
 Status OpenMdbConnection(const std::string& path) {

@@ -5,8 +5,10 @@
 namespace land::desk {
 
 MainModule& Main() {
-    static MainModule state;
-    return state;
+    // Never destroyed: the layers and shapes it holds must not outlive the map
+    // component's own program-wide objects at exit.
+    static MainModule* state = new MainModule;
+    return *state;
 }
 
 std::string programFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
