@@ -1,0 +1,1 @@
+add_project_bench(bench_map_draw SOURCES bench_map_draw.cpp LIBS landmapwidgets samples_gen)

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "common/map/class_breaks_renderer.h"
+#include "common/map/label_placer.h"
+#include "common/map/layer_painter.h"
+#include "common/map/tests/style_fixtures.h"
+#include "common/map/value_map_renderer.h"
+#include "common/ui/tests/test_app.h"
+
+namespace land::map {
+namespace {
+
+using testing::box;
+using testing::parcelTable;
+using testing::square;
+
+// Two parcels side by side, 10 map units each, drawn 100 x 50 pixels at 5
+// pixels a unit: the first parcel covers pixels 0..50, the second 50..100.
+class PainterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::testing::testApp();
+        table = parcelTable();
+        table->append(square(0, 0, 10), {"LUC", "1", 100.0});
+        table->append(square(10, 0, 10), {"ONT", "2", 300.0});
+        view.setSize(100, 50);
+        ASSERT_TRUE(view.setExtent(box(0, 0, 20, 10)));
+    }
+
+    QImage draw(const Symbol& symbol, const Renderer* renderer) {
+        QImage image(100, 50, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        LayerPainter(p, view).drawFeatures(*table, symbol, renderer);
+        return image;
+    }
+
+    std::unique_ptr<FeatureTable> table;
+    MapView view;
+};
+
+TEST_F(PainterTest, ValueMapColoursEachParcelWithOutlineOnItsEdge) {
+    ValueMapRenderer r;
+    r.Field = "KH2003";
+    r.setValueCount(2);
+    r.setValue(0, "ONT");
+    r.setValue(1, "LUC");
+    r.Symbol(0).Color = moRed;
+    r.Symbol(1).Color = moYellow;
+    for (int i = 0; i < 2; ++i) {
+        r.Symbol(i).Outline = true;
+        r.Symbol(i).OutlineColor = moBlue;
+    }
+    view.setExtent(box(-1, -1, 21, 11));  // a margin of background round the parcels
+    const QImage image = draw(Symbol{}, &r);
+    const QPoint insideLuc(20, 25), insideOnt(75, 25);
+    EXPECT_EQ(image.pixelColor(insideLuc), QColor(Qt::yellow));
+    EXPECT_EQ(image.pixelColor(insideOnt), QColor(Qt::red));
+    // The shared edge at x = 10 map units.
+    const int edge = static_cast<int>(std::lround(view.toPixelX(10)));
+    EXPECT_EQ(image.pixelColor(edge, 25), QColor(Qt::blue));
+    EXPECT_EQ(image.pixelColor(1, 25), QColor(Qt::white));  // outside both
+}
+
+TEST_F(PainterTest, UnclassifiedFeaturesAreNotDrawnAndFillStylesApply) {
+    ClassBreaksRenderer r;
+    r.Field = "DIENTICH";
+    r.setBreakCount(1);
+    r.setBreak(0, 200);
+    r.Symbol(0).Color = moGreen;
+    r.Symbol(0).Outline = false;
+    r.Symbol(1).Color = moGreen;
+    r.Symbol(1).Style = moTransparentFill;
+    r.Symbol(1).OutlineColor = moRed;
+    const QImage image = draw(Symbol{}, &r);
+    EXPECT_EQ(image.pixelColor(25, 25), QColor(Qt::green));
+    EXPECT_EQ(image.pixelColor(75, 25), QColor(Qt::white));  // transparent fill
+
+    r.Field = "NOSUCH";
+    const QImage none = draw(Symbol{}, &r);
+    EXPECT_EQ(none.pixelColor(25, 25), QColor(Qt::white));
+}
+
+TEST_F(PainterTest, LayerSymbolWithoutRendererAndLabelsOverIt) {
+    Symbol fill;
+    fill.Color = moYellow;
+    fill.Outline = false;
+    EXPECT_EQ(draw(fill, nullptr).pixelColor(50, 25), QColor(Qt::yellow));
+
+    LabelPlacer placer;
+    placer.Field = "SHTHUA";
+    placer.DefaultSymbol.Height = 6;  // 30 pixels high
+    placer.DefaultSymbol.Color = moBlack;
+    const QImage labelled = draw(fill, &placer);
+    int dark = 0;
+    for (int x = 15; x < 35; ++x)
+        for (int y = 10; y < 40; ++y)
+            if (labelled.pixelColor(x, y).lightness() < 100) ++dark;
+    EXPECT_GT(dark, 10);  // the "1" stands in the first parcel
+    placer.DrawBackground = false;
+    EXPECT_EQ(draw(fill, &placer).pixelColor(5, 5), QColor(Qt::white));
+}
+
+}  // namespace
+}  // namespace land::map

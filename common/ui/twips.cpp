@@ -1,0 +1,21 @@
+#include "common/ui/twips.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace land::ui {
+
+namespace {
+// The primary screen's logical resolution; 96 before a screen exists.
+double dpi(bool horizontal) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return 96.0;
+    const double d = horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY();
+    return d > 0 ? d : 96.0;
+}
+}  // namespace
+
+double TwipsPerPixelX() { return twipsPerPixel(dpi(true)); }
+double TwipsPerPixelY() { return twipsPerPixel(dpi(false)); }
+
+}  // namespace land::ui
