@@ -1,0 +1,59 @@
+#include "common/db/connection.h"
+
+#include "common/db/dbf_session.h"
+#include "common/db/maria_session.h"
+#include "common/db/recordset.h"
+#include "common/db/sqlite_session.h"
+
+namespace land::db {
+
+Connection::Connection() = default;
+
+Connection::~Connection() { Close(); }
+
+namespace {
+
+template <class S>
+Result<std::shared_ptr<Session>> widen(Result<std::shared_ptr<S>> opened) {
+    if (!opened) return opened.status();
+    return std::shared_ptr<Session>(std::move(opened).value());
+}
+
+// The back end for what is opened.
+Result<std::shared_ptr<Session>> openSession(const AccessFile& file) {
+    return widen(SqliteSession::openFile(file.path, file.password));
+}
+Result<std::shared_ptr<Session>> openSession(const MariaDbServer& server) { return widen(MariaSession::open(server)); }
+Result<std::shared_ptr<Session>> openSession(const DbfTable& table) { return widen(DbfSession::open(table.path)); }
+
+}  // namespace
+
+Status Connection::Open(const DataSource& source) {
+    if (State() == adStateOpen) return Status::failure("Operation is not allowed when the object is open.");
+    auto opened = std::visit([](const auto& target) { return openSession(target); }, source);
+    if (!opened) return opened.status();
+    m_session = std::move(opened).value();
+    return Status::success();
+}
+
+void Connection::Close() {
+    if (m_session) m_session->close();
+    m_session.reset();
+}
+
+int Connection::State() const { return m_session && m_session->isOpen() ? adStateOpen : adStateClosed; }
+
+Result<Recordset> Connection::Execute(std::string_view statement, const Params& params) {
+    if (State() != adStateOpen) return Status::failure("Operation is not allowed when the object is closed.");
+    auto rows = m_session->run(statement, params);
+    if (!rows) return rows.status();
+    Recordset recordset;
+    if (!rows->columns.empty()) recordset.take(m_session, std::move(rows).value(), adLockReadOnly);
+    return recordset;
+}
+
+std::string Connection::QuoteName(std::string_view name) const {
+    return m_session ? m_session->quoteName(name) : quoteIdentifier(name, '"');
+}
+
+}  // namespace land::db

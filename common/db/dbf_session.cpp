@@ -1,0 +1,109 @@
+#include "common/db/dbf_session.h"
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "common/values.h"
+
+namespace land::db {
+
+namespace {
+
+std::string declaredType(const OGRFieldDefn& field) {
+    switch (field.GetType()) {
+    case OFTInteger: return "INTEGER";
+    case OFTInteger64: return "BIGINT";
+    case OFTReal: return "DOUBLE";
+    case OFTString: return field.GetWidth() > 0 ? "VARCHAR(" + std::to_string(field.GetWidth()) + ")" : "TEXT";
+    default: return "";
+    }
+}
+
+}  // namespace
+
+Result<std::shared_ptr<DbfSession>> DbfSession::open(const std::string& path) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) return Status::failure("File '" + path + "' does not exist.");
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::shared_ptr<DbfSession> session(new DbfSession(raw));
+    if (rc != SQLITE_OK) return Status::failure("Out of memory for the .dbf table.");
+    registerValueFunctions(raw);
+    if (Status loaded = session->load(path); !loaded) return loaded;
+    // Statements that would change the copy fail instead of seeming to work.
+    sqlite3_exec(raw, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    return session;
+}
+
+Status DbfSession::load(const std::string& path) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { GDALAllRegister(); });
+    // ENCODING= (empty) keeps the TCVN3 bytes as they are in the file.
+    const char* const drivers[] = {"ESRI Shapefile", nullptr};
+    const char* const options[] = {"ENCODING=", nullptr};
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options));
+    OGRLayer* layer = dataset ? dataset->GetLayer(0) : nullptr;
+    if (!layer) return Status::failure("'" + path + "' is not a .dbf table.");
+
+    const std::string table = quoteName(std::filesystem::path(path).stem().string());
+    OGRFeatureDefn* definition = layer->GetLayerDefn();
+    const int count = definition->GetFieldCount();
+    std::string columns, marks;
+    for (int i = 0; i < count; ++i) {
+        const OGRFieldDefn& field = *definition->GetFieldDefn(i);
+        columns += (i ? ", " : "") + quoteName(field.GetNameRef()) + " " + declaredType(field);
+        marks += i ? ", ?" : "?";
+    }
+    if (count == 0) return Status::failure("'" + path + "' has no fields.");
+    if (auto created = run("CREATE TABLE " + table + " (" + columns + ")", {}); !created) return created.status();
+    if (!EqualsNoCase(path, std::filesystem::path(path).stem().string()))
+        if (auto view = run("CREATE VIEW " + quoteName(path) + " AS SELECT * FROM " + table, {}); !view)
+            return view.status();
+
+    sqlite3* db = handle();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, ("INSERT INTO " + table + " VALUES (" + marks + ")").c_str(), -1, &raw, nullptr) !=
+        SQLITE_OK)
+        return Status::failure(sqlite3_errmsg(db));
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> insert(raw, &sqlite3_finalize);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (auto& feature : *layer) {
+        for (int i = 0; i < count; ++i) {
+            const OGRFieldType type = definition->GetFieldDefn(i)->GetType();
+            // A blank field reads as the original driver gave it: 0 or the empty text.
+            const bool blank = !feature->IsFieldSetAndNotNull(i);
+            switch (type) {
+            case OFTInteger:
+            case OFTInteger64:
+                sqlite3_bind_int64(raw, i + 1, blank ? 0 : feature->GetFieldAsInteger64(i));
+                break;
+            case OFTReal:
+                sqlite3_bind_double(raw, i + 1, blank ? 0.0 : feature->GetFieldAsDouble(i));
+                break;
+            case OFTString:
+                sqlite3_bind_text(raw, i + 1, blank ? "" : feature->GetFieldAsString(i), -1, SQLITE_TRANSIENT);
+                break;
+            default:
+                if (blank)
+                    sqlite3_bind_null(raw, i + 1);
+                else
+                    sqlite3_bind_text(raw, i + 1, feature->GetFieldAsString(i), -1, SQLITE_TRANSIENT);
+            }
+        }
+        if (sqlite3_step(raw) != SQLITE_DONE) return Status::failure(sqlite3_errmsg(db));
+        sqlite3_reset(raw);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return Status::success();
+}
+
+Status DbfSession::insert(const std::string&, const std::vector<std::string>&, const std::vector<Variant>&) {
+    return Status::failure("The .dbf table is read only.");
+}
+
+}  // namespace land::db

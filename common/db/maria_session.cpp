@@ -1,0 +1,225 @@
+#include "common/db/maria_session.h"
+
+#include <mysql.h>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "common/values.h"
+
+namespace land::db {
+
+namespace {
+
+constexpr unsigned kBinaryCharset = 63;
+
+Status statementFailure(MYSQL_STMT* stmt) { return Status::failure(mysql_stmt_error(stmt)); }
+
+bool isInteger(enum_field_types type) {
+    return type == MYSQL_TYPE_TINY || type == MYSQL_TYPE_SHORT || type == MYSQL_TYPE_LONG ||
+           type == MYSQL_TYPE_INT24 || type == MYSQL_TYPE_LONGLONG;
+}
+
+bool isReal(enum_field_types type) { return type == MYSQL_TYPE_FLOAT || type == MYSQL_TYPE_DOUBLE; }
+
+bool isDecimal(enum_field_types type) { return type == MYSQL_TYPE_DECIMAL || type == MYSQL_TYPE_NEWDECIMAL; }
+
+bool isText(enum_field_types type) {
+    return type == MYSQL_TYPE_VARCHAR || type == MYSQL_TYPE_VAR_STRING || type == MYSQL_TYPE_STRING ||
+           type == MYSQL_TYPE_TINY_BLOB || type == MYSQL_TYPE_BLOB || type == MYSQL_TYPE_MEDIUM_BLOB ||
+           type == MYSQL_TYPE_LONG_BLOB;
+}
+
+ColumnType columnType(const MYSQL_FIELD& field) {
+    const bool isUnsigned = field.flags & UNSIGNED_FLAG;
+    auto range = [isUnsigned](int bits) {
+        if (bits == 64)
+            return ColumnType::integer(isUnsigned ? 0 : std::numeric_limits<int64_t>::min(),
+                                       std::numeric_limits<int64_t>::max());
+        const int64_t span = int64_t{1} << (bits - 1);
+        return isUnsigned ? ColumnType::integer(0, 2 * span - 1) : ColumnType::integer(-span, span - 1);
+    };
+    switch (field.type) {
+    case MYSQL_TYPE_TINY: return range(8);
+    case MYSQL_TYPE_SHORT: return range(16);
+    case MYSQL_TYPE_INT24: return range(24);
+    case MYSQL_TYPE_LONG: return range(32);
+    case MYSQL_TYPE_LONGLONG: return range(64);
+    default: break;
+    }
+    if (isReal(field.type) || isDecimal(field.type)) return ColumnType::real();
+    // With the latin1 connection a text column's length is its length in bytes.
+    if (isText(field.type) && field.charsetnr != kBinaryCharset) return ColumnType::text(field.length);
+    return ColumnType::any();
+}
+
+// Where one result column is fetched to.
+struct Slot {
+    int64_t integer = 0;
+    double real = 0.0;
+    std::vector<char> bytes;
+    unsigned long length = 0;
+    my_bool isNull = 0;
+    my_bool error = 0;
+};
+
+}  // namespace
+
+void MariaSession::StatementCloser::operator()(MYSQL_STMT* stmt) const { mysql_stmt_close(stmt); }
+
+MariaSession::~MariaSession() { close(); }
+
+void MariaSession::close() {
+    m_statements.clear();
+    if (m_mysql) mysql_close(m_mysql);
+    m_mysql = nullptr;
+}
+
+Result<std::shared_ptr<MariaSession>> MariaSession::open(const MariaDbServer& server) {
+    // The client library takes C strings: a NUL inside a value would cut it short.
+    for (const std::string* value : {&server.host, &server.database, &server.user, &server.password, &server.socket})
+        if (value->find('\0') != std::string::npos)
+            return Status::failure("A connection value holds a NUL character.");
+
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql) return Status::failure("Out of memory for the MariaDB connection.");
+    std::shared_ptr<MariaSession> session(new MariaSession(mysql));
+    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "latin1");
+    const unsigned timeout = 10;
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const unsigned noLocalFiles = 0;
+    mysql_options(mysql, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+
+    auto orNull = [](const std::string& value) { return value.empty() ? nullptr : value.c_str(); };
+    if (!mysql_real_connect(mysql, orNull(server.host), server.user.c_str(), server.password.c_str(),
+                            orNull(server.database), server.port, orNull(server.socket), 0))
+        return Status::failure(mysql_error(mysql));
+    return session;
+}
+
+Result<MYSQL_STMT*> MariaSession::prepared(std::string_view statement) {
+    if (!m_mysql) return Status::failure("The connection is closed.");
+    const std::string key(statement);
+    if (auto* kept = m_statements.find(key)) return kept;
+
+    Statement stmt(mysql_stmt_init(m_mysql));
+    if (!stmt) return Status::failure(mysql_error(m_mysql));
+    if (mysql_stmt_prepare(stmt.get(), key.data(), key.size()) != 0) return statementFailure(stmt.get());
+    // Lets the stored result report each column's longest value, to size the buffers.
+    const my_bool updateMaxLength = 1;
+    mysql_stmt_attr_set(stmt.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
+    return m_statements.keep(key, std::move(stmt));
+}
+
+Result<RowSet> MariaSession::run(std::string_view statement, const Params& params) {
+    auto prepare = prepared(statement);
+    if (!prepare) return prepare.status();
+    MYSQL_STMT* stmt = prepare.value();
+
+    const unsigned long count = mysql_stmt_param_count(stmt);
+    if (count != params.size())
+        return parameterCountMismatch(count, params.size());
+    std::vector<MYSQL_BIND> binds(params.size());
+    std::vector<int64_t> integers(params.size());
+    std::vector<double> reals(params.size());
+    std::vector<unsigned long> lengths(params.size());
+    for (size_t i = 0; i < params.size(); ++i) {
+        MYSQL_BIND& bind = binds[i];
+        const Variant& value = params[i];
+        if (value.isInteger()) {
+            integers[i] = value.integer();
+            bind.buffer_type = MYSQL_TYPE_LONGLONG;
+            bind.buffer = &integers[i];
+        } else if (value.isDouble()) {
+            reals[i] = value.real();
+            bind.buffer_type = MYSQL_TYPE_DOUBLE;
+            bind.buffer = &reals[i];
+        } else if (value.isText()) {
+            lengths[i] = value.text().size();
+            bind.buffer_type = MYSQL_TYPE_STRING;
+            bind.buffer = const_cast<char*>(value.text().data());
+            bind.buffer_length = lengths[i];
+            bind.length = &lengths[i];
+        } else {
+            bind.buffer_type = MYSQL_TYPE_NULL;
+        }
+    }
+    if ((!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0) || mysql_stmt_execute(stmt) != 0)
+        return statementFailure(stmt);
+
+    RowSet rows;
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> meta(mysql_stmt_result_metadata(stmt),
+                                                                  &mysql_free_result);
+    if (!meta) return rows;  // a statement without rows
+    struct FreeResult {
+        MYSQL_STMT* stmt;
+        ~FreeResult() { mysql_stmt_free_result(stmt); }
+    } freeResult{stmt};
+    if (mysql_stmt_store_result(stmt) != 0) return statementFailure(stmt);
+
+    const unsigned columns = mysql_num_fields(meta.get());
+    const MYSQL_FIELD* fields = mysql_fetch_fields(meta.get());
+    std::vector<Slot> slots(columns);
+    std::vector<MYSQL_BIND> results(columns);
+    for (unsigned i = 0; i < columns; ++i) {
+        const MYSQL_FIELD& field = fields[i];
+        rows.columns.push_back(Column{std::string(field.name, field.name_length),
+                                      std::string(field.org_table, field.org_table_length),
+                                      std::string(field.org_name, field.org_name_length), columnType(field)});
+        MYSQL_BIND& bind = results[i];
+        Slot& slot = slots[i];
+        bind.is_null = &slot.isNull;
+        bind.length = &slot.length;
+        bind.error = &slot.error;
+        if (isInteger(field.type)) {
+            bind.buffer_type = MYSQL_TYPE_LONGLONG;
+            bind.buffer = &slot.integer;
+            bind.is_unsigned = (field.flags & UNSIGNED_FLAG) ? 1 : 0;
+        } else if (isReal(field.type)) {
+            bind.buffer_type = MYSQL_TYPE_DOUBLE;
+            bind.buffer = &slot.real;
+        } else {
+            slot.bytes.resize(field.max_length + 1);
+            bind.buffer_type = MYSQL_TYPE_STRING;
+            bind.buffer = slot.bytes.data();
+            bind.buffer_length = slot.bytes.size();
+        }
+    }
+    if (columns > 0 && mysql_stmt_bind_result(stmt, results.data()) != 0) return statementFailure(stmt);
+
+    for (;;) {
+        const int rc = mysql_stmt_fetch(stmt);
+        if (rc == MYSQL_NO_DATA) break;
+        if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) return statementFailure(stmt);
+        std::vector<Variant> row;
+        row.reserve(columns);
+        for (unsigned i = 0; i < columns; ++i) {
+            const Slot& slot = slots[i];
+            const MYSQL_BIND& bind = results[i];
+            if (slot.isNull) {
+                row.emplace_back();
+            } else if (bind.buffer_type == MYSQL_TYPE_LONGLONG) {
+                // An unsigned value past the signed range keeps its size as a double.
+                if (bind.is_unsigned && slot.integer < 0)
+                    row.emplace_back(static_cast<double>(static_cast<uint64_t>(slot.integer)));
+                else
+                    row.emplace_back(static_cast<long long>(slot.integer));
+            } else if (bind.buffer_type == MYSQL_TYPE_DOUBLE) {
+                row.emplace_back(slot.real);
+            } else if (isDecimal(fields[i].type)) {
+                row.emplace_back(Val(std::string_view(slot.bytes.data(), slot.length)));
+            } else {
+                row.emplace_back(std::string(slot.bytes.data(), slot.length));
+            }
+        }
+        rows.rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string MariaSession::defaultRow() const { return " () VALUES ()"; }
+
+std::string MariaSession::quoteName(std::string_view name) const { return quoteIdentifier(name, '`'); }
+
+}  // namespace land::db

@@ -1,0 +1,53 @@
+#pragma once
+// The SQLite back end: SQLite files stand in for the Access files; the .dbf
+// back end loads its table into an in-memory SQLite database.
+
+#include <memory>
+#include <string>
+
+#include "common/db/session.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace land::db {
+
+class SqliteSession : public Session {
+public:
+    // An existing database file, refused when it is missing (never created),
+    // not a database, or has a database password other than password.
+    static Result<std::shared_ptr<SqliteSession>> openFile(const std::string& path, std::string_view password);
+
+    ~SqliteSession() override;
+
+    bool isOpen() const override { return m_db != nullptr; }
+    void close() override;
+    Result<RowSet> run(std::string_view statement, const Params& params) override;
+    std::string quoteName(std::string_view name) const override;
+
+    // The open handle, for loading data; null once closed.
+    sqlite3* handle() const { return m_db; }
+
+protected:
+    explicit SqliteSession(sqlite3* db);
+    std::string defaultRow() const override;
+
+private:
+    struct StatementCloser {
+        void operator()(sqlite3_stmt* stmt) const;
+    };
+    using Statement = StatementCache<sqlite3_stmt, StatementCloser>::Owned;
+
+    // A prepared statement for the text, kept for the next use; null and an
+    // error on failure.
+    Result<sqlite3_stmt*> prepared(std::string_view statement);
+    Status failure() const;
+
+    sqlite3* m_db = nullptr;
+    StatementCache<sqlite3_stmt, StatementCloser> m_statements;
+};
+
+// Registers Val and IsNumeric as SQL functions with the value rules of common/.
+void registerValueFunctions(sqlite3* db);
+
+}  // namespace land::db
