@@ -1,0 +1,1 @@
+#include "tidyline/tests/support.h"
