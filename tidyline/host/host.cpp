@@ -21,6 +21,7 @@ struct HostState {
     bool failArc = false;
     int reallocs = 0;
     std::vector<std::string> errors;
+    std::vector<void *> spoiled; // moved-from blocks, kept until reset so none is reused
 };
 
 HostState &state()
@@ -85,7 +86,7 @@ void *dlmSystem_mdlRealloc(void *buffer, size_t size)
     size_t old = malloc_usable_size(buffer);
     std::memcpy(moved, buffer, std::min(old, size));
     std::memset(buffer, 0xDD, old); // a stale pointer now reads garbage
-    std::free(buffer);
+    s.spoiled.push_back(buffer);
     return moved;
 }
 
@@ -196,6 +197,9 @@ void host_reset(void)
     s.failArc = false;
     s.reallocs = 0;
     s.errors.clear();
+    for (void *block : s.spoiled)
+        std::free(block);
+    s.spoiled.clear();
 }
 
 } // extern "C"

@@ -79,7 +79,8 @@ TIDYLINE_HOST_API uint32_t host_toScanFormat(int32_t value);
 TIDYLINE_HOST_API void host_set_working_units(uint32_t uor_per_sub, uint32_t sub_per_master);
 /* Makes the k-th reallocation from now (1 = the next one) fail; 0 disarms. */
 TIDYLINE_HOST_API void host_fail_realloc(int k);
-/* When on, every reallocation moves the block and spoils the old one. */
+/* When on, every reallocation moves the block and spoils the old one, which is
+ * kept (not reused) until host_reset(). */
 TIDYLINE_HOST_API void host_set_realloc_moves(int on);
 /* Reallocations asked for since the last host_reset(), failed ones included. */
 TIDYLINE_HOST_API int host_realloc_count(void);
