@@ -19,7 +19,7 @@ struct HostState {
     int failAt = 0;        // reallocations left before the armed one fails; 0 none
     bool moves = false;
     bool failArc = false;
-    int reallocs = 0;
+    std::vector<size_t> sizes; // of every reallocation asked for since the reset
     std::vector<std::string> errors;
     std::vector<void *> spoiled; // moved-from blocks, kept until reset so none is reused
 };
@@ -73,7 +73,7 @@ void *tcbP = nullptr;
 void *dlmSystem_mdlRealloc(void *buffer, size_t size)
 {
     HostState &s = state();
-    ++s.reallocs;
+    s.sizes.push_back(size);
     if (s.failAt > 0 && --s.failAt == 0)
         return nullptr;
     if (size == 0)
@@ -169,7 +169,13 @@ void host_set_realloc_moves(int on)
 
 int host_realloc_count(void)
 {
-    return state().reallocs;
+    return static_cast<int>(state().sizes.size());
+}
+
+size_t host_realloc_size(int i)
+{
+    const auto &sizes = state().sizes;
+    return i >= 0 && i < static_cast<int>(sizes.size()) ? sizes[static_cast<size_t>(i)] : 0;
 }
 
 void host_fail_arc_create(int on)
@@ -195,7 +201,7 @@ void host_reset(void)
     s.failAt = 0;
     s.moves = false;
     s.failArc = false;
-    s.reallocs = 0;
+    s.sizes.clear();
     s.errors.clear();
     for (void *block : s.spoiled)
         std::free(block);

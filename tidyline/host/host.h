@@ -84,6 +84,8 @@ TIDYLINE_HOST_API void host_fail_realloc(int k);
 TIDYLINE_HOST_API void host_set_realloc_moves(int on);
 /* Reallocations asked for since the last host_reset(), failed ones included. */
 TIDYLINE_HOST_API int host_realloc_count(void);
+/* The size asked for by the i-th of those (0 first), or 0 past the end. */
+TIDYLINE_HOST_API size_t host_realloc_size(int i);
 /* When on, mdlArc_create fails. */
 TIDYLINE_HOST_API void host_fail_arc_create(int on);
 /* Texts shown through dlmSystem_displayError since the last reset, in order;
