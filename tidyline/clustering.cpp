@@ -8,12 +8,18 @@ using namespace tidyline;
 
 namespace {
 
-// Entry of gathered records i < j in the strict upper triangle of n records,
-// row by row; in 64 bits so that no count of records can overflow it.
+// Where row i of the strict upper triangle of n records would hold column 0:
+// entry (i, j), i < j, lies at rowBase(i, n) + j. In 64 bits so that no count
+// of records can overflow it.
+long long rowBase(int i, int n)
+{
+    const long long a = i;
+    return a * n - (a + 1) * (a + 2) / 2;
+}
+
 size_t entry(int i, int j, int n)
 {
-    const long long a = i, b = j;
-    return static_cast<size_t>(a * n + b - (a + 1) * (a + 2) / 2);
+    return static_cast<size_t>(rowBase(i, n) + j);
 }
 
 size_t entryOf(int i, int j, int n)
@@ -43,6 +49,89 @@ template <class T>
 int order(T a, T b)
 {
     return a < b ? -1 : b < a ? 1 : 0;
+}
+
+
+// The pair find_min would pick, found from row minima that are kept across
+// merges instead of rescanning the whole triangle after each one: a group of m
+// records then costs about m * m instead of m * m * m. The minima live on the
+// stack, for groups of up to kRows records; larger groups use find_min itself.
+class PairSearch {
+public:
+    static constexpr int kRows = 96;
+
+    PairSearch(const double *matrix, int n, double start) : m_matrix(matrix), m_n(n), m_start(start)
+    {
+        for (int r = 0; r < n; ++r)
+            m_active[r] = true;
+        for (int r = 0; r < n; ++r)
+            rescan(r);
+    }
+
+    // The least entry below the start value, the first in find_min's scan
+    // order (rows, then columns, upwards) on ties; false when there is none.
+    bool least(int &row, int &column) const
+    {
+        double best = m_start;
+        row = -1;
+        for (int r = 0; r < m_n; ++r) {
+            if (m_active[r] && m_column[r] >= 0 && m_value[r] < best) {
+                best = m_value[r];
+                row = r;
+            }
+        }
+        if (row < 0)
+            return false;
+        column = m_column[row];
+        return true;
+    }
+
+    // After absorbed joined survivor and the survivor's entries took the larger
+    // of the two (entries only grow): the rows that may have changed.
+    void merged(int survivor, int absorbed)
+    {
+        m_active[absorbed] = false;
+        rescan(survivor);
+        for (int r = 0; r < absorbed; ++r)
+            if (m_active[r] && r != survivor && (m_column[r] == survivor || m_column[r] == absorbed))
+                rescan(r);
+    }
+
+private:
+    void rescan(int r)
+    {
+        const double *row = m_matrix + rowBase(r, m_n);
+        double best = m_start;
+        int column = -1;
+        for (int s = r + 1; s < m_n; ++s) {
+            if (m_active[s] && row[s] < best) {
+                best = row[s];
+                column = s;
+            }
+        }
+        m_value[r] = best;
+        m_column[r] = column;
+    }
+
+    const double *m_matrix;
+    int m_n;
+    double m_start;
+    bool m_active[kRows];
+    double m_value[kRows];
+    int m_column[kRows];
+};
+
+// The positions of records a < b among the active ones.
+void positionsOf(const int *pos, int active, int a, int b, int &pa, int &pb)
+{
+    for (int i = 0; i < active; ++i) {
+        if (pos[i] == a)
+            pa = i;
+        if (pos[i] == b) {
+            pb = i;
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -200,9 +289,10 @@ int set_up_matrix(grid_info *current, grid_info *north_west, grid_info *north, g
     }
     int_info *const *recs = *pointers;
     for (int i = 0; i < n; ++i) {
+        double *row = *matrix + rowBase(i, n);
         for (int j = i + 1; j < n; ++j) {
             const double d = pointDistance(recs[i]->point, recs[j]->point);
-            (*matrix)[entry(i, j, n)] = d <= recs[j]->tolerance ? d : *far_value;
+            row[j] = d <= recs[j]->tolerance ? d : *far_value;
         }
     }
     return TIDYLINE_OK;
@@ -221,8 +311,9 @@ void find_min(const double *matrix, int gathered, int removed, int *a, int *b, c
     const int active = gathered - removed;
     double least = far_value + 1.0;
     for (int i = 0; i < active; ++i) {
+        const double *row = matrix + rowBase(positions[i], gathered);
         for (int j = i + 1; j < active; ++j) {
-            const double d = matrix[entry(positions[i], positions[j], gathered)];
+            const double d = row[positions[j]];
             if (d < least) {
                 least = d;
                 *a = i;
@@ -246,12 +337,21 @@ int do_clustering(int *moved, grid_info *current, grid_info *north_west, grid_in
     for (int i = 0; i < n; ++i)
         joined[i] = TIDYLINE_CLUSTER_ROOT;
     int removed = 0;
+    // The search starts where find_min starts.
+    const bool onStack = n <= PairSearch::kRows;
+    PairSearch search(m, onStack ? n : 0, *far_value + 1.0);
     for (;;) {
         // find_min writes nothing when no entry lies below its start value
         // (a far value so large that adding 1 does not change it): then there
         // is no pair to merge.
         int a = -1, b = -1;
-        find_min(m, n, removed, &a, &b, pos, *far_value);
+        if (onStack) {
+            int ra, rb;
+            if (n - removed >= 2 && search.least(ra, rb))
+                positionsOf(pos, n - removed, ra, rb, a, b);
+        } else {
+            find_min(m, n, removed, &a, &b, pos, *far_value);
+        }
         if (n - removed < 2 || a < 0 || !(m[entry(pos[a], pos[b], n)] < *threshold))
             break;
         const int survivor = pos[a], absorbed = pos[b];
@@ -267,6 +367,8 @@ int do_clustering(int *moved, grid_info *current, grid_info *north_west, grid_in
         for (int c = b; c + 1 < n - removed; ++c)
             pos[c] = pos[c + 1];
         ++removed;
+        if (onStack)
+            search.merged(survivor, absorbed);
     }
     const double unit = uor();
     for (int p = n - 1; p >= 1; --p) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace tidyline::test {
 namespace {
@@ -27,7 +28,13 @@ struct Matrix {
         return do_clustering(&moved, &g[0], &g[1], &g[2], &g[3], &g[4], &capacity, &matrix.buf, &cluster.buf,
                              &pointers.buf, &positions.buf, &gathered, &far, &threshold);
     }
-    double entry(int i, int j) const { return matrix.buf[i * gathered + j - (i + 1) * (i + 2) / 2]; }
+    // Entry (i, j) of the gathered records, either order.
+    double &at(int i, int j)
+    {
+        const int lo = std::min(i, j), hi = std::max(i, j);
+        return matrix.buf[lo * gathered + hi - (lo + 1) * (lo + 2) / 2];
+    }
+    double entry(int i, int j) { return at(i, j); }
 
     int capacity;
     Triple<double> matrix;
@@ -358,6 +365,59 @@ TEST_F(TidylineClustering, NoPairFoundStopsTheClustering)
     EXPECT_EQ(rs[2].replaced_by, TIDYLINE_NOT_REPLACED);
     EXPECT_EQ(rs[2].point.x, 3);
     EXPECT_EQ(rs[2].merged, 0);
+}
+
+// The merge loop as written, with find_min rescanning after every merge: the
+// clusters it builds are what do_clustering must build.
+std::vector<int> clustersByFindMin(std::vector<int_info> records, double far, double threshold)
+{
+    grid_info g[5];
+    oneCell(g, records.data(), static_cast<int>(records.size()));
+    Matrix m(2);
+    EXPECT_EQ(m.setUp(g, far), TIDYLINE_OK);
+    const int n = m.gathered;
+    int removed = 0;
+    for (;;) {
+        int a = -1, b = -1;
+        find_min(m.matrix.buf, n, removed, &a, &b, m.positions.buf, far);
+        if (n - removed < 2 || a < 0 || !(m.entry(m.positions[a], m.positions[b]) < threshold))
+            break;
+        const int s = m.positions[a], x = m.positions[b];
+        m.cluster[x] = s;
+        for (int c = 0; c < n - removed; ++c) {
+            const int o = m.positions[c];
+            if (c == a || c == b)
+                continue;
+            m.at(s, o) = std::max(m.at(s, o), m.at(x, o));
+        }
+        std::copy(m.positions.buf + b + 1, m.positions.buf + n - removed, m.positions.buf + b);
+        ++removed;
+    }
+    return std::vector<int>(m.cluster.buf, m.cluster.buf + n);
+}
+
+TEST_F(TidylineClustering, MergesAsFindMinWouldPickThem)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> lattice(0, 6), kind(1, 5), pick(0, 2);
+    const double tolerances[3] = {0.2, 0.3, 0.5};
+    for (int n : {2, 3, 5, 8, 13, 21, 34, 60, 96, 97, 130}) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(testing::Message() << n << " records, round " << round);
+            std::vector<int_info> rs;
+            for (int i = 0; i < n; ++i)
+                rs.push_back(record(0.1 * lattice(rng), 0.1 * lattice(rng), kind(rng), tolerances[pick(rng)]));
+            rs = numbered(rs);
+            const double threshold = round % 2 ? 0.35 : std::numeric_limits<double>::infinity();
+            const std::vector<int> expected = clustersByFindMin(rs, 99, threshold);
+            grid_info g[5];
+            oneCell(g, rs.data(), n);
+            Matrix m(2);
+            int moved = 0;
+            ASSERT_EQ(m.run(moved, g, 99, threshold), TIDYLINE_OK);
+            EXPECT_EQ(std::vector<int>(m.cluster.buf, m.cluster.buf + n), expected);
+        }
+    }
 }
 
 } // namespace

@@ -117,8 +117,9 @@ bool Driver::cluster(int_info *list, int n, double margin, double farValue, doub
     for (long long c = 0; c < cells; ++c) {
         current.cell = static_cast<int>(c);
         determine_grids(n, nx, ny, &current, &northWest, &north, &northEast, &east);
-        if (current.count == 0 && northWest.count == 0 && north.count == 0 && northEast.count == 0 &&
-            east.count == 0)
+        // Clustering writes only to records of the current cell or to roots
+        // that a record of it joins: an empty cell has nothing to do.
+        if (current.count == 0)
             continue;
         if (do_clustering(&moved, &current, &northWest, &north, &northEast, &east, &capacity, &matrix.data,
                           &clusters.data, &pointers.data, &positions.data, &gathered, &farValue,
