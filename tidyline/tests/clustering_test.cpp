@@ -255,7 +255,7 @@ TEST_F(TidylineClustering, MatrixSizeBeyondThirtyTwoBitsIsAFailureNotAnOverflow)
     EXPECT_EQ(m.capacity, 1);
     EXPECT_EQ(shownTexts(), std::vector<std::string>{"realloc failed"});
     if (sizeof(void *) > 4) {
-        EXPECT_EQ(host_realloc_size(0), size_t{17179607040ULL});
+        EXPECT_EQ(static_cast<unsigned long long>(host_realloc_size(0)), 17179607040ULL);
     } else {
         for (int i = 0; i < host_realloc_count(); ++i)
             EXPECT_EQ(host_realloc_size(i), 65536u * 4u); // the matrix is never asked for
