@@ -82,9 +82,9 @@ void BM_Tidyline(benchmark::State &state)
             state.SkipWithError("the library reported a failure");
             break;
         }
-        records = result.records.size();
+        records = result.records().size();
         moved = result.moved;
-        benchmark::DoNotOptimize(result.records.data());
+        benchmark::DoNotOptimize(result.records().data());
     }
     state.counters["records"] = static_cast<double>(records);
     state.counters["moved"] = moved;

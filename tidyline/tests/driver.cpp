@@ -132,7 +132,9 @@ bool Driver::cluster(int_info *list, int n, double margin, double farValue, doub
 DriverResult Driver::run() const
 {
     DriverResult result;
-    Buffer<int_info> list(256);
+    // Room for a few records per vector, as the list of a street drawing
+    // needs; the library grows it when that is not enough.
+    Buffer<int_info> list(static_cast<int>(std::min<size_t>(4 * m_gathered.size() + 16, 1u << 26)));
     int_context context;
     std::memset(&context, 0, sizeof context);
     context.mode = m_settings.mode;
@@ -159,7 +161,9 @@ DriverResult Driver::run() const
                std::tie(b.element, b.segment, b.along, b.point.x, b.point.y, b.index);
     });
     post_remove_common_points(list.data, n);
-    result.records.assign(list.data, list.data + n);
+    result.list.reset(list.data, std::free);
+    list.data = nullptr;
+    result.count = n;
     result.ok = true;
     return result;
 }

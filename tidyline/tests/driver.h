@@ -6,6 +6,8 @@
 
 #include "tidyline/tidyline"
 
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace tidyline::test {
@@ -22,9 +24,14 @@ struct DriverSettings {
 
 struct DriverResult {
     bool ok = false;
-    int moved = 0;                 // records clustering moved by more than a UOR
-    int processingCells = 0;       // processing cells with vectors
-    std::vector<int_info> records; // the final list, in the order of the last pass
+    int moved = 0;           // records clustering moved by more than a UOR
+    int processingCells = 0; // processing cells with vectors
+    // The caller's list itself (malloc'd, grown by the library), in the order
+    // of the last pass.
+    std::shared_ptr<int_info> list;
+    int count = 0;
+
+    std::span<const int_info> records() const { return {list.get(), static_cast<size_t>(count)}; }
 };
 
 class Driver {

@@ -13,7 +13,7 @@ using TidylineDriver = HostTest;
 
 const int_info *find(const DriverResult &r, int element, int kind)
 {
-    for (const int_info &x : r.records)
+    for (const int_info &x : r.records())
         if (x.element == element && x.kind == kind)
             return &x;
     return nullptr;
@@ -35,7 +35,7 @@ TEST_F(TidylineDriver, UndershootIsClosed)
         EXPECT_EQ(foot->point.y, 0);
         EXPECT_EQ(node->replaced_by, foot->index);
         EXPECT_EQ(r.moved, 1);
-        EXPECT_EQ(r.records.size(), 2u); // each record once, whatever the cells
+        EXPECT_EQ(r.records().size(), 2u); // each record once, whatever the cells
     }
 }
 
@@ -53,10 +53,10 @@ TEST_F(TidylineDriver, OvershootIsTrimmed)
         // Without crossings the main street's foot propagates onto the side
         // street (kind 3); with them, the crossing on the side street stands
         // in its place.
-        EXPECT_EQ(r.records.size(), option == 1 ? 4u : 3u);
+        EXPECT_EQ(r.records().size(), option == 1 ? 4u : 3u);
         EXPECT_EQ(find(r, 2, TIDYLINE_PROPAGATED) != nullptr, option == 0);
         int marked = 0;
-        for (const int_info &x : r.records) {
+        for (const int_info &x : r.records()) {
             EXPECT_EQ(x.point.y, 0);
             marked += x.merged;
         }
@@ -84,8 +84,8 @@ TEST_F(TidylineDriver, RoundedToWholeUors)
     const std::vector<vec_info> drawing = {segment(0, 0, 10, 0, 0.5, 1), segment(5.004, -0.3, 5.004, 8, 0.5, 2)};
     const DriverResult r = Driver(drawing, {.option = 0}).run();
     ASSERT_TRUE(r.ok);
-    ASSERT_EQ(r.records.size(), 3u);
-    for (const int_info &x : r.records) {
+    ASSERT_EQ(r.records().size(), 3u);
+    for (const int_info &x : r.records()) {
         EXPECT_EQ(x.point.x, 5) << x.element << " " << x.kind;
         EXPECT_EQ(x.point.y, 0) << x.element << " " << x.kind;
     }
