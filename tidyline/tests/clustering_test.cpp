@@ -221,6 +221,17 @@ TEST_F(TidylineClustering, MatrixOfTheGatheredRecords)
     EXPECT_EQ(host_realloc_count(), 0); // room enough: nothing reallocated
 }
 
+TEST_F(TidylineClustering, MatrixCapacityOfZeroGrows)
+{
+    std::vector<int_info> rs = numbered({record(0, 0), record(0.1, 0), record(0.2, 0)});
+    grid_info g[5];
+    oneCell(g, rs.data(), 3);
+    Matrix m(0);
+    ASSERT_EQ(m.setUp(g, 99), TIDYLINE_OK);
+    EXPECT_EQ(m.capacity, 4);
+    EXPECT_EQ(m.gathered, 3);
+}
+
 TEST_F(TidylineClustering, MatrixGrowthFailures)
 {
     std::vector<int_info> rs = numbered({record(0, 0), record(1, 0), record(2, 0)});
