@@ -2,7 +2,11 @@
 // A connection to one database: an "Access" file (a SQLite file standing in
 // for it), the MySQL land database on a MariaDB server, or one .dbf table.
 // The back end is chosen by what is opened. Statements take their values as
-// bound parameters ("?" placeholders), never inside the statement text.
+// bound parameters ("?" placeholders), never inside the statement text, one
+// statement per call. A DELETE or UPDATE that Access runs through joins is
+// written with its rows chosen by a subquery over the same joins
+// ("DELETE FROM Nha WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?)"),
+// a form that both SQLite and MariaDB run.
 
 #include <memory>
 #include <string>

@@ -9,13 +9,11 @@ namespace land::db {
 
 namespace {
 
-// The password that every KORAD Access file carries unless the site sets another.
-constexpr const char* kDefaultKoradPassword = "TORVAKpelmut";
 constexpr const char* kKoradPasswordKey = "KoradDatabasePassword";
 
 }  // namespace
 
-DatabaseSettings::DatabaseSettings() : m_koradDatabasePassword(kDefaultKoradPassword) {}
+DatabaseSettings::DatabaseSettings() = default;
 
 Result<DatabaseSettings> DatabaseSettings::load(const std::filesystem::path& file) {
     DatabaseSettings settings;
@@ -30,10 +28,10 @@ Result<DatabaseSettings> DatabaseSettings::load(const std::filesystem::path& fil
             const std::string_view key = TrimBlanks(std::string_view(line).substr(0, equals));
             if (equals == std::string::npos || key.empty() || key.front() == '#') continue;
             // The value stands as written after "=": a password may hold blanks.
-            if (EqualsNoCase(key, kKoradPasswordKey)) settings.m_koradDatabasePassword = line.substr(equals + 1);
+            if (EqualsNoCase(key, kKoradPasswordKey)) settings.setKoradDatabasePassword(line.substr(equals + 1));
         }
     }
-    if (const char* password = std::getenv(kKoradPasswordVariable)) settings.m_koradDatabasePassword = password;
+    if (const char* password = std::getenv(kKoradPasswordVariable)) settings.setKoradDatabasePassword(password);
     return settings;
 }
 

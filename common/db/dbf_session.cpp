@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "common/values.h"
+
 namespace land::db {
 
 namespace {
@@ -59,8 +61,9 @@ Status DbfSession::load(const std::string& path) {
     }
     if (count == 0) return Status::failure("'" + path + "' has no fields.");
     if (auto created = run("CREATE TABLE " + table + " (" + columns + ")", {}); !created) return created.status();
-    if (auto view = run("CREATE VIEW " + quoteName(path) + " AS SELECT * FROM " + table, {}); !view)
-        return view.status();
+    if (!EqualsNoCase(path, std::filesystem::path(path).stem().string()))
+        if (auto view = run("CREATE VIEW " + quoteName(path) + " AS SELECT * FROM " + table, {}); !view)
+            return view.status();
 
     sqlite3* db = handle();
     sqlite3_stmt* raw = nullptr;

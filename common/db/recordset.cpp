@@ -85,7 +85,7 @@ Status Recordset::Open(std::string_view source, Connection& connection, CursorTy
     if (!connection.m_session || !connection.m_session->isOpen()) return Status::failure(kClosed);
     auto rows = connection.m_session->run(source, params);
     if (!rows) return rows.status();
-    if (rows->columns.empty()) return Status::failure("The statement returns no rows.");
+    if (rows->columns.empty()) return Status::success();  // ran, and left nothing to hold: stays closed
     take(connection.m_session, std::move(rows).value(), lockType);
     return Status::success();
 }

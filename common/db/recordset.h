@@ -67,7 +67,8 @@ public:
 
     // Runs source on the open connection and takes its rows; the cursor
     // stands on the first row. Fails when the record set is open already
-    // (Close first), the connection is closed or the statement fails.
+    // (Close first), the connection is closed or the statement fails. A
+    // statement without rows runs and leaves the record set closed.
     // Every cursor type gives the same snapshot; adLockReadOnly refuses AddNew.
     Status Open(std::string_view source, Connection& connection, CursorTypeEnum cursorType = adOpenForwardOnly,
                 LockTypeEnum lockType = adLockReadOnly, const Params& params = {});

@@ -109,13 +109,16 @@ Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string
         return Status::failure("Unrecognized database format '" + path + "'.");
     // Checked before anything is written, so a refused open leaves the file as it was.
     if (Status checked = DatabasePassword::checkOpen(raw, password); !checked) return checked;
-    // Write-ahead log with synchronous=NORMAL: each commit is appended to the
-    // log without waiting for the disk, so single-row commits are fast, and a
-    // committed row survives a crash of the program (only an operating-system
-    // crash or power loss can lose the last commits, never corrupt the file).
-    // A file that is read-only on disk stays in its own journal mode.
+    // Write-ahead log with synchronous=OFF: a commit appends the row to the
+    // log and hands it to the operating system without waiting for the disk,
+    // so single-row commits are fast and every committed row survives a crash
+    // of the program. Only an operating-system crash or a power failure can
+    // lose or damage the last writes, as with the Access files these stand
+    // in for (synchronous=NORMAL would guard against that too, at about half
+    // the speed of single-row commits). A file that is read-only on disk
+    // keeps its own journal mode.
     sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     registerValueFunctions(raw);
     return session;
 }

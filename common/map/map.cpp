@@ -496,13 +496,8 @@ QStringList localFiles(const QMimeData* mime) {
 }
 }  // namespace
 
-void Map::dragEnterEvent(QDragEnterEvent* event) {
-    const QStringList files = localFiles(event->mimeData());
-    bool accept = false;
-    if (!files.isEmpty()) emit DragOverFiles(files, accept);
-    if (accept) event->acceptProposedAction();
-    else event->ignore();
-}
+// A drag entering is a drag moving over the map (QDragEnterEvent is a QDragMoveEvent).
+void Map::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void Map::dragMoveEvent(QDragMoveEvent* event) {
     const QStringList files = localFiles(event->mimeData());

@@ -138,12 +138,18 @@ TEST_F(PasswordTest, ExclusiveOpenFailsWhileTheFileIsInUse) {
     EXPECT_TRUE(opens("x"));
 }
 
-TEST(DatabaseSettingsTest, KoradPasswordFromDefaultFileOrEnvironment) {
+TEST(DatabaseSettingsTest, KoradPasswordFromSettingsFileOrEnvironment) {
     unsetenv(DatabaseSettings::kKoradPasswordVariable);
     TempDir dir;
-    auto defaults = DatabaseSettings::load(dir.file("none.ini"));
-    ASSERT_TRUE(defaults.ok());
-    EXPECT_EQ(defaults->koradDatabasePassword(), "TORVAKpelmut");
+    auto none = DatabaseSettings::load(dir.file("none.ini"));
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(none->hasKoradDatabasePassword());
+
+    // The settings file installed with the programs carries the KORAD files' password.
+    auto installed = DatabaseSettings::load(std::filesystem::path(LANDSUITE_SOURCE_DIR) / "common/db/landsuite.ini");
+    ASSERT_TRUE(installed.ok());
+    EXPECT_TRUE(installed->hasKoradDatabasePassword());
+    EXPECT_EQ(installed->koradDatabasePassword(), "TORVAKpelmut");
 
     std::ofstream(dir.file("landsuite.ini")) << "# site settings\r\nOther=1\r\n koradDatabasePassword =a b=c\r\n";
     auto fromFile = DatabaseSettings::load(dir.file("landsuite.ini"));

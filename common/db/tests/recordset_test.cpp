@@ -269,6 +269,12 @@ TEST_P(RecordsetTest, CursorAndStatesFollowThePlatform) {
     EXPECT_EQ(value(rs, "id"), Variant(1));
     EXPECT_FALSE(rs.Fields().Item("Nope").ok());
 
+    // A statement without rows runs and leaves the record set closed.
+    Recordset action;
+    ASSERT_TRUE(action.Open("DELETE FROM T WHERE ID = ?", m_cn, adOpenForwardOnly, adLockReadOnly, {2}).ok());
+    EXPECT_EQ(action.State(), adStateClosed);
+    EXPECT_EQ(rows("SELECT count(*) FROM T"), (Rows{{"1"}}));
+
     // A closed connection: the snapshot stays readable, nothing can be written or run.
     m_cn.Close();
     EXPECT_EQ(m_cn.State(), adStateClosed);

@@ -111,7 +111,7 @@ TEST(SqliteFileTest, CommittedRowsGoToTheWriteAheadLog) {
     Connection cn;
     ASSERT_TRUE(cn.Open(AccessFile{dir.file("a.mdb"), ""}).ok());
     EXPECT_EQ(rowsOf(cn, "PRAGMA journal_mode"), (Rows{{"wal"}}));
-    EXPECT_EQ(rowsOf(cn, "PRAGMA synchronous"), (Rows{{"1"}}));  // NORMAL
+    EXPECT_EQ(rowsOf(cn, "PRAGMA synchronous"), (Rows{{"0"}}));  // OFF: safe against a crash of the program
 }
 
 }  // namespace
