@@ -72,10 +72,12 @@ struct RegistryEntry {
 };
 
 // The datasets open in the process, by the canonical path of their main file.
-// The programs open datasets on their one user-interface thread.
+// The programs open datasets on their one user-interface thread. Never
+// destroyed: a dataset released by a program-wide object at exit must still
+// find it.
 std::map<std::string, RegistryEntry>& registry() {
-    static std::map<std::string, RegistryEntry> entries;
-    return entries;
+    static auto* entries = new std::map<std::string, RegistryEntry>;
+    return *entries;
 }
 
 std::string canonicalKey(const std::filesystem::path& p) {
