@@ -112,7 +112,7 @@ int vec_arc_true_int(const vec_info *segment, const vec_info *arc, int *count1, 
         return TIDYLINE_OK;
     const tl_point c{arc->centre.x - s.x, arc->centre.y - s.y};
     const double cr = c.y * d.x - c.x * d.y;
-    const double disc = L2 * arc->radius * arc->radius - cr * cr;
+    const double disc = L2 * (arc->radius * arc->radius) - cr * cr;
     if (disc < -1e-6)
         return TIDYLINE_OK;
     const double dot = c.x * d.x + c.y * d.y;

@@ -29,10 +29,22 @@ size_t entryOf(int i, int j, int n)
 
 int cellOf(const tl_point &p, const double *box, double w, int nx)
 {
-    const long long column = truncSaturated((p.x - box[0]) / w);
+    // A column lies below nx, unless the row was too wide to count and nx kept
+    // the largest count: then the last column takes the rest.
+    long long column = truncSaturated((p.x - box[0]) / w);
+    if (column > nx - 1)
+        column = nx - 1;
     const long long row = truncSaturated((p.y - box[1]) / w);
     const long long cell = static_cast<long long>(nx) * row + column;
     return cell > INT32_MAX ? INT32_MAX : cell < INT32_MIN ? INT32_MIN : static_cast<int>(cell);
+}
+
+// Columns or rows for an extent of the given number of cell widths; a grid
+// too wide for an int keeps the largest count.
+int gridSize(double widths)
+{
+    const long long size = static_cast<long long>(truncSaturated(widths)) + 1;
+    return size > INT32_MAX ? INT32_MAX : static_cast<int>(size);
 }
 
 int compareRecords(const void *a, const void *b)
@@ -163,8 +175,8 @@ void map_int(int n, double *box, int_info *records, double margin, double *cell_
     // About one record per cell.
     const double w = std::sqrt((box[3] - box[1]) * (box[2] - box[0]) / n + 1e-7);
     *cell_width = w;
-    *nx = truncSaturated((box[2] - box[0]) / w) + 1;
-    *ny = truncSaturated((box[3] - box[1]) / w) + 1;
+    *nx = gridSize((box[2] - box[0]) / w);
+    *ny = gridSize((box[3] - box[1]) / w);
     for (int i = 0; i < n; ++i)
         records[i].cell = cellOf(records[i].point, box, w, *nx);
     std::qsort(records, static_cast<size_t>(n), sizeof(int_info), compareRecords);
@@ -230,20 +242,23 @@ void determine_grids(int n, int nx, int ny, grid_info *current, grid_info *north
 {
     const int row = current->cell / nx, column = current->cell % nx;
     determine_ptr_num_int(n, current, current->first);
-    auto fill = [&](grid_info *g, bool none, int cell) {
+    // Neighbour numbers in 64 bits: past the edge of the widest grid they
+    // would overflow an int, and there they are not used.
+    const long long at = current->cell;
+    auto fill = [&](grid_info *g, bool none, long long cell) {
         if (none) {
             g->cell = TIDYLINE_NO_CELL;
             g->count = 0;
             return;
         }
-        g->cell = cell;
+        g->cell = static_cast<int>(cell);
         determine_ptr_num_int(n, g, current->first);
     };
     const bool top = row == ny - 1, left = column == 0, right = column == nx - 1;
-    fill(east, right, current->cell + 1);
-    fill(north_west, top || left, current->cell + nx - 1);
-    fill(north, top, current->cell + nx);
-    fill(north_east, top || right, current->cell + nx + 1);
+    fill(east, right, at + 1);
+    fill(north_west, top || left, at + nx - 1);
+    fill(north, top, at + nx);
+    fill(north_east, top || right, at + nx + 1);
 }
 
 int set_up_matrix(grid_info *current, grid_info *north_west, grid_info *north, grid_info *north_east,

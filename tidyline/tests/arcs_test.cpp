@@ -166,6 +166,20 @@ TEST_F(TidylineArcs, SegmentAgainstArcCrossings)
         ASSERT_EQ(vec_arc_true_int(&c.s, &c.a, &r.count, &r.capacity, &r.buf), TIDYLINE_OK);
         EXPECT_EQ(r.count, c.records);
     }
+    {
+        // The discriminant is L^2 times r^2: with (L^2 * r) * r the crossing
+        // nearer the start lands a bit further along here.
+        SCOPED_TRACE("bit for bit");
+        const vec_info s = segment(0, 0, 10, 2.19, 0.5, 1), a = arc(6.853, -0.498, 1.956, 0, 3.1, 0.5, 10);
+        const double dx = 10, dy = 2.19, L2 = dx * dx + dy * dy, ex = 6.853, ey = -0.498;
+        const double cr = ey * dx - ex * dy, disc = L2 * (1.956 * 1.956) - cr * cr;
+        const double t = (ex * dx + ey * dy - std::sqrt(disc)) / L2;
+        Records r;
+        ASSERT_EQ(vec_arc_true_int(&s, &a, &r.count, &r.capacity, &r.buf), TIDYLINE_OK);
+        ASSERT_GE(r.count, 2);
+        EXPECT_EQ(r[0].point.x, t * dx);
+        EXPECT_EQ(r[0].point.y, t * dy);
+    }
 }
 
 TEST_F(TidylineArcs, EndsNearAnArc)

@@ -116,6 +116,32 @@ TEST_F(TidylineClustering, MapIntSizesTheGridAndSortsTheRecords)
     }
 }
 
+TEST_F(TidylineClustering, MapIntGridTooWideFor32BitsStaysPositive)
+{
+    // Two records 1e6 apart on one line, no margin: w = sqrt(1e-7), so the
+    // row holds about 3.2e9 columns, more than an int can count.
+    std::vector<int_info> rs = {record(1e6, 0), record(0, 0)};
+    double box[4], w;
+    int nx = 0, ny = 0;
+    map_int(2, box, rs.data(), 0, &w, &nx, &ny);
+    EXPECT_EQ(nx, std::numeric_limits<int>::max());
+    EXPECT_EQ(ny, 1);
+    EXPECT_EQ(rs[0].cell, 0);
+    EXPECT_EQ(rs[0].point.x, 0);
+    EXPECT_EQ(rs[1].cell, nx - 1); // the last column takes the rest of the row
+
+    // The neighbours of a cell of that single row are found without
+    // overflowing the cell numbers.
+    for (size_t i = 0; i < rs.size(); ++i)
+        rs[i].index = static_cast<int>(i);
+    grid_info g[5] = {{rs[1].cell, rs.data(), 0}, {}, {}, {}, {}};
+    determine_grids(2, nx, ny, &g[0], &g[1], &g[2], &g[3], &g[4]);
+    EXPECT_EQ(g[0].count, 1);
+    EXPECT_EQ(g[0].first, &rs[1]);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(g[i].cell, TIDYLINE_NO_CELL) << i;
+}
+
 TEST_F(TidylineClustering, SortOrders)
 {
     int_info a = record(1, 1, 4, 0.5), b = a;
