@@ -191,6 +191,18 @@ TEST_F(TonekeysHook, ExcelModeDeletesOneLess)
     EXPECT_EQ(windows.text(w3), "m\xF3" "a");
 }
 
+// Excel mode never types the toned vowel a second time, so its flag for that is left over; a
+// backspace-mode window after it must not act on it.
+TEST_F(TonekeysHook, BackspaceModeAfterExcelTypesTheVowelOnce)
+{
+    open("Microsoft Excel - Book1");
+    windows.type("MANS");
+    const Hwnd w = open("Untitled - Paintbrush");
+    const auto posts = postsOfLastKey("MUAS");
+    EXPECT_EQ(posts, join({backspaces(w, 2), character(w, 0xF3), character(w, 'a')})) << describe(posts);
+    EXPECT_EQ(windows.text(w), "m\xF3" "a");
+}
+
 TEST_F(TonekeysHook, ModeComesFromTheFirst29CharactersOfTheTitle)
 {
     // "Excel" starts at the 30th character: not read, so normal mode.
