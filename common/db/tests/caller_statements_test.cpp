@@ -65,8 +65,10 @@ TEST_P(CallerStatementsTest, TargetLookups) {
     EXPECT_TRUE(types.Eof());
 }
 
-TEST_P(CallerStatementsTest, SourceStatementsOfTheConversion) {
-    if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "the MOREN source is an Access file";
+// The MOREN source is an Access file: these run on its stand-in only.
+class SourceStatementsTest : public CallerStatementsTest {};
+
+TEST_P(SourceStatementsTest, StatementsOfTheConversion) {
     for (const char* table :
          {"CREATE TABLE ThuaDat (Thuadat_id Long PRIMARY KEY, ToBD_ID Long, SoThua Text(10), DienTich Double)",
           "CREATE TABLE DM_TOBD (ToBD_ID Long PRIMARY KEY, SoTo Text(10), ThuaMax Long)",
@@ -101,6 +103,7 @@ TEST_P(CallerStatementsTest, SourceStatementsOfTheConversion) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, CallerStatementsTest, ::testing::Values(Backend::Sqlite, Backend::MariaDb),
                          backendName);
+INSTANTIATE_TEST_SUITE_P(AccessFile, SourceStatementsTest, ::testing::Values(Backend::Sqlite), backendName);
 
 }  // namespace
 }  // namespace land::db::test
