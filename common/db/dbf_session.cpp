@@ -4,6 +4,8 @@
 #include <ogrsf_frmts.h>
 #include <sqlite3.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -23,6 +25,54 @@ std::string declaredType(const OGRFieldDefn& field) {
     default: return "";
     }
 }
+
+// GDAL's failures while it lives: a .dbf shorter than its header says is
+// reported only this way, and reading then stops early.
+class CplFailures {
+public:
+    CplFailures() { CPLPushErrorHandlerEx(&CplFailures::handler, this); }
+    ~CplFailures() { CPLPopErrorHandler(); }
+    CplFailures(const CplFailures&) = delete;
+    CplFailures& operator=(const CplFailures&) = delete;
+    const std::string& text() const { return m_text; }
+
+private:
+    static void CPL_STDCALL handler(CPLErr level, CPLErrorNum, const char* message) {
+        if (level < CE_Failure) return;
+        auto* self = static_cast<CplFailures*>(CPLGetErrorHandlerUserData());
+        self->m_text += (self->m_text.empty() ? "" : " ") + std::string(message ? message : "");
+    }
+    std::string m_text;
+};
+
+// A private folder holding one link to the table under a name of its own, so
+// that GDAL reads the .dbf alone: opened where it lies, the table would be
+// paired with a .shp beside it and read only as far as that has shapes.
+class LoneTable {
+public:
+    explicit LoneTable(const std::string& path) {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "landdb-XXXXXX").string();
+        if (ec) pattern = "/tmp/landdb-XXXXXX";
+        if (!mkdtemp(pattern.data())) return;
+        m_folder = pattern;
+        const std::filesystem::path link = m_folder / "table.dbf";
+        std::filesystem::create_symlink(std::filesystem::absolute(path, ec), link, ec);
+        if (!ec) m_link = link;
+    }
+    ~LoneTable() {
+        std::error_code ec;
+        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);  // the link, not the table
+    }
+    LoneTable(const LoneTable&) = delete;
+    LoneTable& operator=(const LoneTable&) = delete;
+    // Empty when the link could not be made.
+    const std::filesystem::path& link() const { return m_link; }
+
+private:
+    std::filesystem::path m_folder;
+    std::filesystem::path m_link;
+};
 
 }  // namespace
 
@@ -44,9 +94,13 @@ Status DbfSession::load(const std::string& path) {
     static std::once_flag registered;
     std::call_once(registered, [] { GDALAllRegister(); });
     // ENCODING= (empty) keeps the TCVN3 bytes as they are in the file.
+    const LoneTable lone(path);
+    if (lone.link().empty()) return Status::failure("'" + path + "' cannot be read: no temporary folder.");
+    CplFailures failures;
     const char* const drivers[] = {"ESRI Shapefile", nullptr};
     const char* const options[] = {"ENCODING=", nullptr};
-    GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options));
+    GDALDatasetUniquePtr dataset(
+        GDALDataset::Open(lone.link().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options));
     OGRLayer* layer = dataset ? dataset->GetLayer(0) : nullptr;
     if (!layer) return Status::failure("'" + path + "' is not a .dbf table.");
 
@@ -72,7 +126,9 @@ Status DbfSession::load(const std::string& path) {
         return Status::failure(sqlite3_errmsg(db));
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> insert(raw, &sqlite3_finalize);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    GIntBig read = 0;
     for (auto& feature : *layer) {
+        ++read;
         for (int i = 0; i < count; ++i) {
             const OGRFieldType type = definition->GetFieldDefn(i)->GetType();
             // A blank field reads as the original driver gave it: 0 or the empty text.
@@ -98,6 +154,12 @@ Status DbfSession::load(const std::string& path) {
         if (sqlite3_step(raw) != SQLITE_DONE) return Status::failure(sqlite3_errmsg(db));
         sqlite3_reset(raw);
     }
+    // Every record the header announces, or an error: a part of the table
+    // would give wrong answers without a word.
+    if (!failures.text().empty() || read != layer->GetFeatureCount(FALSE))
+        return Status::failure("'" + path + "' is damaged: " + std::to_string(read) + " of its " +
+                               std::to_string(layer->GetFeatureCount(FALSE)) + " records could be read. " +
+                               failures.text());
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return Status::success();
 }

@@ -1,7 +1,8 @@
 #include "common/map/recordset.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "common/values.h"
 
@@ -38,10 +39,16 @@ Result<Value> convertForField(const FieldDef& field, const Value& value) {
         if (!number) return Status::failure(describe(field) + " takes a number, not \"" + *text + "\".");
         if (!std::isfinite(*number)) return Status::failure(describe(field) + " cannot hold that number.");
         if (field.width > 0) {
+            // The .dbf keeps the number with the field's decimals: the value
+            // held in memory is the one the file will hold.
             char buffer[512];
-            std::snprintf(buffer, sizeof buffer, "%.*f", field.precision, *number);
-            if (std::string_view(buffer).size() > static_cast<size_t>(field.width))
+            const auto written = std::to_chars(buffer, buffer + sizeof buffer, *number, std::chars_format::fixed,
+                                               std::max(field.precision, 0));
+            if (written.ec != std::errc() || written.ptr - buffer > field.width)
                 return Status::failure(describe(field) + " is too narrow for " + NumberToText(*number) + ".");
+            double stored = 0;
+            std::from_chars(buffer, written.ptr, stored);
+            return Value(stored);
         }
         return Value(*number);
     }

@@ -1,0 +1,65 @@
+// A .dbf table is read whole and on its own: not cut short by a .shp beside
+// it, and refused when the file holds fewer records than its header says.
+
+#include <gtest/gtest.h>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <filesystem>
+
+#include "db_test_support.h"
+
+namespace land::db::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// name.shp (or name.dbf alone for wkbNone) with one integer field SHTHUA = 1..n.
+void writeNumbered(const fs::path& file, int n, OGRwkbGeometryType type) {
+    GDALAllRegister();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    ASSERT_NE(driver, nullptr);
+    GDALDatasetUniquePtr dataset(driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    ASSERT_NE(dataset, nullptr);
+    OGRLayer* layer = dataset->CreateLayer(file.stem().c_str(), nullptr, type, nullptr);
+    ASSERT_NE(layer, nullptr);
+    OGRFieldDefn number("SHTHUA", OFTInteger);
+    ASSERT_EQ(layer->CreateField(&number), OGRERR_NONE);
+    for (int i = 1; i <= n; ++i) {
+        OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
+        feature->SetField(0, i);
+        if (type != wkbNone) feature->SetGeometryDirectly(new OGRPoint(i, i));
+        ASSERT_EQ(layer->CreateFeature(feature.get()), OGRERR_NONE);
+    }
+}
+
+TEST(DbfWholeTableTest, ShapesBesideTheTableDoNotLimitItsRows) {
+    TempDir dir;
+    writeNumbered(dir.path() / "thua.shp", 3, wkbPoint);
+    // The geometry files of a two-shape set copied over the parcel file's own.
+    writeNumbered(dir.path() / "two.shp", 2, wkbPoint);
+    for (const char* extension : {".shp", ".shx"})
+        fs::copy_file(dir.path() / (std::string("two") + extension), dir.path() / (std::string("thua") + extension),
+                      fs::copy_options::overwrite_existing);
+    Connection cn;
+    ASSERT_TRUE(cn.Open(DbfTable{dir.file("thua.dbf")}).ok());
+    EXPECT_EQ(rowsOf(cn, "SELECT SHTHUA FROM " + cn.QuoteName("thua")), (Rows{{"1"}, {"2"}, {"3"}}));
+}
+
+TEST(DbfWholeTableTest, TruncatedTableIsAnError) {
+    TempDir dir;
+    writeNumbered(dir.path() / "thua.dbf", 5, wkbNone);
+    const fs::path dbf = dir.path() / "thua.dbf";
+    fs::resize_file(dbf, fs::file_size(dbf) - 25);  // the last records cut off
+    Connection cn;
+    const Status opened = cn.Open(DbfTable{dbf.string()});
+    EXPECT_FALSE(opened.ok());
+    EXPECT_EQ(cn.State(), adStateClosed);
+    if (!opened.ok()) {
+        EXPECT_NE(opened.error().find("thua.dbf"), std::string::npos) << opened.error();
+    }
+}
+
+}  // namespace
+}  // namespace land::db::test
