@@ -3,40 +3,21 @@
 // duplicate-parcel query of the database check over a commune's parcels.dbf.
 
 #include <benchmark/benchmark.h>
-#include <gdal_priv.h>
-#include <ogrsf_frmts.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <string>
 
 #include "common/db/connection.h"
 #include "common/db/recordset.h"
+#include "common/testing/temp_dir.h"
+#include "samples/samplecommune.h"
 
 namespace {
 
 using namespace land::db;
 using land::Status;
-
-// A folder under the system's temporary folder, removed with everything in it.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bench_db.XXXXXX").string();
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
+using land::testing::TempDir;
 
 const char* const kParcelTable =
     "CREATE TABLE Thua (ThuaID INTEGER PRIMARY KEY, SHBanDo Text(10), SHThua Long, DienTich Text(20), XaID Long, "
@@ -73,7 +54,7 @@ void BM_SqliteAddNew(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        ScratchDir dir;
+        TempDir dir;
         const std::string path = dir.file("korad.mdb");
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
@@ -127,56 +108,19 @@ void BM_MariaAddNew(benchmark::State& state) {
 }
 BENCHMARK(BM_MariaAddNew)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The parcels.dbf of a sample commune with n parcels: sheets of 500 parcels,
-// about one parcel number in a hundred repeated within its sheet, a few
-// parcels without number or land-use symbol, TCVN3 names. Written here with
-// the parcel fields until the sample-commune generator is at hand.
-void writeSampleParcels(const std::string& path, int n) {
-    GDALAllRegister();
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
-    GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    const char* const options[] = {"ENCODING=", nullptr};
-    OGRLayer* layer = dataset->CreateLayer("parcels", nullptr, wkbNone, const_cast<char**>(options));
-    struct Spec {
-        const char* name;
-        OGRFieldType type;
-        int width, precision;
-    };
-    for (const Spec& s : {Spec{"SHBANDO", OFTInteger, 6, 0}, Spec{"SHTHUA", OFTInteger, 6, 0},
-                          Spec{"DIENTICH", OFTReal, 12, 2}, Spec{"KH2003", OFTString, 10, 0},
-                          Spec{"DIENTICHPL", OFTReal, 12, 2}, Spec{"XAID", OFTInteger, 10, 0},
-                          Spec{"THUAID", OFTInteger, 10, 0}, Spec{"TENCHU", OFTString, 50, 0},
-                          Spec{"DIACHI", OFTString, 80, 0}, Spec{"DIADANH", OFTString, 50, 0}}) {
-        OGRFieldDefn field(s.name, s.type);
-        field.SetWidth(s.width);
-        field.SetPrecision(s.precision);
-        if (layer->CreateField(&field) != OGRERR_NONE) return;
-    }
-    std::mt19937 random(7);
-    const char* uses[] = {"LUC", "ONT", "CLN", "BHK", "NTS", "ODT"};
-    for (int i = 0; i < n; ++i) {
-        OGRFeatureUniquePtr f(OGRFeature::CreateFeature(layer->GetLayerDefn()));
-        const int sheet = i / 500 + 1;
-        const int number = random() % 100 == 0 ? i % 500 : i % 500 + 1;  // some repeat the previous number
-        f->SetField("SHBANDO", sheet);
-        if (random() % 500 != 0) f->SetField("SHTHUA", number);
-        f->SetField("DIENTICH", 50.0 + static_cast<double>(random() % 100000) / 100.0);
-        if (random() % 500 != 0) f->SetField("KH2003", uses[random() % 6]);
-        f->SetField("DIENTICHPL", 50.0);
-        f->SetField("XAID", 12345);
-        f->SetField("THUAID", 450000000 + sheet * 10000 + number);
-        f->SetField("TENCHU", "Nguy\xd6n V\xb5n A");
-        f->SetField("DIACHI", "X\xf3m 1");
-        f->SetField("DIADANH", "\xae\xe5ng");
-        if (layer->CreateFeature(f.get()) != OGRERR_NONE) return;
-    }
-}
-
 void BM_DbfDuplicateQuery(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    ScratchDir dir;
+    // The parcels.dbf of the sample commune of n parcels: a few numbers repeated
+    // within their sheet, a few parcels without number or land-use symbol.
+    TempDir dir;
+    land::samples::CommuneOptions options;
+    options.parcels = n;
+    options.seed = 1;
+    if (Status written = land::samples::writeCommune(options, dir.path().string()); !written) {
+        state.SkipWithError(written.error().c_str());
+        return;
+    }
     const std::string path = dir.file("parcels.dbf");
-    writeSampleParcels(path, n);
     long groups = 0;
     for (auto _ : state) {
         // The check opens the connection afresh before each run.

@@ -19,10 +19,10 @@ function(landmap_draw_targets)
   find_package(Qt6 COMPONENTS Test REQUIRED)
   add_project_test(map_widget_tests
     SOURCES tests/painter_test.cpp tests/map_widget_test.cpp tests/legend_test.cpp
-    LIBS landmapwidgets Qt6::Test
+    LIBS landmapwidgets landtesting Qt6::Test
     LABELS gui)
   add_project_test(map_sample_pictures
     SOURCES tests/sample_pictures_test.cpp
-    LIBS landmapwidgets samples_gen
+    LIBS landmapwidgets samples_gen landtesting
     LABELS gui)
 endfunction()

@@ -4,27 +4,19 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "common/testing/file_bytes.h"
+#include "common/testing/temp_dir.h"
 
 namespace land {
 namespace {
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using land::testing::fileBytes;
 
 class ReportFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = std::filesystem::temp_directory_path() / ("report_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-    std::string path(const char* name) const { return (m_dir / name).string(); }
-    std::filesystem::path m_dir;
+    std::string path(const char* name) const { return m_dir.file(name); }
+    land::testing::TempDir m_dir;
 };
 
 TEST_F(ReportFileTest, BothLineEndingStylesByteForByte) {
@@ -43,7 +35,7 @@ TEST_F(ReportFileTest, BothLineEndingStylesByteForByte) {
         ASSERT_TRUE(report->writeLine({"1", "Nguy\xD4n"}).ok());
         ASSERT_TRUE(report->writeRaw("2\tV\xA8n").ok());
         ASSERT_TRUE(report->close().ok());
-        EXPECT_EQ(readBytes(path("r.txt")), c.expected);
+        EXPECT_EQ(fileBytes(path("r.txt")), c.expected);
     }
 }
 
@@ -55,7 +47,7 @@ TEST_F(ReportFileTest, CreatedAfresh) {
     auto report = ReportFile::create(path("r.txt"), LineEnding::BeforeEachDataLine, "H");
     ASSERT_TRUE(report.ok());
     ASSERT_TRUE(report->close().ok());
-    EXPECT_EQ(readBytes(path("r.txt")), "H");
+    EXPECT_EQ(fileBytes(path("r.txt")), "H");
 }
 
 TEST_F(ReportFileTest, FailuresReachTheCaller) {

@@ -4,11 +4,6 @@
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
 
-#include <atomic>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
-
 namespace land::samples::test {
 
 namespace {
@@ -67,29 +62,6 @@ std::vector<Feature> readShapefile(const std::filesystem::path& shp)
         out.push_back(std::move(feature));
     }
     return out;
-}
-
-TempDir::TempDir()
-{
-    static std::atomic<int> counter{0};
-    m_path = std::filesystem::temp_directory_path()
-        / ("landsuite-samples-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::remove_all(m_path);
-    std::filesystem::create_directories(m_path);
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-std::string fileBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 } // namespace land::samples::test

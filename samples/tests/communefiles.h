@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/file_bytes.h"
+#include "common/testing/temp_dir.h"
+
 namespace land::samples::test {
 
 // A GEOS context for a test, with geometries freed through it.
@@ -51,20 +54,7 @@ struct Feature {
 // file does not open.
 std::vector<Feature> readShapefile(const std::filesystem::path& shp);
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-// The whole content of a file.
-std::string fileBytes(const std::filesystem::path& file);
+using land::testing::fileBytes;
+using land::testing::TempDir;
 
 } // namespace land::samples::test

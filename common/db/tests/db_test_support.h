@@ -12,22 +12,11 @@
 
 #include "common/db/connection.h"
 #include "common/db/recordset.h"
+#include "common/testing/temp_dir.h"
 
 namespace land::db::test {
 
-// A folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
+using land::testing::TempDir;
 
 // A new SQLite file at path with the statements run on it.
 void createSqliteFile(const std::string& path, const std::vector<std::string>& statements = {});

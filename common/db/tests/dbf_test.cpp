@@ -3,13 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <gdal_priv.h>
-#include <ogrsf_frmts.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
+#include "common/testing/fixture_shapefile.h"
 #include "db_test_support.h"
 
 namespace land::db::test {
@@ -25,31 +23,15 @@ struct Parcel {
 
 // A standalone .dbf with the parcel fields, its text bytes written unrecoded.
 void writeParcels(const std::string& path, const std::vector<Parcel>& parcels) {
-    GDALAllRegister();
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
-    ASSERT_NE(driver, nullptr);
-    GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    ASSERT_NE(dataset, nullptr);
-    const char* const options[] = {"ENCODING=", nullptr};
-    OGRLayer* layer = dataset->CreateLayer(std::filesystem::path(path).stem().c_str(), nullptr, wkbNone,
-                                           const_cast<char**>(options));
-    ASSERT_NE(layer, nullptr);
-    OGRFieldDefn sheet("SHBANDO", OFTInteger), number("SHTHUA", OFTInteger), area("DIENTICH", OFTReal),
-        use("KH2003", OFTString);
-    sheet.SetWidth(6);
-    number.SetWidth(6);
-    area.SetWidth(12);
-    area.SetPrecision(2);
-    use.SetWidth(200);
-    for (OGRFieldDefn* field : {&sheet, &number, &area, &use}) ASSERT_EQ(layer->CreateField(field), OGRERR_NONE);
-    for (const Parcel& p : parcels) {
-        OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
-        if (p.sheet) feature->SetField("SHBANDO", *p.sheet);
-        if (p.number) feature->SetField("SHTHUA", *p.number);
-        if (p.area) feature->SetField("DIENTICH", *p.area);
-        if (p.use) feature->SetField("KH2003", p.use->c_str());
-        ASSERT_EQ(layer->CreateFeature(feature.get()), OGRERR_NONE);
-    }
+    using land::testing::FixtureCell;
+    auto cell = [](const auto& value) { return value ? FixtureCell(*value) : FixtureCell(); };
+    std::vector<land::testing::FixtureRow> rows;
+    for (const Parcel& p : parcels) rows.push_back({"", {cell(p.sheet), cell(p.number), cell(p.area), cell(p.use)}});
+    const Status written = land::testing::writeShapefile(
+        path, wkbNone,
+        {{"SHBANDO", OFTInteger, 6}, {"SHTHUA", OFTInteger, 6}, {"DIENTICH", OFTReal, 12, 2}, {"KH2003", OFTString, 200}},
+        rows);
+    ASSERT_TRUE(written.ok()) << written.error();
 }
 
 class DbfTest : public ::testing::Test {

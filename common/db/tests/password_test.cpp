@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "common/db/database_settings.h"
 #include "common/db/dbengine.h"
+#include "common/testing/file_bytes.h"
 #include "db_test_support.h"
 
 namespace land::db::test {
@@ -38,12 +38,7 @@ protected:
         return cn.Open(AccessFile{m_path, password}).ok();
     }
 
-    std::string fileBytes() {
-        std::ifstream in(m_path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    std::string fileBytes() { return land::testing::fileBytes(m_path); }
 
     TempDir m_dir;
     std::string m_path = m_dir.file("korad.mdb");

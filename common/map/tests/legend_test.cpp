@@ -27,7 +27,7 @@ protected:
     }
 
     QApplication& app = ui::testing::testApp();
-    testing::TempFolder folder;
+    land::testing::TempDir folder;
     Map map;
     Legend legend;
 };

@@ -3,7 +3,6 @@
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,85 +15,40 @@
 #include "common/map/map_layer.h"
 #include "common/map/shapefile_files.h"
 #include "common/map/strings.h"
+#include "common/testing/file_bytes.h"
+#include "common/testing/fixture_shapefile.h"
+#include "common/testing/temp_dir.h"
 
 namespace land::map {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "map-data-test-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
+using land::testing::FixtureField;
+using land::testing::FixtureRow;
+using land::testing::TempDir;
+using land::testing::fileBytes;
+using land::testing::squareWkt;
 
-struct FieldSpec {
-    std::string name;
-    OGRFieldType type;
-    int width;
-    int precision = 0;
-};
-using Cell = std::variant<std::monostate, int, double, std::string>;
-struct Row {
-    std::string wkt;  // empty: no shape
-    std::vector<Cell> cells;
-};
-
-// Writes name.shp/.shx/.dbf into `dir` through OGR, bytes of texts unchanged.
+// Writes name.shp/.shx/.dbf into `dir`; a failure fails the test.
 void writeShapefile(const fs::path& dir, const std::string& name, OGRwkbGeometryType type,
-                    const std::vector<FieldSpec>& fields, const std::vector<Row>& rows) {
-    GDALAllRegister();
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
-    GDALDatasetUniquePtr ds(driver->Create((dir / (name + ".shp")).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    ASSERT_TRUE(ds);
-    const char* options[] = {"ENCODING=", nullptr};
-    OGRLayer* layer = ds->CreateLayer(name.c_str(), nullptr, type, const_cast<char**>(options));
-    ASSERT_TRUE(layer);
-    for (const auto& f : fields) {
-        OGRFieldDefn defn(f.name.c_str(), f.type);
-        defn.SetWidth(f.width);
-        defn.SetPrecision(f.precision);
-        ASSERT_EQ(layer->CreateField(&defn), OGRERR_NONE);
-    }
-    for (const auto& row : rows) {
-        OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
-        for (size_t i = 0; i < row.cells.size(); ++i) {
-            const int index = static_cast<int>(i);
-            if (auto* n = std::get_if<int>(&row.cells[i])) feature->SetField(index, *n);
-            if (auto* d = std::get_if<double>(&row.cells[i])) feature->SetField(index, *d);
-            if (auto* s = std::get_if<std::string>(&row.cells[i])) feature->SetField(index, s->c_str());
-        }
-        if (!row.wkt.empty()) {
-            OGRGeometry* g = nullptr;
-            ASSERT_EQ(OGRGeometryFactory::createFromWkt(row.wkt.c_str(), nullptr, &g), OGRERR_NONE);
-            feature->SetGeometryDirectly(g);
-        }
-        ASSERT_EQ(layer->CreateFeature(feature.get()), OGRERR_NONE);
-    }
-}
-
-std::string square(double x0, double y0, double x1, double y1) {
-    auto n = [](double v) { return std::to_string(v); };
-    return "POLYGON((" + n(x0) + " " + n(y0) + "," + n(x0) + " " + n(y1) + "," + n(x1) + " " + n(y1) + "," + n(x1) + " " + n(y0) +
-           "," + n(x0) + " " + n(y0) + "))";
+                    const std::vector<FixtureField>& fields, const std::vector<FixtureRow>& rows) {
+    const Status written = land::testing::writeShapefile(dir / (name + ".shp"), type, fields, rows);
+    ASSERT_TRUE(written.ok()) << written.error();
 }
 
 // The parcel file of most tests: four unit squares in a row and one apart.
 // Parcel 2 has a blank land use and a blank number, parcel 3 a 0 and "".
-const std::vector<FieldSpec> kParcelFields{
+const std::vector<FixtureField> kParcelFields{
     {"SHBANDO", OFTInteger, 4}, {"SHTHUA", OFTInteger, 5}, {"DIENTICH", OFTReal, 12, 2}, {"KH2003", OFTString, 10}, {"TenChu", OFTString, 30}};
 
 void writeParcels(const fs::path& dir, const std::string& name = "thua") {
     writeShapefile(dir, name, wkbPolygon, kParcelFields,
-                   {{square(0, 0, 1, 1), {1, 10, 1.5, "LUC", "Nguy\xd4n V\xa8n A"}},
-                    {square(1, 0, 2, 1), {1, 11, 1.0, "ONT", std::string("\xb8\xb9\xba")}},
-                    {square(2, 0, 3, 1), {2, std::monostate{}, 1.0, std::monostate{}, std::monostate{}}},
-                    {square(3, 0, 4, 1), {2, 0, 0.0, "", ""}},
-                    {square(10, 10, 12, 12), {3, 7, 4.0, "CLN", "B"}}});
+                   {{squareWkt(0, 0, 1, 1), {1, 10, 1.5, "LUC", "Nguy\xd4n V\xa8n A"}},
+                    {squareWkt(1, 0, 2, 1), {1, 11, 1.0, "ONT", std::string("\xb8\xb9\xba")}},
+                    {squareWkt(2, 0, 3, 1), {2, std::monostate{}, 1.0, std::monostate{}, std::monostate{}}},
+                    {squareWkt(3, 0, 4, 1), {2, 0, 0.0, "", ""}},
+                    {squareWkt(10, 10, 12, 12), {3, 7, 4.0, "CLN", "B"}}});
 }
 
 std::shared_ptr<GeoDataset> open(const fs::path& dir, const std::string& name, std::string* error = nullptr) {
@@ -109,15 +63,9 @@ std::shared_ptr<GeoDataset> open(const fs::path& dir, const std::string& name, s
     return dataset;
 }
 
-std::string readBytes(const fs::path& p) {
-    std::string bytes(fs::file_size(p), '\0');
-    std::ifstream(p, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
-
 std::map<std::string, std::string> folderBytes(const fs::path& dir) {
     std::map<std::string, std::string> bytes;
-    for (const auto& entry : fs::directory_iterator(dir)) bytes[entry.path().filename().string()] = readBytes(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir)) bytes[entry.path().filename().string()] = fileBytes(entry.path());
     return bytes;
 }
 
@@ -138,9 +86,9 @@ std::vector<FeatureId> ids(Recordset& records) {
 
 TEST(DataConnection, FindsDatasetsByNameWithOrWithoutExtensionAnyCase) {
     TempDir dir;
-    writeParcels(dir.path, "Thua");
+    writeParcels(dir.path(), "Thua");
     DataConnection connection;
-    connection.Database = dir.path.string();
+    connection.Database = dir.path().string();
     ASSERT_TRUE(connection.Connect());
     for (const char* name : {"Thua", "thua", "THUA.SHP", "thua.shp"}) {
         SCOPED_TRACE(name);
@@ -154,17 +102,17 @@ TEST(DataConnection, FindsDatasetsByNameWithOrWithoutExtensionAnyCase) {
     EXPECT_NE(connection.lastError().find("nha.shp"), std::string::npos);
 
     DataConnection missing;
-    missing.Database = (dir.path / "none").string();
+    missing.Database = (dir.path() / "none").string();
     EXPECT_FALSE(missing.Connect());
     EXPECT_FALSE(missing.FindGeoDataset("Thua"));
 }
 
 TEST(DataConnection, FindsSidecarsWithoutRegardToCase) {
     TempDir dir;
-    writeParcels(dir.path);
-    fs::rename(dir.path / "thua.shx", dir.path / "THUA.Shx");
-    fs::rename(dir.path / "thua.dbf", dir.path / "Thua.DBF");
-    auto dataset = open(dir.path, "thua");
+    writeParcels(dir.path());
+    fs::rename(dir.path() / "thua.shx", dir.path() / "THUA.Shx");
+    fs::rename(dir.path() / "thua.dbf", dir.path() / "Thua.DBF");
+    auto dataset = open(dir.path(), "thua");
     ASSERT_TRUE(dataset);
     EXPECT_EQ(dataset->features()->size(), 5u);
     EXPECT_EQ(dataset->features()->value(0, 3).toString(), "LUC");
@@ -187,13 +135,13 @@ TEST(DataConnection, HasZForZShapeTypesOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeShapefile(dir.path, c.name, c.type, {{"ID", OFTInteger, 5}}, {{c.wkt, {1}}});
-        auto dataset = open(dir.path, c.name);
+        writeShapefile(dir.path(), c.name, c.type, {{"ID", OFTInteger, 5}}, {{c.wkt, {1}}});
+        auto dataset = open(dir.path(), c.name);
         ASSERT_TRUE(dataset);
         EXPECT_EQ(dataset->HasZ(), c.hasZ);
         EXPECT_EQ(dataset->shapeType(), c.shapeType);
     }
-    MapLayer layer(open(dir.path, "pz"));
+    MapLayer layer(open(dir.path(), "pz"));
     EXPECT_EQ(layer.Extent().Floor, 5);
     EXPECT_EQ(layer.Extent().Ceiling, 7);
 }
@@ -202,8 +150,8 @@ TEST(DataConnection, HasZForZShapeTypesOnly) {
 
 TEST(Recordset, FieldsInStoredOrderWithTypesAndNull) {
     TempDir dir;
-    writeParcels(dir.path);
-    MapLayer layer(open(dir.path, "thua"));
+    writeParcels(dir.path());
+    MapLayer layer(open(dir.path(), "thua"));
     auto records = layer.Records();
     ASSERT_TRUE(records);
     EXPECT_EQ(records->Count(), 5);
@@ -248,8 +196,8 @@ TEST(Recordset, FieldsInStoredOrderWithTypesAndNull) {
 
 TEST(Recordset, StatisticsAndDistinctStrings) {
     TempDir dir;
-    writeParcels(dir.path);
-    auto records = MapLayer(open(dir.path, "thua")).Records();
+    writeParcels(dir.path());
+    auto records = MapLayer(open(dir.path(), "thua")).Records();
     auto stats = records->CalculateStatistics("SHTHUA");
     ASSERT_TRUE(stats);
     EXPECT_EQ(stats->Count, 4);  // the Null left out
@@ -273,8 +221,8 @@ TEST(Recordset, StatisticsAndDistinctStrings) {
 
 TEST(MapLayer, SearchMethodsOnATableOfShapes) {
     TempDir dir;
-    writeParcels(dir.path);
-    MapLayer layer(open(dir.path, "thua"));
+    writeParcels(dir.path());
+    MapLayer layer(open(dir.path(), "thua"));
     const struct {
         const char* what;
         Shape shape;
@@ -308,8 +256,8 @@ TEST(MapLayer, SearchMethodsOnATableOfShapes) {
 
 TEST(MapLayer, SearchByDistance) {
     TempDir dir;
-    writeParcels(dir.path);
-    MapLayer layer(open(dir.path, "thua"));
+    writeParcels(dir.path());
+    MapLayer layer(open(dir.path(), "thua"));
     const struct {
         Point at;
         double distance;
@@ -322,7 +270,7 @@ TEST(MapLayer, SearchByDistance) {
         {{9.5, 9.5}, 0.75, {4}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.at.X << "," << c.at.Y << " d=" << c.distance);
+        SCOPED_TRACE(::testing::Message() << c.at.X << "," << c.at.Y << " d=" << c.distance);
         auto found = layer.SearchByDistance(c.at, c.distance);
         ASSERT_TRUE(found);
         EXPECT_EQ(ids(*found.value()), c.found);
@@ -415,15 +363,15 @@ TEST(Shape, BowTieCountsAsItsTwoLobes) {
 
     // read from a file: repaired in memory, the file untouched
     TempDir dir;
-    writeShapefile(dir.path, "no", wkbPolygon, {{"ID", OFTInteger, 5}}, {{"POLYGON((0 0,2 2,2 0,0 2,0 0))", {1}}});
-    const auto before = folderBytes(dir.path);
-    MapLayer layer(open(dir.path, "no"));
+    writeShapefile(dir.path(), "no", wkbPolygon, {{"ID", OFTInteger, 5}}, {{"POLYGON((0 0,2 2,2 0,0 2,0 0))", {1}}});
+    const auto before = folderBytes(dir.path());
+    MapLayer layer(open(dir.path(), "no"));
     auto records = layer.Records();
     EXPECT_DOUBLE_EQ(records->shape().Area(), 2.0);
     auto found = layer.SearchShape(Point{1.5, 1.2}, moPointInPolygon);
     ASSERT_TRUE(found);
     EXPECT_EQ(found.value()->Count(), 1);
-    EXPECT_EQ(folderBytes(dir.path), before);
+    EXPECT_EQ(folderBytes(dir.path()), before);
 }
 
 TEST(Shape, DifferenceCentroidAndRectangle) {
@@ -477,12 +425,12 @@ TEST(Layers, AddPutsTheNewLayerOnTop) {
 
 TEST(MapLayer, DefaultSymbolFollowsTheShapeType) {
     TempDir dir;
-    writeParcels(dir.path);
-    writeShapefile(dir.path, "nha", wkbPoint, {{"ID", OFTInteger, 5}}, {{"POINT(0.5 0.5)", {1}}});
-    writeShapefile(dir.path, "duong", wkbLineString, {{"ID", OFTInteger, 5}}, {{"LINESTRING(0 0,1 1)", {1}}});
-    EXPECT_EQ(MapLayer(open(dir.path, "thua")).Symbol()->SymbolType, moFillSymbol);
-    EXPECT_EQ(MapLayer(open(dir.path, "nha")).Symbol()->SymbolType, moPointSymbol);
-    EXPECT_EQ(MapLayer(open(dir.path, "duong")).Symbol()->SymbolType, moLineSymbol);
+    writeParcels(dir.path());
+    writeShapefile(dir.path(), "nha", wkbPoint, {{"ID", OFTInteger, 5}}, {{"POINT(0.5 0.5)", {1}}});
+    writeShapefile(dir.path(), "duong", wkbLineString, {{"ID", OFTInteger, 5}}, {{"LINESTRING(0 0,1 1)", {1}}});
+    EXPECT_EQ(MapLayer(open(dir.path(), "thua")).Symbol()->SymbolType, moFillSymbol);
+    EXPECT_EQ(MapLayer(open(dir.path(), "nha")).Symbol()->SymbolType, moPointSymbol);
+    EXPECT_EQ(MapLayer(open(dir.path(), "duong")).Symbol()->SymbolType, moLineSymbol);
     MapLayer blank;
     EXPECT_TRUE(blank.Symbol());
     EXPECT_FALSE(blank.Records());
@@ -522,10 +470,10 @@ void expectInStep(const fs::path& shp, size_t records) {
 
 TEST(Editing, EditAndUpdateWriteTheFileWithTcvnBytesUnchanged) {
     TempDir dir;
-    writeParcels(dir.path);
+    writeParcels(dir.path());
     const std::string owner = "Tr\xdfn Th\xdf B\xb8";  // TCVN3 bytes, not UTF-8
     {
-        MapLayer layer(open(dir.path, "thua"));
+        MapLayer layer(open(dir.path(), "thua"));
         auto records = layer.Records();
         records->MoveFirst();
         records->MoveNext();
@@ -538,19 +486,19 @@ TEST(Editing, EditAndUpdateWriteTheFileWithTcvnBytesUnchanged) {
         EXPECT_EQ(records->Fields()("TENCHU").ValueAsString(), owner);
         EXPECT_EQ(records->Fields()("SHTHUA").ValueAsString(), "12");
     }
-    const OnDisk disk = readBack(dir.path / "thua.shp", "TenChu");
+    const OnDisk disk = readBack(dir.path() / "thua.shp", "TenChu");
     ASSERT_EQ(disk.values.size(), 5u);
     EXPECT_EQ(disk.values[1], owner);
     EXPECT_EQ(disk.values[0], "Nguy\xd4n V\xa8n A");
-    EXPECT_EQ(readBack(dir.path / "thua.shp", "SHTHUA").values[1], "12");
-    EXPECT_EQ(readBack(dir.path / "thua.shp", "DIENTICH").values[1], "7.25");
-    expectInStep(dir.path / "thua.shp", 5);
+    EXPECT_EQ(readBack(dir.path() / "thua.shp", "SHTHUA").values[1], "12");
+    EXPECT_EQ(readBack(dir.path() / "thua.shp", "DIENTICH").values[1], "7.25");
+    expectInStep(dir.path() / "thua.shp", 5);
 }
 
 TEST(Editing, BadValuesAreRefusedAndChangeNothing) {
     TempDir dir;
-    writeParcels(dir.path);
-    MapLayer layer(open(dir.path, "thua"));
+    writeParcels(dir.path());
+    MapLayer layer(open(dir.path(), "thua"));
     auto records = layer.Records();
     EXPECT_FALSE(records->Fields()("SHTHUA").setValue(int32_t{3}));  // not editing
     ASSERT_TRUE(records->Edit());
@@ -573,15 +521,15 @@ TEST(Editing, BadValuesAreRefusedAndChangeNothing) {
     EXPECT_FALSE(records->Fields()("Shape").setShape(Point{1, 1}));  // a point into a polygon layer
     ASSERT_TRUE(records->Update());  // nothing pending: the record written as it was
     records.reset();
-    EXPECT_EQ(readBack(dir.path / "thua.shp", "KH2003").values, (std::vector<std::string>{"LUC", "ONT", "<null>", "<null>", "CLN"}));
-    EXPECT_EQ(readBack(dir.path / "thua.shp", "SHTHUA").values[0], "10");
+    EXPECT_EQ(readBack(dir.path() / "thua.shp", "KH2003").values, (std::vector<std::string>{"LUC", "ONT", "<null>", "<null>", "CLN"}));
+    EXPECT_EQ(readBack(dir.path() / "thua.shp", "SHTHUA").values[0], "10");
 }
 
 TEST(Editing, FailedWriteIsReportedAndMemoryKeepsTheStoredValue) {
     TempDir dir;
-    writeParcels(dir.path);
-    MapLayer layer(open(dir.path, "thua"));
-    fs::remove(dir.path / "thua.dbf");  // the table is gone by the time of the edit
+    writeParcels(dir.path());
+    MapLayer layer(open(dir.path(), "thua"));
+    fs::remove(dir.path() / "thua.dbf");  // the table is gone by the time of the edit
     auto records = layer.Records();
     ASSERT_TRUE(records->Edit());
     ASSERT_TRUE(records->Fields()("KH2003").setValue("BHK"));
@@ -595,8 +543,8 @@ TEST(Editing, FailedWriteIsReportedAndMemoryKeepsTheStoredValue) {
 
 TEST(Editing, AddNewAppendsToAllThreeFiles) {
     TempDir dir;
-    writeParcels(dir.path);
-    MapLayer layer(open(dir.path, "thua"));
+    writeParcels(dir.path());
+    MapLayer layer(open(dir.path(), "thua"));
     {
         auto records = layer.Records();
         ASSERT_TRUE(records->AddNew());
@@ -611,8 +559,8 @@ TEST(Editing, AddNewAppendsToAllThreeFiles) {
         EXPECT_EQ(records->Count(), 7);
         // released without StopEditing
     }
-    expectInStep(dir.path / "thua.shp", 7);
-    const OnDisk disk = readBack(dir.path / "thua.shp", "SHTHUA");
+    expectInStep(dir.path() / "thua.shp", 7);
+    const OnDisk disk = readBack(dir.path() / "thua.shp", "SHTHUA");
     EXPECT_EQ(disk.values[5], "99");
     EXPECT_EQ(disk.wkt[6], "");
     auto found = layer.SearchShape(Point{20.5, 20.5}, moPointInPolygon);
@@ -622,8 +570,8 @@ TEST(Editing, AddNewAppendsToAllThreeFiles) {
 
 TEST(Editing, NewShapeIsWrittenAndSearchedAtItsNewPlace) {
     TempDir dir;
-    writeParcels(dir.path);
-    auto dataset = open(dir.path, "thua");
+    writeParcels(dir.path());
+    auto dataset = open(dir.path(), "thua");
     MapLayer layer(dataset);
     auto records = layer.Records();
     ASSERT_TRUE(records->Edit());
@@ -637,11 +585,11 @@ TEST(Editing, NewShapeIsWrittenAndSearchedAtItsNewPlace) {
     EXPECT_EQ(ids(*layer.SearchShape(Point{0.25, 0.5}, moPointInPolygon).value()), (std::vector<FeatureId>{0}));
 
     // a second connection to the unchanged file shares the edited dataset
-    EXPECT_EQ(open(dir.path, "THUA"), dataset);
+    EXPECT_EQ(open(dir.path(), "THUA"), dataset);
     // a fresh read of the files gives the new shape
     TempDir copy;
-    for (const char* f : {"thua.shp", "thua.shx", "thua.dbf"}) fs::copy_file(dir.path / f, copy.path / f);
-    auto fresh = open(copy.path, "thua");
+    for (const char* f : {"thua.shp", "thua.shx", "thua.dbf"}) fs::copy_file(dir.path() / f, copy.path() / f);
+    auto fresh = open(copy.path(), "thua");
     ASSERT_TRUE(fresh);
     EXPECT_DOUBLE_EQ(MapLayer(fresh).Records()->shape().Area(), 0.5);
 }
@@ -649,12 +597,12 @@ TEST(Editing, NewShapeIsWrittenAndSearchedAtItsNewPlace) {
 TEST(Editing, ShortTableIsFilledRecordByRecord) {
     // The export's set: copied shapes and a template table with no records.
     TempDir dir;
-    writeParcels(dir.path, "src");
-    writeShapefile(dir.path, "tpl", wkbPolygon, kParcelFields, {});
-    fs::copy_file(dir.path / "src.shp", dir.path / "TD1.shp");
-    fs::copy_file(dir.path / "src.shx", dir.path / "TD1.shx");
-    fs::copy_file(dir.path / "tpl.dbf", dir.path / "TD1.dbf");
-    auto dataset = open(dir.path, "TD1");
+    writeParcels(dir.path(), "src");
+    writeShapefile(dir.path(), "tpl", wkbPolygon, kParcelFields, {});
+    fs::copy_file(dir.path() / "src.shp", dir.path() / "TD1.shp");
+    fs::copy_file(dir.path() / "src.shx", dir.path() / "TD1.shx");
+    fs::copy_file(dir.path() / "tpl.dbf", dir.path() / "TD1.dbf");
+    auto dataset = open(dir.path(), "TD1");
     ASSERT_TRUE(dataset);
     EXPECT_NE(dataset->warning().find("0 records for the 5 shapes"), std::string::npos);
     MapLayer layer(dataset);
@@ -675,10 +623,10 @@ TEST(Editing, ShortTableIsFilledRecordByRecord) {
         EXPECT_EQ(records->featureId(), static_cast<FeatureId>(n - 1));
     }
     records.reset();
-    expectInStep(dir.path / "TD1.shp", 5);
+    expectInStep(dir.path() / "TD1.shp", 5);
     EXPECT_TRUE(dataset->warning().empty());
-    EXPECT_EQ(readBack(dir.path / "TD1.shp", "SHTHUA").values, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
-    EXPECT_EQ(readBack(dir.path / "TD1.shp", "SHTHUA").wkt, readBack(dir.path / "src.shp", "SHTHUA").wkt);
+    EXPECT_EQ(readBack(dir.path() / "TD1.shp", "SHTHUA").values, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(readBack(dir.path() / "TD1.shp", "SHTHUA").wkt, readBack(dir.path() / "src.shp", "SHTHUA").wkt);
 }
 
 // --- DGN ---
@@ -689,7 +637,7 @@ TEST(Dgn, DrawingOpensReadOnly) {
         GDALAllRegister();
         GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("DGN");
         ASSERT_TRUE(driver);
-        GDALDatasetUniquePtr ds(driver->Create((dir.path / "Ban.dgn").c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        GDALDatasetUniquePtr ds(driver->Create((dir.path() / "Ban.dgn").c_str(), 0, 0, 0, GDT_Unknown, nullptr));
         ASSERT_TRUE(ds);
         OGRLayer* layer = ds->CreateLayer("elements", nullptr, wkbUnknown, nullptr);
         ASSERT_TRUE(layer);
@@ -701,9 +649,9 @@ TEST(Dgn, DrawingOpensReadOnly) {
             ASSERT_EQ(layer->CreateFeature(f.get()), OGRERR_NONE);
         }
     }
-    const auto before = folderBytes(dir.path);
+    const auto before = folderBytes(dir.path());
     DataConnection connection;
-    connection.Database = "[CAD]" + dir.path.string();
+    connection.Database = "[CAD]" + dir.path().string();
     ASSERT_TRUE(connection.Connect());
     auto dataset = connection.FindGeoDataset("BAN.DGN");
     ASSERT_TRUE(dataset) << connection.lastError();
@@ -717,7 +665,7 @@ TEST(Dgn, DrawingOpensReadOnly) {
     EXPECT_EQ(ids(*layer.SearchShape(Point{25, 5}, moPointInPolygon).value()), (std::vector<FeatureId>{1}));
     EXPECT_FALSE(records->Edit());
     EXPECT_FALSE(records->AddNew());
-    EXPECT_EQ(folderBytes(dir.path), before);
+    EXPECT_EQ(folderBytes(dir.path()), before);
     EXPECT_NEAR(layer.Extent().Right, 30, 1e-6);
 }
 
@@ -749,24 +697,24 @@ TEST(BadInput, EachGetsAClearErrorAndLosesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        writeParcels(dir.path);
-        c.spoil(dir.path);
-        const auto before = folderBytes(dir.path);
+        writeParcels(dir.path());
+        c.spoil(dir.path());
+        const auto before = folderBytes(dir.path());
         std::string error;
-        EXPECT_FALSE(open(dir.path, "thua", &error));
+        EXPECT_FALSE(open(dir.path(), "thua", &error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
-        EXPECT_EQ(folderBytes(dir.path), before);
+        EXPECT_EQ(folderBytes(dir.path()), before);
     }
 }
 
 TEST(BadInput, ShortTableOpensWithAWarningAndIsLeftAsItIs) {
     TempDir dir;
-    writeParcels(dir.path);
-    writeShapefile(dir.path, "three", wkbPolygon, kParcelFields,
-                   {{square(0, 0, 1, 1), {1, 1, 1.0, "A", "a"}}, {square(0, 0, 1, 1), {1, 2, 1.0, "B", "b"}}, {square(0, 0, 1, 1), {1, 3, 1.0, "C", "c"}}});
-    fs::copy_file(dir.path / "three.dbf", dir.path / "thua.dbf", fs::copy_options::overwrite_existing);
-    const auto before = folderBytes(dir.path);
-    auto dataset = open(dir.path, "thua");
+    writeParcels(dir.path());
+    writeShapefile(dir.path(), "three", wkbPolygon, kParcelFields,
+                   {{squareWkt(0, 0, 1, 1), {1, 1, 1.0, "A", "a"}}, {squareWkt(0, 0, 1, 1), {1, 2, 1.0, "B", "b"}}, {squareWkt(0, 0, 1, 1), {1, 3, 1.0, "C", "c"}}});
+    fs::copy_file(dir.path() / "three.dbf", dir.path() / "thua.dbf", fs::copy_options::overwrite_existing);
+    const auto before = folderBytes(dir.path());
+    auto dataset = open(dir.path(), "thua");
     ASSERT_TRUE(dataset);
     EXPECT_NE(dataset->warning().find("3 records for the 5 shapes"), std::string::npos);
     auto records = MapLayer(dataset).Records();
@@ -777,12 +725,12 @@ TEST(BadInput, ShortTableOpensWithAWarningAndIsLeftAsItIs) {
     ASSERT_TRUE(records->Fields()("KH2003").setValue("X"));
     EXPECT_FALSE(records->Update());  // shape 4 has no record to write into
     records.reset();
-    EXPECT_EQ(folderBytes(dir.path), before);
+    EXPECT_EQ(folderBytes(dir.path()), before);
 }
 
 TEST(BadInput, PathWithNonAsciiBytesWorks) {
     TempDir dir;
-    const fs::path folder = dir.path / "X\xb7 \xae\xb5ng";  // TCVN3 bytes: not valid UTF-8
+    const fs::path folder = dir.path() / "X\xb7 \xae\xb5ng";  // TCVN3 bytes: not valid UTF-8
     fs::create_directory(folder);
     writeParcels(folder, "th\xad\xa9");
     auto dataset = open(folder, "TH\xad\xa9");  // ASCII letters in another case

@@ -32,7 +32,7 @@ protected:
     QImage shown() { return map.grab().toImage(); }
 
     QApplication& app = ui::testing::testApp();  // before any widget
-    testing::TempFolder folder;
+    land::testing::TempDir folder;
     Map map;
     std::shared_ptr<MapLayer> parcels;
 };

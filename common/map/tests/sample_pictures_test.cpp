@@ -92,7 +92,7 @@ protected:
     }
 
     QApplication& app = ui::testing::testApp();
-    testing::TempFolder folder;
+    land::testing::TempDir folder;
     Map map;
     std::shared_ptr<MapLayer> parcels;
 };

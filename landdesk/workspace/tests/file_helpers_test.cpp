@@ -6,19 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "common/testing/file_bytes.h"
 #include "landdesk/workspace/tests/test_app.h"
 
 namespace land::desk {
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using land::testing::fileBytes;
 
 TEST(GetFolder, FolderPartOfAPath) {
     const struct {
@@ -58,9 +53,9 @@ TEST(WriteTextFile, WritesTheBytesExactlyAndReplacesAnOldFile) {
     }
     const std::string report = "SHBANDO\tSHTHUA\r\n1\t\xb8\xa9";  // TCVN3 bytes, no line end added
     ASSERT_TRUE(WriteTextFile(report, folder, "r.txt").ok());
-    EXPECT_EQ(readAll(folder + "/r.txt"), report);
+    EXPECT_EQ(fileBytes(folder + "/r.txt"), report);
     ASSERT_TRUE(WriteTextFile("", folder, "r.txt").ok());
-    EXPECT_EQ(readAll(folder + "/r.txt"), "");
+    EXPECT_EQ(fileBytes(folder + "/r.txt"), "");
 }
 
 TEST(WriteTextFile, AnUnwritableFolderIsReportedAndLeavesNoFile) {
@@ -78,7 +73,7 @@ TEST(CopyFileTo, CopiesAndReplacesOrReportsAMissingSource) {
     ASSERT_TRUE(WriteTextFile("new", folder, "src.shp").ok());
     ASSERT_TRUE(WriteTextFile("old content", folder, "TD1.shp").ok());
     ASSERT_TRUE(CopyFileTo(folder + "/src.shp", "TD1.shp", folder).ok());
-    EXPECT_EQ(readAll(folder + "/TD1.shp"), "new");
+    EXPECT_EQ(fileBytes(folder + "/TD1.shp"), "new");
 
     EXPECT_FALSE(CopyFileTo(folder + "/none.shp", "TD2.shp", folder).ok());
     EXPECT_FALSE(std::filesystem::exists(folder + "/TD2.shp"));

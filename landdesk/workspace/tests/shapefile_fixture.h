@@ -2,12 +2,11 @@
 // Small shapefiles written through OGR for the window tests: square parcels
 // with their parcel fields, and points.
 
-#include <gdal.h>
-#include <ogrsf_frmts.h>
-
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "common/testing/fixture_shapefile.h"
 
 namespace land::desk::test {
 
@@ -19,61 +18,33 @@ struct ParcelRow {
     std::string tenchu;     // TCVN3 bytes
 };
 
-inline GDALDatasetUniquePtr createShapefile(const std::string& path) {
-    GDALAllRegister();
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
-    return GDALDatasetUniquePtr(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-}
-
-inline OGRLayer* createLayer(GDALDataset& ds, const char* name, OGRwkbGeometryType type) {
-    const char* options[] = {"ENCODING=", nullptr};  // keep TCVN3 bytes as they are
-    return ds.CreateLayer(name, nullptr, type, const_cast<char**>(options));
+// Writes the rows to `path` through the shared fixture writer; throws when it fails.
+inline void writeShapefile(const std::string& path, OGRwkbGeometryType type,
+                           const std::vector<land::testing::FixtureField>& fields,
+                           const std::vector<land::testing::FixtureRow>& rows) {
+    if (Status written = land::testing::writeShapefile(path, type, fields, rows); !written)
+        throw std::runtime_error(written.error());
 }
 
 // Writes parcels to `path` (a .shp): fields SHBANDO, SHTHUA (numbers), KH2003,
 // TENCHU (texts) and DienTich (a number whose name is not upper case).
 inline void writeParcels(const std::string& path, const std::vector<ParcelRow>& rows) {
-    auto ds = createShapefile(path);
-    OGRLayer* layer = createLayer(*ds, "parcels", wkbPolygon);
-    for (auto [name, type] : {std::pair{"SHBANDO", OFTInteger}, {"SHTHUA", OFTInteger}, {"KH2003", OFTString},
-                              {"TENCHU", OFTString}, {"DienTich", OFTReal}}) {
-        OGRFieldDefn field(name, type);
-        layer->CreateField(&field);
-    }
-    for (const auto& r : rows) {
-        OGRFeature feature(layer->GetLayerDefn());
-        feature.SetField("SHBANDO", r.shbando);
-        feature.SetField("SHTHUA", r.shthua);
-        feature.SetField("KH2003", r.kh2003.c_str());
-        feature.SetField("TENCHU", r.tenchu.c_str());
-        feature.SetField("DienTich", (r.x1 - r.x0) * (r.y1 - r.y0));
-        OGRLinearRing ring;
-        ring.addPoint(r.x0, r.y0);
-        ring.addPoint(r.x0, r.y1);
-        ring.addPoint(r.x1, r.y1);
-        ring.addPoint(r.x1, r.y0);
-        ring.addPoint(r.x0, r.y0);
-        OGRPolygon polygon;
-        polygon.addRing(&ring);
-        feature.SetGeometry(&polygon);
-        if (layer->CreateFeature(&feature) != OGRERR_NONE) throw std::runtime_error("cannot write " + path);
-    }
+    std::vector<land::testing::FixtureRow> records;
+    for (const auto& r : rows)
+        records.push_back({land::testing::squareWkt(r.x0, r.y0, r.x1, r.y1),
+                           {r.shbando, r.shthua, r.kh2003, r.tenchu, (r.x1 - r.x0) * (r.y1 - r.y0)}});
+    writeShapefile(path, wkbPolygon,
+                   {{"SHBANDO", OFTInteger}, {"SHTHUA", OFTInteger}, {"KH2003", OFTString}, {"TENCHU", OFTString},
+                    {"DienTich", OFTReal}},
+                   records);
 }
 
 // Writes points with one number field ID (no text field).
 inline void writePoints(const std::string& path, const std::vector<std::pair<double, double>>& points) {
-    auto ds = createShapefile(path);
-    OGRLayer* layer = createLayer(*ds, "points", wkbPoint);
-    OGRFieldDefn field("ID", OFTInteger);
-    layer->CreateField(&field);
-    int id = 1;
-    for (auto [x, y] : points) {
-        OGRFeature feature(layer->GetLayerDefn());
-        feature.SetField("ID", id++);
-        OGRPoint point(x, y);
-        feature.SetGeometry(&point);
-        if (layer->CreateFeature(&feature) != OGRERR_NONE) throw std::runtime_error("cannot write " + path);
-    }
+    std::vector<land::testing::FixtureRow> records;
+    for (auto [x, y] : points)
+        records.push_back({land::testing::pointWkt(x, y), {static_cast<int>(records.size()) + 1}});
+    writeShapefile(path, wkbPoint, {{"ID", OFTInteger}}, records);
 }
 
 // Four parcels in a 2 x 2 block of 100 m squares from (1000, 2000): parcel 3

@@ -1,0 +1,66 @@
+#include "common/testing/fixture_shapefile.h"
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <charconv>
+
+namespace land::testing {
+
+Status writeShapefile(const std::filesystem::path& file, OGRwkbGeometryType type,
+                      const std::vector<FixtureField>& fields, const std::vector<FixtureRow>& rows) {
+    GDALAllRegister();
+    const std::string path = file.string();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    if (!driver) return Status::failure("no ESRI Shapefile driver in GDAL");
+    GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    if (!dataset) return Status::failure("cannot create " + path);
+    // An empty ENCODING: GDAL neither recodes the texts nor writes a code page.
+    const char* const options[] = {"ENCODING=", nullptr};
+    OGRLayer* layer = dataset->CreateLayer(file.stem().string().c_str(), nullptr, type, const_cast<char**>(options));
+    if (!layer) return Status::failure("cannot create the layer of " + path);
+    for (const FixtureField& field : fields) {
+        OGRFieldDefn defn(field.name.c_str(), field.type);
+        defn.SetWidth(field.width);
+        defn.SetPrecision(field.precision);
+        if (layer->CreateField(&defn) != OGRERR_NONE) return Status::failure("cannot add field " + field.name + " to " + path);
+    }
+    for (const FixtureRow& row : rows) {
+        OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            const int index = static_cast<int>(i);
+            if (auto* n = std::get_if<int>(&row.cells[i])) feature->SetField(index, *n);
+            if (auto* d = std::get_if<double>(&row.cells[i])) feature->SetField(index, *d);
+            if (auto* s = std::get_if<std::string>(&row.cells[i])) feature->SetField(index, s->c_str());
+        }
+        if (!row.wkt.empty()) {
+            OGRGeometry* geometry = nullptr;
+            if (OGRGeometryFactory::createFromWkt(row.wkt.c_str(), nullptr, &geometry) != OGRERR_NONE)
+                return Status::failure("bad WKT " + row.wkt);
+            feature->SetGeometryDirectly(geometry);
+        }
+        if (layer->CreateFeature(feature.get()) != OGRERR_NONE) return Status::failure("cannot write a record to " + path);
+    }
+    return Status::success();
+}
+
+namespace {
+
+// The shortest text that reads back as the same double.
+std::string number(double v) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+    return std::string(text, end);
+}
+
+}  // namespace
+
+std::string pointWkt(double x, double y) { return "POINT(" + number(x) + " " + number(y) + ")"; }
+
+std::string squareWkt(double x0, double y0, double x1, double y1) {
+    const std::string a = number(x0) + " " + number(y0), b = number(x0) + " " + number(y1),
+                      c = number(x1) + " " + number(y1), d = number(x1) + " " + number(y0);
+    return "POLYGON((" + a + "," + b + "," + c + "," + d + "," + a + "))";
+}
+
+}  // namespace land::testing

@@ -1,0 +1,48 @@
+#pragma once
+// Shapefiles and lone .dbf tables written through GDAL for the fixtures of the
+// tests: any fields, rows with or without a shape, blank cells, and text bytes
+// (TCVN3) stored exactly as given.
+
+#include <ogr_core.h>
+
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "common/result.h"
+
+namespace land::testing {
+
+// A field of the table; a width or precision of 0 leaves GDAL's default.
+struct FixtureField {
+    std::string name;
+    OGRFieldType type;
+    int width = 0;
+    int precision = 0;
+};
+
+// A cell of a row: std::monostate leaves the field blank (Null).
+using FixtureCell = std::variant<std::monostate, int, double, std::string>;
+
+// A record: its shape as WKT (empty: no shape) and its cells in field order;
+// fields past the last cell stay blank.
+struct FixtureRow {
+    std::string wkt;
+    std::vector<FixtureCell> cells;
+};
+
+// Writes `file` with its sidecars: a .shp (with .shx and .dbf) of shapes of
+// `type`, or, with wkbNone and a .dbf name, a table alone. Texts go in
+// unrecoded (no code page is written). A failure names the step that failed.
+Status writeShapefile(const std::filesystem::path& file, OGRwkbGeometryType type,
+                      const std::vector<FixtureField>& fields, const std::vector<FixtureRow>& rows);
+
+// The WKT of the axis-aligned square (or rectangle) from (x0, y0) to (x1, y1),
+// its ring clockwise from (x0, y0) as the parcel files store it; the
+// coordinates exact.
+std::string squareWkt(double x0, double y0, double x1, double y1);
+// The WKT of the point (x, y), the coordinates exact.
+std::string pointWkt(double x, double y);
+
+}  // namespace land::testing
