@@ -18,7 +18,7 @@ function(landmap_draw_targets)
     LABELS map)
   find_package(Qt6 COMPONENTS Test REQUIRED)
   add_project_test(map_widget_tests
-    SOURCES tests/painter_test.cpp tests/map_widget_test.cpp tests/legend_test.cpp
+    SOURCES tests/painter_test.cpp tests/map_widget_test.cpp tests/legend_test.cpp tests/map_extent_test.cpp tests/splined_label_test.cpp
     LIBS landmapwidgets landtesting Qt6::Test
     LABELS gui)
   add_project_test(map_sample_pictures

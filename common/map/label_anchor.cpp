@@ -45,13 +45,7 @@ std::optional<LabelAnchor> labelAnchor(const GEOSGeometry* geometry) {
     case GEOS_LINEARRING:
         return lineAnchor(ctx, geometry);
     case GEOS_MULTILINESTRING: {
-        const GEOSGeometry* longest = nullptr;
-        double best = -1;
-        for (int i = 0; i < GEOSGetNumGeometries_r(ctx, geometry); ++i) {
-            const GEOSGeometry* part = GEOSGetGeometryN_r(ctx, geometry, i);
-            double length = 0;
-            if (GEOSLength_r(ctx, part, &length) == 1 && length > best) { best = length; longest = part; }
-        }
+        const GEOSGeometry* longest = labelledLine(geometry);
         return longest ? lineAnchor(ctx, longest) : std::nullopt;
     }
     default: {
@@ -60,6 +54,26 @@ std::optional<LabelAnchor> labelAnchor(const GEOSGeometry* geometry) {
         if (!pointXY(ctx, inside.get(), a.x, a.y)) return std::nullopt;
         return a;
     }
+    }
+}
+
+const GEOSGeometry* labelledLine(const GEOSGeometry* geometry) {
+    auto* ctx = geosContext();
+    if (!geometry) return nullptr;
+    switch (GEOSGeomTypeId_r(ctx, geometry)) {
+    case GEOS_LINESTRING:
+    case GEOS_LINEARRING: return geometry;
+    case GEOS_MULTILINESTRING: {
+        const GEOSGeometry* longest = nullptr;
+        double best = -1;
+        for (int i = 0; i < GEOSGetNumGeometries_r(ctx, geometry); ++i) {
+            const GEOSGeometry* part = GEOSGetGeometryN_r(ctx, geometry, i);
+            double length = 0;
+            if (GEOSLength_r(ctx, part, &length) == 1 && length > best) { best = length; longest = part; }
+        }
+        return longest;
+    }
+    default: return nullptr;
     }
 }
 

@@ -19,6 +19,10 @@ struct LabelAnchor {
 // (inside even for a concave parcel); multi-part lines their longest part.
 std::optional<LabelAnchor> labelAnchor(const GEOSGeometry* geometry);
 
+// The line a label of `geometry` follows: the line itself, or the longest
+// part of a multi-part line; null for other geometries.
+const GEOSGeometry* labelledLine(const GEOSGeometry* geometry);
+
 // An angle turned by 180 degrees when text at it would read upside down
 // (between 90 and 270), in [0, 360) otherwise unchanged.
 double uprightAngle(double degrees);

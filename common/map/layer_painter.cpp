@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "common/map/feature_table.h"
+#include "common/map/label_anchor.h"
 #include "common/map/label_placer.h"
 #include "common/map/label_renderer.h"
 #include "common/tcvn.h"
@@ -298,9 +299,8 @@ void LayerPainter::drawLabels(const FeatureTable& table, const LabelRenderer& re
         if (label.alongLine && renderer.SplinedText) {
             // Letter by letter along the line's own bends, centred on its middle.
             QPolygonF line;
-            const GEOSGeometry* g = table.geometry(label.feature);
-            auto* ctx = geosContext();
-            appendPixels(GEOSGeomTypeId_r(ctx, g) == GEOS_MULTILINESTRING ? GEOSGetGeometryN_r(ctx, g, 0) : g, m_view, line);
+            // The part the label's anchor stands on: the longest of a multi-part line.
+            if (const GEOSGeometry* g = labelledLine(table.geometry(label.feature))) appendPixels(g, m_view, line);
             QPainterPath path;
             path.addPolygon(line);
             const double length = path.length();

@@ -33,6 +33,18 @@ Envelope envelopeOf(const Rectangle& r) {
     return e;
 }
 
+// The box the window starts on: the full extent, given the size it lacks when
+// the shapes lie on one point or one line (a layer of one house), so that
+// they show centred instead of leaving the window empty.
+Envelope startBox(const Rectangle& full) {
+    Envelope e = envelopeOf(full);
+    if (e.isEmpty()) return e;
+    const double pad = e.width() > 0 ? e.width() / 2 : e.height() > 0 ? e.height() / 2 : 0.5;
+    if (!(e.width() > 0)) { e.minX -= pad; e.maxX += pad; }
+    if (!(e.height() > 0)) { e.minY -= pad; e.maxY += pad; }
+    return e;
+}
+
 Rectangle rectangleOf(const Envelope& e) {
     if (e.isEmpty()) return Rectangle{};
     Rectangle r;
@@ -117,19 +129,21 @@ void Map::ensureView() {
         m_layersStale = true;
     }
     if (!m_view.hasExtent()) {
-        if (m_view.setExtent(envelopeOf(FullExtent()))) m_layersStale = true;
+        if (m_view.setExtent(startBox(FullExtent()))) m_layersStale = true;
     }
 }
 
-Rectangle Map::Extent() const {
+MapView Map::shownView() const {
     syncSize();
-    if (!m_view.hasExtent()) {
-        // Before the first paint: what the full extent will show.
-        MapView v = m_view;
-        if (v.setExtent(envelopeOf(FullExtent()))) return rectangleOf(v.extent());
-        return Rectangle{};
-    }
-    return rectangleOf(m_view.extent());
+    MapView v = m_view;
+    // Before the first paint: what the window will show.
+    if (!v.hasExtent()) v.setExtent(startBox(FullExtent()));
+    return v;
+}
+
+Rectangle Map::Extent() const {
+    const MapView v = shownView();
+    return v.hasExtent() ? rectangleOf(v.extent()) : Rectangle{};
 }
 
 void Map::setExtent(const Rectangle& extent) {
@@ -172,18 +186,19 @@ void Map::setMousePointer(int code) {
 }
 
 Point Map::ToMapPoint(double x, double y) const {
-    syncSize();
-    MapView v = m_view;
-    if (!v.hasExtent()) v.setExtent(envelopeOf(FullExtent()));
+    const MapView v = shownView();
     return Point{v.toMapXTwips(x), v.toMapYTwips(y), 0};
 }
 
-double Map::ToMapDistance(double twips) const {
-    syncSize();
-    return m_view.toMapDistance(twips);
+double Map::ToMapDistance(double twips) const { return shownView().toMapDistance(twips); }
+double Map::FromMapX(double x) const {
+    const MapView v = shownView();
+    return v.toTwips(v.toPixelX(x));
 }
-double Map::FromMapX(double x) const { return m_view.toTwips(m_view.toPixelX(x)); }
-double Map::FromMapY(double y) const { return m_view.toTwips(m_view.toPixelY(y)); }
+double Map::FromMapY(double y) const {
+    const MapView v = shownView();
+    return v.toTwips(v.toPixelY(y));
+}
 
 void Map::CenterAt(double x, double y) {
     ensureView();
