@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "landdesk/workspace/splitter.h"
 #include "landdesk/workspace/tests/frm_main_fixture.h"
 
 namespace land::desk {
@@ -108,6 +109,32 @@ TEST_F(FrmMainFixture, TheIdentifyWindowOpensBesideTheMainWindowOnTheScreen) {
     ASSERT_NE(identify, nullptr);
     EXPECT_EQ(identify->frameGeometry().right(), screenWidth - 1);
     EXPECT_EQ(identify->frameGeometry().top(), form->frameGeometry().top());
+}
+
+}  // namespace
+}  // namespace land::desk
+
+namespace land::desk {
+namespace {
+
+TEST_F(FrmMainFixture, ResizeSizesTheMapInTwips) {
+    QWidget* client = form->centralWidget();
+    form->resize(900, 640);
+    form->Form_Resize();
+    const int innerWidth = client->width() * 15, innerHeight = client->height() * 15;
+    ASSERT_GT(innerHeight, 910);
+    EXPECT_EQ(form->MapMain->y() * 15, 480);
+    EXPECT_NEAR(form->MapMain->height() * 15, innerHeight - 480 - 30 - 400, 15);
+    EXPECT_EQ(form->PicSplitter->height(), form->MapMain->height());
+    EXPECT_NEAR(form->MapMain->width() * 15, innerWidth - 60 - form->MapMain->x() * 15, 15);
+
+    // An inner width not above the map's left + 60 twips keeps the map's width.
+    const int mapWidth = form->MapMain->width();
+    form->setMinimumSize(1, 1);
+    form->resize(form->MapMain->x() + 2, 640);
+    form->Form_Resize();
+    ASSERT_LE(client->width() * 15, form->MapMain->x() * 15 + 60);
+    EXPECT_EQ(form->MapMain->width(), mapWidth);
 }
 
 }  // namespace
