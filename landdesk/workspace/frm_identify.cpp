@@ -45,7 +45,11 @@ FrmIdentify::FrmIdentify(map::Map* map, QWidget* mainWindow, QWidget* parent)
 void FrmIdentify::Form_Load() {
     const QScreen* screen = m_mainWindow->screen();
     const int screenWidth = screen ? screen->geometry().width() : 1024;
-    move(identifyPlacement(m_mainWindow->frameGeometry(), frameGeometry().size(), screenWidth));
+    // Before its first showing the window's frame is not known yet: count the
+    // main window's, so that its outer right edge stays on the screen.
+    QSize own = frameGeometry().size();
+    if (!isVisible()) own = size() + (m_mainWindow->frameGeometry().size() - m_mainWindow->size());
+    move(identifyPlacement(m_mainWindow->frameGeometry(), own, screenWidth));
 }
 
 void FrmIdentify::Identify(double x, double y) {

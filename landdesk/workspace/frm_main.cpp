@@ -120,6 +120,8 @@ void FrmMain::buildToolbar(const QString& bitmaps) {
     Toolbar1->addWidget(Check1);
     cbolayer = new QComboBox(Toolbar1);
     cbolayer->setEditable(true);
+    // A typed name chooses nothing and joins no list: entries stay the map's layers.
+    cbolayer->setInsertPolicy(QComboBox::NoInsert);
     cbolayer->setEditText(QStringLiteral("AcriveLayer"));
     cbolayer->setMinimumWidth(180);
     Toolbar1->addWidget(cbolayer);
@@ -199,6 +201,8 @@ void FrmMain::Form_Resize() {
 void FrmMain::Timer1_Timer() { setPanel(1, rotateBanner(panelText(1))); }
 
 void FrmMain::cbolayer_Click() {
+    // Unticking an unticked box is no change and redraws nothing.
+    if (!Check1->isChecked()) return;
     Check1->setChecked(false);
     Check1_Click();
 }
@@ -285,8 +289,13 @@ void FrmMain::openFiles(const QStringList& paths) {
     legendMain->LoadLegend();
 }
 
-void FrmMain::mnuClose_Click() {
+int FrmMain::layerBoxIndex() const {
     const int index = cbolayer->currentIndex();
+    return index >= 0 && cbolayer->currentText() == cbolayer->itemText(index) ? index : -1;
+}
+
+void FrmMain::mnuClose_Click() {
+    const int index = layerBoxIndex();
     if (cbolayer->count() < 1 || cbolayer->currentText().isEmpty() || !MapMain->Layers().Item(index)) {
         ui::MsgBox(u("Chưa chọn lớp hiện thời"));
         return;
@@ -434,11 +443,16 @@ void FrmMain::MapMain_AfterTrackingLayerDraw() {
         if (auto layer = MapMain->Layers().Item(cbolayer->currentText().toStdString())) {
             if (layer->shapeType() != 23) {
                 // Not while the map paints: the message and the refresh follow it.
-                MapMain->defer([this] {
-                    ui::MsgBox(u("Lớp hiện tại không vẽ được nhãn, hãy chọn lớp khác"));
-                    Check1->setChecked(false);
-                    Check1_Click();
-                });
+                // Once: the map may be drawn again while the message is up.
+                if (!m_refusingLabels) {
+                    m_refusingLabels = true;
+                    MapMain->defer([this] {
+                        ui::MsgBox(u("Lớp hiện tại không vẽ được nhãn, hãy chọn lớp khác"));
+                        Check1->setChecked(false);
+                        m_refusingLabels = false;
+                        Check1_Click();
+                    });
+                }
             } else {
                 map::Font font;
                 font.Name = this->font().family().toStdString();
@@ -450,7 +464,7 @@ void FrmMain::MapMain_AfterTrackingLayerDraw() {
     }
 
     if (ChkLoi->isChecked() && !cbolayer->currentText().isEmpty()) {
-        state.CurrentLayer = MapMain->Layers().Item(cbolayer->currentIndex());
+        state.CurrentLayer = MapMain->Layers().Item(layerBoxIndex());
         if (state.CurrentLayer) {
             const map::Symbol outline = redOutline();
             for (const auto& shape : errorParcels(*state.CurrentLayer)) {

@@ -124,6 +124,9 @@ private:
     void buildToolbar(const QString& bitmaps);
     void setPanel(int panel, const QString& text);
     void refillLayerBox();
+    // The map index the layer box has chosen: its selected entry, unless a
+    // name was typed over it (then -1, no layer).
+    int layerBoxIndex() const;
     void reportNotOpened(const OpenedLayer& opened, const std::string& title);
     void showOpened(const map::MapLayer& layer);
     // Unloads the windows that Exit closes besides the main window.
@@ -132,6 +135,8 @@ private:
     QWidget* m_client;
     QLabel* m_panels[4];
     QHash<QString, QAction*> m_buttons;
+    // The message refusing labels on a layer without polygons is due or shown.
+    bool m_refusingLabels = false;
 };
 
 }  // namespace land::desk
