@@ -382,13 +382,7 @@ void Map::Pan() {
 
 std::optional<Rectangle> Map::TrackRectangle() {
     if (!track(Track::Rectangle)) return std::nullopt;
-    Envelope e = dragBox();
-    Rectangle r;
-    r.Left = e.minX;
-    r.Right = e.maxX;
-    r.Bottom = e.minY;
-    r.Top = e.maxY;
-    return r;
+    return rectangleOf(dragBox());
 }
 
 std::optional<Polygon> Map::TrackEllipse() {

@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <gdal_priv.h>
-#include <ogrsf_frmts.h>
-
 #include <filesystem>
 
+#include "common/testing/fixture_shapefile.h"
 #include "db_test_support.h"
 
 namespace land::db::test {
@@ -17,21 +15,10 @@ namespace fs = std::filesystem;
 
 // name.shp (or name.dbf alone for wkbNone) with one integer field SHTHUA = 1..n.
 void writeNumbered(const fs::path& file, int n, OGRwkbGeometryType type) {
-    GDALAllRegister();
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
-    ASSERT_NE(driver, nullptr);
-    GDALDatasetUniquePtr dataset(driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    ASSERT_NE(dataset, nullptr);
-    OGRLayer* layer = dataset->CreateLayer(file.stem().c_str(), nullptr, type, nullptr);
-    ASSERT_NE(layer, nullptr);
-    OGRFieldDefn number("SHTHUA", OFTInteger);
-    ASSERT_EQ(layer->CreateField(&number), OGRERR_NONE);
-    for (int i = 1; i <= n; ++i) {
-        OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
-        feature->SetField(0, i);
-        if (type != wkbNone) feature->SetGeometryDirectly(new OGRPoint(i, i));
-        ASSERT_EQ(layer->CreateFeature(feature.get()), OGRERR_NONE);
-    }
+    std::vector<land::testing::FixtureRow> rows;
+    for (int i = 1; i <= n; ++i) rows.push_back({type == wkbNone ? "" : land::testing::pointWkt(i, i), {i}});
+    const Status written = land::testing::writeShapefile(file, type, {{"SHTHUA", OFTInteger}}, rows);
+    ASSERT_TRUE(written.ok()) << written.error();
 }
 
 TEST(DbfWholeTableTest, ShapesBesideTheTableDoNotLimitItsRows) {
