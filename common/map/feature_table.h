@@ -80,11 +80,14 @@ public:
     const Envelope& extent() const { return m_extent; }
 
     // Features whose envelope overlaps `box`, in ascending order. The STR-tree
-    // is built on the first search after a change.
+    // is built on the first search; features appended or reshaped after that
+    // are searched one by one beside it until there are enough of them to
+    // rebuild, so that an edit-then-search loop over a layer stays n log n.
     std::vector<size_t> candidates(const Envelope& box) const;
 
 private:
-    void invalidateIndex() { m_tree.reset(); }
+    // Records that the feature's envelope is no longer the one in the tree.
+    void markChanged(size_t feature);
 
     int m_shapeType;
     bool m_hasZ;
@@ -94,6 +97,8 @@ private:
     std::vector<Envelope> m_envelopes;
     Envelope m_extent;
     mutable GeosTreePtr m_tree;
+    mutable std::vector<size_t> m_changed;      // features not (rightly) in the tree, in no order
+    mutable std::vector<bool> m_changedFlags;   // by feature, beside m_changed
 };
 
 }  // namespace land::map
