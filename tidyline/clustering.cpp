@@ -27,22 +27,33 @@ size_t entryOf(int i, int j, int n)
     return i < j ? entry(i, j, n) : entry(j, i, n);
 }
 
-int cellOf(const tl_point &p, const double *box, double w, int nx)
+// Column or row of an offset of the given number of cell widths, kept within
+// the grid's count. Past the last: the row was too wide to count and the count
+// kept the largest int, so the last column takes the rest. Before the first or
+// not a number: a point outside the box (a negative margin) or a coordinate
+// that is not one (NaN) goes to the nearest edge, column or row 0.
+long long clampedIndex(double widths, int count)
 {
-    // A column lies below nx, unless the row was too wide to count and nx kept
-    // the largest count: then the last column takes the rest.
-    long long column = truncSaturated((p.x - box[0]) / w);
-    if (column > nx - 1)
-        column = nx - 1;
-    const long long row = truncSaturated((p.y - box[1]) / w);
-    const long long cell = static_cast<long long>(nx) * row + column;
-    return cell > INT32_MAX ? INT32_MAX : cell < INT32_MIN ? INT32_MIN : static_cast<int>(cell);
+    const long long i = truncSaturated(widths);
+    return i < 0 ? 0 : i > count - 1 ? count - 1 : i;
 }
 
-// Columns or rows for an extent of the given number of cell widths; a grid
-// too wide for an int keeps the largest count.
+int cellOf(const tl_point &p, const double *box, double w, int nx, int ny)
+{
+    const long long column = clampedIndex((p.x - box[0]) / w, nx);
+    const long long row = clampedIndex((p.y - box[1]) / w, ny);
+    const long long cell = static_cast<long long>(nx) * row + column;
+    return cell > INT32_MAX ? INT32_MAX : static_cast<int>(cell);
+}
+
+// Columns or rows for an extent of the given number of cell widths: at least
+// one, also for an extent that is negative (a negative margin larger than the
+// spread of the points) or not a number (NaN coordinates, or extents beyond
+// the range of doubles); a grid too wide for an int keeps the largest count.
 int gridSize(double widths)
 {
+    if (!(widths >= 0))
+        return 1;
     const long long size = static_cast<long long>(truncSaturated(widths)) + 1;
     return size > INT32_MAX ? INT32_MAX : static_cast<int>(size);
 }
@@ -178,7 +189,7 @@ void map_int(int n, double *box, int_info *records, double margin, double *cell_
     *nx = gridSize((box[2] - box[0]) / w);
     *ny = gridSize((box[3] - box[1]) / w);
     for (int i = 0; i < n; ++i)
-        records[i].cell = cellOf(records[i].point, box, w, *nx);
+        records[i].cell = cellOf(records[i].point, box, w, *nx, *ny);
     std::qsort(records, static_cast<size_t>(n), sizeof(int_info), compareRecords);
     for (int i = 0; i < n; ++i)
         records[i].index = i;
@@ -240,8 +251,11 @@ void determine_ptr_num_int(int n, grid_info *cell, int_info *start)
 void determine_grids(int n, int nx, int ny, grid_info *current, grid_info *north_west, grid_info *north,
                      grid_info *north_east, grid_info *east)
 {
-    const int row = current->cell / nx, column = current->cell % nx;
     determine_ptr_num_int(n, current, current->first);
+    // A grid without columns or rows (map_int never makes one) has no
+    // neighbours, and its width is no divisor.
+    const bool grid = nx >= 1 && ny >= 1;
+    const int row = grid ? current->cell / nx : 0, column = grid ? current->cell % nx : 0;
     // Neighbour numbers in 64 bits: past the edge of the widest grid they
     // would overflow an int, and there they are not used.
     const long long at = current->cell;
@@ -254,7 +268,7 @@ void determine_grids(int n, int nx, int ny, grid_info *current, grid_info *north
         g->cell = static_cast<int>(cell);
         determine_ptr_num_int(n, g, current->first);
     };
-    const bool top = row == ny - 1, left = column == 0, right = column == nx - 1;
+    const bool top = !grid || row == ny - 1, left = !grid || column == 0, right = !grid || column == nx - 1;
     fill(east, right, at + 1);
     fill(north_west, top || left, at + nx - 1);
     fill(north, top, at + nx);

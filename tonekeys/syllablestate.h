@@ -13,6 +13,8 @@ struct SyllableState {
 
     uint16_t initials[3] = {};
     uint8_t initialCount = 0;
+    // The first initial was typed as a capital (a DD after it makes Đ).
+    bool firstInitialCapital = false;
     // A vowel's key is the key typed or the TCVN3 code of the letter it became; its letter is
     // the character the application received for it, or the letter it became.
     uint16_t vowelKeys[3] = {};

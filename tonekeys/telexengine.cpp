@@ -27,6 +27,20 @@ bool isAny(uint16_t letter, std::initializer_list<uint16_t> letters)
     return false;
 }
 
+// An ASCII capital or one of the TCVN3 capitals Ă to Đ.
+bool isCapital(uint16_t letter)
+{
+    return (letter >= 'A' && letter <= 'Z') || (letter >= 0xA1 && letter <= 0xA7);
+}
+
+// What an application can receive for a vowel: an ASCII letter or a letter above ASCII (TCVN3).
+// Control characters (the backspace of a replay or of the user, Enter), digits and punctuation
+// are none.
+bool isLetter(uint16_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
+}
+
 } // namespace
 
 void TelexEngine::setModes(bool backspace, bool excel)
@@ -62,8 +76,11 @@ void TelexEngine::keyDown(TonekeysMsg& m, const KeyStates& keys)
 void TelexEngine::character(const TonekeysMsg& m)
 {
     SyllableState& s = m_state;
-    if (s.currentVowelKey != 0 && s.vowelCount > 0 && !s.letterRecorded) {
-        s.vowelLetters[s.vowelCount - 1] = static_cast<uint16_t>(m.wParam);
+    const auto c = static_cast<uint16_t>(m.wParam);
+    // A backspace's character also comes through here (in backspace mode the replay's own
+    // deletions make them); taken as the letter, it would be typed again by the next tone.
+    if (s.currentVowelKey != 0 && s.vowelCount > 0 && !s.letterRecorded && isLetter(c)) {
+        s.vowelLetters[s.vowelCount - 1] = c;
         s.letterRecorded = true;
     }
     m_edit.keyInProgress = false;
@@ -83,7 +100,9 @@ void TelexEngine::focusReset()
     s.lettersTyped = s.lettersToLastVowel = 0;
     s.doublingCandidate = 0;
     s.outputLetter = 0;
-    m_edit.keyInProgress = false;
+    // An edit still waiting belongs to the window left behind: played into the new one it
+    // would move, delete and type in text the user did not touch.
+    m_edit = PendingEdit{};
 }
 
 // The text stays as typed; the stored letters, letters typed, the doubling candidate and the
@@ -136,11 +155,36 @@ bool TelexEngine::IsVowelPairAllowed(uint16_t k) const
     return false;
 }
 
-// A letter made on the third vowel stands only after a first vowel I, O, U or Y.
+// After qu and gi the u or i is part of the initial consonant, not a vowel of the syllable.
+bool TelexEngine::firstVowelInInitial() const
+{
+    const SyllableState& s = m_state;
+    return (s.initials[0] == 'Q' && s.vowelKeys[0] == 'U') || (s.initials[0] == 'G' && s.vowelKeys[0] == 'I');
+}
+
+// A letter made on the third vowel stands only after a first vowel I, O, U or Y; after qu and
+// gi the third vowel is the second of the syllable's two, where any letter made stands (quoă,
+// gioăng).
 bool TelexEngine::thirdVowelAllowed() const
 {
+    if (firstVowelInInitial())
+        return true;
     return isAny(m_state.vowelKeys[0], {'I', 'O', 'U', 'Y'})
         && FindCharIndex(m_state.outputLetter, 16, ThirdVowels) != 0;
+}
+
+// ComposeLetter's â, ê, ô, ơ, ă, ư or đ, a capital also when the letter it replaces was one: a
+// sentence capital is typed with Shift on the first key (Shift+A, A gives Â).
+void TelexEngine::composeDiacritic(const KeyStates& keys, bool replacesCapital)
+{
+    ComposeLetter(5, keys);
+    if (replacesCapital && m_state.diacriticIndex < 7)
+        m_state.outputLetter = DiacriticLetters[m_state.diacriticIndex][1];
+}
+
+bool TelexEngine::lastVowelIsCapital() const
+{
+    return isCapital(m_state.vowelLetters[m_state.vowelCount - 1]);
 }
 
 void TelexEngine::replaceLastVowel()
@@ -165,13 +209,15 @@ void TelexEngine::vowelStep(int v, uint16_t k, TonekeysMsg& m, const KeyStates& 
     s.letterRecorded = false;
     s.currentVowelKey = k;
 
-    // The candidate is always the syllable's last vowel: it is cleared by an I or Y and never
-    // survives into a new syllable, so a doubling cannot reach an earlier or abandoned vowel.
+    // A doubling acts on the syllable's last vowel only. Two guards go beyond the bare Telex
+    // steps on purpose: a doubling needs a vowel in the syllable (the candidate outlives an
+    // abandon: EAE would make an ê with no vowel to replace), and an I or Y clears the
+    // candidate (below; MAYA would turn the Y into ư).
     if (s.doublingCandidate != 0 && v <= 2 && k == s.doublingCandidate && s.vowelCount > 0) {
         m_edit.swallow = true;
         m_edit.triggerKey = k;
         m.message = WM_NULL;
-        ComposeLetter(5, keys);
+        composeDiacritic(keys, lastVowelIsCapital());
         replaceLastVowel();
         if (s.vowelCount == 3 && !thirdVowelAllowed())
             return;
@@ -217,7 +263,7 @@ void TelexEngine::vowelStep(int v, uint16_t k, TonekeysMsg& m, const KeyStates& 
     }
 
     if (!isMark(s.doublingCandidate))
-        s.doublingCandidate = v <= 3 ? k : 0;
+        s.doublingCandidate = v <= 3 ? k : 0; // I and Y clear it: see the doubling above
     ++s.vowelCount;
     ++s.lettersTyped;
     s.lettersToLastVowel = s.lettersTyped;
@@ -256,26 +302,37 @@ void TelexEngine::placeTone(int t, const KeyStates& keys)
         return;
     const uint16_t* key = s.vowelKeys;
     const uint16_t* letter = s.vowelLetters;
-    const uint16_t initial = s.initials[0];
     if (s.vowelCount == 2) {
-        if (initial == 'Q' || (initial == 'G' && key[0] == 'I')
-            || (isAny(key[0], {'U', 0xAD, 0xA6}) && isAny(key[1], {0xA3, 0xAA, 0xAC, 0xA5})))
+        if (firstVowelInInitial() || !placeOnPair(key, letter))
             return;
-        const bool secondTakesIt = (isAny(letter[0], {'o', 'O'}) && isAny(letter[1], {'e', 'E', 'a', 'A'}))
-            || (isAny(letter[0], {'u', 'U'}) && isAny(letter[1], {'y', 'Y'}))
-            || FindCharIndex(letter[1], 12, DiacriticVowels) != 0;
-        if (secondTakesIt)
-            s.outputLetter = letter[1];
-        else
-            toneOnVowelBefore(letter[0], letter[1]);
+    } else if (firstVowelInInitial()) {
+        // qu and gi take the first vowel: the other two are placed as a pair (giuộc, quoàng).
+        if (!placeOnPair(key + 1, letter + 1))
+            return;
     } else {
-        if ((key[0] == 'U' && key[1] == 'Y' && isAny(key[2], {0xA3, 0xAA}))
-            || (initial == 'G' && key[0] == 'I' && isAny(key[1], {0xA6, 0xAD}) && isAny(key[2], {0xA5, 0xAC})))
+        if (key[0] == 'U' && key[1] == 'Y' && isAny(key[2], {0xA3, 0xAA}))
             return;
         toneOnVowelBefore(letter[1], letter[2]);
     }
     if (t < 5)
         ComposeLetter(t, keys);
+}
+
+// The tone of two vowels that end the syllable: on the second after u or ư before ê or ơ, in
+// oe, oa and uy, and on a second vowel with a diacritic; on the first otherwise. False when it
+// stays where the tone step put it, on the second.
+bool TelexEngine::placeOnPair(const uint16_t* key, const uint16_t* letter)
+{
+    if (isAny(key[0], {'U', 0xAD, 0xA6}) && isAny(key[1], {0xA3, 0xAA, 0xAC, 0xA5}))
+        return false;
+    const bool secondTakesIt = (isAny(letter[0], {'o', 'O'}) && isAny(letter[1], {'e', 'E', 'a', 'A'}))
+        || (isAny(letter[0], {'u', 'U'}) && isAny(letter[1], {'y', 'Y'}))
+        || FindCharIndex(letter[1], 12, DiacriticVowels) != 0;
+    if (secondTakesIt)
+        m_state.outputLetter = letter[1];
+    else
+        toneOnVowelBefore(letter[0], letter[1]);
+    return true;
 }
 
 // The tone goes on the vowel before the last: one caret move more each way, or in backspace
@@ -306,7 +363,7 @@ void TelexEngine::hornStep(uint16_t k, TonekeysMsg& m, const KeyStates& keys)
     s.diacriticIndex = static_cast<uint8_t>(s.diacriticIndex + 2);
     s.doublingCandidate = s.diacriticIndex == 4 ? SyllableState::MarkDone : SyllableState::MarkBreve;
     m.message = WM_NULL;
-    ComposeLetter(5, keys);
+    composeDiacritic(keys, lastVowelIsCapital());
     replaceLastVowel();
     if (s.vowelCount == 3 && !thirdVowelAllowed()) {
         m_edit.swallow = true;
@@ -347,6 +404,8 @@ void TelexEngine::consonantStep(uint16_t k, TonekeysMsg& m, const KeyStates& key
     s.outputLetter = 0;
     switch (s.initialCount) {
     case 0:
+        // The application types it as the keys stand now; DD keeps a capital D.
+        s.firstInitialCapital = keys.capsLockOn() != keys.shiftDown();
         break;
     case 1:
         if (k == 'D' && s.initials[0] == 'D') {
@@ -354,7 +413,7 @@ void TelexEngine::consonantStep(uint16_t k, TonekeysMsg& m, const KeyStates& key
             m_edit.swallow = true;
             m_edit.triggerKey = k;
             s.diacriticIndex = 0;
-            ComposeLetter(5, keys);
+            composeDiacritic(keys, s.firstInitialCapital);
             s.initials[0] = s.outputLetter;
             setEdit(1, 1, 1, 0);
             return;

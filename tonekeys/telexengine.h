@@ -38,6 +38,7 @@ private:
     void toneStep(int t, uint16_t k, TonekeysMsg& m, const KeyStates& keys);
     void hornStep(uint16_t k, TonekeysMsg& m, const KeyStates& keys);
     void placeTone(int t, const KeyStates& keys);
+    bool placeOnPair(const uint16_t* key, const uint16_t* letter);
     void toneOnVowelBefore(uint16_t vowel, uint16_t last);
     void consonantStep(uint16_t k, TonekeysMsg& m, const KeyStates& keys);
     void wordEnd(uint16_t k, TonekeysMsg& m, const KeyStates& keys);
@@ -45,7 +46,10 @@ private:
     void abandon();
     void ComposeLetter(int sel, const KeyStates& keys);
     bool IsVowelPairAllowed(uint16_t k) const;
+    bool firstVowelInInitial() const;
     bool thirdVowelAllowed() const;
+    void composeDiacritic(const KeyStates& keys, bool replacesCapital);
+    bool lastVowelIsCapital() const;
     void replaceLastVowel();
     void setEdit(uint8_t left, uint8_t deletions, uint8_t characters, uint8_t right);
 

@@ -42,10 +42,11 @@ void TelexHook::TelexProc(Win32Port& port, TonekeysMsg& m)
     m_title[sizeof m_title - 1] = '\0';
     const uint32_t thread = port.GetWindowThreadProcessId(active);
     if (thread != 0 && thread != m_lastThread) {
-        // A new thread's window: a new word, and the mode its title asks for. The message that
-        // shows the change passes unchanged.
+        // A new thread's window: a new word, no edit left to play, and the mode its title asks
+        // for. The message that shows the change passes unchanged.
         m_lastThread = thread;
         m_engine.focusReset();
+        m_leftFirst = m_deleteFirst = m_characterFirst = m_rightFirst = true;
         m_excel = std::strstr(m_title, "Excel") != nullptr;
         m_backspace = m_excel || std::strstr(m_title, "Paintbrush") || std::strstr(m_title, "Page");
         m_engine.setModes(m_backspace, m_excel);

@@ -44,6 +44,11 @@ struct UnitsAtLoad {
     }
 } unitsAtLoad;
 
+bool fitsWord(double value)
+{
+    return value >= INT32_MIN && value <= INT32_MAX;
+}
+
 void putWord(host_element *e, int offset, double value)
 {
     uint32_t w = host_toScanFormat(static_cast<int32_t>(value));
@@ -132,13 +137,18 @@ int mdlArc_create(host_element *out, const host_element *, const host_point3d *c
     for (double t : {tx, tx + std::numbers::pi, ty, ty + std::numbers::pi})
         if (onSweep(t, start, sweep))
             grow(t);
+    // The range words hold whole UORs in 32 bits: an arc reaching beyond them
+    // (about 2.1e6 master units at 1000 UORs each), or not at a number, has no
+    // range to give and is refused.
+    const int offsets[6] = {HOST_RANGE_LOW_X,  HOST_RANGE_LOW_Y,  HOST_RANGE_LOW_Z,
+                            HOST_RANGE_HIGH_X, HOST_RANGE_HIGH_Y, HOST_RANGE_HIGH_Z};
+    const double words[6] = {std::floor(lx), std::floor(ly), std::floor(centre->z),
+                             std::ceil(hx),  std::ceil(hy),  std::ceil(centre->z)};
+    if (!std::all_of(std::begin(words), std::end(words), fitsWord))
+        return -1;
     std::memset(out->bytes, 0, sizeof out->bytes);
-    putWord(out, HOST_RANGE_LOW_X, std::floor(lx));
-    putWord(out, HOST_RANGE_LOW_Y, std::floor(ly));
-    putWord(out, HOST_RANGE_LOW_Z, std::floor(centre->z));
-    putWord(out, HOST_RANGE_HIGH_X, std::ceil(hx));
-    putWord(out, HOST_RANGE_HIGH_Y, std::ceil(hy));
-    putWord(out, HOST_RANGE_HIGH_Z, std::ceil(centre->z));
+    for (int i = 0; i < 6; ++i)
+        putWord(out, offsets[i], words[i]);
     return 0;
 }
 

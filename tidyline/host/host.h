@@ -63,7 +63,9 @@ TIDYLINE_HOST_API void mdlRMatrix_fromAngle(host_rmatrix *matrix, double angle);
 
 /* Builds an elliptic arc: centre and axes in UORs, the rotation of its primary
  * axis, the start angle and sweep in radians. Only the range is filled. template_
- * is not used. Returns 0, or -1 when told to fail (host_fail_arc_create). */
+ * is not used. Returns 0, or -1 when told to fail (host_fail_arc_create) or
+ * when the range does not fit its 32-bit words (a coordinate beyond 2^31 UORs
+ * from the origin, or NaN). */
 TIDYLINE_HOST_API int mdlArc_create(host_element *out, const host_element *template_, const host_point3d *centre,
                                     double primary, double secondary, const host_rmatrix *rotation,
                                     double start, double sweep);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 namespace tidyline::test {
@@ -127,6 +128,41 @@ TEST_F(TidylineArcs, RangeBoxComesFromTheHostInUors)
     double box[4];
     EXPECT_EQ(get_arc_mer1(&cases[0].a, box), TIDYLINE_FAIL);
     EXPECT_EQ(shownTexts(), std::vector<std::string>{"mdlArc_create failed"});
+}
+
+// Range words hold 32-bit UORs: 2^31 UORs are 2147483.648 master units at 1000
+// UORs each. An arc reaching past them, or at no number, has no range box.
+TEST_F(TidylineArcs, ArcBeyondTheRangeWordsHasNoBox)
+{
+    host_set_working_units(100, 10);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char *name;
+        vec_info a;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"touching the highest word", arc(2147483.647 - 1, 0, 1, 0, kPi), true},
+        {"touching the lowest word", arc(-2147483.648 + 1, 0, 1, kPi / 2, kPi), true},
+        {"far east", arc(3e6, 0, 1, 0, kPi), false},
+        {"far south", arc(0, -2.2e6, 1, 0, 2 * kPi), false},
+        {"radius past the plane", arc(0, 0, 2.2e6, 0, kPi), false},
+        {"huge", arc(1e300, 1e300, 1, 0, kPi), false},
+        {"centre not a number", arc(nan, 0, 1, 0, kPi), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        host_reset();
+        host_set_working_units(100, 10);
+        double box[4] = {};
+        if (c.fits) {
+            EXPECT_EQ(get_arc_mer1(&c.a, box), TIDYLINE_OK);
+            EXPECT_TRUE(shownTexts().empty());
+        } else {
+            EXPECT_EQ(get_arc_mer1(&c.a, box), TIDYLINE_FAIL);
+            EXPECT_EQ(shownTexts(), std::vector<std::string>{"mdlArc_create failed"});
+        }
+    }
 }
 
 TEST_F(TidylineArcs, SegmentAgainstArcCrossings)

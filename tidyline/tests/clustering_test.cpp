@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 
 namespace tidyline::test {
 namespace {
@@ -140,6 +141,71 @@ TEST_F(TidylineClustering, MapIntGridTooWideFor32BitsStaysPositive)
     EXPECT_EQ(g[0].first, &rs[1]);
     for (int i = 1; i < 5; ++i)
         EXPECT_EQ(g[i].cell, TIDYLINE_NO_CELL) << i;
+}
+
+// Whatever the points and the margin, a grid over records has a column and a
+// row at least, every record's cell lies in it, and every cell can be visited.
+TEST_F(TidylineClustering, MapIntGridIsNeverEmpty)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char *name;
+        std::vector<int_info> records;
+        double margin;
+    };
+    const Case cases[] = {
+        {"rows beyond the range of doubles", {record(0, 1e308), record(0, -1e308)}, 0},
+        {"columns beyond the range of doubles", {record(1e308, 0), record(-1e308, 0)}, 1},
+        {"no coordinate a number", {record(nan, nan), record(nan, nan)}, 0.5},
+        {"the first coordinate not a number", {record(nan, nan), record(1, 1), record(2, 2)}, 0.5},
+        {"infinite coordinates", {record(inf, 0), record(0, -inf)}, 0},
+        {"negative margin over close points", {record(0, 0), record(0.5, 0.5)}, -1},
+        {"negative margin over spread points", {record(0, 0), record(10, 0), record(0, 10), record(10, 10)}, -1},
+        {"margin not a number", {record(0, 0), record(3, 4)}, nan},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int_info> rs = c.records;
+        const int n = static_cast<int>(rs.size());
+        double box[4], w;
+        int nx = 0, ny = 0;
+        map_int(n, box, rs.data(), c.margin, &w, &nx, &ny);
+        ASSERT_GE(nx, 1);
+        ASSERT_GE(ny, 1);
+        const long long cells = static_cast<long long>(nx) * ny;
+        ASSERT_LE(cells, 1000);
+        for (const int_info &r : rs) {
+            EXPECT_GE(r.cell, 0);
+            EXPECT_LT(r.cell, cells);
+        }
+        // Every record is found in its cell by walking the grid.
+        int found = 0;
+        grid_info g[5] = {{0, rs.data(), 0}, {}, {}, {}, {}};
+        for (long long cell = 0; cell < cells; ++cell) {
+            g[0].cell = static_cast<int>(cell);
+            determine_grids(n, nx, ny, &g[0], &g[1], &g[2], &g[3], &g[4]);
+            found += g[0].count;
+        }
+        EXPECT_EQ(found, n);
+    }
+}
+
+TEST_F(TidylineClustering, DetermineGridsWithoutColumnsOrRowsHasNoNeighbours)
+{
+    std::vector<int_info> rs = numbered({record(0, 0), record(1, 1)});
+    for (const auto &[nx, ny] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{0, 0}, std::pair{-1, 3}}) {
+        SCOPED_TRACE(testing::Message() << nx << " x " << ny);
+        grid_info g[5] = {{0, rs.data(), 0}, {}, {}, {}, {}};
+        determine_grids(2, nx, ny, &g[0], &g[1], &g[2], &g[3], &g[4]);
+        EXPECT_EQ(g[0].count, 2);
+        for (int i = 1; i < 5; ++i)
+            EXPECT_EQ(g[i].cell, TIDYLINE_NO_CELL) << i;
+    }
+    // INT_MIN / -1 would trap as well.
+    grid_info g[5] = {{std::numeric_limits<int>::min(), rs.data(), 0}, {}, {}, {}, {}};
+    determine_grids(2, -1, 1, &g[0], &g[1], &g[2], &g[3], &g[4]);
+    EXPECT_EQ(g[0].count, 0);
 }
 
 TEST_F(TidylineClustering, SortOrders)

@@ -334,3 +334,46 @@ TEST_F(TonekeysHook, SwallowedKeyNeverReachesTheWindow)
     }
     EXPECT_EQ(windows.text(w), "m\xB8n");
 }
+
+// A tone key still down when the user switches to another thread's window: the edit it asked
+// for belongs to the window left behind and must not be played into the new one.
+TEST_F(TonekeysHook, ThreadChangeDropsThePendingEdit)
+{
+    for (const char* title : {"Untitled - Notepad", "Untitled - Paintbrush"}) {
+        SCOPED_TRACE(title);
+        const Hwnd other = open("WordPad");
+        windows.type("HELLO");
+        const Hwnd first = open(title);
+        windows.type("TUA");
+        windows.keyDown('R'); // swallowed; its edit waits for the next message
+        windows.clearPosts();
+        windows.activate(other);
+        windows.keyUp('R');
+        windows.settle();
+        EXPECT_EQ(windows.text(other), "hello");
+        EXPECT_EQ(windows.text(first), "tua");
+        EXPECT_TRUE(windows.posts().empty()) << describe(windows.posts());
+
+        // The next word in the new window is typed from a clean start.
+        windows.type(" CHAOF");
+        EXPECT_EQ(windows.text(other), "hello ch\xB5o");
+    }
+}
+
+// In backspace mode the replay's deletions and the user's own Backspace come back as backspace
+// characters; none may be taken as a vowel's letter and typed again by a later tone.
+TEST_F(TonekeysHook, BackspaceCharacterIsNeverRetypedAsALetter)
+{
+    const Hwnd w = open("Page Setup");
+    windows.type("AUAA");
+    windows.keyDown('J');
+    windows.type("A");
+    windows.keyDown('R');
+    windows.type("\b");
+    windows.keyUp('J');
+    windows.keyUp('R');
+    windows.settle();
+    for (const Post& p : windows.posts())
+        EXPECT_FALSE(p.message == WM_CHAR && p.wParam < 0x20) << describe(windows.posts());
+    EXPECT_EQ(windows.text(w), "au\xA9");
+}

@@ -168,7 +168,7 @@ TEST(TonekeysEngine, DiacriticsZCapitalsAndAbandonedSequences)
         {"DD", "\xAE"}, {"^AA^", "\xA2"}, {"^EE^", "\xA3"}, {"^OO^", "\xA4"}, {"^AW^", "\xA1"},
         {"^OW^", "\xA5"}, {"^UW^", "\xA6"}, {"^DD^", "\xA7"},
         // the letter made follows Shift and CapsLock at the second key
-        {"#AA#", "\xA2"}, {"#^AA^#", "\xA9"}, {"^D^D", "\xAE"}, {"^A^W", "\xA8"},
+        {"#AA#", "\xA2"}, {"#^AA^#", "\xA9"}, {"D^D^", "\xA7"}, {"#^D^D#", "\xA7"},
         // a toned capital comes out as the small toned letter
         {"^A^S", "\xB8"}, {"^AS^", "\xB8"}, {"#VIEEJT#", "VI\xD6T"},
         // Z types the plain vowel again
@@ -197,6 +197,39 @@ TEST(TonekeysEngine, WholeWordsAndWordEnds)
         {"MA S", "ma s"}, {"MA>S", "mas"}, {"MAA\bS", "ms"},
         // Shift and CapsLock keep the word
         {"MA|S", "m\xB8"}, {"MA##S", "m\xB8"},
+    };
+    expectTexts(cases, std::size(cases));
+}
+
+// A capital typed with Shift on the first key stays a capital in the letter made from it.
+TEST(TonekeysEngine, CapitalOnTheFirstKeyStaysCapital)
+{
+    const TextCase cases[] = {
+        {"^A^AN", "\xA2n"},          {"^D^D", "\xA7"},               {"^O^ONG", "\xA4ng"},
+        {"^E^EM", "\xA3m"},          {"^A^W", "\xA1"},               {"^O^W", "\xA5"},
+        {"^U^WOWCS", "\xA6\xED" "c"}, {"^D^DUWOWCJ", "\xA7\xAD\xEE" "c"},
+        {"^T^OOI", "T\xABi"},         {"^N^GUWOWIF", "Ng\xAD\xEAi"},
+        // CapsLock on: a capital first letter keeps its case whatever Shift does on the second
+        {"#D^D^#", "\xA7"}, {"#AA#", "\xA2"},
+        // OOO undoes the ô into two O of its case
+        {"^O^OO", "OO"},
+    };
+    expectTexts(cases, std::size(cases));
+}
+
+// After qu and gi the u or i belongs to the initial: the tone and W act on the two vowels after
+// it as on a syllable of two vowels.
+TEST(TonekeysEngine, QuAndGiTakeTheirVowelIntoTheInitial)
+{
+    const TextCase cases[] = {
+        // tone typed before the final consonant
+        {"GIUOOJC", "giu\xE9" "c"}, {"QUOAFNG", "quo\xB5ng"}, {"QUOAJNG", "quo\xB9ng"},
+        {"QUOAWNGR", "quo\xBCng"}, {"GIUOONGS", "giu\xE8ng"},
+        // W on the third vowel
+        {"GIOAWNG", "gio\xA8ng"}, {"QUOAW", "quo\xA8"}, {"QUOAWS", "quo\xBE"},
+        // where the two rules agree
+        {"QUAIS", "qu\xB8i"}, {"QUAAYJ", "qu\xCBy"}, {"QUYEERN", "quy\xD3n"}, {"GIUWAX", "gi\xF7" "a"},
+        {"GIEOF", "gi\xCCo"}, {"GIUWOWF", "gi\xAD\xEA"}, {"QUYEETS", "quy\xD5t"},
     };
     expectTexts(cases, std::size(cases));
 }
