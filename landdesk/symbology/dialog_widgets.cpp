@@ -53,6 +53,9 @@ TabControl::TabControl(QWidget* parent, const std::vector<QString>& captions) : 
     m_bar = new QTabBar(this);
     m_bar->setExpanding(false);
     m_bar->setDrawBase(true);
+    // Six tabs in one row, as narrow as their captions.
+    m_bar->setUsesScrollButtons(false);
+    m_bar->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
     m_stack = new QStackedWidget(this);
     m_stack->setFrameStyle(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "landdesk/symbology/frm_layer_symbol.h"
 
 #include <QDir>
+#include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -63,6 +64,10 @@ FrmLayerSymbol::FrmLayerSymbol(LayerSymbolHost host, LayerSymbolVariant variant,
     : QDialog(parent), m_host(std::move(host)), m_variant(std::move(variant)) {
     setWindowTitle(QStringLiteral("Layer Symbol Properties"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // The window's twips were laid out for an 8-point dialog font.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     buildShell();
     buildSingleSymbolPanel(sstLayerProp->page(kTabSingle));
     buildUniqueValuesPanel(sstLayerProp->page(kTabUniqueValues));
