@@ -130,6 +130,8 @@ void FrmLayerSymbol::buildStdLabelsPanel(QWidget* page) {
     placeOnTab(cboSL[4], 3000, 3240, 2055, 315);
     cboSL[1]->addItems({QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")});
     cboSL[2]->addItems({QStringLiteral("Top"), QStringLiteral("Center"), QStringLiteral("Bottom")});
+    cboSL[1]->setCurrentIndex(-1);
+    cboSL[2]->setCurrentIndex(-1);
     txtSL = new QLineEdit(QStringLiteral("MS Sans Serif"), page);
     placeOnTab(txtSL, 240, 2640, 1815, 285);
     cmdSL = fontButton(page);

@@ -237,6 +237,26 @@ TEST_F(Labels, StandardLabelsRoundTrip) {
     EXPECT_EQ(fourth->Symbol(0).HorizontalAlignment, map::TextSymbol{}.HorizontalAlignment);
 }
 
+TEST_F(Labels, TypedNamesThatAreNoFieldsGiveNoLabels) {
+    table();
+    FrmLayerSymbol& f = open();
+    f.sstLayerProp->setTab(kTabStdLabels);
+    f.cboSL[0]->setEditText(QStringLiteral("NOSUCH' OR '1'='1"));
+    f.cboSL[3]->setEditText(QStringLiteral("NOX"));
+    f.cmdApply_Click();
+    auto r = drawnWith<map::LabelRenderer>();
+    ASSERT_TRUE(r);
+    const auto features = layer->features();
+    ASSERT_TRUE(features);
+    EXPECT_TRUE(r->labels(*features, features->extent()).empty());
+    f.cboSL[0]->setCurrentIndex(0);  // a real text field; the unknown offset field shifts nothing
+    f.cmdApply_Click();
+    r = drawnWith<map::LabelRenderer>();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->XOffsetField, "NOX");
+    EXPECT_EQ(r->labels(*features, features->extent()).size(), 1u);
+}
+
 TEST_F(Labels, AdvancedLabelHeightFollowsTheLayerWidth) {
     table();  // 2000 map units wide
     FrmLayerSymbol& f = open();

@@ -161,6 +161,8 @@ TEST_F(UniqueValues, PreviewRowsHeightAndScrollBarFollowTheCount) {
         EXPECT_EQ(f.lblUV.back()->text(), QString::fromStdString("v" + std::to_string(c.n - 1)));
         EXPECT_EQ(f.fraUVouter->title(), QStringLiteral("THUA - V"));
         EXPECT_TRUE(f.cmdApply->isEnabled());
+        EXPECT_GT(script.busyShown(), 0);  // the scan ran under the busy pointer
+        EXPECT_EQ(script.busyDepth(), 0);
     }
     // Scrolling moves the rows 200 twips a step.
     form->vsbUV->setValue(3);

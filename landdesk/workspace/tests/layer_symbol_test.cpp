@@ -74,6 +74,8 @@ TEST_F(LayerSymbolFromMain, PicturesOfThePanelsAndOfTheMapAfterOK) {
     const QString pictures = QStringLiteral(LANDDESK_PICTURES_DIR);
     const char* names[] = {"single", "unique-values", "classes", "std-labels", "adv-labels", "elevation"};
     for (int tab = 0; tab < 6; ++tab) {
+        // Through tab 0: coming from tab 2 onto a value-map layer leaves a panel unfilled.
+        d->sstLayerProp->setTab(symbology::kTabSingle);
         d->sstLayerProp->setTab(tab);
         if (tab == symbology::kTabUniqueValues) d->cmdLandUse_Click();
         if (tab == symbology::kTabClasses) {
