@@ -49,6 +49,12 @@ const db::Variant& SourceRows::get(size_t row, std::string_view column) const {
 Status KoradTarget::begin(db::Connection& target) { return target.Execute("BEGIN").status(); }
 Status KoradTarget::commit(db::Connection& target) { return target.Execute("COMMIT").status(); }
 void KoradTarget::rollback(db::Connection& target) { (void)target.Execute("ROLLBACK"); }
+Status KoradTarget::savepoint(db::Connection& target) { return target.Execute("SAVEPOINT owner").status(); }
+Status KoradTarget::release(db::Connection& target) { return target.Execute("RELEASE SAVEPOINT owner").status(); }
+void KoradTarget::rollbackToSavepoint(db::Connection& target) {
+    (void)target.Execute("ROLLBACK TO SAVEPOINT owner");
+    (void)target.Execute("RELEASE SAVEPOINT owner");
+}
 Result<double> KoradTarget::targetSheetMaximum(db::Connection&, int32_t, double) { return 0.0; }
 Status KoradTarget::afterOwner(db::Connection&) { return Status::success(); }
 
@@ -128,6 +134,9 @@ const char* const kRemovals[] = {
     "DELETE FROM GiayCN WHERE XaID = ?",
 };
 
+// Owners converted between two commits of the target.
+constexpr size_t kOwnersPerCommit = 250;
+
 struct Counters {
     int32_t chuDat = 0, dksdDat = 0, daMDSD = 0, giayCN = 0, dotCapGCN = 0, diaDanh = 0;
 };
@@ -164,6 +173,10 @@ private:
         return m_report;
     }
     void finishLog();
+    std::string convertedOwners(size_t owners) const {
+        return "Đã xoá dữ liệu cũ của xã và chuyển " + std::to_string(owners) + "/" + std::to_string(m_owners.size()) +
+               " chủ sử dụng.";
+    }
 
     const ConversionInput& m_in;
     db::Connection& m_source;
@@ -366,9 +379,22 @@ ConversionReport Run::go() {
     prepareSheets();
 
     if (m_owners.size() > 0 && m_progress.start) m_progress.start(static_cast<int>(m_owners.size()));
+    // Each owner is a unit of its own (a savepoint); the units are committed in
+    // batches, which keeps single-row semantics at near bulk speed.
+    size_t committed = 0;
     for (size_t row = 0; row < m_owners.size(); ++row) {
+        if (row % kOwnersPerCommit == 0) {
+            if (Status begun = m_variant.begin(m_target); !begun) return failed(begun.error(), convertedOwners(row));
+        }
         convertOwner(row);
         if (m_progress.step) m_progress.step();
+        if ((row + 1) % kOwnersPerCommit == 0 || row + 1 == m_owners.size()) {
+            if (Status saved = m_variant.commit(m_target); !saved) {
+                m_variant.rollback(m_target);
+                return failed(saved.error(), convertedOwners(committed));
+            }
+            committed = row + 1;
+        }
     }
     m_report.outcome = ConversionReport::Outcome::Completed;
     finishLog();
@@ -411,7 +437,7 @@ void Run::convertOwner(size_t row) {
     v.Xom = v.Xom2 = trimmed(owner["Ten"]);
     v.SHChung = canhan == 3 ? 1 : 0;
 
-    if (Status begun = m_variant.begin(m_target); !begun) {
+    if (Status begun = m_variant.savepoint(m_target); !begun) {
         skip("chủ sử dụng ", text(owner["TenChu"]) + ": " + begun.error());
         return;
     }
@@ -419,7 +445,7 @@ void Run::convertOwner(size_t row) {
     auto ownerId = InsertChuDat(m_chuDat, m_in.xaId, m_ids.chuDat, v, m_target);
     if (!ownerId) {
         // Its registrations are not converted: they have no owner to point at.
-        m_variant.rollback(m_target);
+        m_variant.rollbackToSavepoint(m_target);
         skip("chủ sử dụng ", text(owner["TenChu"]) + ": " + ownerId.error());
         return;
     }
@@ -427,9 +453,9 @@ void Run::convertOwner(size_t row) {
     const auto [first, last] = m_registrationsOfOwner.equal_range(owner["Chusd_id"].toDouble());
     for (auto it = first; it != last; ++it) convertRegistration(it->second, ownerId.value(), v.DTSD2003ID);
     Status finished = m_variant.afterOwner(m_target);
-    if (finished) finished = m_variant.commit(m_target);
+    if (finished) finished = m_variant.release(m_target);
     if (!finished) {
-        m_variant.rollback(m_target);
+        m_variant.rollbackToSavepoint(m_target);
         skip("chủ sử dụng ", text(owner["TenChu"]) + ": " + finished.error());
     }
 }

@@ -8,7 +8,8 @@
 //
 // The run reads the source in a few whole-table queries, keeps the commune's
 // parcel keys, place names and batches in memory, and writes one transaction
-// per owner, so that a refused row fails alone at near bulk speed.
+// per batch of owners with a savepoint per owner, so that a refused row fails
+// alone at near bulk speed.
 
 #include <cstdint>
 #include <functional>
@@ -54,11 +55,15 @@ class KoradTarget {
 public:
     virtual ~KoradTarget() = default;
 
-    // Transactions on the target: the removal of the commune's rows is one, and
-    // each owner's rows are one.
+    // Transactions on the target: the removal of the commune's rows is one;
+    // the owners are committed in batches, each owner's rows within a savepoint
+    // of their own, so that a failing owner is undone alone.
     virtual Status begin(db::Connection& target);
     virtual Status commit(db::Connection& target);
     virtual void rollback(db::Connection& target);
+    virtual Status savepoint(db::Connection& target);
+    virtual Status release(db::Connection& target);
+    virtual void rollbackToSavepoint(db::Connection& target);
 
     // The highest parcel number that the target already uses on a map sheet of
     // the commune (sheet = the sheet's number), which the renumbering must stay
@@ -84,7 +89,7 @@ public:
     // MDSD2003 of parcel and land-use rows of a registration whose purpose is
     // unknown; Null leaves the column unwritten.
     virtual db::Variant unknownPurpose() const = 0;
-    // Runs in each owner's transaction after the owner's rows.
+    // Runs within each owner's savepoint after the owner's rows.
     virtual Status afterOwner(db::Connection& target);
 };
 

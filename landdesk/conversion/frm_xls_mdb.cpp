@@ -45,6 +45,7 @@ Status fill(QComboBox& list, db::Connection& cn, std::string_view sql, const db:
         if (!name || !id) return Status::failure("missing column");
         list.addItem(ui::fromTcvn(name->Value()->toString()), static_cast<qlonglong>(id->Value()->toDouble()));
     }
+    list.setCurrentIndex(-1);  // nothing is picked until the user picks it
     return Status::success();
 }
 

@@ -82,7 +82,16 @@ Status RowAppender::Append(const std::vector<NamedValue>& values) {
         }
         if (saved = field->setValue(value); !saved) break;
     }
-    if (saved) return m_rs.Update();
+    if (saved) saved = m_rs.Update();
+    if (saved) {
+        // The record set keeps every row it added; starting afresh now and then
+        // keeps a long run from holding them all.
+        if (++m_appended % 1000 == 0) {
+            m_rs.Close();
+            return m_rs.Open(m_statement, *m_connection, db::adOpenStatic, db::adLockOptimistic, m_params);
+        }
+        return saved;
+    }
     // The half-filled row must never be saved by the next AddNew.
     m_rs.Close();
     (void)m_rs.Open(m_statement, *m_connection, db::adOpenStatic, db::adLockOptimistic, m_params);

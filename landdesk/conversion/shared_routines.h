@@ -53,6 +53,7 @@ private:
     std::string m_statement;
     db::Params m_params;
     db::Recordset m_rs;
+    size_t m_appended = 0;
 };
 
 // The values of one ChuDat row that InsertChuDat writes besides the identifier
