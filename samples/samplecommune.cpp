@@ -1,6 +1,7 @@
 #include "samples/samplecommune.h"
 
 #include "samples/dgnwriter.h"
+#include "samples/land_databases.h"
 #include "samples/shapefilewriter.h"
 
 #include <filesystem>
@@ -46,7 +47,7 @@ Status writeCommune(const CommuneOptions& options, const std::string& dir)
         if (auto status = writer.write(commune, std::filesystem::path(dir) / writer.file); !status)
             return status;
     }
-    return Status::success();
+    return writeLandDatabases(commune, dir);
 }
 
 } // namespace land::samples

@@ -14,6 +14,11 @@ inline constexpr const char* kParcels2File = "parcels2.shp";
 inline constexpr const char* kHousesFile = "houses.shp";
 inline constexpr const char* kBoundariesFile = "boundaries.dgn";
 
+// The MOREN source and KORAD target databases of the commune (names in
+// samples/land_databases.h); the KORAD file carries the site's KORAD database
+// password (data/landsuite.ini of the build, or the environment).
+Status writeLandDatabases(const Commune& commune, const std::string& dir);
+
 // Builds the commune of the options and writes all its files into dir (created
 // when missing), replacing files of the same names. The same options give the
 // same bytes. A failure names the file or step that failed; files written

@@ -15,6 +15,7 @@
 #include "common/map/map.h"
 #include "common/ui/dialogs.h"
 #include "common/values.h"
+#include "landdesk/conversion/conversion_forms.h"
 #include "landdesk/workspace/connection_module.h"
 #include "landdesk/workspace/file_helpers.h"
 #include "landdesk/workspace/forms.h"
@@ -329,6 +330,7 @@ void FrmMain::mnuCloseAll_Click() {
 void FrmMain::unloadOtherWindows() {
     forms().frmIdentify.unload();
     forms().frmLayerSymbol.unload();
+    conversion::unloadConversionWindows();
 }
 
 void FrmMain::mnuExit_Click() { close(); }
@@ -342,7 +344,7 @@ void FrmMain::closeEvent(QCloseEvent* event) {
 void FrmMain::mnuDup_Click() {}        // the database check comes with its own window
 void FrmMain::mnuFeature_Click() {}    // does nothing
 void FrmMain::mnuOverlay_Click() {}    // the overlap check comes with its own window
-void FrmMain::mnuImportMOREN_Click() {}
+void FrmMain::mnuImportMOREN_Click() { conversion::showTargetChooser(); }
 void FrmMain::mnuCreateKORADMap_Click() {}
 
 void FrmMain::mnuExport_Click() { ui::MsgBox(u(" Chương trình đang xây dựng")); }

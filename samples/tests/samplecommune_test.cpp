@@ -1,3 +1,4 @@
+#include "samples/land_databases.h"
 #include "samples/samplecommune.h"
 #include "samples/shapefilewriter.h"
 #include "samples/tests/communefiles.h"
@@ -225,10 +226,14 @@ TEST(SampleCommune, SameSeedSameBytesOtherSeedOtherCommune)
         names.insert(entry.path().filename().string());
     const std::set<std::string> expected = {"parcels.shp", "parcels.shx", "parcels.dbf", "parcels2.shp",
                                             "parcels2.shx", "parcels2.dbf", "houses.shp", "houses.shx",
-                                            "houses.dbf", "boundaries.dgn"};
+                                            "houses.dbf", "boundaries.dgn", kMorenFile,
+                                            koradFileName(options(300, 42).xaId)};
     EXPECT_EQ(names, expected);
     for (const auto& name : names) {
         SCOPED_TRACE(name);
+        // The KORAD file's password is stored with a random salt.
+        if (name == koradFileName(options(300, 42).xaId))
+            continue;
         EXPECT_TRUE(test::fileBytes(first.path() / name) == test::fileBytes(second.path() / name));
     }
     EXPECT_FALSE(test::fileBytes(first.path() / kParcelsFile) == test::fileBytes(third.path() / kParcelsFile));

@@ -1,0 +1,146 @@
+#pragma once
+// The conversion of one commune from a MOREN source database into a KORAD
+// land database: removal of the commune's rows, identifier counters, map-sheet
+// maxima, owners, certificate batches and certificates, parcels with the
+// renumbering of non-numeric parcel numbers, place names, registrations and
+// land-use rows. One engine serves every KORAD target; what differs between
+// the Access file and the MySQL server is a KoradTarget (below).
+//
+// The run reads the source in a few whole-table queries, keeps the commune's
+// parcel keys, place names and batches in memory, and writes one transaction
+// per batch of owners with a savepoint per owner, so that a refused row fails
+// alone at near bulk speed.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/db/connection.h"
+#include "common/result.h"
+#include "landdesk/conversion/shared_routines.h"
+
+namespace land::conversion {
+
+// The rows of one source query, read once, with their values by column name
+// (letter case not counted). A column the query does not have reads as Null.
+class SourceRows {
+public:
+    static Result<SourceRows> read(db::Connection& connection, std::string_view statement);
+    size_t size() const { return m_rows.size(); }
+    const db::Variant& get(size_t row, std::string_view column) const;
+
+private:
+    std::unordered_map<std::string, size_t> m_index;  // upper-case name -> column
+    std::vector<std::vector<db::Variant>> m_rows;
+};
+
+// One source row as the hooks of a KoradTarget see it.
+class SourceRecord {
+public:
+    SourceRecord(const SourceRows& rows, size_t row) : m_rows(&rows), m_row(row) {}
+    const db::Variant& operator[](std::string_view column) const { return m_rows->get(m_row, column); }
+
+private:
+    const SourceRows* m_rows;
+    size_t m_row;
+};
+
+// What differs between KORAD targets. The engine calls these at fixed points
+// of the run; a target variant overrides the pure ones and may override the
+// others. Texts are TCVN3 bytes.
+class KoradTarget {
+public:
+    virtual ~KoradTarget() = default;
+
+    // Transactions on the target: the removal of the commune's rows is one;
+    // the owners are committed in batches, each owner's rows within a savepoint
+    // of their own, so that a failing owner is undone alone.
+    virtual Status begin(db::Connection& target);
+    virtual Status commit(db::Connection& target);
+    virtual void rollback(db::Connection& target);
+    virtual Status savepoint(db::Connection& target);
+    virtual Status release(db::Connection& target);
+    virtual void rollbackToSavepoint(db::Connection& target);
+
+    // The highest parcel number that the target already uses on a map sheet of
+    // the commune (sheet = the sheet's number), which the renumbering must stay
+    // above; 0 when the target keeps none.
+    virtual Result<double> targetSheetMaximum(db::Connection& target, int32_t xaId, double sheet);
+
+    // ChuDat.DiaChi of an owner row (ChuSD joined to DM_ThonXom), given the
+    // trimmed address separator.
+    virtual std::string ownerAddress(const SourceRecord& owner, std::string_view separator) const = 0;
+    // ChuDat.SoQuanLy of an owner row.
+    virtual int32_t managementNumber(const SourceRecord& owner) const = 0;
+
+    // A registration row (DKSD, DKSD_DSD and DotCap) that has a batch: the code
+    // the batch is looked up by in DotCapGCN.MaDot, and the columns of a new
+    // DotCapGCN row besides DotCapGCNID.
+    virtual std::string batchCode(const SourceRecord& registration) const = 0;
+    virtual std::vector<NamedValue> batchColumns(const SourceRecord& registration) const = 0;
+    // GiayCN.SHGiayCN from the trimmed serial, and GiayCN.NgayVS.
+    virtual std::string certificateSerial(std::string_view serial) const = 0;
+    virtual db::Variant certificateDate(const SourceRecord& registration) const = 0;
+    // DKSDDat.ShPhu of a registration.
+    virtual db::Variant subParcel(const SourceRecord& registration) const = 0;
+    // MDSD2003 of parcel and land-use rows of a registration whose purpose is
+    // unknown; Null leaves the column unwritten.
+    virtual db::Variant unknownPurpose() const = 0;
+    // Runs within each owner's savepoint after the owner's rows.
+    virtual Status afterOwner(db::Connection& target);
+};
+
+// The KORAD database kept in an Access file.
+class AccessTarget : public KoradTarget {
+public:
+    std::string ownerAddress(const SourceRecord& owner, std::string_view separator) const override;
+    int32_t managementNumber(const SourceRecord& owner) const override;
+    std::string batchCode(const SourceRecord& registration) const override;
+    std::vector<NamedValue> batchColumns(const SourceRecord& registration) const override;
+    std::string certificateSerial(std::string_view serial) const override;
+    db::Variant certificateDate(const SourceRecord& registration) const override;
+    db::Variant subParcel(const SourceRecord& registration) const override;
+    db::Variant unknownPurpose() const override;
+};
+
+// What a run works on: the window's connections, its commune and its address
+// separator (TCVN3).
+struct ConversionInput {
+    db::Connection* source = nullptr;
+    db::Connection* target = nullptr;
+    int32_t xaId = 0;
+    std::string separator;
+};
+
+// How the run shows its progress: the number of owners once known, then one
+// step per owner converted.
+struct ConversionProgress {
+    std::function<void(int owners)> start;
+    std::function<void()> step;
+};
+
+// The outcome of a run.
+struct ConversionReport {
+    enum class Outcome {
+        Refused,    // nothing was changed: no source, target or commune
+        Failed,     // stopped early; `error` says why and `done` what was done
+        Completed,  // every owner was walked; `skipped` steps were given up
+    };
+    Outcome outcome = Outcome::Refused;
+    std::string error;  // why the run was refused or stopped
+    std::string done;   // for a failed run: what it had done
+    // The renumbering lines and the lines of steps given up, joined by CR LF.
+    std::string log;
+    int skipped = 0;
+    // Rows written.
+    int owners = 0, parcels = 0, registrations = 0, landUses = 0, certificates = 0, batches = 0, places = 0;
+};
+
+// Converts the commune of input from its source into its target.
+ConversionReport ConvertCommune(const ConversionInput& input, KoradTarget& target,
+                                const ConversionProgress& progress = {});
+
+}  // namespace land::conversion

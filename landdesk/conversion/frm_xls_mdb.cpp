@@ -1,0 +1,273 @@
+#include "landdesk/conversion/frm_xls_mdb.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+
+#include "common/db/recordset.h"
+#include "common/ui/busy_pointer.h"
+#include "common/ui/dialogs.h"
+#include "common/ui/tcvn_text.h"
+#include "common/ui/twips.h"
+#include "common/values.h"
+#include "landdesk/conversion/conversion_engine.h"
+#include "landdesk/conversion/shared_routines.h"
+
+namespace land::conversion {
+
+namespace {
+
+const QString kPathDesign = QStringLiteral("Đường Dẫn");
+const QString kCheckFile = QStringLiteral("Kiểm tra lại file");
+const QString kAccessFilter = QStringLiteral("Access file (*.mdb)|*.mdb");
+
+int px(int twips) { return static_cast<int>(ui::twipsToPixels(twips)); }
+
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(px(left), px(top), px(width), px(height));
+}
+
+// Fills a list from a query's rows: the text column shown (TCVN3), the id as item data.
+Status fill(QComboBox& list, db::Connection& cn, std::string_view sql, const db::Params& params, const char* textColumn,
+            const char* idColumn) {
+    auto rows = cn.Execute(sql, params);
+    if (!rows) return rows.status();
+    for (; rows->State() == db::adStateOpen && !rows->Eof(); (void)rows->MoveNext()) {
+        auto name = rows->Fields().Item(textColumn);
+        auto id = rows->Fields().Item(idColumn);
+        if (!name || !id) return Status::failure("missing column");
+        list.addItem(ui::fromTcvn(name->Value()->toString()), static_cast<qlonglong>(id->Value()->toDouble()));
+    }
+    list.setCurrentIndex(-1);  // nothing is picked until the user picks it
+    return Status::success();
+}
+
+}  // namespace
+
+FrmXlsMdb::FrmXlsMdb(std::string koradPassword, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint),
+      m_password(std::move(koradPassword)) {
+    setWindowTitle(QStringLiteral("Chuyển đổi dữ liệu MoREN vào CSDL KoRAD"));
+    setFixedSize(px(6270), px(6030));
+    move(px(3420), px(1320));
+
+    // A file frame: its path label and its "Lựa chọn ..." button, places in twips.
+    const auto fileFrame = [this](const QString& title, int top, int height, QPoint labelAt, QPoint buttonAt,
+                                  QLabel*& label, QPushButton*& button) {
+        auto* frame = new QGroupBox(title, this);
+        place(frame, 60, top, 6165, height);
+        label = new QLabel(kPathDesign, frame);
+        place(label, labelAt.x(), labelAt.y(), 4740, 375);
+        button = new QPushButton(QStringLiteral("Lựa chọn ..."), frame);
+        place(button, buttonAt.x(), buttonAt.y(), 1215, 375);
+    };
+    fileFrame(QStringLiteral(" Đường dẫn đến file dữ liệu MoREN"), 30, 780, {120, 240}, {4905, 225}, lbFilePath,
+              cmdBrown);
+    fileFrame(QStringLiteral("Đường đẫn đến file dữ liệu KoRAD"), 825, 825, {90, 315}, {4920, 315}, lbFilePathmdb,
+              cmdBrownmdb);
+
+    auto* units = new QGroupBox(QStringLiteral(" Địa danh"), this);
+    place(units, 60, 1620, 6165, 1785);
+    const auto picker = [units](const char* label, int labelLeft, int top) {
+        auto* caption = new QLabel(QString::fromUtf8(label), units);
+        place(caption, labelLeft, top + 60, 700, 300);
+        auto* list = new QComboBox(units);
+        place(list, 960, top, 4410, 360);
+        return list;
+    };
+    cbTinh = picker("Tỉnh", 435, 360);
+    cbHuyen = picker("Huyện", 240, 840);
+    cbXa = picker("Xã", 585, 1320);
+    cbDiadanh = new QComboBox(units);  // below the frame's visible area, only emptied
+    cbDiadanh->setEditable(true);
+    place(cbDiadanh, 1680, 1800, 4410, 360);
+
+    PBBanghi = new QProgressBar(this);
+    place(PBBanghi, 0, 3465, 6075, 375);
+    PBBanghi->setVisible(false);
+    CbDiachi = new QComboBox(this);
+    CbDiachi->setEditable(true);
+    CbDiachi->setEditText(QStringLiteral("Combo1"));
+    place(CbDiachi, 120, 3960, 2655, 360);
+    auto* separatorLabel = new QLabel(QStringLiteral("Phân cách địa chỉ bằng dấu"), this);
+    place(separatorLabel, 3120, 3960, 2535, 375);
+    TxtPhancach = new QLineEdit(QStringLiteral(","), this);
+    place(TxtPhancach, 5760, 3960, 375, 345);
+    cmdDanhLaiSoQuanLy = new QPushButton(QStringLiteral("Đánh lại số quản lý"), this);
+    place(cmdDanhLaiSoQuanLy, 6975, 3915, 2130, 465);  // right of the client area: never seen
+    auto* errLabel = new QLabel(QStringLiteral("Thông báo lỗi"), this);
+    place(errLabel, 105, 4425, 1245, 240);
+    cmdExcel = new QPushButton(QStringLiteral("To Excel"), this);
+    place(cmdExcel, 1440, 4440, 1335, 375);
+    cmdChange = new QPushButton(QStringLiteral("Chuyển đổi"), this);
+    place(cmdChange, 2880, 4440, 1575, 375);
+    Command2 = new QPushButton(QStringLiteral("Thoát"), this);
+    place(Command2, 4560, 4440, 1575, 375);
+    txtErr = new QPlainTextEdit(this);
+    place(txtErr, 105, 4920, 6075, 975);
+
+    connect(cmdBrown, &QPushButton::clicked, this, [this] { cmdBrown_Click(); });
+    connect(cmdBrownmdb, &QPushButton::clicked, this, [this] { cmdBrownmdb_Click(); });
+    connect(cbTinh, &QComboBox::activated, this, [this] { cbTinh_Click(); });
+    connect(cbHuyen, &QComboBox::activated, this, [this] { cbHuyen_Click(); });
+    connect(cbXa, &QComboBox::activated, this, [this] { cbXa_Click(); });
+    connect(cmdChange, &QPushButton::clicked, this, [this] { cmdChange_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    // A program that ends with the window open still gives the files their password back.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Form_Unload(); });
+}
+
+FrmXlsMdb::~FrmXlsMdb() { Form_Unload(); }
+
+void FrmXlsMdb::Form_Load() {
+    m_unloaded = false;
+    for (QComboBox* list : {cbDiadanh, cbXa, cbTinh, cbHuyen}) list->clear();
+    lngXaID = 0;
+}
+
+void FrmXlsMdb::Form_Unload() {
+    if (m_unloaded) return;
+    m_unloaded = true;
+    restorePasswords();
+    cnTarget.Close();
+    cnSource.Close();
+}
+
+void FrmXlsMdb::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
+
+void FrmXlsMdb::Command2_Click() { close(); }
+
+void FrmXlsMdb::restorePasswords() {
+    for (const std::string& path : m_unprotected) ChangePassword(cnTarget, path, "", m_password);
+    m_unprotected.clear();
+}
+
+void FrmXlsMdb::checkFile() { txtErr->setPlainText(kCheckFile); }
+
+void FrmXlsMdb::cmdBrown_Click() {
+    cmDlg.Filter = kAccessFilter;
+    if (!cmDlg.ShowOpen()) return;
+    const QString path = cmDlg.FileName;
+    lbFilePath->setText(path);
+    if (!path.contains(QStringLiteral(".mdb"))) {
+        lbFilePath->setText(kPathDesign);
+        return;
+    }
+    // A new source replaces the one open before.
+    cnSource.Close();
+    CbDiachi->clear();
+    if (Status opened = cnSource.Open(db::AccessFile{path.toStdString(), ""}); !opened) return checkFile();
+    (void)fill(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {}, "Diachi",
+               "Chusd_id");
+    checkFile();
+}
+
+void FrmXlsMdb::cmdBrownmdb_Click() {
+    for (QComboBox* list : {cbDiadanh, cbXa, cbTinh, cbHuyen}) list->clear();
+    lngXaID = 0;  // the commune list is empty: no commune is chosen
+    cmDlg.Filter = kAccessFilter;
+    if (!cmDlg.ShowOpen()) return;
+    const QString path = cmDlg.FileName;
+    lbFilePathmdb->setText(path);
+    if (!path.contains(QStringLiteral(".mdb"))) {
+        lbFilePathmdb->setText(QStringLiteral("Đường dẫn đến thư mục sai hoặc tên file không đúng"));
+        return;
+    }
+    // The target chosen before gets its password back before the next one loses its own.
+    restorePasswords();
+    const std::string file = path.toStdString();
+    ChangePassword(cnTarget, file, m_password, "");
+    m_unprotected.push_back(file);
+    if (Status opened = cnTarget.Open(db::AccessFile{file, ""}); !opened) return checkFile();
+    txtErr->clear();
+
+    const std::string whole = file;
+    const size_t dot = whole.find('.');
+    const size_t keep = whole.size() - dot + 5;
+    strFileCode = keep > whole.size() ? whole : whole.substr(whole.size() - keep);
+    const std::string province(Left(strFileCode, 3));
+    if (!IsNumeric(province)) return checkFile();
+    (void)fill(*cbTinh, cnTarget, "Select TinhID, TenTinh From Tinh Where TinhID = ? Order By TenTinh",
+               {db::Variant(Val(province))}, "TenTinh", "TinhID");
+    checkFile();
+}
+
+void FrmXlsMdb::cbTinh_Click() {
+    cbHuyen->clear();
+    if (cbTinh->currentIndex() < 0) return;
+    const std::string district(Left(strFileCode, 5));
+    if (!IsNumeric(district)) return checkFile();
+    if (!fill(*cbHuyen, cnTarget, "Select HuyenID, TenHuyen From Huyen Where TinhID = ? And HuyenID = ?",
+              {db::Variant(cbTinh->currentData().toLongLong()), db::Variant(Val(district))}, "TenHuyen", "HuyenID"))
+        checkFile();
+}
+
+void FrmXlsMdb::cbHuyen_Click() {
+    cbXa->clear();
+    lngXaID = 0;
+    if (cbHuyen->currentIndex() < 0) return;
+    if (!fill(*cbXa, cnTarget, "Select XaID, TenXa From Xa Where HuyenId = ? Order By XaID",
+              {db::Variant(cbHuyen->currentData().toLongLong())}, "TenXa", "XaID"))
+        checkFile();
+}
+
+void FrmXlsMdb::cbXa_Click() {
+    if (cbXa->currentIndex() >= 0) lngXaID = static_cast<int32_t>(cbXa->currentData().toLongLong());
+}
+
+void FrmXlsMdb::cmdChange_Click() {
+    ConversionInput input{&cnSource, &cnTarget, lngXaID, ui::toTcvn(TxtPhancach->text())};
+    AccessTarget access;
+    ConversionReport report;
+    {
+        ui::BusyPointer busy;
+        ConversionProgress progress;
+        progress.start = [this](int owners) {
+            PBBanghi->setRange(0, owners);
+            PBBanghi->setValue(0);
+            PBBanghi->setVisible(true);
+        };
+        progress.step = [this] {
+            if (PBBanghi->maximum() > PBBanghi->value()) PBBanghi->setValue(PBBanghi->value() + 1);
+        };
+        report = ConvertCommune(input, access, progress);
+    }
+    using Outcome = ConversionReport::Outcome;
+    if (report.outcome == Outcome::Refused) {
+        ui::MsgBox(QString::fromStdString(report.error) + QStringLiteral(" Bạn phải chọn File Moren và Đơn vị hành chính"),
+                   ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Thông báo"));
+        return;
+    }
+    txtErr->setPlainText(ui::fromTcvn(TrimBlanks(report.log)));
+    if (report.outcome == Outcome::Failed) {
+        ui::MsgBox(QStringLiteral("Chuyển đổi không thành công: ") + QString::fromStdString(report.error) +
+                       QStringLiteral("\n") + QString::fromStdString(report.done),
+                   ui::vbOKOnly | ui::vbCritical, QStringLiteral("Thông báo"));
+        return;
+    }
+    QString message = QStringLiteral("Đã thực hiện xong");
+    if (report.skipped > 0)
+        message += QStringLiteral(", có %1 bước bị bỏ qua (xem Thông báo lỗi)").arg(report.skipped);
+    ui::MsgBox(message, ui::vbOKOnly, QStringLiteral("Thông báo"));
+}
+
+int16_t FrmXlsMdb::GETDTSD2003(std::string_view code) {
+    auto type = conversion::GETDTSD2003(code, cnTarget);
+    return type ? type.value() : int16_t{0};
+}
+
+bool FrmXlsMdb::KiemTraTrungTen(std::string_view hoDem) { return conversion::KiemTraTrungTen(hoDem, lngXaID, cnTarget); }
+
+double FrmXlsMdb::GetChuID(std::string_view hoDem) { return conversion::GetChuID(hoDem, lngXaID, cnTarget); }
+
+}  // namespace land::conversion

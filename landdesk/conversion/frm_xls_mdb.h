@@ -1,0 +1,88 @@
+#pragma once
+// The Access import window ("Chuyển đổi dữ liệu MoREN vào CSDL KoRAD"): the
+// user opens the MOREN source file and the KORAD target file, picks province,
+// district and commune, and converts the commune (ConvertCommune with the
+// Access target). The target file's database password is removed while the
+// window works on it and set again on every target file that lost it when
+// the window closes, when another target is chosen, and at program exit.
+
+#include <QWidget>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/db/connection.h"
+#include "common/ui/common_dialog.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace land::conversion {
+
+class FrmXlsMdb : public QWidget {
+public:
+    // koradPassword: the configured database password of KORAD files; it is
+    // only handed to the password change, never shown.
+    explicit FrmXlsMdb(std::string koradPassword, QWidget* parent = nullptr);
+    ~FrmXlsMdb() override;
+
+    void Form_Load();
+    // Sets the password again on every target file that lost it and closes
+    // both connections.
+    void Form_Unload();
+
+    void cmdBrown_Click();     // choose the source file
+    void cmdBrownmdb_Click();  // choose the target file
+    void cbTinh_Click();
+    void cbHuyen_Click();
+    void cbXa_Click();
+    void cmdChange_Click();    // convert the commune
+    void Command2_Click();     // "Thoát"
+
+    // The owner type of a code, 0 when it is unknown or the target cannot be read.
+    int16_t GETDTSD2003(std::string_view code);
+    // The owner lookups of commune lngXaID.
+    bool KiemTraTrungTen(std::string_view hoDem);
+    double GetChuID(std::string_view hoDem);
+
+    db::Connection cnSource;
+    db::Connection cnTarget;
+    int32_t lngXaID = 0;
+    std::string strFileCode;
+
+    QLabel* lbFilePath;
+    QPushButton* cmdBrown;
+    QLabel* lbFilePathmdb;
+    QPushButton* cmdBrownmdb;
+    QComboBox* cbTinh;
+    QComboBox* cbHuyen;
+    QComboBox* cbXa;
+    QComboBox* cbDiadanh;
+    QProgressBar* PBBanghi;
+    QComboBox* CbDiachi;
+    QLineEdit* TxtPhancach;
+    QPushButton* cmdDanhLaiSoQuanLy;
+    QPushButton* cmdExcel;
+    QPushButton* cmdChange;
+    QPushButton* Command2;
+    QPlainTextEdit* txtErr;
+    ui::CommonDialog cmDlg;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void restorePasswords();
+    void checkFile();
+
+    std::string m_password;
+    std::vector<std::string> m_unprotected;  // target files whose password was removed
+    bool m_unloaded = false;
+};
+
+}  // namespace land::conversion

@@ -1,0 +1,113 @@
+#pragma once
+// Routines that both commune conversions (into the KORAD Access file and into
+// the KORAD database on a MySQL server) share: the next identifier of a KORAD
+// table, the owner type of an owner-type code, the split of a full name, the
+// owner row with organisations merged by name, the owner lookups, the value
+// rules of the source (dates, addresses) and the database password of a KORAD
+// Access file. Texts are TCVN3 bytes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/db/connection.h"
+#include "common/db/recordset.h"
+#include "common/result.h"
+
+namespace land::conversion {
+
+// The highest value of the table's identifier column (the table name followed
+// by "ID") plus 1, or 1 for an empty table. Fails on a missing table or column,
+// a closed connection, or a highest identifier that leaves no room.
+Result<int32_t> GetNewID(std::string_view table, db::Connection& connection);
+
+// DTSDID of the DTSD2003 row whose KyHieu is code, 0 when none is. Fails when
+// the table cannot be read.
+Result<int16_t> GETDTSD2003(std::string_view code, db::Connection& target);
+
+// Trims fullName in place; hoDem is the text before its last blank (empty when
+// it has none), ten the text after it (the whole name when it has none).
+void SplitHoTen(std::string& fullName, std::string& hoDem, std::string& ten);
+
+// One column of a new row and its value.
+struct NamedValue {
+    const char* name;
+    db::Variant value;
+};
+
+// A record set over one table opened to add rows to it. A row whose value a
+// column refuses, or that the database refuses, is given up alone: the next
+// row starts clean.
+class RowAppender {
+public:
+    // Opens the record set on statement (typically "Select * from T where 0=1").
+    Status Open(db::Connection& connection, std::string statement, db::Params params = {});
+    void Close();
+    bool isOpen() const { return m_rs.State() == db::adStateOpen; }
+    // Adds and saves one row with the given columns (the others take their defaults).
+    Status Append(const std::vector<NamedValue>& values);
+
+private:
+    db::Connection* m_connection = nullptr;
+    std::string m_statement;
+    db::Params m_params;
+    db::Recordset m_rs;
+    size_t m_appended = 0;
+};
+
+// The values of one ChuDat row that InsertChuDat writes besides the identifier
+// and the commune. A value left empty (std::nullopt) is not written, so no
+// owner ever takes another's; NamSinh and NamSinh2 are written only above 0.
+struct OwnerValues {
+    std::optional<int16_t> GioiTinh;
+    std::string HoDem, Ten;
+    int16_t NamSinh = 0;
+    std::string SoCMND, NgayCap, NoiCap, DiaChi;
+    int16_t HGD = 0;
+    std::string SoDKHK, NgaySoDKHK, NoiSoDKHK, HoTen2;
+    int16_t NamSinh2 = 0;
+    std::string SoCMND2, NgayCap2, NoiCap2, DiaChi2;
+    int32_t SoQuanLy = 0;
+    int32_t DTSD2003ID = 0;
+    std::string Xom, Xom2;
+    int16_t SHChung = 0;
+};
+
+// The ChuDatID of the organisation (owner type other than 1) named hoDem that
+// commune xaId holds, or nothing. Only rows whose XaID and XaThuaID are both
+// the commune count: those a conversion of the commune removes and writes.
+Result<std::optional<int32_t>> FindOrganisation(std::string_view hoDem, int32_t xaId, db::Connection& target);
+
+// The owner's ChuDatID. An organisation (DTSD2003ID not 1) with a name is
+// merged into the commune's organisation of the same HoDem when there is one
+// (nothing written, the counter unchanged). Otherwise the counter grows by 1
+// and a row is added through owners (open on ChuDat) with that
+// identifier, DTSDID 1 and XaID, XaThuaID and XaID2 the commune. Fails when the
+// lookup or the row fails; a refused row is given up.
+Result<int32_t> InsertChuDat(RowAppender& owners, int32_t xaId, int32_t& lngChuDatID, const OwnerValues& values,
+                             db::Connection& target);
+
+// The owner lookups of the import windows: whether commune xaId holds an
+// organisation named hoDem, and its ChuDatID (0 when none).
+bool KiemTraTrungTen(std::string_view hoDem, int32_t xaId, db::Connection& target);
+double GetChuID(std::string_view hoDem, int32_t xaId, db::Connection& target);
+
+// A date written "yyyy/mm/dd" when text reads as a date: day first ("d/m/yyyy",
+// "d-m-yyyy", "d.m.yyyy") or year first with four digits ("yyyy/m/d",
+// "yyyy-m-d"), whatever the machine's regional settings; any other text
+// unchanged.
+std::string NormaliseDate(std::string_view text);
+
+// The part of address before the first separator when the separator is not
+// empty and stands after the first character; otherwise the whole address.
+std::string CutAddress(const std::string& address, std::string_view separator);
+
+// Changes the database password of the Access file at path from oldPassword to
+// newPassword (empty: no password), after closing cn when it is open. Any
+// failure (file missing, in use, wrong old password) leaves the file as it was
+// and is not reported; the passwords never leave this routine.
+void ChangePassword(db::Connection& cn, const std::string& path, std::string_view oldPassword,
+                    std::string_view newPassword);
+
+}  // namespace land::conversion

@@ -1,0 +1,51 @@
+#pragma once
+// Small MOREN source and KORAD target databases built in code for the
+// conversion tests: empty tables from the sample schema, then the rows a test
+// names. The KORAD file holds province 103, district 10375 and the communes
+// 10375 (the one converted) and 10376 (its neighbour).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/db/connection.h"
+#include "common/db/recordset.h"
+#include "common/testing/temp_dir.h"
+#include "landdesk/conversion/conversion_engine.h"
+
+namespace land::conversion::testing {
+
+inline constexpr int kXa = 10375;
+inline constexpr int kNeighbour = 10376;
+
+class ConversionFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // Runs one statement and expects it to succeed.
+    void exec(db::Connection& cn, const std::string& sql, const db::Params& params = {});
+    // The first value of a query's first row (Null when it has none).
+    db::Variant value(db::Connection& cn, const std::string& sql, const db::Params& params = {});
+    long count(db::Connection& cn, const std::string& table, const std::string& where = "1=1",
+               const db::Params& params = {});
+    // Every row of a query, each as its values' texts joined by "|", rows by "\n".
+    std::string dump(db::Connection& cn, const std::string& sql, const db::Params& params = {});
+
+    // Source rows. Texts are TCVN3 bytes (ASCII in most tests).
+    void hamlet(int id, const std::string& name);
+    void owner(int id, const std::string& name, const std::string& type = "GDC", int hamletId = 1);
+    void sheet(int id, const db::Variant& soTo);
+    void parcel(int id, int sheetId, const db::Variant& soThua, double area = 100, const std::string& place = "");
+    void registration(int id, int parcelId, int ownerId, const std::string& serial = "", int batch = 0,
+                      double area = 100);
+    void landType(int registrationId, const std::string& symbol, const std::string& term = "");
+
+    ConversionReport convert(int xaId = kXa);
+
+    ::land::testing::TempDir m_dir;
+    std::string m_morenPath, m_koradPath;
+    db::Connection m_source, m_target;
+    AccessTarget m_access;
+};
+
+}  // namespace land::conversion::testing

@@ -1,0 +1,264 @@
+// Conversions of small communes built for one behaviour each: refused runs,
+// the removal as one transaction, values that must not pass from one owner,
+// registration or parcel to the next, renumbering, certificates held jointly
+// and organisations of another commune.
+
+#include "common/tcvn.h"
+#include "landdesk/conversion/tests/conversion_fixture.h"
+
+namespace land::conversion::testing {
+namespace {
+
+using Outcome = ConversionReport::Outcome;
+using ConversionFaults = ConversionFixture;
+
+std::string tcvn(const char* utf8) { return utf8ToTcvn(utf8); }
+
+
+TEST_F(ConversionFaults, ARunWithoutSourceTargetOrCommuneChangesNothing) {
+    sheet(1, "1");
+    parcel(1, 1, "4");
+    owner(1, "Nguyen Van An");
+    registration(1, 1, 1);
+    ASSERT_EQ(convert().outcome, Outcome::Completed);
+    const std::string before = dump(m_target, "SELECT * FROM Thua") + dump(m_target, "SELECT * FROM ChuDat");
+
+    EXPECT_EQ(convert(0).outcome, Outcome::Refused);
+    m_source.Close();
+    ConversionReport noSource = convert();
+    EXPECT_EQ(noSource.outcome, Outcome::Refused);
+    EXPECT_NE(noSource.error.find("MoREN"), std::string::npos);
+    EXPECT_EQ(dump(m_target, "SELECT * FROM Thua") + dump(m_target, "SELECT * FROM ChuDat"), before);
+
+    ASSERT_TRUE(m_source.Open(db::AccessFile{m_morenPath, ""}));
+    m_target.Close();
+    EXPECT_EQ(convert().outcome, Outcome::Refused);
+}
+
+TEST_F(ConversionFaults, TheRemovalIsOneTransaction) {
+    sheet(1, "1");
+    parcel(1, 1, "4");
+    owner(1, "Nguyen Van An");
+    registration(1, 1, 1, "AB 1");
+    ASSERT_EQ(convert().outcome, Outcome::Completed);
+    // The last removal statement fails: the eight before it are undone.
+    exec(m_target, "DROP TABLE GiayCN");
+    const ConversionReport report = convert();
+    EXPECT_EQ(report.outcome, Outcome::Failed);
+    EXPECT_NE(report.done.find("không bị thay đổi"), std::string::npos);
+    EXPECT_EQ(count(m_target, "Thua", "XaID = ?", {kXa}), 1);
+    EXPECT_EQ(count(m_target, "ChuDat", "XaThuaID = ?", {kXa}), 1);
+    EXPECT_EQ(count(m_target, "DKSDDat"), 1);
+}
+
+TEST_F(ConversionFaults, AFailureAfterTheRemovalIsReportedWithWhatWasDone) {
+    owner(1, "Nguyen Van An");
+    exec(m_source, "DROP TABLE DKSD_LoaiDat");
+    const ConversionReport report = convert();
+    EXPECT_EQ(report.outcome, Outcome::Failed);
+    EXPECT_FALSE(report.error.empty());
+    EXPECT_NE(report.done.find("Đã xoá dữ liệu cũ"), std::string::npos);
+}
+
+TEST_F(ConversionFaults, NoValueCarriesOverToTheNextOwnerRegistrationOrParcel) {
+    sheet(1, "1");
+    sheet(2, db::Variant());  // a sheet row without its number
+    parcel(1, 1, "4");
+    parcel(2, 1, "5");
+    parcel(3, 2, "6");
+    owner(1, "Nguyen Van An");
+    owner(2, "Tran Thi Binh");
+    exec(m_source, "UPDATE ChuSD SET GioiTinh = 7, NamSinh = '1950' WHERE Chusd_id = 1");
+    exec(m_source, "UPDATE ChuSD SET GioiTinh = 1 WHERE Chusd_id = 2");
+    exec(m_source, "UPDATE ChuSD SET GioiTinh = NULL, NamSinh = NULL WHERE Chusd_id = 1");
+    registration(1, 1, 2);
+    landType(1, "ONT", "Lau dai");
+    registration(2, 2, 1);            // no land type
+    registration(3, 3, 1);            // its parcel's sheet has no number
+    landType(3, "LUC");
+
+    const ConversionReport report = convert();
+    ASSERT_EQ(report.outcome, Outcome::Completed);
+    // Owner 2 first: sex 1. Owner 1 has no sex and no year: neither is written.
+    EXPECT_EQ(dump(m_target, "SELECT SoQuanLy, GioiTinh, NamSinh FROM ChuDat ORDER BY SoQuanLy"),
+              "1|<null>|<null>\n2|1|<null>\n");
+    // Parcel 5 has no purpose: its rows leave MDSD2003 unwritten and the term empty.
+    EXPECT_EQ(dump(m_target, "SELECT SHThua, MDSD2003 FROM Thua ORDER BY SHThua"), "4|10\n5|<null>\n");
+    EXPECT_EQ(dump(m_target, "SELECT MDSD2003, ThoiHanDaMDSD FROM DaMDSD ORDER BY DaMDSDID"), "<null>|\n10|Lau dai\n");
+    // The parcel without a sheet number is skipped and logged, not given parcel 5's key.
+    EXPECT_EQ(count(m_target, "DKSDDat"), 2);
+    EXPECT_EQ(report.skipped, 1);
+    EXPECT_EQ(report.log, tcvn("Bỏ qua thửa 6(): không có số tờ bản đồ\r\nSố bước bị bỏ qua: 1"));
+}
+
+TEST_F(ConversionFaults, RenumbersFromTheSheetMaximumAndLogsEachParcelOnce) {
+    sheet(1, "5");
+    parcel(1, 1, "12");
+    parcel(2, 1, " 7 ");
+    parcel(3, 1, "12a");
+    parcel(4, 1, "12b");
+    parcel(5, 1, db::Variant());
+    owner(1, "Nguyen Van An");
+    owner(2, "Tran Thi Binh");
+    for (int p = 1; p <= 5; ++p) registration(p, p, 1);
+    registration(6, 3, 2);  // parcel 12a again, held by another owner
+
+    const ConversionReport report = convert();
+    ASSERT_EQ(report.outcome, Outcome::Completed);
+    EXPECT_EQ(report.log, tcvn("Thửa 12a(5) đã chuyển thành thửa 13(5).\r\n"
+                               "Thửa 12b(5) đã chuyển thành thửa 14(5).\r\n"
+                               "Thửa (5) đã chuyển thành thửa 15(5)."));
+    EXPECT_EQ(dump(m_target, "SELECT ThuaID, SHThua, SHTHUA_TAM FROM Thua ORDER BY SHThua"),
+              "750050007|7|\n750050012|12|\n750050013|13|12a\n750050014|14|12b\n750050015|15|\n");
+    EXPECT_EQ(dump(m_target, "SELECT ChuDatID, ThuaID FROM DKSDDat WHERE ThuaID = 750050013 ORDER BY ChuDatID"),
+              "2|750050013\n3|750050013\n");
+    EXPECT_EQ(value(m_source, "SELECT ThuaMax FROM DM_TOBD").toDouble(), 15);
+
+    // A second run recomputes the maximum and renumbers the same way.
+    EXPECT_EQ(convert().log, report.log);
+}
+
+// Sheets written "5" and "05" are one map sheet: a non-numeric parcel of "05"
+// is renumbered above the numbers of both and never lands on another parcel.
+TEST_F(ConversionFaults, SheetTextsOfOneSheetNumberShareTheirMaximum) {
+    sheet(1, "5");
+    sheet(2, "05");
+    parcel(1, 1, "1");
+    parcel(2, 1, "2");
+    parcel(3, 2, "3a");
+    owner(1, "Nguyen Van An");
+    owner(2, "Tran Thi Binh");
+    registration(1, 1, 1);
+    registration(2, 2, 1);
+    registration(3, 3, 2);
+
+    const ConversionReport report = convert();
+    ASSERT_EQ(report.outcome, Outcome::Completed);
+    EXPECT_EQ(report.log, tcvn("Thửa 3a(05) đã chuyển thành thửa 3(05)."));
+    EXPECT_EQ(dump(m_target, "SELECT ThuaID, SHBanDo, SHThua, SHTHUA_TAM FROM Thua ORDER BY ThuaID"),
+              "750050001|5|1|\n750050002|5|2|\n750050003|05|3|3a\n");
+    EXPECT_EQ(dump(m_target, "SELECT ChuDatID, ThuaID FROM DKSDDat ORDER BY DKSDDatID"),
+              "2|750050001\n2|750050002\n3|750050003\n");
+    EXPECT_EQ(dump(m_source, "SELECT SoTo, ThuaMax FROM DM_TOBD ORDER BY ToBD_ID"), "5|3\n05|3\n");
+}
+
+TEST_F(ConversionFaults, ARenumberedKeyThatIsTakenIsLoggedAndNotReused) {
+    // Parcel 10000 of sheet 1 runs into sheet 2's keys: 2a of sheet 2 would
+    // take the key that parcel 10000 of sheet 1 holds.
+    sheet(1, "1");
+    sheet(2, "2");
+    parcel(1, 1, "10001");
+    parcel(2, 2, "2a");
+    owner(1, "Nguyen Van An");
+    owner(2, "Tran Thi Binh");
+    registration(1, 1, 1);
+    registration(2, 2, 2);
+    const ConversionReport report = convert();
+    ASSERT_EQ(report.outcome, Outcome::Completed);
+    EXPECT_EQ(report.skipped, 1);
+    EXPECT_NE(report.log.find(tcvn("Bỏ qua thửa 2a(2): mã thửa 750020001 đã có thửa khác")), std::string::npos)
+        << report.log;
+    EXPECT_EQ(dump(m_target, "SELECT ChuDatID, ThuaID FROM DKSDDat"), "2|750020001\n");
+}
+
+TEST_F(ConversionFaults, ARegistrationOfTwoOwnersGetsOneCertificate) {
+    exec(m_source, "INSERT INTO DotCap (DotCap_id, TenDotCap, SoQD, NgayKy) VALUES (2, 'Dot 1998 thang 3', 'QD1', '15/3/1998')");
+    sheet(1, "1");
+    parcel(1, 1, "4");
+    owner(1, "Nguyen Van An");
+    owner(2, "Tran Thi Binh");
+    registration(1, 1, 1, " ab 123 ", 2);
+    exec(m_source, "INSERT INTO DKSD_DSD (DKSD_ID, Chusd_id, CapTinh) VALUES (1, 2, 1)");
+
+    const ConversionReport report = convert();
+    ASSERT_EQ(report.outcome, Outcome::Completed);
+    EXPECT_EQ(dump(m_target, "SELECT GiayCNID, DotCapGCNID, SHGiayCN, NgayVS, CCPL, DVCap FROM GiayCN"),
+              "2|2|AB 123|15/3/1998|QD1|2\n");
+    EXPECT_EQ(dump(m_target, "SELECT DotCapGCNID, MaDot, SoQD FROM DotCapGCN"), "2|Dot 1998 t|QD1\n");
+    EXPECT_EQ(dump(m_target, "SELECT ChuDatID, ThuaID, GiayCNID, DuDieuKien FROM DKSDDat ORDER BY DKSDDatID"),
+              "2|750010004|2|1\n3|750010004|2|1\n");
+    EXPECT_EQ(count(m_target, "Thua"), 1);
+}
+
+TEST_F(ConversionFaults, CertificateSerialsAndBatches) {
+    exec(m_source, "INSERT INTO DotCap (DotCap_id, TenDotCap) VALUES (1, 'none'), (3, 'Dot A')");
+    sheet(1, "1");
+    owner(1, "Nguyen Van An");
+    const std::string dd = tcvn("đ");
+    const std::pair<std::string, int> registrations[] = {
+        {dd + "k" + dd + "1", 3}, {"k" + dd + "2", 1}, {"   ", 3}, {"x3", 0},
+    };
+    int id = 0;
+    for (const auto& [serial, batch] : registrations) {
+        ++id;
+        parcel(id, 1, std::to_string(id));
+        registration(id, id, 1, serial, batch);
+    }
+    ASSERT_EQ(convert().outcome, Outcome::Completed);
+    EXPECT_EQ(dump(m_target, "SELECT SHGiayCN, DotCapGCNID FROM GiayCN ORDER BY GiayCNID"),
+              "DDKDD1|2\nK" + dd + "2|<null>\nX3|<null>\n");
+    EXPECT_EQ(dump(m_target, "SELECT DuDieuKien, GiayCNID FROM DKSDDat ORDER BY DKSDDatID"),
+              "1|2\n1|3\n0|<null>\n1|4\n");
+}
+
+// An organisation row of another commune's parcels (XaThuaID) that names this
+// commune in XaID survives the removal; the run must not merge into it.
+TEST_F(ConversionFaults, OrganisationsMergeOnlyIntoRowsOfThisCommune) {
+    exec(m_target, "INSERT INTO ChuDat (ChuDatID, XaID, XaThuaID, HoDem, DTSD2003ID) VALUES (9, ?, ?, 'Ubnd Xa A', 2)",
+         {kXa, kNeighbour});
+    sheet(1, "1");
+    parcel(1, 1, "1");
+    parcel(2, 1, "2");
+    owner(1, "UBND XA A", "UBS");
+    owner(2, "ubnd xa a", "UBS");
+    registration(1, 1, 1);
+    registration(2, 2, 2);
+    ASSERT_EQ(convert().outcome, Outcome::Completed);
+    EXPECT_EQ(dump(m_target, "SELECT ChuDatID, XaThuaID, HoDem, Ten FROM ChuDat ORDER BY ChuDatID"),
+              "9|10376|Ubnd Xa A|<null>\n11|10375|Ubnd Xa A|\n");
+    EXPECT_EQ(dump(m_target, "SELECT ChuDatID FROM DKSDDat ORDER BY DKSDDatID"), "11\n11\n");
+}
+
+TEST_F(ConversionFaults, ARefusedRowIsCountedAndTheRunGoesOn) {
+    sheet(1, "1");
+    parcel(1, 1, "1", 100, std::string(120, 'x'));  // a place name longer than DiaDanh.TenDD
+    parcel(2, 1, "2");
+    owner(1, "Nguyen Van An");
+    registration(1, 1, 1);
+    registration(2, 2, 1);
+    const ConversionReport report = convert();
+    ASSERT_EQ(report.outcome, Outcome::Completed);
+    EXPECT_EQ(report.skipped, 1);
+    EXPECT_NE(report.log.find(tcvn("Bỏ qua địa danh ")), std::string::npos);
+    EXPECT_NE(report.log.find(tcvn("Số bước bị bỏ qua: 1")), std::string::npos);
+    EXPECT_EQ(count(m_target, "Thua"), 2);
+    EXPECT_EQ(dump(m_target, "SELECT DiaDanhID FROM Thua ORDER BY ThuaID"), "<null>\n<null>\n");
+}
+
+TEST_F(ConversionFaults, AreasOwnerValuesAndPlaceNames) {
+    sheet(1, "1");
+    parcel(1, 1, "1", 0, " Dong Ba ");
+    parcel(2, 1, "2", 88.456, "Dong Ba");
+    parcel(3, 1, "3", 0);
+    owner(1, "  nguyen   van an ");
+    exec(m_source,
+         "UPDATE ChuSD SET TenVo = 'le thi hoa', namsinhvo = '0', Canhan = 3, NgayCap = '5/3/1995', Ngaycapvo = 'abc', "
+         "Diachivo = 'Thon 2, xa A', Diachi = 'Thon 9, xa A', SoCM = '123', SoHK = 'HK1' WHERE Chusd_id = 1");
+    registration(1, 1, 1, "", 0, 120.5);
+    registration(2, 2, 1, "", 0, 30);
+    exec(m_source, "INSERT INTO DKSD (DKSD_ID, Thuadat_id, DienTich) VALUES (9, 1, 30)");  // no owner link
+    exec(m_source, "INSERT INTO DKSD (DKSD_ID, Thuadat_id, DienTich, DTChung) VALUES (3, 3, NULL, NULL)");
+    exec(m_source, "INSERT INTO DKSD_DSD (DKSD_ID, Chusd_id) VALUES (3, 1)");
+    ASSERT_EQ(convert().outcome, Outcome::Completed);
+    EXPECT_EQ(dump(m_target, "SELECT HoDem, Ten, HoTen2, HGD, SHChung, NgayCap, NgayCap2, DiaChi, DiaChi2, NamSinh2, "
+                             "SoCMND, SoDKHK, Xom FROM ChuDat"),
+              "Nguyen   Van|An|Le Thi Hoa|1|1|1995/03/05|abc||Thon 2|<null>|123|HK1|Thon 1\n");
+    EXPECT_EQ(dump(m_target, "SELECT SHThua, DienTich, DiaDanhID FROM Thua ORDER BY SHThua"),
+              "1|150.50|2\n2|88.46|2\n3|0.00|<null>\n");
+    EXPECT_EQ(dump(m_target, "SELECT DiaDanhID, TenDD, XaID FROM DiaDanh"), "2|Dong Ba|10375\n");
+    EXPECT_EQ(dump(m_target, "SELECT DTRieng, DTChung FROM DaMDSD ORDER BY DaMDSDID"),
+              "120.50|0.00\n30.00|0.00\n<null>|<null>\n");
+}
+
+}  // namespace
+}  // namespace land::conversion::testing

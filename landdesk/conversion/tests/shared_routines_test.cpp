@@ -1,0 +1,136 @@
+// The routines both conversions share: identifiers, owner types, names,
+// owners with organisations merged by name, dates, addresses and the database
+// password of a KORAD file.
+
+#include "landdesk/conversion/shared_routines.h"
+
+#include "common/db/dbengine.h"
+#include "landdesk/conversion/tests/conversion_fixture.h"
+
+namespace land::conversion::testing {
+namespace {
+
+using SharedRoutines = ConversionFixture;
+
+TEST_F(SharedRoutines, GetNewIDIsTheHighestIdentifierPlusOne) {
+    EXPECT_EQ(GetNewID("ChuDat", m_target).value(), 1);
+    exec(m_target, "INSERT INTO ChuDat (ChuDatID, XaID, XaThuaID) VALUES (41, 1, 1), (7, 1, 1)");
+    EXPECT_EQ(GetNewID("ChuDat", m_target).value(), 42);
+    EXPECT_FALSE(GetNewID("NoSuchTable", m_target));
+    exec(m_target, "INSERT INTO ChuDat (ChuDatID) VALUES (2147483647)");
+    EXPECT_FALSE(GetNewID("ChuDat", m_target)) << "no room above the largest 32-bit identifier";
+}
+
+TEST_F(SharedRoutines, OwnerTypeOfACode) {
+    EXPECT_EQ(GETDTSD2003("GDC", m_target).value(), 1);
+    EXPECT_EQ(GETDTSD2003("UBS", m_target).value(), 2);
+    EXPECT_EQ(GETDTSD2003("XYZ", m_target).value(), 0);
+    EXPECT_EQ(GETDTSD2003("", m_target).value(), 0);
+    EXPECT_EQ(GETDTSD2003("GDC' OR '1'='1", m_target).value(), 0);
+}
+
+TEST(SplitHoTen, SplitsAtTheLastBlank) {
+    struct Case {
+        std::string name, trimmed, hoDem, ten;
+    } cases[] = {
+        {"  Nguyen Van An ", "Nguyen Van An", "Nguyen Van", "An"},
+        {"An", "An", "", "An"},
+        {"", "", "", ""},
+        {"Le  Thi   Hoa", "Le  Thi   Hoa", "Le  Thi  ", "Hoa"},
+    };
+    for (auto c : cases) {
+        std::string hoDem = "x", ten = "y";
+        SplitHoTen(c.name, hoDem, ten);
+        EXPECT_EQ(c.name, c.trimmed);
+        EXPECT_EQ(hoDem, c.hoDem) << c.trimmed;
+        EXPECT_EQ(ten, c.ten) << c.trimmed;
+    }
+}
+
+TEST_F(SharedRoutines, InsertChuDatMergesOrganisationsByNameOnly) {
+    RowAppender owners;
+    ASSERT_TRUE(owners.Open(m_target, "Select * from ChuDat where 0=1"));
+    int32_t counter = 10;
+    OwnerValues council;
+    council.HoDem = "Ubnd Xa A";
+    council.DTSD2003ID = 2;
+    OwnerValues person;
+    person.HoDem = "Nguyen Van";
+    person.Ten = "An";
+    person.DTSD2003ID = 1;
+    person.NamSinh = 1960;
+    OwnerValues unnamed;
+    unnamed.DTSD2003ID = 3;
+
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, council, m_target).value(), 11);
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, council, m_target).value(), 11) << "merged, nothing written";
+    EXPECT_EQ(counter, 11);
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, person, m_target).value(), 12);
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, person, m_target).value(), 13) << "persons are never merged";
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, unnamed, m_target).value(), 14);
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, unnamed, m_target).value(), 15);
+    EXPECT_EQ(InsertChuDat(owners, kNeighbour, counter, council, m_target).value(), 16) << "another commune";
+
+    EXPECT_EQ(dump(m_target, "SELECT ChuDatID, DTSDID, XaID, XaThuaID, XaID2, GioiTinh, NamSinh, NamSinh2, DTSD2003ID "
+                             "FROM ChuDat WHERE ChuDatID IN (11, 12) ORDER BY ChuDatID"),
+              "11|1|10375|10375|10375|<null>|<null>|<null>|2\n"
+              "12|1|10375|10375|10375|<null>|1960|<null>|1\n");
+    EXPECT_TRUE(KiemTraTrungTen("Ubnd Xa A", kXa, m_target));
+    EXPECT_FALSE(KiemTraTrungTen("Nguyen Van", kXa, m_target));
+    EXPECT_EQ(GetChuID("Ubnd Xa A", kXa, m_target), 11.0);
+    EXPECT_EQ(GetChuID("Ubnd Xa B", kXa, m_target), 0.0);
+}
+
+TEST_F(SharedRoutines, ARefusedOwnerRowIsGivenUpAlone) {
+    RowAppender owners;
+    ASSERT_TRUE(owners.Open(m_target, "Select * from ChuDat where 0=1"));
+    int32_t counter = 0;
+    OwnerValues tooLong;
+    tooLong.HoDem = std::string(101, 'x');
+    tooLong.DTSD2003ID = 1;
+    EXPECT_FALSE(InsertChuDat(owners, kXa, counter, tooLong, m_target));
+    EXPECT_EQ(counter, 0);
+    OwnerValues fine;
+    fine.HoDem = "Tran";
+    fine.DTSD2003ID = 1;
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, fine, m_target).value(), 1);
+    EXPECT_EQ(dump(m_target, "SELECT ChuDatID, HoDem FROM ChuDat"), "1|Tran\n");
+}
+
+TEST(NormaliseDate, ReadsDayFirstWhateverTheRegion) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"5/3/1995", "1995/03/05"},   {"05-03-1995", "1995/03/05"}, {"5.3.1995", "1995/03/05"},
+        {"1995/3/5", "1995/03/05"},   {"1995-03-05", "1995/03/05"}, {" 29/2/2000 ", "2000/02/29"},
+        {"29/2/1999", "29/2/1999"},   {"13/13/1995", "13/13/1995"}, {"3/1995", "3/1995"},
+        {"ngay 5 thang 3", "ngay 5 thang 3"}, {"", ""},             {"5/3/95", "5/3/95"},
+    };
+    for (auto [in, out] : cases) EXPECT_EQ(NormaliseDate(in), out) << in;
+}
+
+TEST(CutAddress, CutsAtTheFirstSeparatorAfterTheFirstCharacter) {
+    EXPECT_EQ(CutAddress("Thon 1, xa A", ","), "Thon 1");
+    EXPECT_EQ(CutAddress(",Thon 1, xa A", ","), ",Thon 1, xa A");
+    EXPECT_EQ(CutAddress("Thon 1, xa A", ""), "Thon 1, xa A");
+    EXPECT_EQ(CutAddress("Thon 1", "-"), "Thon 1");
+}
+
+TEST_F(SharedRoutines, ChangePasswordRemovesAndSetsTheDatabasePassword) {
+    m_target.Close();
+    ChangePassword(m_target, m_koradPath, "", "secret");
+    db::Connection probe;
+    EXPECT_FALSE(probe.Open(db::AccessFile{m_koradPath, ""}));
+    ASSERT_TRUE(probe.Open(db::AccessFile{m_koradPath, "secret"}));
+    // A wrong old password changes nothing, says nothing, and still closes the connection.
+    ChangePassword(probe, m_koradPath, "wrong", "");
+    EXPECT_EQ(probe.State(), db::adStateClosed);
+    EXPECT_TRUE(probe.Open(db::AccessFile{m_koradPath, "secret"}));
+    probe.Close();
+    ChangePassword(m_target, m_koradPath, "secret", "");
+    EXPECT_TRUE(probe.Open(db::AccessFile{m_koradPath, ""}));
+    probe.Close();
+    ChangePassword(m_target, m_dir.file("missing.mdb"), "", "secret");
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("missing.mdb")));
+}
+
+}  // namespace
+}  // namespace land::conversion::testing

@@ -1,0 +1,228 @@
+// The target chooser and the Access import window driven headless through
+// their handlers, with scripted dialogs, on the sample commune's databases.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "common/tcvn.h"
+#include "common/ui/scripted_dialogs.h"
+#include "common/ui/tests/test_app.h"
+#include "common/ui/tcvn_text.h"
+#include "landdesk/conversion/conversion_forms.h"
+#include "landdesk/conversion/frm_choise.h"
+#include "landdesk/conversion/frm_xls_mdb.h"
+#include "landdesk/conversion/tests/conversion_fixture.h"
+#include "samples/land_databases.h"
+
+namespace land::conversion::testing {
+namespace {
+
+constexpr const char* kPassword = "pw-of-korad";
+
+QApplication& app() { return ui::testing::testApp(); }
+
+void deleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+bool opensWith(const std::string& path, const std::string& password) {
+    db::Connection probe;
+    return probe.Open(db::AccessFile{path, password}).ok();
+}
+
+class ImportWindow : public ConversionFixture {
+protected:
+    void SetUp() override {
+        app();
+        ConversionFixture::SetUp();
+        m_source.Close();
+        m_target.Close();
+        samples::CommuneOptions options;
+        options.parcels = 200;
+        ASSERT_TRUE(samples::buildCommune(options, m_commune));
+        ASSERT_TRUE(samples::writeMorenDatabase(m_commune, m_morenPath));
+        ASSERT_TRUE(samples::writeKoradDatabase(m_commune, m_koradPath, kPassword));
+        m_window = std::make_unique<FrmXlsMdb>(kPassword);
+        m_window->Form_Load();
+    }
+    void TearDown() override { m_window.reset(); }
+
+    // Opens both files and picks the sample commune, as a user does.
+    void chooseEverything() {
+        m_dialogs.answerOpenFile(QString::fromStdString(m_morenPath));
+        m_window->cmdBrown_Click();
+        m_dialogs.answerOpenFile(QString::fromStdString(m_koradPath));
+        m_window->cmdBrownmdb_Click();
+        ASSERT_EQ(m_window->cbTinh->count(), 1);
+        m_window->cbTinh->setCurrentIndex(0);
+        m_window->cbTinh_Click();
+        ASSERT_EQ(m_window->cbHuyen->count(), 1);
+        m_window->cbHuyen->setCurrentIndex(0);
+        m_window->cbHuyen_Click();
+        ASSERT_EQ(m_window->cbXa->count(), 2);
+        m_window->cbXa->setCurrentIndex(m_window->cbXa->findData(kXa));
+        m_window->cbXa_Click();
+        ASSERT_EQ(m_window->lngXaID, kXa);
+    }
+
+    ui::ScriptedDialogs m_dialogs{[](const QString& message) { ADD_FAILURE() << message.toStdString(); }};
+    ui::DialogsScope m_scope{m_dialogs};
+    samples::Commune m_commune;
+    std::unique_ptr<FrmXlsMdb> m_window;
+};
+
+TEST_F(ImportWindow, ConvertsTheSampleCommuneAndShowsTheLog) {
+    chooseEverything();
+    EXPECT_EQ(m_window->lbFilePath->text().toStdString(), m_morenPath);
+    EXPECT_EQ(m_window->strFileCode, "10375.mdb");
+    EXPECT_GT(m_window->CbDiachi->count(), 10);
+    EXPECT_TRUE(opensWith(m_koradPath, "")) << "the target has no password while the window works on it";
+
+    m_dialogs.answerMessageBox(ui::vbOK, QStringLiteral("Đã thực hiện xong"));
+    m_window->cmdChange_Click();
+    EXPECT_EQ(m_dialogs.shown().last(), QStringLiteral("MsgBox(Thông báo): Đã thực hiện xong"));
+    EXPECT_EQ(m_dialogs.busyShown(), 1);
+    EXPECT_EQ(m_dialogs.busyDepth(), 0);
+    EXPECT_TRUE(m_window->PBBanghi->isVisible() || !m_window->isVisible());
+    EXPECT_EQ(m_window->PBBanghi->value(), m_window->PBBanghi->maximum());
+    EXPECT_EQ(m_window->PBBanghi->maximum(), static_cast<int>(m_commune.parcels.size() / 2));
+    const QString log = m_window->txtErr->toPlainText();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Thửa "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(") đã chuyển thành thửa ")));
+
+    db::Connection target;
+    ASSERT_TRUE(target.Open(db::AccessFile{m_koradPath, ""}));
+    EXPECT_GT(count(target, "Thua", "XaID = ?", {kXa}), static_cast<long>(m_commune.parcels.size() * 9 / 10));
+    target.Close();
+
+    m_window->show();
+    ASSERT_TRUE(m_window->grab().save(QStringLiteral(CONVERSION_SCREENSHOT)));
+
+    m_window->Command2_Click();
+    EXPECT_FALSE(opensWith(m_koradPath, ""));
+    EXPECT_TRUE(opensWith(m_koradPath, kPassword));
+}
+
+TEST_F(ImportWindow, ClosingAtOnceChangesNoFile) {
+    m_window->Command2_Click();
+    EXPECT_FALSE(opensWith(m_koradPath, ""));
+    EXPECT_TRUE(opensWith(m_koradPath, kPassword));
+    EXPECT_TRUE(opensWith(m_morenPath, ""));
+}
+
+TEST_F(ImportWindow, ARunWithoutCommuneChangesNothingAndSaysWhy) {
+    chooseEverything();
+    // A new target empties the lists: the commune chosen before is forgotten.
+    m_dialogs.answerOpenFile(QString::fromStdString(m_koradPath));
+    m_window->cmdBrownmdb_Click();
+    EXPECT_EQ(m_window->lngXaID, 0);
+    m_dialogs.answerMessageBox(ui::vbOK, QStringLiteral("Bạn phải chọn File Moren và Đơn vị hành chính"));
+    m_window->cmdChange_Click();
+    EXPECT_TRUE(m_dialogs.shown().last().contains(QStringLiteral("Chưa chọn xã")));
+    EXPECT_EQ(count(m_window->cnTarget, "ChuDat", "XaThuaID = ?", {kNeighbour}), 10);
+    auto thuaMax = m_window->cnSource.Execute("SELECT ThuaMax FROM DM_TOBD");
+    EXPECT_FALSE(thuaMax) << "the source was not touched";
+}
+
+TEST_F(ImportWindow, ASecondTargetGivesTheFirstItsPasswordBack) {
+    const std::string other = m_dir.file("KORAD10375b.mdb");
+    std::filesystem::copy_file(m_koradPath, other);
+    m_dialogs.answerOpenFile(QString::fromStdString(m_koradPath));
+    m_window->cmdBrownmdb_Click();
+    m_dialogs.answerOpenFile(QString::fromStdString(other));
+    m_window->cmdBrownmdb_Click();
+    EXPECT_TRUE(opensWith(m_koradPath, kPassword));
+    EXPECT_FALSE(opensWith(m_koradPath, ""));
+    // A refused choice leaves the open target as it is until the window closes.
+    m_dialogs.answerOpenFile(QStringLiteral("/tmp/x.MDB"));
+    m_window->cmdBrownmdb_Click();
+    EXPECT_EQ(m_window->lbFilePathmdb->text(), QStringLiteral("Đường dẫn đến thư mục sai hoặc tên file không đúng"));
+    m_window.reset();  // the program ends with the window open
+    EXPECT_TRUE(opensWith(other, kPassword));
+    EXPECT_FALSE(opensWith(other, ""));
+}
+
+TEST_F(ImportWindow, PathsWithoutMdbAreRefused) {
+    m_dialogs.answerOpenFile(QStringLiteral("/data/moren.MDB"));
+    m_window->cmdBrown_Click();
+    EXPECT_EQ(m_window->lbFilePath->text(), QStringLiteral("Đường Dẫn"));
+    EXPECT_EQ(m_window->cnSource.State(), db::adStateClosed);
+    m_dialogs.answerOpenFile(QString::fromStdString(m_dir.file("missing.mdb")));
+    m_window->cmdBrown_Click();
+    EXPECT_EQ(m_window->txtErr->toPlainText(), QStringLiteral("Kiểm tra lại file"));
+    // A second source replaces the first.
+    m_dialogs.answerOpenFile(QString::fromStdString(m_morenPath));
+    m_window->cmdBrown_Click();
+    const int owners = m_window->CbDiachi->count();
+    m_dialogs.answerOpenFile(QString::fromStdString(m_morenPath));
+    m_window->cmdBrown_Click();
+    EXPECT_EQ(m_window->cnSource.State(), db::adStateOpen);
+    EXPECT_EQ(m_window->CbDiachi->count(), owners);
+}
+
+TEST_F(ImportWindow, OwnerLookupsOfTheChosenCommune) {
+    chooseEverything();
+    m_dialogs.answerMessageBox(ui::vbOK);
+    m_window->cmdChange_Click();
+    InitTcvnTable();
+    const std::string council = ProperCaseTcvn(utf8ToTcvn("UBND xã ")) ;
+    EXPECT_EQ(m_window->GETDTSD2003("UBS"), 2);
+    EXPECT_EQ(m_window->GETDTSD2003("none"), 0);
+    EXPECT_FALSE(m_window->KiemTraTrungTen("Nobody"));
+    EXPECT_EQ(m_window->GetChuID("Nobody"), 0.0);
+    auto name = m_window->cnTarget.Execute("SELECT HoDem, ChuDatID FROM ChuDat WHERE DTSD2003ID = 2 AND XaThuaID = ?",
+                                           {kXa});
+    ASSERT_TRUE(name);
+    ASSERT_FALSE(name->Eof());
+    const std::string hoDem = name->Fields().Item("HoDem")->Value()->toString();
+    EXPECT_TRUE(hoDem.starts_with(council));
+    EXPECT_TRUE(m_window->KiemTraTrungTen(hoDem));
+    EXPECT_EQ(m_window->GetChuID(hoDem), name->Fields().Item("ChuDatID")->Value()->toDouble());
+}
+
+TEST(TargetChooser, OpensTheAccessImportWindowOrNothing) {
+    app();
+    ui::ScriptedDialogs dialogs([](const QString& message) { ADD_FAILURE() << message.toStdString(); });
+    ui::DialogsScope scope(dialogs);
+    auto& forms = conversionForms();
+
+    showTargetChooser();
+    ASSERT_TRUE(forms.frmchoise.loaded());
+    FrmChoise* chooser = forms.frmchoise.get();
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Phiên bản KORAD"));
+    EXPECT_TRUE(chooser->Optkorad->isChecked());
+    EXPECT_FALSE(chooser->optkoradmysql->isEnabled());
+    chooser->optkoradmysql->click();  // greyed: cannot be chosen
+    EXPECT_TRUE(chooser->Optkorad->isChecked());
+    chooser->Command1_Click();
+    deleteClosedWindows();
+    EXPECT_FALSE(forms.frmchoise.loaded());
+    EXPECT_FALSE(forms.frmXlsMdb.loaded());
+
+    showTargetChooser();
+    forms.frmchoise.get()->cmbchapnhan_Click();
+    deleteClosedWindows();
+    EXPECT_FALSE(forms.frmchoise.loaded());
+    ASSERT_TRUE(forms.frmXlsMdb.loaded());
+    FrmXlsMdb* window = forms.frmXlsMdb.get();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Chuyển đổi dữ liệu MoREN vào CSDL KoRAD"));
+    EXPECT_EQ(window->TxtPhancach->text(), QStringLiteral(","));
+    window->TxtPhancach->setText(QStringLiteral(";"));
+
+    // Accepting again brings the same window forward without loading it again.
+    showTargetChooser();
+    EXPECT_TRUE(forms.frmchoise.get()->Optkorad->isChecked());
+    forms.frmchoise.get()->cmbchapnhan_Click();
+    deleteClosedWindows();
+    EXPECT_EQ(forms.frmXlsMdb.get(), window);
+    EXPECT_EQ(window->TxtPhancach->text(), QStringLiteral(";"));
+    unloadConversionWindows();
+    EXPECT_FALSE(forms.frmXlsMdb.loaded());
+}
+
+}  // namespace
+}  // namespace land::conversion::testing
