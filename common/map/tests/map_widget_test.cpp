@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -184,15 +186,19 @@ protected:
 
 TEST_F(TrackingTest, RectangleFromADragNothingOnEscapeAndNoZeroSizeZoom) {
     std::optional<Rectangle> got;
+    // The user's moves after the press: queued once the press has arrived, so
+    // that a slow machine cannot deliver them before it.
+    std::vector<std::function<void()>> steps;
     QObject::connect(&map, &Map::MouseDown, [&](int button, int, double x, double y) {
         EXPECT_EQ(button, 1);
         EXPECT_DOUBLE_EQ(x, 20 * 15.0);
         EXPECT_DOUBLE_EQ(y, 10 * 15.0);
+        later(&map, std::exchange(steps, {}));
         got = map.TrackRectangle();
         if (got) map.setExtent(*got);
     });
-    later(&map, {[&] { QTest::mouseMove(&map, QPoint(60, 50)); },
-           [&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(60, 50)); }});
+    steps = {[&] { QTest::mouseMove(&map, QPoint(60, 50)); },
+             [&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(60, 50)); }};
     QTest::mousePress(&map, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
     ASSERT_TRUE(got);
     EXPECT_DOUBLE_EQ(got->Left, 20);
@@ -203,9 +209,9 @@ TEST_F(TrackingTest, RectangleFromADragNothingOnEscapeAndNoZeroSizeZoom) {
     EXPECT_DOUBLE_EQ(zoomed.Height(), 40);
 
     // Esc: nothing, and the extent stays.
-    later(&map, {[&] { QTest::mouseMove(&map, QPoint(80, 60)); },
-           [&] { QTest::keyClick(&map, Qt::Key_Escape); },
-           [&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(80, 60)); }});
+    steps = {[&] { QTest::mouseMove(&map, QPoint(80, 60)); },
+             [&] { QTest::keyClick(&map, Qt::Key_Escape); },
+             [&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(80, 60)); }};
     QTest::mousePress(&map, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
     EXPECT_FALSE(got);
     EXPECT_EQ(map.Extent(), zoomed);
