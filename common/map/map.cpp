@@ -334,6 +334,7 @@ bool Map::track(Track mode) {
     ensureView();
     m_track = mode;
     m_trackAccepted = false;
+    m_trackEnded = false;
     m_mousePos = m_pressPos;
     m_trackPoints.assign(1, m_pressPos);
     // A drag needs the button still down; clicked shapes take clicks after it.
@@ -357,6 +358,10 @@ bool Map::track(Track mode) {
 }
 
 void Map::endTrack(bool accepted) {
+    // The first end counts: a release queued behind an Esc must not turn the
+    // cancelled call into an accepted one before the loop has returned.
+    if (m_trackEnded) return;
+    m_trackEnded = true;
     m_trackAccepted = accepted;
     if (m_trackLoop) m_trackLoop->quit();
 }
@@ -469,6 +474,7 @@ void Map::mouseReleaseEvent(QMouseEvent* event) {
     m_buttonDown = false;
     switch (m_track) {
     case Track::Pan: {
+        if (m_trackEnded) return;  // cancelled by Esc: the view stays
         const QPointF d = m_mousePos - m_pressPos;
         m_view.panPixels(d.x(), d.y());
         endTrack(true);

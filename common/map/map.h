@@ -170,6 +170,7 @@ private:
     Track m_track = Track::None;
     QEventLoop* m_trackLoop = nullptr;
     bool m_trackAccepted = false;
+    bool m_trackEnded = false;  // Esc, a release or a double click has ended the call
     bool m_buttonDown = false;
     QPointF m_pressPos;
     QPointF m_mousePos;

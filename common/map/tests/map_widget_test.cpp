@@ -296,6 +296,28 @@ TEST_F(TrackingTest, PanMovesTheExtentWithTheDragAndRedrawsOnce) {
     EXPECT_EQ(map.layerDrawCount(), draws + 1);
 }
 
+// Esc and the release arriving together (a busy machine delivers them in one
+// go, before the tracking call returns): the call stays cancelled.
+TEST_F(TrackingTest, EscFollowedAtOnceByTheReleaseStaysCancelled) {
+    for (const bool pan : {false, true}) {
+        SCOPED_TRACE(pan ? "pan" : "rectangle");
+        const Rectangle before = map.Extent();
+        std::optional<Rectangle> got;
+        QObject::connect(&map, &Map::MouseDown, &map, [&, pan](int, int, double, double) {
+            later(&map, {[&] { QTest::mouseMove(&map, QPoint(70, 40)); },
+                         [&] {
+                             QTest::keyClick(&map, Qt::Key_Escape);
+                             QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(70, 40));
+                         }});
+            if (pan) map.Pan();
+            else got = map.TrackRectangle();
+        }, Qt::SingleShotConnection);
+        QTest::mousePress(&map, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        EXPECT_FALSE(got);
+        EXPECT_EQ(map.Extent(), before);
+    }
+}
+
 TEST_F(TrackingTest, MouseMoveReportsButtonShiftAndTwips) {
     QSignalSpy moves(&map, &Map::MouseMove);
     QTest::mouseMove(&map, QPoint(10, 20));
