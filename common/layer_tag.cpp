@@ -1,5 +1,7 @@
 #include "common/layer_tag.h"
 
+#include <filesystem>
+
 #include "common/values.h"
 
 namespace land {
@@ -17,6 +19,13 @@ std::string makeLayerTag(LayerKind kind, std::string_view database, char separat
     tag += separator;
     tag += name;
     return tag;
+}
+
+std::string shownTag(std::string_view tag, std::string_view name) {
+    std::string shown(tag);
+    if (shown.size() > name.size() && shown.ends_with(name) && shown[shown.size() - name.size() - 1] == kSeparatorAdded)
+        shown[shown.size() - name.size() - 1] = static_cast<char>(std::filesystem::path::preferred_separator);
+    return shown;
 }
 
 bool tagHasZ(std::string_view tag) {

@@ -32,6 +32,12 @@ std::string makeLayerTag(LayerKind kind, std::string_view database, char separat
 // The kind a shapefile gets from its dataset's Z values.
 inline LayerKind shapefileKind(bool hasZ) { return hasZ ? LayerKind::ShapefileZ : LayerKind::Shapefile; }
 
+// A tag as a user reads it (the main window's status bar): the "\" that joins
+// the folder and `name` becomes the platform's path separator, so that the
+// folder and the file read as one path ("/" on Linux). A "|" stays: it tells a
+// file opened for the checks only.
+std::string shownTag(std::string_view tag, std::string_view name);
+
 // Whether a tag marks data with Z values: "[SHAPEFILZ]" or "[SDEZ]" anywhere in it.
 bool tagHasZ(std::string_view tag);
 

@@ -103,6 +103,11 @@ long decodeUtf8(std::string_view text, size_t& i) {
         c = (c << 6) | (cont & 0x3F);
         ++i;
     }
+    // An overlong form (a character spelled with more bytes than it needs), a
+    // UTF-16 surrogate or a code past U+10FFFF is not UTF-8: it could smuggle
+    // an ASCII character past a check of the bytes.
+    constexpr long kShortest[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kShortest[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return -1;
     return c;
 }
 

@@ -55,6 +55,26 @@ std::string toChars(double value, std::chars_format format, int precision) {
     return std::string(buffer, result.ptr);
 }
 
+// A magnitude read to 15 significant digits, as the platform shows a double:
+// the digits, and the power of ten of the first. Kept as decimal text so that
+// a value whose rounding passes the largest double (-1.7976931348623157e308,
+// a common "no data" value) still has its digits.
+struct Digits15 {
+    std::string digits;  // 15 digits, the first non-zero unless the value is 0
+    int exponent = 0;
+};
+
+Digits15 digits15(double magnitude) {
+    const std::string text = toChars(magnitude, std::chars_format::scientific, 14);  // "d.dddddddddddddde+XX"
+    const size_t e = text.find('e');
+    Digits15 out;
+    out.digits = text.substr(0, 1) + text.substr(2, e - 2);
+    const char* first = text.data() + e + 1;
+    if (*first == '+') ++first;
+    std::from_chars(first, text.data() + text.size(), out.exponent);
+    return out;
+}
+
 }  // namespace
 
 double Val(std::string_view text) {
@@ -116,12 +136,19 @@ std::string FormatNumber(double value, std::string_view pattern) {
 
     // Read the value to 15 significant digits first, then round half away from
     // zero at the pattern's decimals, on the decimal digits themselves.
-    const double shown = parseNumber(toChars(std::fabs(value), std::chars_format::scientific, 14));
-    std::string text = toChars(shown, std::chars_format::fixed, decimals + 3);
-    // Round the decimal text at `decimals` places, halves away from zero.
-    const size_t dot = text.find('.');
-    std::string intDigits = text.substr(0, dot);
-    std::string fracDigits = text.substr(dot + 1);
+    const Digits15 shown = digits15(std::fabs(value));
+    std::string intDigits, fracDigits;
+    if (shown.exponent >= 0) {
+        const size_t whole = static_cast<size_t>(shown.exponent) + 1;
+        intDigits = shown.digits.substr(0, whole);
+        intDigits.resize(whole, '0');
+        if (whole < shown.digits.size()) fracDigits = shown.digits.substr(whole);
+    } else {
+        intDigits = "0";
+        fracDigits = std::string(static_cast<size_t>(-shown.exponent - 1), '0') + shown.digits;
+    }
+    // The digit after the last one kept decides the rounding.
+    if (fracDigits.size() < static_cast<size_t>(decimals) + 1) fracDigits.resize(static_cast<size_t>(decimals) + 1, '0');
     const bool roundUp = fracDigits[static_cast<size_t>(decimals)] >= '5';
     fracDigits.resize(static_cast<size_t>(decimals));
     if (roundUp) {
@@ -158,19 +185,21 @@ std::string FormatNumber(double value, std::string_view pattern) {
 std::string NumberToText(double value) {
     if (value == 0.0) return "0";
     if (!std::isfinite(value)) return value != value ? "NaN" : (value > 0 ? "Inf" : "-Inf");
-    const double magnitude = std::fabs(value);
-    // 15 significant digits, as the platform shows a double.
-    const double shown = parseNumber(toChars(value, std::chars_format::scientific, 14));
-    if (magnitude >= 1e15 || magnitude < 1e-4) {
+    // 15 significant digits, as the platform shows a double; the exponent form
+    // when the rounded value has 16 digits or more before the point, or 4 zeros
+    // or more after it.
+    const Digits15 shown = digits15(std::fabs(value));
+    const std::string sign = value < 0 ? "-" : "";
+    if (shown.exponent >= 15 || shown.exponent < -4) {
         // Mantissa without trailing zeros, exponent with a sign and at least two digits.
-        std::string text = toChars(shown, std::chars_format::scientific, 14);
-        const size_t e = text.find('e');
-        std::string mantissa = text.substr(0, e);
+        std::string mantissa = shown.digits.substr(0, 1) + "." + shown.digits.substr(1);
         while (mantissa.back() == '0') mantissa.pop_back();
         if (mantissa.back() == '.') mantissa.pop_back();
-        return mantissa + "E" + text.substr(e + 1);
+        const int e = std::abs(shown.exponent);
+        return sign + mantissa + "E" + (shown.exponent < 0 ? "-" : "+") + (e < 10 ? "0" : "") + std::to_string(e);
     }
-    return toChars(shown, std::chars_format::general, 15);
+    const double rounded = parseNumber(shown.digits.substr(0, 1) + "." + shown.digits.substr(1) + "e" + std::to_string(shown.exponent));
+    return sign + toChars(rounded, std::chars_format::general, 15);
 }
 
 std::string_view LTrimBlanks(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/dbf_marks.h"
 #include "common/values.h"
 
 namespace land::db {
@@ -155,11 +156,14 @@ Status DbfSession::load(const std::string& path) {
         sqlite3_reset(raw);
     }
     // Every record the header announces, or an error: a part of the table
-    // would give wrong answers without a word.
-    if (!failures.text().empty() || read != layer->GetFeatureCount(FALSE))
+    // would give wrong answers without a word. A record marked deleted is not
+    // a record of the table (GDAL skips it).
+    auto deleted = dbfDeletedRecords(path);
+    if (!deleted) return Status::failure("'" + path + "' is damaged: " + deleted.error());
+    const GIntBig records = layer->GetFeatureCount(FALSE) - static_cast<GIntBig>(deleted->size());
+    if (!failures.text().empty() || read != records)
         return Status::failure("'" + path + "' is damaged: " + std::to_string(read) + " of its " +
-                               std::to_string(layer->GetFeatureCount(FALSE)) + " records could be read. " +
-                               failures.text());
+                               std::to_string(records) + " records could be read. " + failures.text());
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return Status::success();
 }

@@ -4,6 +4,7 @@
 #include <ogr_geometry.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <map>
@@ -152,7 +153,10 @@ GDALDatasetUniquePtr openOgr(const std::filesystem::path& path, const char* driv
     static const bool registered = (GDALAllRegister(), true);
     (void)registered;
     const char* drivers[] = {driver, nullptr};
-    const char* shapefileOptions[] = {"ENCODING=", nullptr};  // no recoding: TCVN3 bytes stay as they are
+    // No recoding: TCVN3 bytes stay as they are. No repacking when written:
+    // records marked deleted stay where they are, so that record numbers keep
+    // pairing records with shapes.
+    const char* shapefileOptions[] = {"ENCODING=", "AUTO_REPACK=NO", nullptr};
     const bool shapefile = std::string_view(driver) == "ESRI Shapefile";
     return GDALDatasetUniquePtr(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY),
                                                   drivers, shapefile ? shapefileOptions : nullptr, nullptr));
@@ -198,8 +202,9 @@ Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesys
     dataset->m_key = key;
     dataset->m_name = files->shp.stem().string();
     dataset->m_dbfRecords = files->dbfRecords;
+    dataset->m_shapes = files->shapes;
     const int code = files->shapeTypeCode;
-    if (auto s = dataset->loadShapefile(files->shapes, shapeTypeOfCode(code), code >= 11 && code <= 18); !s) return s;
+    if (auto s = dataset->loadShapefile(files->deletedRecords, shapeTypeOfCode(code), code >= 11 && code <= 18); !s) return s;
     if (files->dbfRecords < files->shapes)
         dataset->m_warning = files->dbf.filename().string() + " holds " + std::to_string(files->dbfRecords) + " records for the " +
                              std::to_string(files->shapes) + " shapes of " + files->shp.filename().string() +
@@ -208,10 +213,11 @@ Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesys
     return dataset;
 }
 
-Status GeoDataset::loadShapefile(size_t shapes, int shapeType, bool hasZ) {
+Status GeoDataset::loadShapefile(const std::vector<size_t>& deleted, int shapeType, bool hasZ) {
     auto links = LinkFolder::create();
     if (!links) return links.status();
     m_links = std::move(links).value();
+    const size_t shapes = m_shapes;
     const bool full = m_dbfRecords == shapes;
     for (auto [target, name] : {std::pair{&m_path, "d.shp"}, std::pair{&m_shxPath, "d.shx"},
                                 std::pair{&m_dbfPath, full ? "d.dbf" : "attr.dbf"}})
@@ -228,15 +234,30 @@ Status GeoDataset::loadShapefile(size_t shapes, int shapeType, bool hasZ) {
 
     std::vector<FieldDef> fields = fieldsOf(attributeLayer->GetLayerDefn());
     m_table = std::make_shared<FeatureTable>(shapeType, hasZ, fields);
-    m_table->reserve(shapes);
+    m_table->reserve(shapes - deleted.size());
+    // A record marked deleted is not a feature: it and its shape are left out,
+    // as GDAL and other GIS programs leave them out. Every other record pairs
+    // with the shape of its own record number (GDAL's FID), never by the order
+    // they come in, so that a skipped record cannot shift the rest.
+    m_records.clear();
+    if (!deleted.empty()) m_records.reserve(shapes - deleted.size());
+    auto nextDeleted = deleted.begin();
     auto* ctx = geosContext();
     double zMin = std::numeric_limits<double>::infinity();
     double zMax = -zMin;
     shapeLayer->ResetReading();
     attributeLayer->ResetReading();
     for (size_t i = 0; i < shapes; ++i) {
+        const bool isDeleted = nextDeleted != deleted.end() && *nextDeleted == i;
+        if (isDeleted) ++nextDeleted;
+        // GDAL skips a deleted record with its shape when it reads both; a lone
+        // .shp still gives that shape, to be passed over here.
+        if (isDeleted && full) continue;
         OGRFeatureUniquePtr feature(shapeLayer->GetNextFeature());
-        if (!feature) return Status::failure(title + " is damaged: shape " + std::to_string(i) + " cannot be read. " + messages.text());
+        if (!feature || feature->GetFID() != static_cast<GIntBig>(i))
+            return Status::failure(title + " is damaged: shape " + std::to_string(i) + " cannot be read. " + messages.text());
+        if (isDeleted) continue;
+        if (!deleted.empty()) m_records.push_back(i);
         GeosGeometryPtr geometry;
         if (const OGRGeometry* g = feature->GetGeometryRef(); g && !g->IsEmpty()) {
             geometry.reset(g->exportToGEOS(ctx));
@@ -257,7 +278,7 @@ Status GeoDataset::loadShapefile(size_t shapes, int shapeType, bool hasZ) {
             values = valuesOf(*feature, fields);
         } else if (i < m_dbfRecords) {
             OGRFeatureUniquePtr record(attributeLayer->GetNextFeature());
-            if (!record) return Status::failure(m_dbfPath.filename().string() + " is damaged: record " + std::to_string(i) + " cannot be read.");
+            if (!record || record->GetFID() != static_cast<GIntBig>(i)) return Status::failure(m_dbfPath.filename().string() + " is damaged: record " + std::to_string(i) + " cannot be read.");
             values = valuesOf(*record, fields);
         }
         m_table->append(std::move(geometry), std::move(values));
@@ -339,10 +360,10 @@ Rectangle GeoDataset::extent() const {
 
 Status GeoDataset::openWriter(bool needShapes) {
     if (m_readOnly) return Status::failure(m_path.filename().string() + " is read-only.");
-    const bool full = m_dbfRecords == m_table->size();
+    const bool full = m_dbfRecords == m_shapes;
     if (needShapes && !full)
         return Status::failure(m_dbfPath.filename().string() + " holds " + std::to_string(m_dbfRecords) + " records for the " +
-                               std::to_string(m_table->size()) + " shapes of " + m_path.filename().string() +
+                               std::to_string(m_shapes) + " shapes of " + m_path.filename().string() +
                                ": shapes can be written only once every shape has its record.");
     if (m_writer && m_writer->withShapes == full) return Status::success();
     m_writer.reset();
@@ -350,7 +371,7 @@ Status GeoDataset::openWriter(bool needShapes) {
     // another program would make the writes land out of step.
     auto files = ShapefileFiles::check(m_path);
     if (!files) return Status::failure(m_path.filename().string() + " cannot be written: " + files.error());
-    if (files->shapes != m_table->size() || files->dbfRecords != m_dbfRecords)
+    if (files->shapes != m_shapes || files->dbfRecords != m_dbfRecords)
         return Status::failure(m_path.filename().string() + " has changed on disk since it was opened; open it again to edit it.");
     std::filesystem::path target;
     if (full) {
@@ -378,15 +399,15 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
     const std::string title = m_path.filename().string();
     const size_t count = m_table->size();
     const bool append = feature >= count;
-    const bool full = m_dbfRecords == count;
-    if (!append && feature >= m_dbfRecords)
+    const bool full = m_dbfRecords == m_shapes;
+    if (!append && recordOf(feature) >= m_dbfRecords)
         return Status::failure("Shape " + std::to_string(feature) + " of " + title + " has no record in " +
                                m_dbfPath.filename().string() + " yet: records are added in order.");
     if (auto s = openWriter(shape.has_value() || (append && full)); !s) return s;
 
     CplMessages messages;
     OGRLayer* layer = m_writer->layer;
-    OGRFeatureUniquePtr record(append ? OGRFeature::CreateFeature(layer->GetLayerDefn()) : layer->GetFeature(static_cast<GIntBig>(feature)));
+    OGRFeatureUniquePtr record(append ? OGRFeature::CreateFeature(layer->GetLayerDefn()) : layer->GetFeature(static_cast<GIntBig>(recordOf(feature))));
     if (!record) return Status::failure("Record " + std::to_string(feature) + " of " + title + " cannot be read back. " + messages.text());
     const int fieldCount = std::min<int>(record->GetFieldCount(), static_cast<int>(values.size()));
     for (int i = 0; i < fieldCount; ++i)
@@ -404,7 +425,7 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
     if (err == OGRERR_NONE) err = layer->SyncToDisk();
     // a warning here is a value cut short or a number not written: a loss the caller must hear of
     if (err != OGRERR_NONE || messages.failed() || messages.warned())
-        return Status::failure("Writing record " + std::to_string(append ? m_dbfRecords : feature) + " of " + title + " failed. " +
+        return Status::failure("Writing record " + std::to_string(append ? m_dbfRecords : recordOf(feature)) + " of " + title + " failed. " +
                                messages.text());
 
     FeatureId id = feature;
@@ -413,11 +434,14 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
         for (size_t i = 0; i < row.size() && i < values.size(); ++i)
             if (values[i]) row[i] = *values[i];
         id = m_table->append(shape ? shape->cloneGeos() : nullptr, std::move(row));
+        if (!m_records.empty()) m_records.push_back(m_dbfRecords);
         ++m_dbfRecords;
+        ++m_shapes;
     } else {
         if (append) {
-            id = m_dbfRecords++;
-            if (m_dbfRecords == count) m_warning.clear();
+            // the first shape without a record, never one marked deleted
+            id = featureOf(m_dbfRecords++);
+            if (m_dbfRecords == m_shapes) m_warning.clear();
         }
         for (size_t i = 0; i < values.size() && i < m_table->fields().size(); ++i)
             if (values[i]) m_table->setValue(id, static_cast<int>(i), *values[i]);
@@ -447,6 +471,13 @@ Status GeoDataset::flush() {
         return Status::failure("Writing " + m_path.filename().string() + " failed. " + messages.text());
     remember();
     return Status::success();
+}
+
+size_t GeoDataset::recordOf(FeatureId feature) const { return m_records.empty() ? feature : m_records.at(feature); }
+
+FeatureId GeoDataset::featureOf(size_t record) const {
+    if (m_records.empty()) return record;
+    return static_cast<FeatureId>(std::lower_bound(m_records.begin(), m_records.end(), record) - m_records.begin());
 }
 
 void GeoDataset::remember() {

@@ -20,9 +20,10 @@ namespace land::map {
 
 class LinkFolder;
 
-// Identifies a feature: its 0-based record number in the file, which is also
-// its index in the dataset's FeatureTable. The "FeatureId" field of a record set
-// gives it.
+// Identifies a feature: its index in the dataset's FeatureTable, which is its
+// 0-based record number in the file when no record is marked deleted (records
+// marked deleted are not features and are not counted). The "FeatureId" field
+// of a record set gives it.
 using FeatureId = size_t;
 
 class GeoDataset {
@@ -37,6 +38,8 @@ public:
     // more records than the .shp has shapes are errors, and nothing is written.
     // A .dbf with fewer records than shapes opens with warning() set: the
     // shapes past its end have Null attributes until records are added for them.
+    // A record marked deleted in the .dbf, with the shape of the same number,
+    // is not a feature (common/dbf_marks.h); the file keeps it as it is.
     static Result<std::shared_ptr<GeoDataset>> openShapefile(const std::filesystem::path& shpPath);
     // Opens a DGN (V7) drawing, read-only.
     static Result<std::shared_ptr<GeoDataset>> openDgn(const std::filesystem::path& dgnPath);
@@ -74,7 +77,11 @@ private:
     GeoDataset() = default;
     struct Writer;
     Status openWriter(bool needShapes);
-    Status loadShapefile(size_t shapes, int shapeType, bool hasZ);
+    Status loadShapefile(const std::vector<size_t>& deleted, int shapeType, bool hasZ);
+    // The file's record number of a feature, and the feature of a record not
+    // marked deleted.
+    size_t recordOf(FeatureId feature) const;
+    FeatureId featureOf(size_t record) const;
     Status loadDgn();
     void remember();
 
@@ -85,7 +92,11 @@ private:
     std::string m_name;
     bool m_readOnly = false;
     std::string m_warning;
-    size_t m_dbfRecords = 0;  // records in the .dbf (fewer than shapes in a set still being filled)
+    size_t m_dbfRecords = 0;  // records in the .dbf, deleted included (fewer than shapes in a set still being filled)
+    size_t m_shapes = 0;      // shapes in the .shp, those of deleted records included
+    // The record number of each feature when some records are marked deleted;
+    // empty when none is (a feature's record number is then its FeatureId).
+    std::vector<size_t> m_records;
     double m_zMin = 0;
     double m_zMax = 0;
     std::shared_ptr<FeatureTable> m_table;

@@ -20,6 +20,10 @@ public:
     using List = std::vector<std::shared_ptr<MapLayer>>;
 
     // Inserts `layer` at index 0 (see the order above). A null layer is ignored.
+    // A polygon layer that still has the fill it was made with gets the first
+    // of defaultFills() that no polygon layer of the collection shows (when all
+    // are shown, the next in turn by the number of layers), so that files
+    // opened together can be told apart, in the same colours every time.
     void Add(std::shared_ptr<MapLayer> layer);
     int Count() const { return static_cast<int>(m_layers.size()); }
     // The layer at `index` (0 = top), or null out of range.
@@ -36,13 +40,19 @@ public:
     // Grows at every change of the collection, so that a view can tell when to
     // rebuild what it drew or listed.
     unsigned revision() const { return m_revision; }
+    // The revision at which the collection was last left without layers by
+    // Remove or Clear (0 when never): a map forgets what it showed then.
+    unsigned emptiedRevision() const { return m_emptied; }
 
     List::const_iterator begin() const { return m_layers.begin(); }
     List::const_iterator end() const { return m_layers.end(); }
 
 private:
+    void giveOwnFill(MapLayer& layer) const;
+
     List m_layers;
     unsigned m_revision = 0;
+    unsigned m_emptied = 0;
 };
 
 }  // namespace land::map

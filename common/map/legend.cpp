@@ -120,7 +120,9 @@ void Legend::fill(QTreeWidgetItem* item, int index) {
     if (!layer) return;
     qDeleteAll(item->takeChildren());
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    item->setText(0, shown(layer->Name));
+    // A layer's name is its file's title as the file system spells it (UTF-8,
+    // as the programs hold paths), not TCVN3 data: "thửa đất 2.shp".
+    item->setText(0, QString::fromStdString(layer->Name));
     item->setCheckState(0, layer->Visible ? Qt::Checked : Qt::Unchecked);
     const int kind = symbolKind(layer->shapeType());
     const auto* classes = dynamic_cast<const SymbolRenderer*>(layer->Renderer().get());

@@ -35,9 +35,8 @@ Envelope envelopeOf(const Rectangle& r) {
 
 // The box the window starts on: the full extent, given the size it lacks when
 // the shapes lie on one point or one line (a layer of one house), so that
-// they show centred instead of leaving the window empty.
-Envelope startBox(const Rectangle& full) {
-    Envelope e = envelopeOf(full);
+// they show centred instead of leaving the window empty. Empty without shapes.
+Envelope startBox(Envelope e) {
     if (e.isEmpty()) return e;
     const double pad = e.width() > 0 ? e.width() / 2 : e.height() > 0 ? e.height() / 2 : 0.5;
     if (!(e.width() > 0)) { e.minX -= pad; e.maxX += pad; }
@@ -128,16 +127,23 @@ void Map::ensureView() {
         m_layersRevision = m_layers.revision();
         m_layersStale = true;
     }
+    if (m_layers.emptiedRevision() != m_emptiedSeen) {
+        // The map was left without layers: the first layers it gets again are
+        // shown whole, not the place the closed ones were.
+        m_emptiedSeen = m_layers.emptiedRevision();
+        m_view.clearExtent();
+    }
     if (!m_view.hasExtent()) {
-        if (m_view.setExtent(startBox(FullExtent()))) m_layersStale = true;
+        if (m_view.setExtent(startBox(fullEnvelope()))) m_layersStale = true;
     }
 }
 
 MapView Map::shownView() const {
     syncSize();
     MapView v = m_view;
+    if (m_layers.emptiedRevision() != m_emptiedSeen) v.clearExtent();
     // Before the first paint: what the window will show.
-    if (!v.hasExtent()) v.setExtent(startBox(FullExtent()));
+    if (!v.hasExtent()) v.setExtent(startBox(fullEnvelope()));
     return v;
 }
 
@@ -148,18 +154,22 @@ Rectangle Map::Extent() const {
 
 void Map::setExtent(const Rectangle& extent) {
     syncSize();
+    // An extent set after the layers were closed is the one to show.
+    m_emptiedSeen = m_layers.emptiedRevision();
     if (m_view.setExtent(envelopeOf(extent))) Refresh();
 }
 
-Rectangle Map::FullExtent() const {
+Envelope Map::fullEnvelope() const {
     Envelope all;
     for (const auto& layer : m_layers) {
         if (!layer) continue;
         const auto table = layer->features();
         if (table) all.expand(table->extent());
     }
-    return rectangleOf(all);
+    return all;
 }
+
+Rectangle Map::FullExtent() const { return rectangleOf(fullEnvelope()); }
 
 void Map::Refresh() {
     m_layersStale = true;
@@ -324,6 +334,7 @@ bool Map::track(Track mode) {
     ensureView();
     m_track = mode;
     m_trackAccepted = false;
+    m_trackEnded = false;
     m_mousePos = m_pressPos;
     m_trackPoints.assign(1, m_pressPos);
     // A drag needs the button still down; clicked shapes take clicks after it.
@@ -347,6 +358,10 @@ bool Map::track(Track mode) {
 }
 
 void Map::endTrack(bool accepted) {
+    // The first end counts: a release queued behind an Esc must not turn the
+    // cancelled call into an accepted one before the loop has returned.
+    if (m_trackEnded) return;
+    m_trackEnded = true;
     m_trackAccepted = accepted;
     if (m_trackLoop) m_trackLoop->quit();
 }
@@ -459,6 +474,7 @@ void Map::mouseReleaseEvent(QMouseEvent* event) {
     m_buttonDown = false;
     switch (m_track) {
     case Track::Pan: {
+        if (m_trackEnded) return;  // cancelled by Esc: the view stays
         const QPointF d = m_mousePos - m_pressPos;
         m_view.panPixels(d.x(), d.y());
         endTrack(true);

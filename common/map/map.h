@@ -43,7 +43,9 @@ public:
 
     // What the window shows. Setting it shows the whole rectangle, widened to
     // the window's shape; a rectangle without width or height (a click where a
-    // drag was meant) is ignored. Before any is set, the full extent.
+    // drag was meant) is ignored. Before any is set, the full extent; all 0
+    // while the map has no shapes. When the map's layers are all removed the
+    // extent goes with them: the next layers are shown whole.
     Rectangle Extent() const;
     void setExtent(const Rectangle& extent);
     // The box of all layers' shapes; all 0 without layers.
@@ -139,6 +141,7 @@ private:
     // The view as the window shows it, or will show it at its first paint.
     MapView shownView() const;
     void ensureView();
+    Envelope fullEnvelope() const;
     void drawLayers();
     void drawOverlay(QPainter& p);
     // Runs the nested loop of an interactive call; false when cancelled.
@@ -154,6 +157,7 @@ private:
     QImage m_cache;
     bool m_layersStale = true;
     unsigned m_layersRevision = ~0u;
+    unsigned m_emptiedSeen = 0;  // the layers' emptiedRevision the view has followed
     int m_layerDraws = 0;
     int32_t m_backColor = moWhite;
     int m_mousePointer = moDefault;
@@ -166,6 +170,7 @@ private:
     Track m_track = Track::None;
     QEventLoop* m_trackLoop = nullptr;
     bool m_trackAccepted = false;
+    bool m_trackEnded = false;  // Esc, a release or a double click has ended the call
     bool m_buttonDown = false;
     QPointF m_pressPos;
     QPointF m_mousePos;

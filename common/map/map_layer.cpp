@@ -6,6 +6,17 @@ namespace land::map {
 
 namespace {
 
+constexpr int32_t kDefaultFills[] = {
+    rgbColor(255, 255, 190),  // pale yellow
+    rgbColor(190, 232, 255),  // pale blue
+    rgbColor(211, 255, 190),  // pale green
+    rgbColor(255, 211, 190),  // peach
+    rgbColor(232, 190, 255),  // lilac
+    rgbColor(190, 255, 232),  // aqua
+    rgbColor(255, 190, 232),  // pink
+    rgbColor(230, 215, 180),  // sand
+};
+
 void chooseSymbolType(Symbol& symbol, int shapeType) {
     switch (shapeType) {
     case moShapeTypePoint:
@@ -24,7 +35,7 @@ void chooseSymbolType(Symbol& symbol, int shapeType) {
     default:
         symbol.SymbolType = moFillSymbol;
         symbol.Style = moSolidFill;
-        symbol.Color = rgbColor(255, 255, 190);
+        symbol.Color = kDefaultFills[0];
         symbol.Outline = true;
         symbol.OutlineColor = moBlack;
         symbol.Size = 1;
@@ -56,6 +67,8 @@ Result<std::vector<FeatureId>> search(const FeatureTable& table, const Shape& sh
 }
 
 }  // namespace
+
+std::span<const int32_t> defaultFills() { return kDefaultFills; }
 
 MapLayer::MapLayer(std::shared_ptr<map::GeoDataset> dataset) : m_symbol(std::make_shared<map::Symbol>()) {
     setGeoDataset(std::move(dataset));

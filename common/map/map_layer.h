@@ -3,7 +3,9 @@
 // optional renderer, searched by shape or distance. Shared (std::shared_ptr):
 // a window or record set that outlives the layer's removal stays safe.
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,12 @@ enum SearchMethod : int {
     moPointInPolygon = 12,           // features that contain the point, on their edge included
 };
 
+// The fills new polygon layers get, in this order: pale colours, each its own
+// hue, under which black outlines and labels stay readable. The first is the
+// fill every polygon layer is made with; a map's Layers hands out the others
+// (see Layers::Add).
+std::span<const int32_t> defaultFills();
+
 class MapLayer {
 public:
     // A layer on `dataset` (none: a blank layer until setGeoDataset). Its
@@ -36,7 +44,7 @@ public:
     // symbol for lines, a fill symbol for polygons.
     explicit MapLayer(std::shared_ptr<map::GeoDataset> dataset = nullptr);
 
-    std::string Name;
+    std::string Name;  // the file title as the file system spells it (UTF-8), not TCVN3 data
     std::string Tag;
     bool Visible = true;
     int LayerType() const { return moMapLayer; }

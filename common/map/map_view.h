@@ -27,6 +27,8 @@ public:
     // The extent last asked for, before widening; kept across resizes.
     const Envelope& wanted() const { return m_wanted; }
     bool hasExtent() const { return !m_extent.isEmpty(); }
+    // Forgets the extent: the view shows nothing until one is set.
+    void clearExtent() { m_wanted = m_extent = Envelope{}; }
     double unitsPerPixel() const { return m_unitsPerPixel; }
 
     // Map units and window pixels.

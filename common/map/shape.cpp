@@ -97,6 +97,23 @@ double ringArea(const std::vector<double>& xy) {
     return twice / 2;
 }
 
+// Whether a common part of `area` is rounding noise rather than a common part:
+// two shapes that only touch can leave a sliver a few ulps wide through
+// either overlay. Noise is at most 1e-12 of the larger shape's area, or a
+// strip 16 ulps of the largest coordinate wide along the longest side of the
+// two boxes (far from the origin an ulp is wide). The same rule on both
+// overlays and in either order, so that they agree on whether a part exists.
+bool negligibleCommonPart(double area, double areaA, double areaB, const Envelope& a, const Envelope& b) {
+    double reach = 0, length = 0;
+    for (const Envelope* e : {&a, &b}) {
+        reach = std::max({reach, std::fabs(e->minX), std::fabs(e->maxX), std::fabs(e->minY), std::fabs(e->maxY)});
+        length = std::max({length, e->width(), e->height()});
+    }
+    const double ulp = std::nextafter(reach, std::numeric_limits<double>::infinity()) - reach;
+    const double noise = std::max(1e-12 * std::max(std::fabs(areaA), std::fabs(areaB)), 16 * ulp * length);
+    return !(area > noise);
+}
+
 // The ring of a flat polygon without holes as x, y pairs, counter-clockwise,
 // without repeated points, when the polygon is convex. The shape is valid, so
 // turns all of one sign mean convex.
@@ -310,7 +327,8 @@ bool Shape::Intersects(const Shape& other) const {
 
 Result<std::optional<Polygon>> Shape::Intersect(const Shape& other) const {
     if (isEmpty() || other.isEmpty()) return std::optional<Polygon>();
-    if (!Envelope::of(geos()).intersects(Envelope::of(other.geos()))) return std::optional<Polygon>();
+    const Envelope box = Envelope::of(geos()), otherBox = Envelope::of(other.geos());
+    if (!box.intersects(otherBox)) return std::optional<Polygon>();
     auto* ctx = geosContext();
     const std::vector<double>* mine = convexRing();
     const std::vector<double>* theirs = mine ? other.convexRing() : nullptr;
@@ -326,12 +344,17 @@ Result<std::optional<Polygon>> Shape::Intersect(const Shape& other) const {
             if (ring.empty() || !(ring.back() == p)) ring.push_back(p);
         }
         while (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
-        std::vector<double> local;
-        for (size_t i = 0; i < mine->size(); i += 2) {
-            local.push_back((*mine)[i] - ox);
-            local.push_back((*mine)[i + 1] - oy);
-        }
-        if (ring.size() < 3 || ringArea(common) <= 1e-12 * ringArea(local)) return std::optional<Polygon>();
+        const auto localArea = [ox, oy](const std::vector<double>& xy) {
+            std::vector<double> local;
+            local.reserve(xy.size());
+            for (size_t i = 0; i < xy.size(); i += 2) {
+                local.push_back(xy[i] - ox);
+                local.push_back(xy[i + 1] - oy);
+            }
+            return ringArea(local);
+        };
+        if (ring.size() < 3 || negligibleCommonPart(ringArea(common), localArea(*mine), localArea(*theirs), box, otherBox))
+            return std::optional<Polygon>();
         GeosGeometryPtr g(GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(ring, true)), nullptr, 0));
         if (!g) return Status::failure("The intersection of two shapes could not be computed.");
         return std::optional<Polygon>(Polygon::fromShape(adopt(std::move(g), true)));
@@ -346,6 +369,9 @@ Result<std::optional<Polygon>> Shape::Intersect(const Shape& other) const {
     GeosGeometryPtr poly = extractPolygons(g.get());
     if (!poly) return Status::failure("The intersection of two shapes could not be computed.");
     if (GEOSisEmpty_r(ctx, poly.get())) return std::optional<Polygon>();
+    double area = 0;
+    if (!GEOSArea_r(ctx, poly.get(), &area)) return Status::failure("The intersection of two shapes could not be computed.");
+    if (negligibleCommonPart(area, Area(), other.Area(), box, otherBox)) return std::optional<Polygon>();
     return std::optional<Polygon>(Polygon::fromShape(adopt(std::move(poly), true)));
 }
 

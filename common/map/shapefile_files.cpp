@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/dbf_marks.h"
 #include "common/values.h"
 
 namespace land::map {
@@ -125,6 +126,9 @@ Result<ShapefileFiles> ShapefileFiles::check(const std::filesystem::path& shp) {
     if (files.dbfRecords > files.shapes)
         return Status::failure(nameOf(files.dbf) + " holds " + std::to_string(files.dbfRecords) + " records for the " +
                                std::to_string(files.shapes) + " shapes of " + nameOf(shp) + ".");
+    auto deleted = dbfDeletedRecords(files.dbf);
+    if (!deleted) return deleted.status();
+    files.deletedRecords = std::move(deleted).value();
     return files;
 }
 

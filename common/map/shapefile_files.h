@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 
@@ -22,7 +23,8 @@ struct ShapefileFiles {
     std::filesystem::path dbf;
     int shapeTypeCode = 0;  // the .shp header's shape type (1 point, 3 arc, 5 polygon, 8 multipoint, +10 Z, +20 M)
     size_t shapes = 0;      // records of the .shx
-    size_t dbfRecords = 0;  // records of the .dbf
+    size_t dbfRecords = 0;  // records of the .dbf, those marked deleted included
+    std::vector<size_t> deletedRecords;  // the .dbf's records marked deleted, ascending (see common/dbf_marks.h)
 
     // Finds the sidecars of `shp` and checks the three headers and sizes. An
     // error names the file and what is wrong with it.

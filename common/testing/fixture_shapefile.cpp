@@ -4,6 +4,9 @@
 #include <ogrsf_frmts.h>
 
 #include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <string>
 
 namespace land::testing {
 
@@ -54,6 +57,20 @@ std::string number(double v) {
 }
 
 }  // namespace
+
+Status markDbfRecordDeleted(const std::filesystem::path& dbf, size_t record) {
+    std::fstream file(dbf, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char head[32] = {};
+    if (!file.read(reinterpret_cast<char*>(head), sizeof head)) return Status::failure(dbf.string() + " cannot be read.");
+    const uint32_t records = uint32_t{head[4]} | (uint32_t{head[5]} << 8) | (uint32_t{head[6]} << 16) | (uint32_t{head[7]} << 24);
+    const size_t headerLength = head[8] | (size_t{head[9]} << 8);
+    const size_t recordLength = head[10] | (size_t{head[11]} << 8);
+    if (record >= records) return Status::failure(dbf.string() + " has no record " + std::to_string(record) + ".");
+    file.seekp(static_cast<std::streamoff>(headerLength + record * recordLength));
+    file.put('*');
+    if (!file.flush()) return Status::failure(dbf.string() + " cannot be written.");
+    return Status::success();
+}
 
 std::string pointWkt(double x, double y) { return "POINT(" + number(x) + " " + number(y) + ")"; }
 

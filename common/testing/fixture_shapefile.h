@@ -38,6 +38,10 @@ struct FixtureRow {
 Status writeShapefile(const std::filesystem::path& file, OGRwkbGeometryType type,
                       const std::vector<FixtureField>& fields, const std::vector<FixtureRow>& rows);
 
+// Sets the dBASE deletion mark ('*') of the 0-based record `record` of the
+// .dbf `dbf`, as a program that deletes records without packing leaves them.
+Status markDbfRecordDeleted(const std::filesystem::path& dbf, size_t record);
+
 // The WKT of the axis-aligned square (or rectangle) from (x0, y0) to (x1, y1),
 // its ring clockwise from (x0, y0) as the parcel files store it; the
 // coordinates exact.

@@ -125,5 +125,25 @@ TEST(TcvnUnicode, TypedTextTcvnCannotHold) {
     EXPECT_FALSE(exact);
 }
 
+// Byte sequences that look like UTF-8 but are not: each gives one '?' and an
+// inexact result, never the character it would smuggle in.
+TEST(TcvnUnicode, MalformedUtf8IsQuestionMark) {
+    const char* const cases[] = {
+        "\xE0\x81\xBC",          // '|' spelled in three bytes
+        "\xF0\x80\x81\xBC",      // '|' in four
+        "\xE0\x9F\xBF",          // U+07FF in three
+        "\xED\xA0\x80",          // a UTF-16 surrogate
+        "\xF4\x90\x80\x80",      // past U+10FFFF
+    };
+    for (const char* bytes : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+        bool exact = true;
+        EXPECT_EQ(utf8ToTcvn(std::string("a") + bytes + "b", &exact), "a?b");
+        EXPECT_FALSE(exact);
+    }
+    // The shortest form of a three-byte letter still decodes.
+    EXPECT_EQ(utf8ToTcvn("\xE1\xBB\x87"), "\xD6");  // ệ
+}
+
 }  // namespace
 }  // namespace land

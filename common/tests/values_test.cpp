@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <string>
 
 #include "common/testing/temp_dir.h"
 
@@ -109,13 +111,42 @@ TEST(Values, FormatNumber) {
     }
 }
 
+// The extremes of a double: "no data" values of real files, and the largest
+// magnitudes whose 15-digit rounding lies past the largest double.
+TEST(Values, FormatNumberExtremes) {
+    const double lowest = std::numeric_limits<double>::lowest();  // -1.7976931348623157e308
+    const std::string huge = FormatNumber(lowest, "0.00");
+    EXPECT_EQ(huge.substr(0, 17), "-1797693134862320");
+    EXPECT_EQ(huge.size(), 1 + 309 + 3);
+    EXPECT_EQ(huge.substr(huge.size() - 3), ".00");
+    EXPECT_EQ(FormatNumber(1e300, "#,000").substr(0, 8), "1,000,00");
+    EXPECT_EQ(FormatNumber(std::numeric_limits<double>::denorm_min(), "0.00"), "0.00");
+    // 15 digits, not the double's binary expansion, decide the rounding.
+    EXPECT_EQ(FormatNumber(0.124999999999999, "0.00"), "0.12");
+}
+
+// A pattern with more places than any buffer of the text: every place is
+// written, none comes from outside the value.
+TEST(Values, FormatNumberLongPattern) {
+    for (const size_t places : {size_t{508}, size_t{509}, size_t{600}, size_t{5000}}) {
+        SCOPED_TRACE(places);
+        const std::string text = FormatNumber(1.5, "0." + std::string(places, '0'));
+        EXPECT_EQ(text, "1.5" + std::string(places - 1, '0'));
+        EXPECT_EQ(FormatNumber(-2.25e300, "0." + std::string(places, '#')), "-225" + std::string(298, '0'));
+    }
+}
+
 TEST(Values, NumberToText) {
     struct Case {
         double value;
         const char* expected;
     };
     const Case cases[] = {{0, "0"}, {3, "3"}, {-2.5, "-2.5"}, {0.1, "0.1"}, {123456789012345, "123456789012345"},
-                          {1e15, "1E+15"}, {1.5e-5, "1.5E-05"}, {1.0 / 3, "0.333333333333333"}};
+                          {1e15, "1E+15"}, {1.5e-5, "1.5E-05"}, {1.0 / 3, "0.333333333333333"},
+                          {-1.7976931348623157e308, "-1.79769313486232E+308"},
+                          {1.7976931348623157e308, "1.79769313486232E+308"},
+                          {999999999999999.9, "1E+15"}, {-4.9e-324, "-4.94065645841247E-324"},
+                          {1.23e-100, "1.23E-100"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(NumberToText(c.value), c.expected);

@@ -90,4 +90,14 @@ void FrmIdentify::Identify_list() {
 
 void FrmIdentify::cboIDList_Click() { Identify_list(); }
 
+void FrmIdentify::clearResults() {
+    m_found = IdentifyResults();
+    cboIDList->clear();
+    lstFeatList->clear();
+    lblLocation->setText(QStringLiteral("Location:"));
+    lblFeatFound->setText(featuresFoundText(0));
+    lblTheme->setText(QStringLiteral("Theme:"));
+    lblShapeType->setText(QStringLiteral("Shape Type:"));
+}
+
 }  // namespace land::desk

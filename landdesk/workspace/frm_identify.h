@@ -32,6 +32,9 @@ public:
     // Shows the attributes of the feature chosen in cboIDList.
     void Identify_list();
     void cboIDList_Click();
+    // Empties the lists and labels, as before any search (the features found
+    // may be on layers that were closed).
+    void clearResults();
 
     QLabel* lblLocation;
     QLabel* lblFeatFound;

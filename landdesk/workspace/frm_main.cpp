@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "common/layer_tag.h"
 #include "common/map/legend.h"
 #include "common/map/map.h"
 #include "common/ui/dialogs.h"
@@ -78,9 +79,17 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
         m_panels[i]->setFrameShadow(QFrame::Sunken);
         StatusBar1->addWidget(m_panels[i], i == 3 ? 1 : 0);
     }
-    m_panels[0]->setFixedWidth(240);
+    // The coordinate panels keep their width; in a narrow window the banner
+    // and the open file's panel give way (a label's text would otherwise hold
+    // its panel at the text's width, and the bar would lay panels over each
+    // other).
+    m_panels[0]->setMaximumWidth(240);
+    m_panels[0]->setMinimumWidth(1);
+    m_panels[0]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_panels[1]->setFixedWidth(130);
     m_panels[2]->setFixedWidth(130);
+    m_panels[3]->setMinimumWidth(1);
+    m_panels[3]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setPanel(1, u(kBanner));
     setPanel(2, QStringLiteral("X:"));
     setPanel(3, QStringLiteral("Y:"));
@@ -274,7 +283,7 @@ void FrmMain::reportNotOpened(const OpenedLayer& opened, const std::string& titl
 void FrmMain::showOpened(const map::MapLayer& layer) {
     mnuUtilities->setEnabled(true);
     mnuUtilities->menuAction()->setEnabled(true);
-    setPanel(4, u(" File đang mở: ") + QString::fromStdString(layer.Tag));
+    setPanel(4, u(" File đang mở: ") + QString::fromStdString(shownTag(layer.Tag, layer.Name)));
 }
 
 void FrmMain::OpenLayerOnly(const std::string& folder, const std::string& title, map::Map&) {
@@ -313,6 +322,7 @@ void FrmMain::mnuClose_Click() {
         return;
     }
     MapMain->Layers().Remove(index);
+    forgetClosedFeatures();
     MapMain->Refresh();
     legendMain->LoadLegend(false);
     // The box must follow the map: a stale entry would later name the wrong layer.
@@ -321,10 +331,23 @@ void FrmMain::mnuClose_Click() {
 
 void FrmMain::mnuCloseAll_Click() {
     MapMain->Layers().Clear();
+    forgetClosedFeatures();
     MapMain->Refresh();
     legendMain->ClearLegend();
     legendMain->LoadLegend(false);
     setPanel(4, u(" Không có File nào được mở"));
+}
+
+void FrmMain::forgetClosedFeatures() {
+    // What was selected or identified may be a feature of a closed layer: the
+    // red dot and the identify list go with it.
+    MainModule& state = Main();
+    state.SelectedShape = map::Shape();
+    state.ErrorShape = map::Shape();
+    if (state.CurrentLayer && MapMain->Layers().indexOf(state.CurrentLayer.get()) < 0) state.CurrentLayer.reset();
+    MapMain->TrackingLayer().ClearEvents();
+    MapMain->TrackingLayer().Refresh(true);
+    if (FrmIdentify* identify = forms().frmIdentify.get()) identify->clearResults();
 }
 
 void FrmMain::unloadOtherWindows() {

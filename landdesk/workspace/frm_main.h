@@ -131,6 +131,8 @@ private:
     void showOpened(const map::MapLayer& layer);
     // Unloads the windows that Exit closes besides the main window.
     void unloadOtherWindows();
+    // After layers were closed: no selection, no marked parcel, no identify results.
+    void forgetClosedFeatures();
 
     QWidget* m_client;
     QLabel* m_panels[4];

@@ -1,9 +1,11 @@
 // A .dbf table is read whole and on its own: not cut short by a .shp beside
-// it, and refused when the file holds fewer records than its header says.
+// it, refused when the file holds fewer records than its header says, and
+// without the records marked deleted.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "common/testing/fixture_shapefile.h"
 #include "db_test_support.h"
@@ -45,6 +47,33 @@ TEST(DbfWholeTableTest, TruncatedTableIsAnError) {
     EXPECT_EQ(cn.State(), adStateClosed);
     if (!opened.ok()) {
         EXPECT_NE(opened.error().find("thua.dbf"), std::string::npos) << opened.error();
+    }
+}
+
+// A record marked deleted (a table edited elsewhere and never packed) is not a
+// row; the table opens with the others.
+TEST(DbfWholeTableTest, RecordsMarkedDeletedAreNoRows) {
+    const struct {
+        const char* what;
+        std::vector<size_t> deleted;
+        Rows rows;
+    } cases[] = {
+        {"the first", {0}, {{"2"}, {"3"}, {"4"}}},
+        {"two", {1, 3}, {{"1"}, {"3"}}},
+        {"all", {0, 1, 2, 3}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeNumbered(dir.path() / "thua.dbf", 4, wkbNone);
+        for (size_t r : c.deleted) {
+            const Status marked = land::testing::markDbfRecordDeleted(dir.path() / "thua.dbf", r);
+            ASSERT_TRUE(marked.ok()) << marked.error();
+        }
+        Connection cn;
+        const Status opened = cn.Open(DbfTable{dir.file("thua.dbf")});
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        EXPECT_EQ(rowsOf(cn, "SELECT SHTHUA FROM " + cn.QuoteName("thua")), c.rows);
     }
 }
 

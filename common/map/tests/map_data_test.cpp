@@ -4,10 +4,12 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <variant>
 
 #include "common/map/data_connection.h"
@@ -351,6 +353,70 @@ TEST(Shape, QuickAndGeneralOverlaysAgree) {
     }
 }
 
+// A rectangle with `perSide` points on every side: more vertices than the
+// quick overlay takes, so that it goes through GEOS.
+Polygon densified(double left, double bottom, double right, double top, int perSide) {
+    std::vector<Point> ring;
+    const double corners[][2] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}, {left, bottom}};
+    for (int side = 0; side < 4; ++side)
+        for (int i = 0; i < perSide; ++i) {
+            const double t = static_cast<double>(i) / perSide;
+            ring.push_back({corners[side][0] + t * (corners[side + 1][0] - corners[side][0]),
+                            corners[side][1] + t * (corners[side + 1][1] - corners[side][1]), 0});
+        }
+    ring.push_back(ring.front());
+    return Polygon(ring);
+}
+
+// Rectangles that overlap by an ulp or two, as neighbours digitised apart do:
+// the quick overlay and GEOS must agree on whether they have a common part,
+// in either order, near the origin and in projected metres.
+TEST(Shape, SliversAreNoCommonPartOnEitherOverlay) {
+    const struct {
+        const char* what;
+        double x0, y0, size;
+        int ulps;
+        bool common;
+    } cases[] = {
+        {"1 ulp near the origin", 0, 0, 1, 1, false},
+        {"4 ulps near the origin", 0, 0, 1, 4, false},
+        {"1 ulp in projected metres", 580000, 2300000, 20, 1, false},
+        {"4 ulps along a 2 km parcel in projected metres", 580000, 2300000, 2000, 4, false},
+        {"a millimetre in projected metres", 580000, 2300000, 20, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double edge = c.x0 + c.size;
+        double start = edge;
+        if (c.ulps < 0) {
+            start = edge - 0.001;
+        } else {
+            for (int i = 0; i < c.ulps; ++i) start = std::nextafter(start, -1e300);
+        }
+        const Rectangle a{c.x0, edge, c.y0 + c.size, c.y0, 0, 0};
+        const Rectangle b{start, edge + c.size, c.y0 + c.size, c.y0, 0, 0};
+        const Polygon quickA({{a.Left, a.Bottom}, {a.Right, a.Bottom}, {a.Right, a.Top}, {a.Left, a.Top}});
+        const Polygon quickB({{b.Left, b.Bottom}, {b.Right, b.Bottom}, {b.Right, b.Top}, {b.Left, b.Top}});
+        const Polygon denseA = densified(a.Left, a.Bottom, a.Right, a.Top, 100);
+        const Polygon denseB = densified(b.Left, b.Bottom, b.Right, b.Top, 100);
+        const struct {
+            const char* how;
+            const Polygon& p;
+            const Polygon& q;
+        } pairs[] = {{"quick", quickA, quickB}, {"quick, swapped", quickB, quickA}, {"GEOS", denseA, denseB},
+                     {"GEOS, swapped", denseB, denseA}, {"mixed", quickA, denseB}, {"mixed, swapped", denseB, quickA}};
+        for (const auto& pair : pairs) {
+            SCOPED_TRACE(pair.how);
+            auto common = pair.p.Intersect(pair.q);
+            ASSERT_TRUE(common) << common.error();
+            EXPECT_EQ(common->has_value(), c.common);
+            if (c.common && common->has_value()) {
+                EXPECT_NEAR(common.value()->Area(), 0.001 * c.size, 1e-6);
+            }
+        }
+    }
+}
+
 TEST(Shape, BowTieCountsAsItsTwoLobes) {
     // a ring crossing itself at (1, 1): its shoelace area is 0
     const Polygon bowTie({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
@@ -421,6 +487,46 @@ TEST(Layers, AddPutsTheNewLayerOnTop) {
     layers.Clear();
     EXPECT_EQ(layers.Count(), 0);
     EXPECT_GT(layers.revision(), before);
+}
+
+// Polygon layers added with the fill they were made with get distinct fills
+// from a fixed list, the first free one; a fill set by the user stays.
+TEST(Layers, NewPolygonLayersGetTheirOwnFills) {
+    TempDir dir;
+    writeParcels(dir.path());
+    writeShapefile(dir.path(), "nha", wkbPoint, {{"ID", OFTInteger, 5}}, {{"POINT(0.5 0.5)", {1}}});
+    const auto fills = defaultFills();
+    ASSERT_GE(fills.size(), 6u);
+    EXPECT_EQ(std::set<int32_t>(fills.begin(), fills.end()).size(), fills.size());
+    const auto polygons = [&] { return std::make_shared<MapLayer>(open(dir.path(), "thua")); };
+
+    Layers layers;
+    for (int i = 0; i < 3; ++i) layers.Add(polygons());
+    EXPECT_EQ(layers.Item(2)->Symbol()->Color, fills[0]);  // the first added
+    EXPECT_EQ(layers.Item(1)->Symbol()->Color, fills[1]);
+    EXPECT_EQ(layers.Item(0)->Symbol()->Color, fills[2]);
+
+    auto points = std::make_shared<MapLayer>(open(dir.path(), "nha"));
+    const int32_t pointColour = points->Symbol()->Color;
+    layers.Add(points);
+    EXPECT_EQ(points->Symbol()->Color, pointColour);
+    auto chosen = polygons();
+    chosen->Symbol()->Color = moGreen;
+    layers.Add(chosen);
+    EXPECT_EQ(chosen->Symbol()->Color, moGreen);
+
+    // the fill of a removed layer is the first free one again
+    ASSERT_TRUE(layers.Remove(3));  // the second polygon layer
+    layers.Add(polygons());
+    EXPECT_EQ(layers.Item(0)->Symbol()->Color, fills[1]);
+    // the free fills in order; with every fill shown, the next in turn by the
+    // number of layers already there
+    for (size_t i = 3; i < fills.size(); ++i) {
+        layers.Add(polygons());
+        EXPECT_EQ(layers.Item(0)->Symbol()->Color, fills[i]);
+    }
+    layers.Add(polygons());
+    EXPECT_EQ(layers.Item(0)->Symbol()->Color, fills[static_cast<size_t>(layers.Count() - 1) % fills.size()]);
 }
 
 TEST(MapLayer, DefaultSymbolFollowsTheShapeType) {
@@ -627,6 +733,118 @@ TEST(Editing, ShortTableIsFilledRecordByRecord) {
     EXPECT_TRUE(dataset->warning().empty());
     EXPECT_EQ(readBack(dir.path() / "TD1.shp", "SHTHUA").values, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(readBack(dir.path() / "TD1.shp", "SHTHUA").wkt, readBack(dir.path() / "src.shp", "SHTHUA").wkt);
+}
+
+// --- records marked deleted ---
+
+void markDeleted(const fs::path& dbf, size_t record) {
+    const Status marked = land::testing::markDbfRecordDeleted(dbf, record);
+    ASSERT_TRUE(marked.ok()) << marked.error();
+}
+
+// The SHTHUA of each feature with the left edge of its shape: a record and a
+// shape of different record numbers would show as a wrong pair.
+std::vector<std::pair<std::string, double>> pairs(MapLayer& layer) {
+    std::vector<std::pair<std::string, double>> out;
+    auto records = layer.Records();
+    for (records->MoveFirst(); !records->Eof(); records->MoveNext())
+        out.emplace_back(records->Fields()("SHTHUA").ValueAsString(),
+                         records->shape().isEmpty() ? -1.0 : records->shape().Extent().Left);
+    return out;
+}
+
+using Pairs = std::vector<std::pair<std::string, double>>;
+
+// A record marked deleted is not a feature: the others open, each with the
+// shape of its own record number, wherever the deleted ones lie.
+TEST(DeletedRecords, AreNoFeaturesAndTheRestPairByRecordNumber) {
+    const struct {
+        const char* what;
+        std::vector<size_t> deleted;
+        Pairs expected;  // SHTHUA and left edge of parcels 0..4 (10, 11, Null, 0, 7 at x 0, 1, 2, 3, 10)
+    } cases[] = {
+        {"the first", {0}, {{"11", 1}, {"", 2}, {"0", 3}, {"7", 10}}},
+        {"one in the middle", {1}, {{"10", 0}, {"", 2}, {"0", 3}, {"7", 10}}},
+        {"the last", {4}, {{"10", 0}, {"11", 1}, {"", 2}, {"0", 3}}},
+        {"two apart", {1, 3}, {{"10", 0}, {"", 2}, {"7", 10}}},
+        {"all", {0, 1, 2, 3, 4}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeParcels(dir.path());
+        for (size_t r : c.deleted) markDeleted(dir.path() / "thua.dbf", r);
+        const auto before = folderBytes(dir.path());
+        std::string error;
+        auto dataset = open(dir.path(), "thua", &error);
+        ASSERT_TRUE(dataset) << error;
+        MapLayer layer(dataset);
+        EXPECT_EQ(pairs(layer), c.expected);
+        EXPECT_EQ(layer.Records()->Count(), static_cast<int>(c.expected.size()));
+        // a deleted parcel is not found where it lies
+        auto found = layer.SearchShape(Point{1.5, 0.5}, moPointInPolygon);
+        ASSERT_TRUE(found);
+        const bool secondDeleted = std::find(c.deleted.begin(), c.deleted.end(), size_t{1}) != c.deleted.end();
+        EXPECT_EQ(found.value()->Count(), secondDeleted ? 0 : 1);
+        EXPECT_EQ(folderBytes(dir.path()), before);  // opening changes nothing
+    }
+}
+
+// Edits go to the record of the feature edited, new records after the last
+// one; the deleted record stays in the file, marked, where it was.
+TEST(DeletedRecords, EditsWriteTheRightRecordAndKeepTheMark) {
+    TempDir dir;
+    writeParcels(dir.path());
+    markDeleted(dir.path() / "thua.dbf", 1);
+    MapLayer layer(open(dir.path(), "thua"));
+    {
+        auto records = layer.Records();
+        records->MoveFirst();
+        records->MoveNext();  // parcel 2: feature 1, record 2
+        ASSERT_TRUE(records->Edit());
+        ASSERT_TRUE(records->Fields()("SHTHUA").setValue(int32_t{42}));
+        ASSERT_TRUE(records->Update());
+        ASSERT_TRUE(records->AddNew());
+        ASSERT_TRUE(records->Fields()("Shape").setShape(Polygon({{20, 20}, {21, 20}, {21, 21}, {20, 21}})));
+        ASSERT_TRUE(records->Fields()("SHTHUA").setValue(int32_t{99}));
+        ASSERT_TRUE(records->Update());
+        EXPECT_EQ(records->featureId(), 4u);
+    }
+    EXPECT_EQ(pairs(layer), (Pairs{{"10", 0}, {"42", 2}, {"0", 3}, {"7", 10}, {"99", 20}}));
+    auto files = ShapefileFiles::check(dir.path() / "thua.shp");
+    ASSERT_TRUE(files) << files.error();
+    EXPECT_EQ(files->shapes, 6u);
+    EXPECT_EQ(files->dbfRecords, 6u);
+    EXPECT_EQ(files->deletedRecords, (std::vector<size_t>{1}));
+    // read afresh from the files: the same features
+    TempDir copy;
+    for (const char* f : {"thua.shp", "thua.shx", "thua.dbf"}) fs::copy_file(dir.path() / f, copy.path() / f);
+    MapLayer fresh(open(copy.path(), "thua"));
+    EXPECT_EQ(pairs(fresh), pairs(layer));
+}
+
+// A table short of records with one marked deleted: that shape is no feature,
+// the shapes past the table's end still are, and a new record goes to the
+// first of them.
+TEST(DeletedRecords, ShortTableSkipsTheDeletedShapeOnly) {
+    TempDir dir;
+    writeParcels(dir.path(), "src");
+    writeShapefile(dir.path(), "tpl", wkbPolygon, kParcelFields,
+                   {{squareWkt(0, 0, 1, 1), {1, 10, 1.5, "LUC", ""}}, {squareWkt(0, 0, 1, 1), {1, 11, 1.0, "ONT", ""}}});
+    fs::copy_file(dir.path() / "src.shp", dir.path() / "TD1.shp");
+    fs::copy_file(dir.path() / "src.shx", dir.path() / "TD1.shx");
+    fs::copy_file(dir.path() / "tpl.dbf", dir.path() / "TD1.dbf");
+    markDeleted(dir.path() / "TD1.dbf", 0);
+    auto dataset = open(dir.path(), "TD1");
+    ASSERT_TRUE(dataset);
+    MapLayer layer(dataset);
+    EXPECT_EQ(pairs(layer), (Pairs{{"11", 1}, {"", 2}, {"", 3}, {"", 10}}));
+    auto records = layer.Records();
+    ASSERT_TRUE(records->AddNew());
+    ASSERT_TRUE(records->Fields()("SHTHUA").setValue(int32_t{12}));
+    ASSERT_TRUE(records->Update());
+    EXPECT_EQ(records->featureId(), 1u);
+    EXPECT_EQ(pairs(layer), (Pairs{{"11", 1}, {"12", 2}, {"", 3}, {"", 10}}));
 }
 
 // --- DGN ---

@@ -74,5 +74,65 @@ TEST_F(MapExtentTest, LayersWithoutWidthOrHeightAreShown) {
     }
 }
 
+// The first layers of a map are shown whole: on a map painted while empty
+// (Landdesk started without files), and on one whose layers were all closed,
+// however the closing, the opening and the paints interleave.
+TEST_F(MapExtentTest, FirstLayersAfterAnEmptyMapAreShownWhole) {
+    const auto far = [&](const std::string& name) {
+        return parcelLayer(folder.path(), name, {{"POLYGON ((5000 7000, 5400 7000, 5400 7200, 5000 7200, 5000 7000))", "LUC", 1}});
+    };
+    const auto near = parcelLayer(folder.path(), "near", {{"POLYGON ((0 0, 40 0, 40 20, 0 20, 0 0))", "LUC", 1}});
+    const struct {
+        const char* what;
+        bool paintWhileEmpty;  // a paint between the closing and the opening
+        bool closeOneByOne;    // Remove of the last layer instead of Clear
+    } cases[] = {
+        {"cleared, painted, opened", true, false},
+        {"cleared and opened before a paint", false, false},
+        {"the last layer removed, painted, opened", true, true},
+        {"the last layer removed and opened before a paint", false, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Map view;
+        view.resize(200, 100);
+        view.grab();  // painted with no layers
+        EXPECT_EQ(view.Extent(), Rectangle{});
+        view.Layers().Add(near);
+        view.grab();
+        EXPECT_DOUBLE_EQ(view.Extent().Width(), 40);
+        view.setExtent(Rectangle{10, 20, 15, 5, 0, 0});  // zoomed in
+        if (c.closeOneByOne) view.Layers().Remove(0);
+        else view.Layers().Clear();
+        view.Refresh();
+        if (c.paintWhileEmpty) view.grab();
+        auto layer = far("far" + std::to_string(n++));
+        ASSERT_TRUE(layer);
+        layer->Symbol()->Color = moRed;
+        view.Layers().Add(layer);
+        EXPECT_DOUBLE_EQ(view.Extent().Left, 5000);
+        EXPECT_DOUBLE_EQ(view.Extent().Right, 5400);
+        const QImage image = view.grab().toImage();
+        EXPECT_DOUBLE_EQ(view.Extent().Right, 5400);
+        EXPECT_EQ(image.pixelColor(static_cast<int>(std::lround(view.FromMapX(5200) / 15)),
+                                   static_cast<int>(std::lround(view.FromMapY(7100) / 15))),
+                  QColor(Qt::red));
+    }
+}
+
+// An extent set after the layers were closed (a program restoring a view) is
+// kept for the layers that come next.
+TEST_F(MapExtentTest, AnExtentSetOnTheEmptyMapIsKept) {
+    map.Layers().Add(parcelLayer(folder.path(), "a", {{"POLYGON ((0 0, 40 0, 40 20, 0 20, 0 0))", "LUC", 1}}));
+    map.grab();
+    map.Layers().Clear();
+    map.setExtent(Rectangle{10, 30, 15, 5, 0, 0});
+    map.Layers().Add(parcelLayer(folder.path(), "b", {{"POLYGON ((0 0, 400 0, 400 200, 0 200, 0 0))", "LUC", 1}}));
+    map.grab();
+    EXPECT_DOUBLE_EQ(map.Extent().Bottom, 5);
+    EXPECT_DOUBLE_EQ(map.Extent().Top, 15);
+}
+
 }  // namespace
 }  // namespace land::map

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -184,15 +186,19 @@ protected:
 
 TEST_F(TrackingTest, RectangleFromADragNothingOnEscapeAndNoZeroSizeZoom) {
     std::optional<Rectangle> got;
+    // The user's moves after the press: queued once the press has arrived, so
+    // that a slow machine cannot deliver them before it.
+    std::vector<std::function<void()>> steps;
     QObject::connect(&map, &Map::MouseDown, [&](int button, int, double x, double y) {
         EXPECT_EQ(button, 1);
         EXPECT_DOUBLE_EQ(x, 20 * 15.0);
         EXPECT_DOUBLE_EQ(y, 10 * 15.0);
+        later(&map, std::exchange(steps, {}));
         got = map.TrackRectangle();
         if (got) map.setExtent(*got);
     });
-    later(&map, {[&] { QTest::mouseMove(&map, QPoint(60, 50)); },
-           [&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(60, 50)); }});
+    steps = {[&] { QTest::mouseMove(&map, QPoint(60, 50)); },
+             [&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(60, 50)); }};
     QTest::mousePress(&map, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
     ASSERT_TRUE(got);
     EXPECT_DOUBLE_EQ(got->Left, 20);
@@ -203,9 +209,9 @@ TEST_F(TrackingTest, RectangleFromADragNothingOnEscapeAndNoZeroSizeZoom) {
     EXPECT_DOUBLE_EQ(zoomed.Height(), 40);
 
     // Esc: nothing, and the extent stays.
-    later(&map, {[&] { QTest::mouseMove(&map, QPoint(80, 60)); },
-           [&] { QTest::keyClick(&map, Qt::Key_Escape); },
-           [&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(80, 60)); }});
+    steps = {[&] { QTest::mouseMove(&map, QPoint(80, 60)); },
+             [&] { QTest::keyClick(&map, Qt::Key_Escape); },
+             [&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(80, 60)); }};
     QTest::mousePress(&map, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
     EXPECT_FALSE(got);
     EXPECT_EQ(map.Extent(), zoomed);
@@ -288,6 +294,28 @@ TEST_F(TrackingTest, PanMovesTheExtentWithTheDragAndRedrawsOnce) {
     EXPECT_DOUBLE_EQ(map.Extent().Left, before.Left - 50);
     EXPECT_DOUBLE_EQ(map.Extent().Top, before.Top + 20);
     EXPECT_EQ(map.layerDrawCount(), draws + 1);
+}
+
+// Esc and the release arriving together (a busy machine delivers them in one
+// go, before the tracking call returns): the call stays cancelled.
+TEST_F(TrackingTest, EscFollowedAtOnceByTheReleaseStaysCancelled) {
+    for (const bool pan : {false, true}) {
+        SCOPED_TRACE(pan ? "pan" : "rectangle");
+        const Rectangle before = map.Extent();
+        std::optional<Rectangle> got;
+        QObject::connect(&map, &Map::MouseDown, &map, [&, pan](int, int, double, double) {
+            later(&map, {[&] { QTest::mouseMove(&map, QPoint(70, 40)); },
+                         [&] {
+                             QTest::keyClick(&map, Qt::Key_Escape);
+                             QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(70, 40));
+                         }});
+            if (pan) map.Pan();
+            else got = map.TrackRectangle();
+        }, Qt::SingleShotConnection);
+        QTest::mousePress(&map, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        EXPECT_FALSE(got);
+        EXPECT_EQ(map.Extent(), before);
+    }
 }
 
 TEST_F(TrackingTest, MouseMoveReportsButtonShiftAndTwips) {

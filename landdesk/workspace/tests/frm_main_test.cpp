@@ -45,7 +45,8 @@ TEST_F(FrmMainFixture, OpenWithOkAddsATaggedLayer) {
     ASSERT_EQ(form->MapMain->Layers().Count(), 1);
     const std::string tag = "[SHAPEFILE]" + folder + "\\thua.shp";
     EXPECT_EQ(form->MapMain->Layers().Item(0)->Tag, tag);
-    EXPECT_EQ(form->panelText(4), u(" File đang mở: ") + QString::fromStdString(tag));
+    // shown as one path of this platform
+    EXPECT_EQ(form->panelText(4), u(" File đang mở: ") + QString::fromStdString("[SHAPEFILE]" + folder + "/thua.shp"));
     EXPECT_TRUE(form->mnuUtilities->isEnabled());
     EXPECT_EQ(Main().OpenFilePath, path);
     EXPECT_EQ(Main().OpenFolder, folder);

@@ -1,0 +1,21 @@
+#pragma once
+// The deletion marks of a dBASE (.dbf) table. A record deleted by dBASE and
+// the programs that follow it is still in the file, marked with '*' in its
+// first byte, until the table is packed. Such a record is not a record of the
+// table: GDAL skips it, as other GIS programs do, and our readers count on
+// knowing where it was.
+
+#include <cstddef>
+#include <filesystem>
+#include <vector>
+
+#include "common/result.h"
+
+namespace land {
+
+// The 0-based numbers of the records of `dbf` that carry the deletion mark,
+// ascending. An error when the file cannot be read or its header does not
+// describe the records it holds.
+Result<std::vector<size_t>> dbfDeletedRecords(const std::filesystem::path& dbf);
+
+}  // namespace land
