@@ -9,12 +9,16 @@ namespace land::desk {
 
 class FrmLandUse;
 class FrmIdentify;
+class FrmOverlay;
+class FrmCreateKoradmap;
 
 struct Forms {
     FormInstance<FrmLandUse> frmLandUse;
     FormInstance<FrmTaoBanDoHienTrang> frmTaoBanDoHienTrang;
     FormInstance<FrmSplash> frmSplash;
     FormInstance<FrmIdentify> frmIdentify;
+    FormInstance<FrmOverlay> frmOverlay;
+    FormInstance<FrmCreateKoradmap> frmCreateKoradmap;
 };
 
 // The program's windows.

@@ -213,6 +213,29 @@ TEST(SampleCommune, ReplacesAnEarlierCommuneAndItsCodePageFile)
     EXPECT_EQ(test::readShapefile(dir.path() / kParcelsFile).size(), 200u);
 }
 
+TEST(SampleCommune, TheMorenFileHoldsTheParcelsUnderTheMorenFields)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeCommune(options(300, 5), dir.path().string()).ok());
+    GDALAllRegister();
+    const char* open[] = {"ENCODING=", nullptr};
+    GDALDatasetUniquePtr parcels(GDALDataset::Open((dir.path() / kParcelsFile).c_str(), GDAL_OF_VECTOR, nullptr, open, nullptr));
+    GDALDatasetUniquePtr moren(GDALDataset::Open((dir.path() / kMorenParcelsFile).c_str(), GDAL_OF_VECTOR, nullptr, open, nullptr));
+    ASSERT_TRUE(parcels && moren);
+    ASSERT_EQ(moren->GetLayer(0)->GetFeatureCount(), parcels->GetLayer(0)->GetFeatureCount());
+    int bdId = 0;
+    for (auto& m : *moren->GetLayer(0)) {
+        OGRFeatureUniquePtr p(parcels->GetLayer(0)->GetNextFeature());
+        ASSERT_TRUE(p);
+        EXPECT_EQ(m->GetFieldAsInteger("BdID"), ++bdId);
+        EXPECT_STREQ(m->GetFieldAsString("SoTo"), p->GetFieldAsString("SHBANDO"));
+        EXPECT_STREQ(m->GetFieldAsString("SoThua"), p->GetFieldAsString("SHTHUA"));
+        EXPECT_EQ(m->GetFieldAsDouble("DienTich"), p->GetFieldAsDouble("DIENTICH"));
+        EXPECT_STREQ(m->GetFieldAsString("LoaiDat"), p->GetFieldAsString("KH2003"));
+        EXPECT_TRUE(m->GetGeometryRef()->Equals(p->GetGeometryRef()));
+    }
+}
+
 TEST(SampleCommune, SameSeedSameBytesOtherSeedOtherCommune)
 {
     TempDir first, second, third;
@@ -225,7 +248,8 @@ TEST(SampleCommune, SameSeedSameBytesOtherSeedOtherCommune)
         names.insert(entry.path().filename().string());
     const std::set<std::string> expected = {"parcels.shp", "parcels.shx", "parcels.dbf", "parcels2.shp",
                                             "parcels2.shx", "parcels2.dbf", "houses.shp", "houses.shx",
-                                            "houses.dbf", "boundaries.dgn"};
+                                            "houses.dbf", "boundaries.dgn", "moren-parcels.shp",
+                                            "moren-parcels.shx", "moren-parcels.dbf"};
     EXPECT_EQ(names, expected);
     for (const auto& name : names) {
         SCOPED_TRACE(name);
