@@ -111,16 +111,33 @@ Status finish(Shapefile& file)
     return file.memory.saveTo(file.shp.parent_path());
 }
 
-// The polygon of a parcel's ring.
-std::unique_ptr<OGRPolygon> parcelPolygon(const Parcel& p)
+OGRLinearRing* linearRing(const Ring& r)
 {
     auto ring = std::make_unique<OGRLinearRing>();
-    ring->setNumPoints(static_cast<int>(p.ring.size()), FALSE);
-    for (std::size_t i = 0; i < p.ring.size(); ++i)
-        ring->setPoint(static_cast<int>(i), p.ring[i].x, p.ring[i].y);
+    ring->setNumPoints(static_cast<int>(r.size()), FALSE);
+    for (std::size_t i = 0; i < r.size(); ++i)
+        ring->setPoint(static_cast<int>(i), r[i].x, r[i].y);
+    return ring.release();
+}
+
+// The geometry of a parcel: a polygon of its ring and holes, or a multipolygon
+// when it lies in several parts.
+std::unique_ptr<OGRGeometry> parcelPolygon(const Parcel& p)
+{
     auto polygon = std::make_unique<OGRPolygon>();
-    polygon->addRingDirectly(ring.release());
-    return polygon;
+    polygon->addRingDirectly(linearRing(p.ring));
+    for (const auto& h : p.holes)
+        polygon->addRingDirectly(linearRing(h));
+    if (p.parts.empty())
+        return polygon;
+    auto multi = std::make_unique<OGRMultiPolygon>();
+    multi->addGeometryDirectly(polygon.release());
+    for (const auto& part : p.parts) {
+        auto other = std::make_unique<OGRPolygon>();
+        other->addRingDirectly(linearRing(part));
+        multi->addGeometryDirectly(other.release());
+    }
+    return multi;
 }
 
 } // namespace

@@ -213,6 +213,36 @@ TEST(SampleCommune, ReplacesAnEarlierCommuneAndItsCodePageFile)
     EXPECT_EQ(test::readShapefile(dir.path() / kParcelsFile).size(), 200u);
 }
 
+// Real parcels are seldom convex: L- and U-shapes, enclaves, parcels in two parts.
+TEST(SampleCommune, AboutAThirdOfTheParcelsAreNotConvex)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeCommune(options(3000, 9), dir.path().string()).ok());
+    const auto parcels = test::readShapefile(dir.path() / kParcelsFile);
+    ASSERT_EQ(parcels.size(), 3000u);
+    Geos geos;
+    const auto h = geos.handle();
+    int nonConvex = 0, withHole = 0, twoParts = 0;
+    for (const auto& p : parcels) {
+        auto g = geos.fromWkb(p.wkb);
+        ASSERT_TRUE(g);
+        ASSERT_EQ(GEOSisValid_r(h, g.get()), 1);
+        auto hull = geos.own(GEOSConvexHull_r(h, g.get()));
+        double area = 0, hullArea = 0;
+        GEOSArea_r(h, g.get(), &area);
+        GEOSArea_r(h, hull.get(), &hullArea);
+        nonConvex += hullArea - area > 1e-6 ? 1 : 0;
+        if (GEOSGeomTypeId_r(h, g.get()) == GEOS_MULTIPOLYGON)
+            ++twoParts;
+        else if (GEOSGetNumInteriorRings_r(h, g.get()) > 0)
+            ++withHole;
+    }
+    EXPECT_GT(nonConvex, 3000 * 0.28);
+    EXPECT_LT(nonConvex, 3000 * 0.45);
+    EXPECT_GE(withHole, 3);
+    EXPECT_GE(twoParts, 6);
+}
+
 TEST(SampleCommune, TheMorenFileHoldsTheParcelsUnderTheMorenFields)
 {
     TempDir dir;
