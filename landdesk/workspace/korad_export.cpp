@@ -1,11 +1,15 @@
 #include "landdesk/workspace/korad_export.h"
 
+#include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <fstream>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -104,24 +108,42 @@ Result<RowValues> readRow(db::Recordset& rs, double code) {
     return row;
 }
 
-// The output table, filled through OGR.
+// The output table, filled through OGR in memory (GDAL writes a .dbf record by
+// record, a seek and a write each) and written to disk whole at the end.
 class OutputTable {
 public:
-    static Result<std::unique_ptr<OutputTable>> open(const fs::path& dbf) {
+    ~OutputTable() {
+        m_ds.reset();
+        VSIUnlink(m_memory.c_str());
+    }
+    OutputTable(const OutputTable&) = delete;
+    OutputTable& operator=(const OutputTable&) = delete;
+
+    // A table starting as a copy of the template at `templ`.
+    static Result<std::unique_ptr<OutputTable>> open(const fs::path& templ) {
         GDALAllRegister();
+        GByte* bytes = nullptr;
+        vsi_l_offset size = 0;
+        if (!VSIIngestFile(nullptr, templ.c_str(), &bytes, &size, -1) || size == 0) {
+            VSIFree(bytes);
+            return Status::failure("Không đọc được bảng mẫu " + templ.string());
+        }
+        auto table = std::unique_ptr<OutputTable>(new OutputTable);
+        static std::atomic<unsigned> serial{0};
+        table->m_memory = "/vsimem/landdesk-korad-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + "/table.dbf";
+        VSIFCloseL(VSIFileFromMemBuffer(table->m_memory.c_str(), bytes, size, TRUE));  // the memory file owns the bytes
         const char* options[] = {"ENCODING=", nullptr};
         GdalMessages messages;
-        GDALDatasetUniquePtr ds(GDALDataset::Open(dbf.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
+        GDALDatasetUniquePtr ds(GDALDataset::Open(table->m_memory.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
         if (!ds || ds->GetLayerCount() < 1)
-            return Status::failure("Không mở được bảng mẫu " + dbf.string() + ". " + messages.take());
-        auto table = std::unique_ptr<OutputTable>(new OutputTable);
+            return Status::failure("Không mở được bảng mẫu " + templ.string() + ". " + messages.take());
         table->m_layer = ds->GetLayer(0);
         table->m_ds = std::move(ds);
         const OGRFeatureDefn* defn = table->m_layer->GetLayerDefn();
         const char* names[] = {"ID", "ThuaID", "XaID", "ShBando", "SHThua", "DienTich", "KH2003"};
         for (int i = 0; i < 7; ++i) {
             table->m_columns[i] = defn->GetFieldIndex(names[i]);  // without regard to letter case
-            if (table->m_columns[i] < 0) return Status::failure("Bảng mẫu " + dbf.string() + " không có trường " + names[i] + ".");
+            if (table->m_columns[i] < 0) return Status::failure("Bảng mẫu " + templ.string() + " không có trường " + names[i] + ".");
         }
         return table;
     }
@@ -142,16 +164,24 @@ public:
         return Status::success();
     }
 
+    // Writes the table to `dbf`.
     Status close(const fs::path& dbf) {
         GdalMessages messages;
         const bool synced = m_layer->SyncToDisk() == OGRERR_NONE;
         m_ds.reset();
         if (!synced || messages.any()) return Status::failure("Không ghi được " + dbf.string() + ". " + messages.take());
+        vsi_l_offset size = 0;
+        const GByte* data = VSIGetMemFileBuffer(m_memory.c_str(), &size, FALSE);
+        std::ofstream out(dbf, std::ios::binary | std::ios::trunc);
+        if (data) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        out.close();
+        if (!data || !out) return Status::failure("Không ghi được " + dbf.string());
         return Status::success();
     }
 
 private:
     OutputTable() = default;
+    std::string m_memory;  // the table's path in GDAL's memory files
     GDALDatasetUniquePtr m_ds;
     OGRLayer* m_layer = nullptr;
     int m_columns[7] = {};
@@ -249,15 +279,13 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
     if (!made) return made.status();
     WorkFolder work(made.value());
     const std::string workDir = work.path().string();
-    // The table is filled alone (a .shp beside it would pair it with shapes), then joins the set.
-    if (auto s = CopyFileTo(templ, "table.dbf", workDir); !s) return s;
     if (auto s = CopyFileTo(shp, set + ".shp", workDir); !s) return s;
     if (auto s = CopyFileTo(withExtension(shp, ".shx"), set + ".shx", workDir); !s) return s;
     std::error_code ec;
     const auto shxSize = fs::file_size(work.path() / (set + ".shx"), ec);
     if (progress.setRange) progress.setRange(ec || shxSize < 100 ? 0 : static_cast<long>((shxSize - 100) / 8));
 
-    auto table = OutputTable::open(work.path() / "table.dbf");
+    auto table = OutputTable::open(templ);
     if (!table) return table.status();
     const std::string sourceDbf = withExtension(shp, ".dbf");
     if (auto s = OpenDbfConnection(sourceDbf); !s) return s;

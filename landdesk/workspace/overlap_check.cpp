@@ -1,6 +1,7 @@
 #include "landdesk/workspace/overlap_check.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -109,11 +110,146 @@ void measure(std::vector<FirstParcel>& block, int threads) {
     for (auto& t : pool) t.join();
 }
 
+// ---- the common area from the boundaries ----
+
+struct Pt {
+    double x, y;
+};
+// Closed rings (last point repeats the first), each with the interior on its left.
+using Rings = std::vector<std::vector<Pt>>;
+
+bool readRing(GEOSContextHandle_t ctx, const GEOSGeometry* ring, bool interiorLeftIsCcw, Rings& out) {
+    const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(ctx, ring);
+    unsigned n = 0;
+    if (!seq || !GEOSCoordSeq_getSize_r(ctx, seq, &n)) return false;
+    if (n < 4) return true;
+    std::vector<Pt> pts(n);
+    for (unsigned i = 0; i < n; ++i)
+        if (!GEOSCoordSeq_getXY_r(ctx, seq, i, &pts[i].x, &pts[i].y)) return false;
+    char ccw = 0;
+    if (!GEOSCoordSeq_isCCW_r(ctx, seq, &ccw)) return false;
+    if ((ccw != 0) != interiorLeftIsCcw) std::reverse(pts.begin(), pts.end());
+    out.push_back(std::move(pts));
+    return true;
+}
+
+// The rings of a Polygon or MultiPolygon: outer rings counter-clockwise, holes clockwise.
+bool readRings(GEOSContextHandle_t ctx, const GEOSGeometry* g, Rings& out) {
+    const int type = GEOSGeomTypeId_r(ctx, g);
+    if (type == GEOS_MULTIPOLYGON) {
+        const int parts = GEOSGetNumGeometries_r(ctx, g);
+        for (int i = 0; i < parts; ++i)
+            if (!readRings(ctx, GEOSGetGeometryN_r(ctx, g, i), out)) return false;
+        return true;
+    }
+    if (type != GEOS_POLYGON) return false;
+    if (GEOSisEmpty_r(ctx, g) == 1) return true;
+    if (!readRing(ctx, GEOSGetExteriorRing_r(ctx, g), true, out)) return false;
+    const int holes = GEOSGetNumInteriorRings_r(ctx, g);
+    for (int i = 0; i < holes; ++i)
+        if (!readRing(ctx, GEOSGetInteriorRingN_r(ctx, g, i), false, out)) return false;
+    return true;
+}
+
+double cross(Pt a, Pt b) { return a.x * b.y - a.y * b.x; }
+Pt sub(Pt a, Pt b) { return {a.x - b.x, a.y - b.y}; }
+
+// Distances below this (metres) count as lying on a boundary: the shared
+// edges of neighbouring parcels, split at points computed in floating point.
+constexpr double kOnBoundary = 1e-8;
+
+enum class Where { Outside, Inside, SameWay, OtherWay };
+
+// Where point m lies against the rings; on a boundary edge, whether that edge
+// runs the way of `direction`.
+Where classify(Pt m, Pt direction, const Rings& rings) {
+    bool inside = false;
+    for (const auto& ring : rings) {
+        for (size_t i = 1; i < ring.size(); ++i) {
+            const Pt p = ring[i - 1], q = ring[i];
+            const Pt e = sub(q, p);
+            const double len2 = e.x * e.x + e.y * e.y;
+            const double c = cross(e, sub(m, p));
+            if (c * c <= kOnBoundary * kOnBoundary * len2) {
+                const double t = (m.x - p.x) * e.x + (m.y - p.y) * e.y;
+                if (t >= 0 && t <= len2) return e.x * direction.x + e.y * direction.y > 0 ? Where::SameWay : Where::OtherWay;
+            }
+            if ((p.y > m.y) != (q.y > m.y) && m.x < p.x + (m.y - p.y) * e.x / e.y) inside = !inside;
+        }
+    }
+    return inside ? Where::Inside : Where::Outside;
+}
+
+// Twice the signed area swept by the pieces of `mine`'s edges that lie inside
+// `theirs`, and, when `keepShared`, by those on a boundary both run the same way.
+double insideSum(const Rings& mine, const Rings& theirs, bool keepShared) {
+    double sum = 0;
+    std::vector<double> cuts;
+    for (const auto& ring : mine) {
+        for (size_t i = 1; i < ring.size(); ++i) {
+            const Pt p = ring[i - 1], q = ring[i];
+            const Pt e = sub(q, p);
+            const double len2 = e.x * e.x + e.y * e.y;
+            if (len2 == 0) continue;
+            cuts.assign({0.0, 1.0});
+            const double minX = std::min(p.x, q.x), maxX = std::max(p.x, q.x);
+            const double minY = std::min(p.y, q.y), maxY = std::max(p.y, q.y);
+            for (const auto& other : theirs) {
+                for (size_t k = 1; k < other.size(); ++k) {
+                    const Pt r = other[k - 1], s = other[k];
+                    if (std::max(r.x, s.x) < minX - kOnBoundary || std::min(r.x, s.x) > maxX + kOnBoundary ||
+                        std::max(r.y, s.y) < minY - kOnBoundary || std::min(r.y, s.y) > maxY + kOnBoundary)
+                        continue;
+                    // A corner of theirs on this edge cuts it, also when it lies a rounding off it.
+                    const Pt v = sub(r, p);
+                    const double side = cross(e, v);
+                    if (side * side <= kOnBoundary * kOnBoundary * len2) {
+                        const double t = (v.x * e.x + v.y * e.y) / len2;
+                        if (t > 0 && t < 1) cuts.push_back(t);
+                        continue;
+                    }
+                    // A proper crossing (the edges' ends are the corners above).
+                    const Pt f = sub(s, r);
+                    const double d = cross(e, f);
+                    if (d == 0) continue;
+                    const double t = cross(v, f) / d, u = cross(v, e) / d;
+                    if (t > 0 && t < 1 && u > 0 && u < 1) cuts.push_back(t);
+                }
+            }
+            std::sort(cuts.begin(), cuts.end());
+            Pt a = p;
+            for (size_t c = 1; c < cuts.size(); ++c) {
+                if (cuts[c] == cuts[c - 1]) continue;
+                const Pt b = c + 1 == cuts.size() ? q : Pt{p.x + cuts[c] * e.x, p.y + cuts[c] * e.y};
+                const Where where = classify({(a.x + b.x) / 2, (a.y + b.y) / 2}, e, theirs);
+                if (where == Where::Inside || (keepShared && where == Where::SameWay)) sum += cross(a, b);
+                a = b;
+            }
+        }
+    }
+    return sum;
+}
+
 }  // namespace
 
 double roundedArea(double area) { return RoundHalfEven(area * 100) / 100; }
 
 std::optional<double> commonArea(GEOSContextHandle_t ctx, const GEOSGeometry* a, const GEOSGeometry* b) {
+    if (!a || !b) return 0.0;
+    Rings ra, rb;
+    if (!readRings(ctx, a, ra) || !readRings(ctx, b, rb)) return geosCommonArea(ctx, a, b);
+    if (ra.empty() || rb.empty()) return 0.0;
+    // Coordinates relative to a corner of the first, so that the products keep their digits.
+    const Pt origin = ra.front().front();
+    for (Rings* rings : {&ra, &rb})
+        for (auto& ring : *rings)
+            for (auto& p : ring) p = {p.x - origin.x, p.y - origin.y};
+    const double twice = insideSum(ra, rb, true) + insideSum(rb, ra, false);
+    if (!std::isfinite(twice)) return geosCommonArea(ctx, a, b);
+    return std::max(0.0, twice / 2);
+}
+
+std::optional<double> geosCommonArea(GEOSContextHandle_t ctx, const GEOSGeometry* a, const GEOSGeometry* b) {
     if (!a || !b) return 0.0;
     GEOSGeometry* common = GEOSIntersection_r(ctx, a, b);
     if (!common) common = GEOSIntersectionPrec_r(ctx, a, b, 1e-6);

@@ -6,8 +6,10 @@
 //
 // The walk is the map component's: each first-file parcel in record order,
 // its candidates in the second file by SearchShape (method 4) in search order.
-// The areas of the common parts are measured on several threads, each with
-// its own GEOS context; the report is then written in the walk's order, so it
+// Pairs of the same parcel, and pairs whose boxes cannot share more than the
+// tolerance, are passed without measuring. The other common areas are
+// measured from the boundaries on several threads, each with its own GEOS
+// context for reading; the report is then written in the walk's order, so it
 // is the same bytes whatever the number of threads.
 
 #include <functional>
@@ -48,9 +50,15 @@ double roundedArea(double area);
 Result<OverlapResult> overlapReport(const map::MapLayer& first, const map::MapLayer& second, double tolerance,
                                     const OverlapProgress& progress = {}, int threads = 0);
 
-// The area of the common part of two polygonal geometries through GEOS, on
-// the caller's context; a failed overlay is retried on a 1e-6 m grid.
-// Nothing when both fail.
+// The area of the common part of two valid polygonal geometries, without
+// building it: the boundary pieces of each that lie inside the other (and the
+// stretches both share, running the same way) are integrated. Agrees with
+// GEOS's overlay to 1e-9 relative. Reads the geometries only, through the
+// caller's context; nothing when a geometry is not polygonal.
 std::optional<double> commonArea(GEOSContextHandle_t ctx, const GEOSGeometry* a, const GEOSGeometry* b);
+
+// The same through GEOS's overlay; a failed overlay is retried on a 1e-6 m
+// grid. Nothing when both fail.
+std::optional<double> geosCommonArea(GEOSContextHandle_t ctx, const GEOSGeometry* a, const GEOSGeometry* b);
 
 }  // namespace land::desk

@@ -284,24 +284,24 @@ TEST(OverlapCheck, SampleCommuneReportIsTheSameOnOneThreadAndManyAndItsAreasAreG
     ASSERT_TRUE(one && many);
     EXPECT_EQ(one->text, many->text);
     EXPECT_GT(std::count(one->text.begin(), one->text.end(), '\n'), 5);
-    // Every common area agrees with the map component's overlay to 1e-9.
+    // Every common area agrees with GEOS's overlay to 1e-9 relative (slivers
+    // of 1e-8 m² that GEOS leaves between neighbours aside).
     auto records = first.Records();
-    int compared = 0;
+    int compared = 0, overlapping = 0;
     for (records->MoveFirst(); !records->Eof(); records->MoveNext()) {
         const map::Shape s1 = records->shape();
         auto found = second.SearchShape(s1, map::moExtentOverlap).value();
         for (found->MoveFirst(); !found->Eof(); found->MoveNext()) {
             const map::Shape s2 = found->shape();
-            auto common = s1.Intersect(s2);
-            ASSERT_TRUE(common);
-            const double expected = common.value() ? common.value()->Area() : 0;
+            const auto expected = geosCommonArea(map::geosContext(), s1.geos(), s2.geos());
             const auto area = commonArea(map::geosContext(), s1.geos(), s2.geos());
-            ASSERT_TRUE(area);
-            // (the map component's clip of two convex parcels drops slivers of 1e-9 m² that GEOS keeps)
-            EXPECT_NEAR(*area, expected, std::max(1e-9 * expected, 1e-8));
+            ASSERT_TRUE(area && expected);
+            EXPECT_NEAR(*area, *expected, std::max(1e-9 * *expected, 1e-8)) << s1.toWkt() << "\n" << s2.toWkt();
             ++compared;
+            overlapping += *expected > 1 ? 1 : 0;
         }
     }
+    EXPECT_GT(overlapping, 1500);
     EXPECT_GT(compared, 1500);
 }
 
