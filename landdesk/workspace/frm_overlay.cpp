@@ -5,6 +5,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+#include <climits>
+
 #include "common/map/data_connection.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/common_dialog.h"
@@ -61,7 +64,6 @@ FrmOverlay::FrmOverlay(ui::CommonDialog& dialog, QWidget* parent) : QWidget(pare
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setGeometry(16, 140, 428, 18);
     ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 0);
     ProgressBar1->setValue(0);
 
     connect(cmdSource, &QPushButton::clicked, this, [this] { cmdSource_Click(); });
@@ -104,7 +106,9 @@ void FrmOverlay::cmdOverlay_Click() {
         folder = GetFolder(path1).value();  // openLayer has taken it already
         OverlapProgress progress;
         progress.setRange = [this](long max) {
-            ProgressBar1->setRange(0, static_cast<int>(std::min<long>(max, INT_MAX)));
+            // An empty first file gives an empty bar, not Qt's busy animation of a 0..0 range.
+            ProgressBar1->setRange(0, static_cast<int>(std::clamp<long>(max, 1, INT_MAX)));
+            ProgressBar1->setValue(0);
         };
         progress.setValue = [this](long value) {
             if (value != ProgressBar1->value()) ProgressBar1->setValue(static_cast<int>(value));

@@ -224,6 +224,8 @@ TEST_F(OverlapFixture, ParcelsWithoutNumbersAreNeverTheSameParcelAndAnEmptyFirst
     const std::string empty = file("empty.shp", {});
     run(empty, b, "0.1");
     EXPECT_EQ(report(kOverlapReport), kOverlapHeader);
+    EXPECT_EQ(window().ProgressBar1->maximum(), 1);
+    EXPECT_EQ(window().ProgressBar1->value(), 0);
 }
 
 TEST_F(OverlapFixture, ABowTieIsMeasuredByItsTwoLobes) {
