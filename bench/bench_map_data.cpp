@@ -3,8 +3,7 @@
 //   BM_OverlapWalk/N  for each parcel of parcels.shp, SearchShape (method 4) on
 //                     parcels2.shp, then Intersect and Area on every candidate
 //   BM_GeosFloor/N    the same walk written directly on the GEOS C API
-// The communes are written once per size into $LANDSUITE_BENCH_DIR (kept for
-// later runs) or a temporary folder (removed at exit).
+// The communes: bench_commune.h.
 
 #include <benchmark/benchmark.h>
 #include <gdal_priv.h>
@@ -20,6 +19,7 @@
 
 #include "common/map/data_connection.h"
 #include "common/map/map_layer.h"
+#include "bench/bench_commune.h"
 #include "samples/samplecommune.h"
 
 namespace {
@@ -27,44 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace land::map;
 
-struct BenchFolder {
-    fs::path base;
-    bool keep = false;
-    BenchFolder() {
-        if (const char* dir = std::getenv("LANDSUITE_BENCH_DIR"); dir && *dir) {
-            base = dir;
-            keep = true;
-        } else {
-            base = fs::temp_directory_path() / ("landsuite-bench-mapdata-" + std::to_string(::getpid()));
-        }
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        if (!keep) fs::remove_all(base, ec);
-    }
-};
-
-// The folder of the sample commune of n parcels, written on first use.
-fs::path communeFolder(int n, benchmark::State& state) {
-    static BenchFolder folder;
-    const fs::path dir = folder.base / ("commune-" + std::to_string(n));
-    if (!fs::exists(dir / land::samples::kParcels2File)) {
-        land::samples::CommuneOptions options;
-        options.parcels = n;
-        options.seed = 1;
-        const auto status = land::samples::writeCommune(options, dir.string());
-        if (!status.ok()) state.SkipWithError(status.error().c_str());
-    }
-    return dir;
-}
-
-std::shared_ptr<MapLayer> openLayer(const fs::path& dir, const char* name) {
-    DataConnection connection;
-    connection.Database = dir.string();
-    if (!connection.Connect()) return nullptr;
-    auto dataset = connection.FindGeoDataset(name);
-    return dataset ? std::make_shared<MapLayer>(dataset) : nullptr;
-}
+using land::bench::communeFolder;
+using land::bench::openLayer;
 
 void BM_OpenAndWalk(benchmark::State& state) {
     const fs::path dir = communeFolder(static_cast<int>(state.range(0)), state);

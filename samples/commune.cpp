@@ -3,6 +3,7 @@
 #include "samples/landuse.h"
 #include "samples/namebook.h"
 #include "samples/random.h"
+#include "samples/reshape.h"
 #include "samples/voronoi.h"
 
 #include <algorithm>
@@ -81,16 +82,16 @@ private:
     std::array<std::pair<double, double>, 5> m_harmonics;
 };
 
-// The cells of the n sites of a jittered grid that lie deepest inside an
-// outline around the centre, in one Voronoi diagram. Sites in a ring outside
+// The cells, some `spacing` metres apart, of the n sites of a jittered grid
+// that lie deepest inside an outline around the centre, in one Voronoi diagram. Sites in a ring outside
 // them take part in the diagram so that the outer parcels are bounded by
 // neighbours, not by the diagram's frame.
-Status tessellate(int n, Random& random, Point centre, std::vector<Ring>& cells)
+Status tessellate(int n, double spacing, Random& random, Point centre, std::vector<Ring>& cells)
 {
     const Outline outline(random);
-    const double scale = std::sqrt(n * kSpacing * kSpacing / outline.area());
-    const double half = scale * outline.maxRadius() * 1.08 + 5 * kSpacing;
-    const int side = static_cast<int>(std::ceil(2 * half / kSpacing));
+    const double scale = std::sqrt(n * spacing * spacing / outline.area());
+    const double half = scale * outline.maxRadius() * 1.08 + 5 * spacing;
+    const int side = static_cast<int>(std::ceil(2 * half / spacing));
 
     struct Candidate {
         Point at;
@@ -102,8 +103,8 @@ Status tessellate(int n, Random& random, Point centre, std::vector<Ring>& cells)
         for (int i = 0; i < side; ++i) {
             const double u = random.uniform(-kJitter, kJitter);
             const double v = random.uniform(-kJitter, kJitter);
-            const double dx = -half + (i + 0.5 + u) * kSpacing;
-            const double dy = -half + (j + 0.5 + v) * kSpacing;
+            const double dx = -half + (i + 0.5 + u) * spacing;
+            const double dy = -half + (j + 0.5 + v) * spacing;
             const double depth = std::hypot(dx, dy) / (scale * outline.radius(std::atan2(dy, dx)));
             candidates.push_back({{centre.x + dx, centre.y + dy}, depth});
         }
@@ -116,14 +117,14 @@ Status tessellate(int n, Random& random, Point centre, std::vector<Ring>& cells)
     });
 
     const double limit = candidates[order[static_cast<std::size_t>(n) - 1]].depth
-        + 4 * kSpacing / (scale * outline.minRadius());
+        + 4 * spacing / (scale * outline.minRadius());
     std::vector<Point> sites;
     for (auto i : order) {
         if (sites.size() >= static_cast<std::size_t>(n) && candidates[i].depth > limit)
             break;
         sites.push_back(candidates[i].at);
     }
-    if (auto status = voronoiCells(sites, 2 * kSpacing, cells); !status)
+    if (auto status = voronoiCells(sites, 2 * spacing, cells); !status)
         return status;
     cells.resize(static_cast<std::size_t>(n));
     return Status::success();
@@ -204,7 +205,7 @@ private:
 // parcels are numbered within their sheet in bands from north to south, west
 // to east, the way surveyors number them. The parcels come back in sheet and
 // number order.
-std::vector<Parcel> numberParcels(std::vector<Ring>&& cells)
+std::vector<Parcel> numberParcels(std::vector<ParcelShape>&& cells)
 {
     struct Placed {
         Point centre;
@@ -215,7 +216,7 @@ std::vector<Parcel> numberParcels(std::vector<Ring>&& cells)
     std::vector<Point> centres;
     centres.reserve(cells.size());
     for (const auto& c : cells) {
-        centres.push_back(centroid(c));
+        centres.push_back(centroid(c.ring));
         minX = std::min(minX, centres.back().x);
         maxY = std::max(maxY, centres.back().y);
     }
@@ -239,10 +240,19 @@ std::vector<Parcel> numberParcels(std::vector<Ring>&& cells)
             number = 0;
         }
         auto& p = parcels[i];
-        p.ring = std::move(cells[placed[i].cell]);
+        auto& shape = cells[placed[i].cell];
+        p.ring = std::move(shape.ring);
+        p.holes = std::move(shape.holes);
+        p.parts = std::move(shape.parts);
+        p.core = std::move(shape.core);
         p.sheet = sheet;
         p.number = ++number;
-        p.area = round1(std::abs(signedArea(p.ring)));
+        double area = std::abs(signedArea(p.ring));
+        for (const auto& h : p.holes)
+            area -= std::abs(signedArea(h));
+        for (const auto& part : p.parts)
+            area += std::abs(signedArea(part));
+        p.area = round1(area);
     }
     return parcels;
 }
@@ -293,7 +303,7 @@ void describeParcels(Commune& commune, Random& random, const NameBook& names, co
         if (use.hasHouses) {
             const int count = random.chance(0.3) ? 2 : 1;
             for (int i = 0; i < count; ++i)
-                commune.houses.push_back({pointInside(random, p.ring), drawHouseKind(random)});
+                commune.houses.push_back({pointInside(random, p.core.empty() ? p.ring : p.core), drawHouseKind(random)});
         }
     }
 }
@@ -361,6 +371,9 @@ std::vector<Parcel> laterSurvey(const std::vector<Parcel>& parcels, Random& rand
     std::size_t shifts = std::max<std::size_t>(2, n / 150);
     std::vector<int> change(n, 0); // 1 split, 2 shift
     for (auto i : shuffledIndices(random, n)) {
+        // Only single convex cells are split or shifted.
+        if (!parcels[i].core.empty() || !parcels[i].holes.empty() || !parcels[i].parts.empty())
+            continue;
         if (splits > 0) {
             change[i] = 1;
             --splits;
@@ -437,16 +450,24 @@ Status buildCommune(const CommuneOptions& options, Commune& commune)
         if (attempt == kOutlineAttempts)
             return Status::failure("no commune outline without holes for this seed");
         Random shape = root.fork(100 + static_cast<std::uint64_t>(attempt));
-        if (auto status = tessellate(options.parcels, shape, centre, cells); !status)
+        // Cells small enough that the parcels merged from them keep the mean area.
+        const int count = cellsForParcels(options.parcels);
+        const double spacing = kSpacing * std::sqrt(static_cast<double>(options.parcels) / count);
+        if (auto status = tessellate(count, spacing, shape, centre, cells); !status)
             return status;
         if (tilesOnePiece(cells))
             break;
     }
 
+    std::vector<ParcelShape> shapes;
+    Random reshaping = root.fork(7);
+    if (auto status = reshapeCells(std::move(cells), options.parcels, reshaping, shapes); !status)
+        return status;
+
     try {
         commune = Commune{};
         commune.xaId = options.xaId;
-        commune.parcels = numberParcels(std::move(cells));
+        commune.parcels = numberParcels(std::move(shapes));
         Random naming = root.fork(2);
         const NameBook names(naming);
         const Settlement settlement(root.fork(3).next(), names);

@@ -24,6 +24,9 @@ struct CommuneOptions {
 // One parcel with the attribute fields of the parcel files. Texts are TCVN3 bytes.
 struct Parcel {
     Ring ring;              // clockwise, in metres of the projected grid
+    std::vector<Ring> holes; // enclaves inside the ring (parcels of their own), counter-clockwise
+    std::vector<Ring> parts; // further parts of a parcel in two parts, clockwise
+    Ring core;              // a convex piece clear of the holes (empty: the ring itself)
     int sheet = 0;          // SHBANDO, map-sheet number
     int number = 0;         // SHTHUA, parcel number within the sheet
     double area = 0;        // DIENTICH, m² to one decimal
@@ -45,7 +48,9 @@ struct House {
 struct Commune {
     int xaId = 0;
     // Parcels tiling the commune without gaps or overlaps, ordered by sheet and
-    // number; a few carry a duplicate or zero number or an empty land use.
+    // number; about a third are not convex (L- and U-shapes, a few with an
+    // enclave, a few in two parts); a few carry a duplicate or zero number or
+    // an empty land use.
     std::vector<Parcel> parcels;
     // A later survey of the same commune: most parcels as in the first, some
     // split in two (the new part renumbered) and some shifted by a few metres,

@@ -30,7 +30,13 @@ Status writeBoundaryDrawing(const std::vector<Parcel>& parcels, const std::files
     double minX = std::numeric_limits<double>::max(), minY = minX;
     for (const auto& p : parcels) {
         rings.push_back(&p.ring);
-        for (const auto& pt : p.ring) {
+        for (const auto& h : p.holes)
+            rings.push_back(&h);
+        for (const auto& part : p.parts)
+            rings.push_back(&part);
+    }
+    for (const Ring* r : rings) {
+        for (const auto& pt : *r) {
             minX = std::min(minX, pt.x);
             minY = std::min(minY, pt.y);
         }

@@ -24,6 +24,9 @@ const Writer kWriters[] = {
     {kParcels2File, [](const Commune& c, const std::filesystem::path& path) {
          return writeParcelShapefile(c.parcels2, c.xaId, path);
      }},
+    {kMorenParcelsFile, [](const Commune& c, const std::filesystem::path& path) {
+         return writeMorenParcelShapefile(c.parcels, path);
+     }},
     {kHousesFile, [](const Commune& c, const std::filesystem::path& path) {
          return writeHouseShapefile(c.houses, path);
      }},

@@ -29,6 +29,13 @@ constexpr FieldSpec kParcelFields[] = {
 };
 enum ParcelField { SHBANDO, SHTHUA, DIENTICH, KH2003, DIENTICHPL, XAID, THUAID, TENCHU, DIACHI, DIADANH };
 
+// A MOREN parcel file: the feature number, sheet and parcel numbers as texts,
+// the area and the land-use symbol, as the KORAD export reads them.
+constexpr FieldSpec kMorenFields[] = {
+    {"BdID", OFTInteger, 9, 0},   {"SoTo", OFTString, 6, 0},  {"SoThua", OFTString, 6, 0},
+    {"DienTich", OFTReal, 12, 1}, {"LoaiDat", OFTString, 10, 0},
+};
+
 constexpr FieldSpec kHouseFields[] = {
     {"SHBANDO", OFTInteger, 5, 0},
     {"SHTHUA", OFTInteger, 6, 0},
@@ -104,7 +111,57 @@ Status finish(Shapefile& file)
     return file.memory.saveTo(file.shp.parent_path());
 }
 
+OGRLinearRing* linearRing(const Ring& r)
+{
+    auto ring = std::make_unique<OGRLinearRing>();
+    ring->setNumPoints(static_cast<int>(r.size()), FALSE);
+    for (std::size_t i = 0; i < r.size(); ++i)
+        ring->setPoint(static_cast<int>(i), r[i].x, r[i].y);
+    return ring.release();
+}
+
+// The geometry of a parcel: a polygon of its ring and holes, or a multipolygon
+// when it lies in several parts.
+std::unique_ptr<OGRGeometry> parcelPolygon(const Parcel& p)
+{
+    auto polygon = std::make_unique<OGRPolygon>();
+    polygon->addRingDirectly(linearRing(p.ring));
+    for (const auto& h : p.holes)
+        polygon->addRingDirectly(linearRing(h));
+    if (p.parts.empty())
+        return polygon;
+    auto multi = std::make_unique<OGRMultiPolygon>();
+    multi->addGeometryDirectly(polygon.release());
+    for (const auto& part : p.parts) {
+        auto other = std::make_unique<OGRPolygon>();
+        other->addRingDirectly(linearRing(part));
+        multi->addGeometryDirectly(other.release());
+    }
+    return multi;
+}
+
 } // namespace
+
+Status writeMorenParcelShapefile(const std::vector<Parcel>& parcels, const std::filesystem::path& shp)
+{
+    Shapefile file{shp, {}, {}, nullptr};
+    if (auto status = createShapefile(wkbPolygon, kMorenFields, file); !status)
+        return status;
+    OGRFeature feature(file.layer->GetLayerDefn());
+    int bdId = 0;
+    for (const auto& p : parcels) {
+        feature.SetGeometryDirectly(parcelPolygon(p).release());
+        feature.SetFID(OGRNullFID);
+        feature.SetField(0, ++bdId);
+        feature.SetField(1, std::to_string(p.sheet).c_str());
+        feature.SetField(2, std::to_string(p.number).c_str());
+        feature.SetField(3, p.area);
+        feature.SetField(4, p.landUse.c_str());
+        if (file.layer->CreateFeature(&feature) != OGRERR_NONE)
+            return gdalFailure("cannot write a parcel into " + shp.string());
+    }
+    return finish(file);
+}
 
 Status writeParcelShapefile(const std::vector<Parcel>& parcels, int xaId, const std::filesystem::path& shp)
 {
@@ -113,13 +170,7 @@ Status writeParcelShapefile(const std::vector<Parcel>& parcels, int xaId, const 
         return status;
     OGRFeature feature(file.layer->GetLayerDefn());
     for (const auto& p : parcels) {
-        auto ring = std::make_unique<OGRLinearRing>();
-        ring->setNumPoints(static_cast<int>(p.ring.size()), FALSE);
-        for (std::size_t i = 0; i < p.ring.size(); ++i)
-            ring->setPoint(static_cast<int>(i), p.ring[i].x, p.ring[i].y);
-        auto polygon = std::make_unique<OGRPolygon>();
-        polygon->addRingDirectly(ring.release());
-        feature.SetGeometryDirectly(polygon.release());
+        feature.SetGeometryDirectly(parcelPolygon(p).release());
         feature.SetFID(OGRNullFID);
         feature.SetField(SHBANDO, p.sheet);
         feature.SetField(SHTHUA, p.number);

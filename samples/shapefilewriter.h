@@ -15,6 +15,10 @@ namespace land::samples {
 // recodes them. Fails with GDAL's error text.
 Status writeParcelShapefile(const std::vector<Parcel>& parcels, int xaId, const std::filesystem::path& shp);
 
+// Writes the parcels as a MOREN parcel file: BdID (the feature number, 1 up),
+// SoTo and SoThua (sheet and parcel number as texts), DienTich and LoaiDat.
+Status writeMorenParcelShapefile(const std::vector<Parcel>& parcels, const std::filesystem::path& shp);
+
 // Writes the houses as a point shapefile with the fields SHBANDO and SHTHUA,
 // both 0 until a tool gives each house the numbers of its parcel, and LOAINHA,
 // the house grade.

@@ -28,4 +28,13 @@ Status OpenMdbConnection(const std::string& path);
 // one open here; a failure comes back to the caller.
 Status OpenDbfConnection(const std::string& source);
 
+// Closes cnDbf when it goes: the database check and the KORAD export close it
+// after each run, whichever way the run ends.
+struct CloseDbfAtEnd {
+    CloseDbfAtEnd() = default;
+    CloseDbfAtEnd(const CloseDbfAtEnd&) = delete;
+    CloseDbfAtEnd& operator=(const CloseDbfAtEnd&) = delete;
+    ~CloseDbfAtEnd() { Connection().cnDbf.Close(); }
+};
+
 }  // namespace land::desk

@@ -9,6 +9,8 @@ namespace land::desk {
 
 class FrmLandUse;
 class FrmIdentify;
+class FrmOverlay;
+class FrmCreateKoradmap;
 
 }  // namespace land::desk
 
@@ -24,6 +26,8 @@ struct Forms {
     FormInstance<FrmSplash> frmSplash;
     FormInstance<FrmIdentify> frmIdentify;
     FormInstance<symbology::FrmLayerSymbol> frmLayerSymbol;
+    FormInstance<FrmOverlay> frmOverlay;
+    FormInstance<FrmCreateKoradmap> frmCreateKoradmap;
 };
 
 // The program's windows.

@@ -14,14 +14,18 @@
 #include "common/layer_tag.h"
 #include "common/map/legend.h"
 #include "common/map/map.h"
+#include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
 #include "common/values.h"
 #include "landdesk/conversion/conversion_forms.h"
 #include "landdesk/workspace/connection_module.h"
 #include "landdesk/workspace/file_helpers.h"
 #include "landdesk/workspace/forms.h"
+#include "landdesk/workspace/database_check.h"
+#include "landdesk/workspace/frm_create_korad_map.h"
 #include "landdesk/workspace/frm_identify.h"
 #include "landdesk/workspace/frm_land_use.h"
+#include "landdesk/workspace/frm_overlay.h"
 #include "landdesk/workspace/layer_opening.h"
 #include "landdesk/workspace/main_module.h"
 #include "landdesk/workspace/map_tools.h"
@@ -353,6 +357,7 @@ void FrmMain::forgetClosedFeatures() {
 void FrmMain::unloadOtherWindows() {
     forms().frmIdentify.unload();
     forms().frmLayerSymbol.unload();
+    forms().frmOverlay.unload();
     conversion::unloadConversionWindows();
 }
 
@@ -364,11 +369,34 @@ void FrmMain::closeEvent(QCloseEvent* event) {
     unloadOtherWindows();
 }
 
-void FrmMain::mnuDup_Click() {}        // the database check comes with its own window
+void FrmMain::mnuDup_Click() {
+    Result<std::string> folder = Status::failure("");
+    {
+        ui::BusyPointer busy;
+        folder = runDatabaseCheck(Main().OpenFilePath, Main().OpenFolder, Main().OpenFileTitle);
+    }
+    if (!folder) {
+        ui::MsgBox(QString::fromStdString(folder.error()), ui::vbCritical);
+        return;
+    }
+    ui::MsgBox(u("Thuc hien xong, File loi ghi tai: ") + QString::fromStdString(folder.value()));
+}
+
 void FrmMain::mnuFeature_Click() {}    // does nothing
-void FrmMain::mnuOverlay_Click() {}    // the overlap check comes with its own window
+
+void FrmMain::mnuOverlay_Click() {
+    FrmOverlay& form = forms().frmOverlay.load(CommonDialog1);
+    form.show();
+    form.raise();
+}
+
 void FrmMain::mnuImportMOREN_Click() { conversion::showTargetChooser(); }
-void FrmMain::mnuCreateKORADMap_Click() {}
+
+void FrmMain::mnuCreateKORADMap_Click() {
+    FrmCreateKoradmap& form = forms().frmCreateKoradmap.load();
+    form.show();
+    form.raise();
+}
 
 void FrmMain::mnuExport_Click() { ui::MsgBox(u(" Chương trình đang xây dựng")); }
 

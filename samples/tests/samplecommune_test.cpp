@@ -214,6 +214,59 @@ TEST(SampleCommune, ReplacesAnEarlierCommuneAndItsCodePageFile)
     EXPECT_EQ(test::readShapefile(dir.path() / kParcelsFile).size(), 200u);
 }
 
+// Real parcels are seldom convex: L- and U-shapes, enclaves, parcels in two parts.
+TEST(SampleCommune, AboutAThirdOfTheParcelsAreNotConvex)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeCommune(options(3000, 9), dir.path().string()).ok());
+    const auto parcels = test::readShapefile(dir.path() / kParcelsFile);
+    ASSERT_EQ(parcels.size(), 3000u);
+    Geos geos;
+    const auto h = geos.handle();
+    int nonConvex = 0, withHole = 0, twoParts = 0;
+    for (const auto& p : parcels) {
+        auto g = geos.fromWkb(p.wkb);
+        ASSERT_TRUE(g);
+        ASSERT_EQ(GEOSisValid_r(h, g.get()), 1);
+        auto hull = geos.own(GEOSConvexHull_r(h, g.get()));
+        double area = 0, hullArea = 0;
+        GEOSArea_r(h, g.get(), &area);
+        GEOSArea_r(h, hull.get(), &hullArea);
+        nonConvex += hullArea - area > 1e-6 ? 1 : 0;
+        if (GEOSGeomTypeId_r(h, g.get()) == GEOS_MULTIPOLYGON)
+            ++twoParts;
+        else if (GEOSGetNumInteriorRings_r(h, g.get()) > 0)
+            ++withHole;
+    }
+    EXPECT_GT(nonConvex, 3000 * 0.28);
+    EXPECT_LT(nonConvex, 3000 * 0.45);
+    EXPECT_GE(withHole, 3);
+    EXPECT_GE(twoParts, 6);
+}
+
+TEST(SampleCommune, TheMorenFileHoldsTheParcelsUnderTheMorenFields)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeCommune(options(300, 5), dir.path().string()).ok());
+    GDALAllRegister();
+    const char* open[] = {"ENCODING=", nullptr};
+    GDALDatasetUniquePtr parcels(GDALDataset::Open((dir.path() / kParcelsFile).c_str(), GDAL_OF_VECTOR, nullptr, open, nullptr));
+    GDALDatasetUniquePtr moren(GDALDataset::Open((dir.path() / kMorenParcelsFile).c_str(), GDAL_OF_VECTOR, nullptr, open, nullptr));
+    ASSERT_TRUE(parcels && moren);
+    ASSERT_EQ(moren->GetLayer(0)->GetFeatureCount(), parcels->GetLayer(0)->GetFeatureCount());
+    int bdId = 0;
+    for (auto& m : *moren->GetLayer(0)) {
+        OGRFeatureUniquePtr p(parcels->GetLayer(0)->GetNextFeature());
+        ASSERT_TRUE(p);
+        EXPECT_EQ(m->GetFieldAsInteger("BdID"), ++bdId);
+        EXPECT_STREQ(m->GetFieldAsString("SoTo"), p->GetFieldAsString("SHBANDO"));
+        EXPECT_STREQ(m->GetFieldAsString("SoThua"), p->GetFieldAsString("SHTHUA"));
+        EXPECT_EQ(m->GetFieldAsDouble("DienTich"), p->GetFieldAsDouble("DIENTICH"));
+        EXPECT_STREQ(m->GetFieldAsString("LoaiDat"), p->GetFieldAsString("KH2003"));
+        EXPECT_TRUE(m->GetGeometryRef()->Equals(p->GetGeometryRef()));
+    }
+}
+
 TEST(SampleCommune, SameSeedSameBytesOtherSeedOtherCommune)
 {
     TempDir first, second, third;
@@ -226,7 +279,8 @@ TEST(SampleCommune, SameSeedSameBytesOtherSeedOtherCommune)
         names.insert(entry.path().filename().string());
     const std::set<std::string> expected = {"parcels.shp", "parcels.shx", "parcels.dbf", "parcels2.shp",
                                             "parcels2.shx", "parcels2.dbf", "houses.shp", "houses.shx",
-                                            "houses.dbf", "boundaries.dgn", kMorenFile,
+                                            "houses.dbf", "boundaries.dgn", kMorenFile, "moren-parcels.shp",
+                                            "moren-parcels.shx", "moren-parcels.dbf",
                                             koradFileName(options(300, 42).xaId)};
     EXPECT_EQ(names, expected);
     for (const auto& name : names) {

@@ -10,9 +10,11 @@
 #include "common/map/map.h"
 #include "common/ui/scripted_dialogs.h"
 #include "landdesk/workspace/forms.h"
+#include "landdesk/workspace/frm_create_korad_map.h"
 #include "landdesk/workspace/frm_identify.h"
 #include "landdesk/workspace/frm_land_use.h"
 #include "landdesk/workspace/frm_main.h"
+#include "landdesk/workspace/frm_overlay.h"
 #include "landdesk/workspace/main_module.h"
 #include "landdesk/workspace/tests/shapefile_fixture.h"
 #include "landdesk/workspace/tests/test_app.h"
@@ -40,6 +42,8 @@ struct FrmMainFixture : ::testing::Test {
         forms().frmIdentify.unload();
         forms().frmLandUse.unload();
         forms().frmSplash.unload();
+        forms().frmOverlay.unload();
+        forms().frmCreateKoradmap.unload();
         delete form;
         EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
     }

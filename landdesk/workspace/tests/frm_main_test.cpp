@@ -363,7 +363,13 @@ TEST_F(FrmMainFixture, MenusOpenTheirWindows) {
     EXPECT_TRUE(forms().frmSplash.loaded());
     script.answerMessageBox(ui::vbOK, u(" Chương trình đang xây dựng"));
     form->mnuExport_Click();
-    for (QAction* later : {form->mnuDup, form->mnuFeature, form->mnuOverlay, form->mnuImportMOREN, form->mnuCreateKORADMap})
+    script.answerMessageBox(ui::vbOK, u("Thuc hien xong, File loi ghi tai: "));
+    form->mnuDup->trigger();
+    form->mnuOverlay->trigger();
+    EXPECT_TRUE(forms().frmOverlay.loaded());
+    form->mnuCreateKORADMap->trigger();
+    EXPECT_TRUE(forms().frmCreateKoradmap.loaded());
+    for (QAction* later : {form->mnuFeature, form->mnuImportMOREN})
         later->trigger();  // present, nothing yet
 }
 

@@ -1,0 +1,89 @@
+// Landdesk's checks over the sample commune, each run whole with its report or
+// files written:
+//   BM_OverlapCheck/N   parcels.shp against parcels2.shp, tolerance 0.1 m²,
+//                       on every core (compare BM_GeosFloor of bench_map_data)
+//   BM_OverlapCheckOneThread/N  the same on one thread
+//   BM_DatabaseCheck/N  duplicate and incomplete parcels of parcels.shp
+//   BM_KoradExport/N    TD<code> from moren-parcels.shp
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "bench/bench_commune.h"
+#include "common/map/data_connection.h"
+#include "landdesk/workspace/database_check.h"
+#include "landdesk/workspace/file_helpers.h"
+#include "landdesk/workspace/korad_export.h"
+#include "landdesk/workspace/overlap_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace land;
+
+using land::bench::communeFolder;
+using land::bench::openLayer;
+
+void overlapCheck(benchmark::State& state, int threads) {
+    const fs::path dir = communeFolder(static_cast<int>(state.range(0)), state);
+    auto first = openLayer(dir, "parcels");
+    auto second = openLayer(dir, "parcels2");
+    if (!first || !second) {
+        state.SkipWithError("the parcel files cannot be opened");
+        return;
+    }
+    (void)second->SearchShape(map::Rectangle{0, 1, 1, 0}, map::moExtentOverlap);  // the index is built once
+    size_t lines = 0;
+    for (auto _ : state) {
+        auto report = desk::overlapReport(*first, *second, 0.1, {}, threads);
+        if (!report || !desk::WriteTextFile(report->text, dir.string(), desk::kOverlapReport)) {
+            state.SkipWithError("the overlap check failed");
+            return;
+        }
+        lines = static_cast<size_t>(std::count(report->text.begin(), report->text.end(), '\n'));
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+}
+
+void BM_OverlapCheck(benchmark::State& state) { overlapCheck(state, 0); }
+BENCHMARK(BM_OverlapCheck)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OverlapCheckOneThread(benchmark::State& state) { overlapCheck(state, 1); }
+BENCHMARK(BM_OverlapCheckOneThread)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DatabaseCheck(benchmark::State& state) {
+    const fs::path dir = communeFolder(static_cast<int>(state.range(0)), state);
+    const std::string shp = (dir / samples::kParcelsFile).string();
+    for (auto _ : state) {
+        auto folder = desk::runDatabaseCheck(shp, dir.string(), samples::kParcelsFile);
+        if (!folder) {
+            state.SkipWithError(folder.error().c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_DatabaseCheck)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KoradExport(benchmark::State& state) {
+    const fs::path dir = communeFolder(static_cast<int>(state.range(0)), state);
+    const fs::path program = dir / "program";
+    fs::create_directories(program / "DATA");
+    if (!fs::exists(program / "DATA" / "TD.dbf"))
+        if (auto s = desk::writeKoradTemplate((program / "DATA" / "TD.dbf").string()); !s) state.SkipWithError(s.error().c_str());
+    long records = 0;
+    for (auto _ : state) {
+        auto result = desk::exportKoradMap((dir / samples::kMorenParcelsFile).string(), "10375", program.string());
+        if (!result) {
+            state.SkipWithError(result.error().c_str());
+            return;
+        }
+        records = result->records;
+    }
+    state.counters["records"] = static_cast<double>(records);
+}
+BENCHMARK(BM_KoradExport)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,336 @@
+#include "landdesk/workspace/korad_export.h"
+
+#include <cpl_vsi.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <fstream>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "common/db/recordset.h"
+#include "common/parcel_key.h"
+#include "common/values.h"
+#include "landdesk/workspace/connection_module.h"
+#include "landdesk/workspace/file_helpers.h"
+
+namespace land::desk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// GDAL's failures and warnings while it lives: a warning on writing is a value
+// cut short, which must not pass unnoticed.
+class GdalMessages {
+public:
+    GdalMessages() { CPLPushErrorHandlerEx(&GdalMessages::handler, this); }
+    ~GdalMessages() { CPLPopErrorHandler(); }
+    GdalMessages(const GdalMessages&) = delete;
+    GdalMessages& operator=(const GdalMessages&) = delete;
+    bool any() const { return !m_text.empty(); }
+    std::string take() { return std::exchange(m_text, {}); }
+
+private:
+    static void CPL_STDCALL handler(CPLErr level, CPLErrorNum, const char* message) {
+        if (level < CE_Warning) return;
+        auto* self = static_cast<GdalMessages*>(CPLGetErrorHandlerUserData());
+        self->m_text += (self->m_text.empty() ? "" : " ") + std::string(message ? message : "");
+    }
+    std::string m_text;
+};
+
+// A private folder in the program folder, removed with what it still holds.
+class WorkFolder {
+public:
+    static Result<fs::path> make(const fs::path& parent, const std::string& name) {
+        std::string pattern = (parent / ("." + name + "-XXXXXX")).string();
+        if (!mkdtemp(pattern.data())) return Status::failure("Không tạo được thư mục tạm trong " + parent.string());
+        return fs::path(pattern);
+    }
+    explicit WorkFolder(fs::path path) : m_path(std::move(path)) {}
+    ~WorkFolder() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// The values of one source row that an output record takes.
+struct RowValues {
+    double bdId = -1;
+    std::optional<int32_t> thuaId;
+    double sheet = 0;
+    double parcel = 0;
+    double area = 0;
+    std::string landUse;
+};
+
+// A number read from a field: its value as text, then the number the text begins with.
+Result<double> numberOf(db::Recordset& rs, const char* name) {
+    auto field = rs.Fields().Item(name);
+    if (!field) return field.status();
+    auto value = field->Value();
+    if (!value) return value.status();
+    return Val(value->toString());
+}
+
+Result<RowValues> readRow(db::Recordset& rs, double code) {
+    RowValues row;
+    auto bdId = numberOf(rs, "BdID");
+    auto sheet = numberOf(rs, "SoTo");
+    auto parcel = numberOf(rs, "SoThua");
+    auto area = numberOf(rs, "DienTich");
+    for (const auto* r : {&bdId, &sheet, &parcel, &area})
+        if (!*r) return r->status();
+    auto landUse = rs.Fields().Item("LoaiDat");
+    if (!landUse) return landUse.status();
+    auto use = landUse->Value();
+    if (!use) return use.status();
+    row.bdId = bdId.value();
+    row.sheet = sheet.value();
+    row.parcel = parcel.value();
+    row.area = area.value();
+    row.landUse = std::string(TrimBlanks(use->toString()));
+    // A key outside 32 bits is left blank, never wrapped into another parcel's key.
+    if (auto key = ThuaID(code, row.sheet, row.parcel)) row.thuaId = key.value();
+    return row;
+}
+
+// The output table, filled through OGR in memory (GDAL writes a .dbf record by
+// record, a seek and a write each) and written to disk whole at the end.
+class OutputTable {
+public:
+    ~OutputTable() {
+        m_ds.reset();
+        VSIUnlink(m_memory.c_str());
+    }
+    OutputTable(const OutputTable&) = delete;
+    OutputTable& operator=(const OutputTable&) = delete;
+
+    // A table starting as a copy of the template at `templ`.
+    static Result<std::unique_ptr<OutputTable>> open(const fs::path& templ) {
+        GDALAllRegister();
+        GByte* bytes = nullptr;
+        vsi_l_offset size = 0;
+        if (!VSIIngestFile(nullptr, templ.c_str(), &bytes, &size, -1) || size == 0) {
+            VSIFree(bytes);
+            return Status::failure("Không đọc được bảng mẫu " + templ.string());
+        }
+        auto table = std::unique_ptr<OutputTable>(new OutputTable);
+        static std::atomic<unsigned> serial{0};
+        table->m_memory = "/vsimem/landdesk-korad-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + "/table.dbf";
+        VSIFCloseL(VSIFileFromMemBuffer(table->m_memory.c_str(), bytes, size, TRUE));  // the memory file owns the bytes
+        const char* options[] = {"ENCODING=", nullptr};
+        GdalMessages messages;
+        GDALDatasetUniquePtr ds(GDALDataset::Open(table->m_memory.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
+        if (!ds || ds->GetLayerCount() < 1)
+            return Status::failure("Không mở được bảng mẫu " + templ.string() + ". " + messages.take());
+        table->m_layer = ds->GetLayer(0);
+        table->m_ds = std::move(ds);
+        const OGRFeatureDefn* defn = table->m_layer->GetLayerDefn();
+        const char* names[] = {"ID", "ThuaID", "XaID", "ShBando", "SHThua", "DienTich", "KH2003"};
+        for (int i = 0; i < 7; ++i) {
+            table->m_columns[i] = defn->GetFieldIndex(names[i]);  // without regard to letter case
+            if (table->m_columns[i] < 0) return Status::failure("Bảng mẫu " + templ.string() + " không có trường " + names[i] + ".");
+        }
+        return table;
+    }
+
+    Status append(const RowValues& row, double code, long number) {
+        GdalMessages messages;
+        OGRFeatureUniquePtr f(OGRFeature::CreateFeature(m_layer->GetLayerDefn()));
+        f->SetField(m_columns[0], row.bdId);
+        if (row.thuaId) f->SetField(m_columns[1], *row.thuaId);
+        f->SetField(m_columns[2], code);
+        f->SetField(m_columns[3], row.sheet);
+        f->SetField(m_columns[4], row.parcel);
+        f->SetField(m_columns[5], row.area);
+        f->SetField(m_columns[6], row.landUse.c_str());
+        if (m_layer->CreateFeature(f.get()) != OGRERR_NONE || messages.any())
+            return Status::failure("Không ghi được bản ghi " + std::to_string(number + 1) + " (BdID " + NumberToText(row.bdId) +
+                                   "): " + messages.take());
+        return Status::success();
+    }
+
+    // Writes the table to `dbf`.
+    Status close(const fs::path& dbf) {
+        GdalMessages messages;
+        const bool synced = m_layer->SyncToDisk() == OGRERR_NONE;
+        m_ds.reset();
+        if (!synced || messages.any()) return Status::failure("Không ghi được " + dbf.string() + ". " + messages.take());
+        vsi_l_offset size = 0;
+        const GByte* data = VSIGetMemFileBuffer(m_memory.c_str(), &size, FALSE);
+        std::ofstream out(dbf, std::ios::binary | std::ios::trunc);
+        if (data) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        out.close();
+        if (!data || !out) return Status::failure("Không ghi được " + dbf.string());
+        return Status::success();
+    }
+
+private:
+    OutputTable() = default;
+    std::string m_memory;  // the table's path in GDAL's memory files
+    GDALDatasetUniquePtr m_ds;
+    OGRLayer* m_layer = nullptr;
+    int m_columns[7] = {};
+};
+
+// Moves the three new files into place, the old ones aside first; on a
+// failure puts back what was moved and says which file failed.
+Status replaceSet(const fs::path& work, const fs::path& folder, const std::vector<std::string>& names) {
+    const fs::path aside = work / "old";
+    std::error_code ec;
+    fs::create_directory(aside, ec);
+    if (ec) return Status::failure("Không tạo được " + aside.string() + ": " + ec.message());
+    std::vector<std::pair<fs::path, fs::path>> undo;  // (where it is now, where it came from)
+    const auto rollBack = [&] {
+        std::error_code ignored;
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it) fs::rename(it->first, it->second, ignored);
+    };
+    for (const auto& name : names) {
+        const fs::path target = findNoCase(folder.string(), name);
+        if (fs::exists(target, ec)) {
+            fs::rename(target, aside / name, ec);
+            if (ec) {
+                rollBack();
+                return Status::failure("Không thay được tệp " + target.string() + ": " + ec.message());
+            }
+            undo.emplace_back(aside / name, target);
+        }
+    }
+    for (const auto& name : names) {
+        fs::rename(work / name, folder / name, ec);
+        if (ec) {
+            rollBack();
+            return Status::failure("Không ghi được tệp " + (folder / name).string() + ": " + ec.message());
+        }
+        undo.insert(undo.begin(), {folder / name, work / name});
+    }
+    return Status::success();
+}
+
+std::string withExtension(const std::string& path, const char* extension) {
+    const fs::path p(path);
+    return findNoCase(p.parent_path().string(), p.stem().string() + extension);
+}
+
+}  // namespace
+
+Status writeKoradTemplate(const std::string& dbf) {
+    GDALAllRegister();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    if (!driver) return Status::failure("GDAL has no shapefile driver");
+    GdalMessages messages;
+    GDALDatasetUniquePtr ds(driver->Create(dbf.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    if (!ds) return Status::failure("Không tạo được " + dbf + ". " + messages.take());
+    const char* options[] = {"ENCODING=", "DBF_DATE_LAST_UPDATE=2004-01-01", nullptr};
+    OGRLayer* layer = ds->CreateLayer(fs::path(dbf).stem().c_str(), nullptr, wkbNone, const_cast<char**>(options));
+    if (!layer) return Status::failure("Không tạo được " + dbf + ". " + messages.take());
+    const struct {
+        const char* name;
+        OGRFieldType type;
+        int width, precision;
+    } fields[] = {
+        {"ID", OFTReal, 19, 3},     {"ThuaID", OFTInteger, 11, 0}, {"XaID", OFTReal, 19, 3}, {"ShBando", OFTReal, 19, 3},
+        {"SHThua", OFTReal, 19, 3}, {"DienTich", OFTReal, 19, 3},  {"KH2003", OFTString, 20, 0},
+    };
+    for (const auto& f : fields) {
+        OGRFieldDefn defn(f.name, f.type);
+        defn.SetWidth(f.width);
+        defn.SetPrecision(f.precision);
+        if (layer->CreateField(&defn) != OGRERR_NONE) return Status::failure("Không tạo được trường " + std::string(f.name));
+    }
+    if (layer->SyncToDisk() != OGRERR_NONE) return Status::failure("Không ghi được " + dbf);
+    return Status::success();
+}
+
+bool isAdministrativeCode(std::string_view code) {
+    code = TrimBlanks(code);
+    if (!code.empty() && (code.front() == '+' || code.front() == '-')) code.remove_prefix(1);
+    if (code.empty() || code.size() > 9) return false;
+    for (char c : code)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::string_view codeText,
+                                         const std::string& programFolder, const KoradProgress& progress) {
+    const std::string code(TrimBlanks(codeText));
+    if (!isAdministrativeCode(code))
+        return Status::failure("Mã ĐVHC \"" + code + "\" không hợp lệ: chỉ gồm chữ số (tối đa 9), có thể có dấu.");
+    const std::string set = "TD" + code;
+    const double communeCode = Val(code);
+    const std::string shp(TrimBlanks(sourceShp));
+    const std::string templ = findNoCase(findNoCase(programFolder, "DATA"), "TD.dbf");
+
+    auto made = WorkFolder::make(programFolder, set);
+    if (!made) return made.status();
+    WorkFolder work(made.value());
+    const std::string workDir = work.path().string();
+    if (auto s = CopyFileTo(shp, set + ".shp", workDir); !s) return s;
+    if (auto s = CopyFileTo(withExtension(shp, ".shx"), set + ".shx", workDir); !s) return s;
+    std::error_code ec;
+    const auto shxSize = fs::file_size(work.path() / (set + ".shx"), ec);
+    if (progress.setRange) progress.setRange(ec || shxSize < 100 ? 0 : static_cast<long>((shxSize - 100) / 8));
+
+    auto table = OutputTable::open(templ);
+    if (!table) return table.status();
+    const std::string sourceDbf = withExtension(shp, ".dbf");
+    if (auto s = OpenDbfConnection(sourceDbf); !s) return s;
+    db::Connection& cn = Connection().cnDbf;
+    const CloseDbfAtEnd closeAtEnd;
+    db::Recordset source;
+    if (auto s = source.Open("SELECT * FROM " + cn.QuoteName(fs::path(sourceDbf).stem().string()), cn, db::adOpenDynamic,
+                             db::adLockOptimistic);
+        !s)
+        return s;
+
+    KoradExportResult result;
+    RowValues previous;  // BdID -1: no run yet
+    const auto write = [&](const RowValues& row) -> Status {
+        if (auto s = table.value()->append(row, communeCode, result.records); !s) return s;
+        ++result.records;
+        if (!row.thuaId) ++result.withoutKey;
+        return Status::success();
+    };
+    while (source.State() == db::adStateOpen && !source.Eof()) {
+        auto row = readRow(source, communeCode);
+        if (!row) return Status::failure("Bảng " + sourceDbf + ": " + row.error());
+        if (row->bdId != previous.bdId && previous.bdId != -1) {
+            if (progress.setValue) progress.setValue(previous.bdId);
+            if (auto s = write(previous); !s) return s;
+        }
+        previous = std::move(row).value();
+        if (auto s = source.MoveNext(); !s) return s;
+    }
+    if (previous.bdId != -1)
+        if (auto s = write(previous); !s) return s;
+    if (auto s = table.value()->close(work.path() / "table.dbf"); !s) return s;
+    fs::rename(work.path() / "table.dbf", work.path() / (set + ".dbf"), ec);
+    if (ec) return Status::failure("Không ghi được " + set + ".dbf: " + ec.message());
+
+    // The new set must open as a shapefile before it replaces anything.
+    {
+        GdalMessages quiet;
+        const char* options[] = {"ENCODING=", nullptr};
+        GDALDatasetUniquePtr check(GDALDataset::Open((work.path() / (set + ".shp")).c_str(), GDAL_OF_VECTOR, nullptr,
+                                                     options, nullptr));
+        if (!check) return Status::failure("Error opening shapefile " + set + ".shp");
+    }
+    if (auto s = replaceSet(work.path(), programFolder, {set + ".shp", set + ".shx", set + ".dbf"}); !s) return s;
+    return result;
+}
+
+}  // namespace land::desk

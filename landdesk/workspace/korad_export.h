@@ -1,0 +1,49 @@
+#pragma once
+// The KORAD parcel-shapefile export: the set TD<code> (.shp, .shx, .dbf) in
+// the program folder, its shapes copied from a MOREN parcel shapefile and its
+// table, started from the template DATA/TD.dbf, holding one record for each
+// run of consecutive source rows with equal BdID: ID, ThuaID, XaID, ShBando,
+// SHThua, DienTich and KH2003 of the run's last row.
+//
+// The set is built in a private folder beside it and moved into place only
+// when whole, the earlier set kept aside until then: a run replaces all three
+// files or, when it fails, leaves the earlier set as it was and says why.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace land::desk {
+
+// Whether `code` (blanks trimmed) is an administrative code: an optional sign
+// and 1 to 9 digits. Anything else could name a file outside the program folder.
+bool isAdministrativeCode(std::string_view code);
+
+struct KoradExportResult {
+    long records = 0;        // records written
+    long withoutKey = 0;     // records whose ThuaID falls outside 32 bits: left blank
+};
+
+// Progress of the walk: the range (0 to the number of shapes) once, then the
+// BdID of each run written but the last.
+struct KoradProgress {
+    std::function<void(long max)> setRange;
+    std::function<void(double bdId)> setValue;
+};
+
+// Writes the empty template table DATA/TD.dbf at `dbf`: ID, XaID, ShBando,
+// SHThua and DienTich numbers wide enough for any value a MOREN file holds,
+// ThuaID an 11-digit integer (10 digits and a sign), KH2003 a text of 20.
+Status writeKoradTemplate(const std::string& dbf);
+
+// Builds TD<code> in `programFolder` from the MOREN shapefile `sourceShp`.
+// Fails, with a message naming the file or record, on a code that is not an
+// administrative code, a missing template or source file, a source table
+// without the fields BdID, SoTo, SoThua, DienTich and LoaiDat, a value the
+// table cannot hold, or a file that cannot be written or moved into place.
+Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::string_view code,
+                                         const std::string& programFolder, const KoradProgress& progress = {});
+
+}  // namespace land::desk

@@ -1,0 +1,320 @@
+#include "landdesk/workspace/overlap_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <optional>
+#include <thread>
+
+#include "common/map/geos.h"
+#include "common/values.h"
+
+namespace land::desk {
+
+namespace {
+
+// One record's numbers: the fields as text and its key, none when a number is empty.
+struct ParcelNumbers {
+    std::string sheet;
+    std::string number;
+    std::optional<double> key;
+};
+
+bool blank(const map::Value& v) { return v.isNull() || (v.isText() && TrimBlanks(v.toString()).empty()); }
+
+ParcelNumbers numbersOf(map::Fields fields) {
+    const map::Value sheet = fields("SHBANDO").Value();
+    const map::Value number = fields("SHTHUA").Value();
+    ParcelNumbers n{sheet.toString(), number.toString(), std::nullopt};
+    if (!blank(sheet) && !blank(number)) n.key = sheet.toDouble() * 10000 + number.toDouble();
+    return n;
+}
+
+Status checkFields(const map::MapLayer& layer) {
+    auto records = layer.Records();
+    if (!records) return Status::failure("Lớp không có dữ liệu.");
+    for (const char* name : {"SHBANDO", "SHTHUA"})
+        if (!records->Fields()(name).exists())
+            return Status::failure("Tệp " + layer.GeoDataset()->path().string() + " không có trường " + name + ".");
+    return Status::success();
+}
+
+// Computes every envelope GEOS caches lazily, so that the measuring threads
+// only ever read the shared geometries.
+void settleEnvelopes(GEOSContextHandle_t ctx, const GEOSGeometry* g) {
+    if (!g) return;
+    double ignored = 0;
+    GEOSGeom_getXMin_r(ctx, g, &ignored);
+    const int type = GEOSGeomTypeId_r(ctx, g);
+    if (type == GEOS_POLYGON) {
+        settleEnvelopes(ctx, GEOSGetExteriorRing_r(ctx, g));
+        const int holes = GEOSGetNumInteriorRings_r(ctx, g);
+        for (int i = 0; i < holes; ++i) settleEnvelopes(ctx, GEOSGetInteriorRingN_r(ctx, g, i));
+    } else if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
+        const int parts = GEOSGetNumGeometries_r(ctx, g);
+        for (int i = 0; i < parts; ++i) settleEnvelopes(ctx, GEOSGetGeometryN_r(ctx, g, i));
+    }
+}
+
+struct Candidate {
+    map::Shape shape;
+    ParcelNumbers numbers;
+    bool measure = false;           // the area decides whether the pair is reported
+    std::optional<double> area;     // measured common area
+};
+
+struct FirstParcel {
+    ParcelNumbers numbers;
+    map::Shape shape;
+    std::vector<Candidate> candidates;
+};
+
+// Whether the pair can be reported at all: different parcels whose boxes
+// overlap by more than the tolerance can hold (the common area never exceeds
+// the boxes' common area).
+bool worthMeasuring(const FirstParcel& p, const Candidate& c, double tolerance) {
+    if (p.numbers.key && c.numbers.key && *p.numbers.key == *c.numbers.key) return false;
+    if (tolerance < 0) return true;
+    const map::Rectangle a = p.shape.Extent(), b = c.shape.Extent();
+    const double w = std::min(a.Right, b.Right) - std::max(a.Left, b.Left);
+    const double h = std::min(a.Top, b.Top) - std::max(a.Bottom, b.Bottom);
+    return w > 0 && h > 0 && roundedArea(w * h) > tolerance;
+}
+
+// Measures the marked pairs of `block` on `threads` threads.
+void measure(std::vector<FirstParcel>& block, int threads) {
+    std::vector<Candidate*> work;
+    for (auto& p : block)
+        for (auto& c : p.candidates)
+            if (c.measure) work.push_back(&c);
+    std::vector<const GEOSGeometry*> firstOf(work.size());
+    {
+        size_t k = 0;
+        for (auto& p : block)
+            for (auto& c : p.candidates)
+                if (c.measure) firstOf[k++] = p.shape.geos();
+    }
+    std::atomic<size_t> next{0};
+    const auto run = [&] {
+        GEOSContextHandle_t ctx = GEOS_init_r();
+        constexpr size_t kChunk = 64;
+        for (size_t begin = next.fetch_add(kChunk); begin < work.size(); begin = next.fetch_add(kChunk))
+            for (size_t i = begin; i < std::min(work.size(), begin + kChunk); ++i)
+                work[i]->area = commonArea(ctx, firstOf[i], work[i]->shape.geos());
+        GEOS_finish_r(ctx);
+    };
+    const int n = std::max(1, std::min<int>(threads, static_cast<int>(work.size() / 64) + 1));
+    std::vector<std::thread> pool;
+    for (int t = 1; t < n; ++t) pool.emplace_back(run);
+    run();
+    for (auto& t : pool) t.join();
+}
+
+// ---- the common area from the boundaries ----
+
+struct Pt {
+    double x, y;
+};
+// Closed rings (last point repeats the first), each with the interior on its left.
+using Rings = std::vector<std::vector<Pt>>;
+
+bool readRing(GEOSContextHandle_t ctx, const GEOSGeometry* ring, bool interiorLeftIsCcw, Rings& out) {
+    const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(ctx, ring);
+    unsigned n = 0;
+    if (!seq || !GEOSCoordSeq_getSize_r(ctx, seq, &n)) return false;
+    if (n < 4) return true;
+    std::vector<Pt> pts(n);
+    for (unsigned i = 0; i < n; ++i)
+        if (!GEOSCoordSeq_getXY_r(ctx, seq, i, &pts[i].x, &pts[i].y)) return false;
+    char ccw = 0;
+    if (!GEOSCoordSeq_isCCW_r(ctx, seq, &ccw)) return false;
+    if ((ccw != 0) != interiorLeftIsCcw) std::reverse(pts.begin(), pts.end());
+    out.push_back(std::move(pts));
+    return true;
+}
+
+// The rings of a Polygon or MultiPolygon: outer rings counter-clockwise, holes clockwise.
+bool readRings(GEOSContextHandle_t ctx, const GEOSGeometry* g, Rings& out) {
+    const int type = GEOSGeomTypeId_r(ctx, g);
+    if (type == GEOS_MULTIPOLYGON) {
+        const int parts = GEOSGetNumGeometries_r(ctx, g);
+        for (int i = 0; i < parts; ++i)
+            if (!readRings(ctx, GEOSGetGeometryN_r(ctx, g, i), out)) return false;
+        return true;
+    }
+    if (type != GEOS_POLYGON) return false;
+    if (GEOSisEmpty_r(ctx, g) == 1) return true;
+    if (!readRing(ctx, GEOSGetExteriorRing_r(ctx, g), true, out)) return false;
+    const int holes = GEOSGetNumInteriorRings_r(ctx, g);
+    for (int i = 0; i < holes; ++i)
+        if (!readRing(ctx, GEOSGetInteriorRingN_r(ctx, g, i), false, out)) return false;
+    return true;
+}
+
+double cross(Pt a, Pt b) { return a.x * b.y - a.y * b.x; }
+Pt sub(Pt a, Pt b) { return {a.x - b.x, a.y - b.y}; }
+
+// Distances below this (metres) count as lying on a boundary: the shared
+// edges of neighbouring parcels, split at points computed in floating point.
+constexpr double kOnBoundary = 1e-8;
+
+enum class Where { Outside, Inside, SameWay, OtherWay };
+
+// Where point m lies against the rings; on a boundary edge, whether that edge
+// runs the way of `direction`.
+Where classify(Pt m, Pt direction, const Rings& rings) {
+    bool inside = false;
+    for (const auto& ring : rings) {
+        for (size_t i = 1; i < ring.size(); ++i) {
+            const Pt p = ring[i - 1], q = ring[i];
+            const Pt e = sub(q, p);
+            const double len2 = e.x * e.x + e.y * e.y;
+            const double c = cross(e, sub(m, p));
+            if (c * c <= kOnBoundary * kOnBoundary * len2) {
+                const double t = (m.x - p.x) * e.x + (m.y - p.y) * e.y;
+                if (t >= 0 && t <= len2) return e.x * direction.x + e.y * direction.y > 0 ? Where::SameWay : Where::OtherWay;
+            }
+            if ((p.y > m.y) != (q.y > m.y) && m.x < p.x + (m.y - p.y) * e.x / e.y) inside = !inside;
+        }
+    }
+    return inside ? Where::Inside : Where::Outside;
+}
+
+// Twice the signed area swept by the pieces of `mine`'s edges that lie inside
+// `theirs`, and, when `keepShared`, by those on a boundary both run the same way.
+double insideSum(const Rings& mine, const Rings& theirs, bool keepShared) {
+    double sum = 0;
+    std::vector<double> cuts;
+    for (const auto& ring : mine) {
+        for (size_t i = 1; i < ring.size(); ++i) {
+            const Pt p = ring[i - 1], q = ring[i];
+            const Pt e = sub(q, p);
+            const double len2 = e.x * e.x + e.y * e.y;
+            if (len2 == 0) continue;
+            cuts.assign({0.0, 1.0});
+            const double minX = std::min(p.x, q.x), maxX = std::max(p.x, q.x);
+            const double minY = std::min(p.y, q.y), maxY = std::max(p.y, q.y);
+            for (const auto& other : theirs) {
+                for (size_t k = 1; k < other.size(); ++k) {
+                    const Pt r = other[k - 1], s = other[k];
+                    if (std::max(r.x, s.x) < minX - kOnBoundary || std::min(r.x, s.x) > maxX + kOnBoundary ||
+                        std::max(r.y, s.y) < minY - kOnBoundary || std::min(r.y, s.y) > maxY + kOnBoundary)
+                        continue;
+                    // A corner of theirs on this edge cuts it, also when it lies a rounding off it.
+                    const Pt v = sub(r, p);
+                    const double side = cross(e, v);
+                    if (side * side <= kOnBoundary * kOnBoundary * len2) {
+                        const double t = (v.x * e.x + v.y * e.y) / len2;
+                        if (t > 0 && t < 1) cuts.push_back(t);
+                        continue;
+                    }
+                    // A proper crossing (the edges' ends are the corners above).
+                    const Pt f = sub(s, r);
+                    const double d = cross(e, f);
+                    if (d == 0) continue;
+                    const double t = cross(v, f) / d, u = cross(v, e) / d;
+                    if (t > 0 && t < 1 && u > 0 && u < 1) cuts.push_back(t);
+                }
+            }
+            std::sort(cuts.begin(), cuts.end());
+            Pt a = p;
+            for (size_t c = 1; c < cuts.size(); ++c) {
+                if (cuts[c] == cuts[c - 1]) continue;
+                const Pt b = c + 1 == cuts.size() ? q : Pt{p.x + cuts[c] * e.x, p.y + cuts[c] * e.y};
+                const Where where = classify({(a.x + b.x) / 2, (a.y + b.y) / 2}, e, theirs);
+                if (where == Where::Inside || (keepShared && where == Where::SameWay)) sum += cross(a, b);
+                a = b;
+            }
+        }
+    }
+    return sum;
+}
+
+}  // namespace
+
+double roundedArea(double area) { return RoundHalfEven(area * 100) / 100; }
+
+std::optional<double> commonArea(GEOSContextHandle_t ctx, const GEOSGeometry* a, const GEOSGeometry* b) {
+    if (!a || !b) return 0.0;
+    Rings ra, rb;
+    if (!readRings(ctx, a, ra) || !readRings(ctx, b, rb)) return geosCommonArea(ctx, a, b);
+    if (ra.empty() || rb.empty()) return 0.0;
+    // Coordinates relative to a corner of the first, so that the products keep their digits.
+    const Pt origin = ra.front().front();
+    for (Rings* rings : {&ra, &rb})
+        for (auto& ring : *rings)
+            for (auto& p : ring) p = {p.x - origin.x, p.y - origin.y};
+    const double twice = insideSum(ra, rb, true) + insideSum(rb, ra, false);
+    if (!std::isfinite(twice)) return geosCommonArea(ctx, a, b);
+    return std::max(0.0, twice / 2);
+}
+
+std::optional<double> geosCommonArea(GEOSContextHandle_t ctx, const GEOSGeometry* a, const GEOSGeometry* b) {
+    if (!a || !b) return 0.0;
+    GEOSGeometry* common = GEOSIntersection_r(ctx, a, b);
+    if (!common) common = GEOSIntersectionPrec_r(ctx, a, b, 1e-6);
+    double area = 0;
+    const bool measured = common && GEOSArea_r(ctx, common, &area) == 1;
+    if (common) GEOSGeom_destroy_r(ctx, common);
+    if (!measured) return std::nullopt;
+    return area;
+}
+
+Result<OverlapResult> overlapReport(const map::MapLayer& first, const map::MapLayer& second, double tolerance,
+                                    const OverlapProgress& progress, int threads) {
+    if (auto s = checkFields(first); !s) return s;
+    if (auto s = checkFields(second); !s) return s;
+    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    auto* ctx = map::geosContext();
+
+    OverlapResult result;
+    result.text = "ShBanDo1\tShThua1\tShBando2\tShthua2\tDientich";
+    auto records = first.Records();
+    if (progress.setRange) progress.setRange(records->Count());
+    long finished = 0;
+    // Blocks of first-file parcels: gathered in order, measured together, then written in order.
+    constexpr size_t kBlock = 4096;
+    std::vector<FirstParcel> block;
+    const auto flush = [&] {
+        measure(block, threads);
+        for (const auto& p : block) {
+            for (const auto& c : p.candidates) {
+                if (progress.setValue) progress.setValue(finished);
+                if (!c.measure) continue;
+                if (!c.area) {
+                    result.unmeasured.push_back(p.numbers.sheet + "/" + p.numbers.number + " - " + c.numbers.sheet + "/" +
+                                                c.numbers.number);
+                    continue;
+                }
+                const double area = roundedArea(*c.area);
+                if (area <= tolerance) continue;
+                result.text += "\r\n" + p.numbers.sheet + '\t' + p.numbers.number + '\t' + c.numbers.sheet + '\t' +
+                               c.numbers.number + '\t' + NumberToText(area);
+            }
+            ++finished;
+        }
+        block.clear();
+    };
+    auto fields = records->Fields();
+    for (records->MoveFirst(); !records->Eof(); records->MoveNext()) {
+        FirstParcel p{numbersOf(fields), fields("Shape").shape(), {}};
+        if (!p.shape.isEmpty()) {
+            auto found = second.SearchShape(p.shape, map::moExtentOverlap);
+            if (!found) return found.status();
+            settleEnvelopes(ctx, p.shape.geos());
+            auto other = found.value()->Fields();
+            for (found.value()->MoveFirst(); !found.value()->Eof(); found.value()->MoveNext()) {
+                Candidate c{other("Shape").shape(), numbersOf(other), false, std::nullopt};
+                c.measure = worthMeasuring(p, c, tolerance);
+                if (c.measure) settleEnvelopes(ctx, c.shape.geos());
+                p.candidates.push_back(std::move(c));
+            }
+        }
+        block.push_back(std::move(p));
+        if (block.size() == kBlock) flush();
+    }
+    flush();
+    return result;
+}
+
+}  // namespace land::desk

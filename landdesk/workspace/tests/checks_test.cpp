@@ -1,0 +1,469 @@
+// The three checks and exports of the Utilities and Tools menus, driven
+// through the main window: the database check, the overlap check of two parcel
+// files and the KORAD parcel-shapefile export, each with its report or files
+// compared byte for byte and its failures.
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/map/data_connection.h"
+#include "common/testing/file_bytes.h"
+#include "common/testing/temp_dir.h"
+#include "landdesk/workspace/database_check.h"
+#include "landdesk/workspace/frm_create_korad_map.h"
+#include "landdesk/workspace/frm_overlay.h"
+#include "landdesk/workspace/korad_export.h"
+#include "landdesk/workspace/overlap_check.h"
+#include "landdesk/workspace/tests/frm_main_fixture.h"
+#include "samples/samplecommune.h"
+
+namespace land::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using land::testing::FixtureCell;
+using land::testing::FixtureField;
+using land::testing::FixtureRow;
+using land::testing::fileBytes;
+using land::testing::squareWkt;
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+// The window a menu has just shown.
+template <class W>
+W& loaded(W* window) {
+    if (!window) throw std::runtime_error("the menu showed no window");
+    return *window;
+}
+
+// Rows of the given cells, each with a unit square of its own along the x axis.
+std::vector<FixtureRow> squares(const std::vector<std::vector<FixtureCell>>& rows) {
+    std::vector<FixtureRow> records;
+    double x = 0;
+    for (const auto& cells : rows) {
+        records.push_back({squareWkt(x, 0, x + 1, 1), cells});
+        x += 2;
+    }
+    return records;
+}
+
+struct ChecksFixture : test::FrmMainFixture {
+    // A parcel table: sheet, number, area, land use per row, each a unit square of its own.
+    std::string parcelFile(const std::string& name, const std::vector<std::vector<FixtureCell>>& rows) {
+        const std::string path = folder + "/" + name;
+        test::writeShapefile(path, wkbPolygon,
+                             {{"SHBANDO", OFTInteger, 5}, {"SHTHUA", OFTInteger, 6}, {"DIENTICH", OFTReal, 12, 1},
+                              {"KH2003", OFTString, 10}},
+                             squares(rows));
+        return path;
+    }
+    std::string report(const char* name) { return fileBytes(fs::path(folder) / name); }
+};
+
+// ---- the database check ----
+
+TEST_F(ChecksFixture, DatabaseCheckOfACleanTableWritesTheHeaderAloneAndSaysWhere) {
+    openFile(parcelFile("sach.shp", {{7, 1, 100.5, "LUC"}, {7, 2, 80.0, "ONT"}, {8, 1, 12.0, "CLN"}}));
+    script.answerMessageBox(ui::vbOK, QString::fromStdString("Thuc hien xong, File loi ghi tai: " + folder));
+    form->mnuDup_Click();
+    EXPECT_EQ(report(kDatabaseCheckReport), "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung");
+    EXPECT_EQ(script.busyShown(), 1);
+    EXPECT_EQ(script.busyDepth(), 0);
+}
+
+TEST_F(ChecksFixture, DatabaseCheckNumbersBothPartsInOneSequence) {
+    // Three duplicate groups, then two incomplete parcels; parcel 4/0 is both
+    // duplicated and incomplete and so stands in both parts.
+    openFile(parcelFile("thua.shp", {{1, 5, 10.0, "LUC"},
+                                     {1, 5, 11.0, "LUC"},
+                                     {2, 9, 20.5, "ONT"},
+                                     {2, 9, 20.5, "ONT"},
+                                     {2, 9, 20.5, "ONT"},
+                                     {4, 0, 3.0, "CLN"},
+                                     {4, 0, 3.0, "CLN"},
+                                     {5, 3, 7.0, ""}}));
+    script.answerMessageBox(ui::vbOK, u("Thuc hien xong"));
+    form->mnuDup_Click();
+    const std::string text = report(kDatabaseCheckReport);
+    // The area and land use of a group are one of its rows'.
+    EXPECT_TRUE(text == "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung"
+                        "\r\n0\t1\t5\t11\tLUC\t2\r\n1\t2\t9\t20.5\tONT\t3\r\n2\t4\t0\t3\tCLN\t2"
+                        "\r\n3\t4\t0\t3\tCLN\r\n4\t4\t0\t3\tCLN\r\n5\t5\t3\t7\t" ||
+                text == "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung"
+                        "\r\n0\t1\t5\t10\tLUC\t2\r\n1\t2\t9\t20.5\tONT\t3\r\n2\t4\t0\t3\tCLN\t2"
+                        "\r\n3\t4\t0\t3\tCLN\r\n4\t4\t0\t3\tCLN\r\n5\t5\t3\t7\t")
+        << text;
+}
+
+TEST_F(ChecksFixture, DatabaseCheckWithoutDuplicatesStartsTheIncompleteLinesAtZeroAndReplacesTheReport) {
+    std::ofstream(fs::path(folder) / kDatabaseCheckReport) << "an earlier, longer report of another day";
+    // Blank cells read as 0 and the empty text.
+    openFile(parcelFile("thua.shp", {{1, 1, 10.0, "LUC"}, {1, std::monostate{}, 4.0, "LUC"}, {1, 2, std::monostate{}, std::monostate{}}}));
+    script.answerMessageBox(ui::vbOK, u("Thuc hien xong"));
+    form->mnuDup_Click();
+    EXPECT_EQ(report(kDatabaseCheckReport), "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung"
+                                            "\r\n0\t1\t0\t4\tLUC\r\n1\t1\t2\t0\t");
+}
+
+TEST_F(ChecksFixture, DatabaseCheckCountsPastSixteenBits) {
+    std::vector<std::vector<FixtureCell>> rows(33000, {1, 0, 1.0, "LUC"});
+    parcelFile("lon.shp", rows);
+    const auto text = databaseCheckReport(folder + "/lon.dbf", "lon");
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_TRUE(text->starts_with(
+        "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung\r\n0\t1\t0\t1\tLUC\t33000\r\n1\t1\t0\t1\tLUC\r\n"));
+    EXPECT_TRUE(text->ends_with("\r\n33000\t1\t0\t1\tLUC")) << text->substr(text->size() - 40);
+}
+
+TEST_F(ChecksFixture, DatabaseCheckThatCannotWriteItsReportSaysSoAndNeverDone) {
+    fs::create_directory(fs::path(folder) / kDatabaseCheckReport);  // a folder where the report would go
+    openFile(parcelFile("thua.shp", {{1, 1, 10.0, "LUC"}}));
+    script.answerMessageBox(ui::vbOK, u(kDatabaseCheckReport));
+    form->mnuDup_Click();
+    EXPECT_FALSE(script.shown().join('\n').contains(u("Thuc hien xong")));
+}
+
+TEST_F(ChecksFixture, DatabaseCheckOfAFileWithoutTheParcelFieldsFailsBeforeWriting) {
+    openFile(points());
+    script.answerMessageBox(ui::vbOK);
+    form->mnuDup_Click();
+    EXPECT_FALSE(fs::exists(fs::path(folder) / kDatabaseCheckReport));
+    EXPECT_FALSE(script.shown().join('\n').contains(u("Thuc hien xong")));
+}
+
+// ---- the overlap check ----
+
+struct OverlapFixture : ChecksFixture {
+    // Parcels of one file: (x0, y0, x1, y1, sheet, number); a sheet of -1 is left blank.
+    std::string file(const std::string& name, const std::vector<std::array<double, 6>>& parcels) {
+        std::vector<FixtureRow> rows;
+        for (const auto& p : parcels) {
+            FixtureRow row{squareWkt(p[0], p[1], p[2], p[3]), {std::monostate{}, static_cast<int>(p[5])}};
+            if (p[4] >= 0) row.cells[0] = static_cast<int>(p[4]);
+            rows.push_back(std::move(row));
+        }
+        const std::string path = folder + "/" + name;
+        test::writeShapefile(path, wkbPolygon, {{"SHBANDO", OFTInteger, 5}, {"SHTHUA", OFTInteger, 6}}, rows);
+        return path;
+    }
+    std::shared_ptr<map::MapLayer> layer(const std::string& name) {
+        map::DataConnection cn;
+        cn.Database = folder;
+        EXPECT_TRUE(cn.Connect());
+        auto ds = cn.FindGeoDataset(name);
+        EXPECT_TRUE(ds) << cn.lastError();
+        return std::make_shared<map::MapLayer>(ds);
+    }
+    FrmOverlay& window() {
+        form->mnuOverlay_Click();
+        return loaded(forms().frmOverlay.get());
+    }
+    // Runs Done on the window with the two files and the tolerance text.
+    void run(const std::string& a, const std::string& b, const char* tolerance) {
+        FrmOverlay& w = window();
+        w.txtSource->setText(QString::fromStdString("  " + a + " "));
+        w.TxtDens->setText(QString::fromStdString(b));
+        w.TxtEr->setText(u(tolerance));
+        script.answerMessageBox(ui::vbOK, u("Thực hiện xong, File lỗi ghi tại ") + QString::fromStdString(folder));
+        w.cmdOverlay_Click();
+    }
+};
+
+const std::string kOverlapHeader = "ShBanDo1\tShThua1\tShBando2\tShthua2\tDientich";
+
+TEST_F(OverlapFixture, DecisionTable) {
+    const std::string a = file("a.shp", {
+                                            {0, 0, 10, 10, 1, 1},        // shares 0.1 with 1/2
+                                            {100, 0, 110, 10, 1, 3},     // shares 0.11 with 1/4
+                                            {200, 0, 210, 10, 1, 5},     // the same parcel in both files
+                                            {300, 0, 310, 10, 1, 6},     // touches 1/7
+                                            {400, 0, 430, 10, 1, 8},     // overlaps three
+                                            {500, 0, 501, 1, 1, 9},      // shares 0.125 with 3/1
+                                            {600, 0, 601, 1, 1, 10},     // shares 0.375 with 3/2
+                                        });
+    const std::string b = file("b.shp", {
+                                            {9.99, 0, 20, 10, 1, 2},
+                                            {109.989, 0, 120, 10, 1, 4},
+                                            {200, 0, 210, 10, 1, 5},
+                                            {310, 0, 320, 10, 1, 7},
+                                            {420, 0, 430, 10, 2, 3},
+                                            {400, 0, 410, 10, 2, 1},
+                                            {410, 0, 420, 10, 2, 2},
+                                            {500.875, 0, 510, 1, 3, 1},
+                                            {600.625, 0, 610, 1, 3, 2},
+                                        });
+    const std::string three = "\r\n1\t8\t2\t3\t100\r\n1\t8\t2\t1\t100\r\n1\t8\t2\t2\t100";
+    const struct {
+        const char* tolerance;
+        std::string lines;
+    } cases[] = {
+        // 0.1 equals the tolerance: not reported; 0.11 is; 0.125 and 0.375 round to 0.12 and 0.38 (halves to even).
+        {"0.1", "\r\n1\t3\t1\t4\t0.11" + three + "\r\n1\t9\t3\t1\t0.12\r\n1\t10\t3\t2\t0.38"},
+        {" 0.12 m2", three + "\r\n1\t10\t3\t2\t0.38"},
+        {"abc", "\r\n1\t1\t1\t2\t0.1\r\n1\t3\t1\t4\t0.11" + three + "\r\n1\t9\t3\t1\t0.12\r\n1\t10\t3\t2\t0.38"},
+        // A negative tolerance reports every candidate of another key, touching ones at 0.
+        {"-1", "\r\n1\t1\t1\t2\t0.1\r\n1\t3\t1\t4\t0.11\r\n1\t6\t1\t7\t0" + three + "\r\n1\t9\t3\t1\t0.12\r\n1\t10\t3\t2\t0.38"},
+    };
+    for (const auto& c : cases) {
+        run(a, b, c.tolerance);
+        EXPECT_EQ(report(kOverlapReport), kOverlapHeader + c.lines) << "tolerance " << c.tolerance;
+    }
+    EXPECT_EQ(window().ProgressBar1->maximum(), 7);
+}
+
+TEST_F(OverlapFixture, ParcelsWithoutNumbersAreNeverTheSameParcelAndAnEmptyFirstFileGivesTheHeader) {
+    const std::string a = file("a.shp", {{0, 0, 10, 10, -1, 4}});
+    const std::string b = file("b.shp", {{5, 0, 15, 10, -1, 4}});
+    run(a, b, "0.1");
+    EXPECT_EQ(report(kOverlapReport), kOverlapHeader + "\r\n\t4\t\t4\t50");
+    const std::string empty = file("empty.shp", {});
+    run(empty, b, "0.1");
+    EXPECT_EQ(report(kOverlapReport), kOverlapHeader);
+    EXPECT_EQ(window().ProgressBar1->maximum(), 1);
+    EXPECT_EQ(window().ProgressBar1->value(), 0);
+}
+
+TEST_F(OverlapFixture, ABowTieIsMeasuredByItsTwoLobes) {
+    test::writeShapefile(folder + "/a.shp", wkbPolygon, {{"SHBANDO", OFTInteger}, {"SHTHUA", OFTInteger}},
+                         {{"POLYGON ((0 0,10 10,10 0,0 10,0 0))", {1, 1}}, {squareWkt(20, 0, 30, 10), {1, 2}}});
+    const std::string b = file("b.shp", {{0, 0, 10, 10, 2, 1}, {25, 0, 35, 10, 2, 2}});
+    run(folder + "/a.shp", b, "0.1");
+    EXPECT_EQ(report(kOverlapReport), kOverlapHeader + "\r\n1\t1\t2\t1\t50\r\n1\t2\t2\t2\t50");
+}
+
+TEST_F(OverlapFixture, AReportThatCannotBeWrittenOrAFileThatCannotBeOpenedEndsInAnError) {
+    const std::string a = file("a.shp", {{0, 0, 10, 10, 1, 1}});
+    fs::create_directory(fs::path(folder) / kOverlapReport);
+    FrmOverlay& w = window();
+    w.txtSource->setText(QString::fromStdString(a));
+    w.TxtDens->setText(QString::fromStdString(a));
+    script.answerMessageBox(ui::vbOK, u(kOverlapReport));
+    w.cmdOverlay_Click();
+    w.TxtDens->setText(u("File2"));
+    script.answerMessageBox(ui::vbOK);
+    w.cmdOverlay_Click();
+    w.TxtEr->clear();
+    script.answerMessageBox(ui::vbOK, u("Chọn lại các File và khai báo sai số"));
+    w.cmdOverlay_Click();
+    EXPECT_FALSE(script.shown().join('\n').contains(u("Thực hiện xong")));
+}
+
+TEST_F(OverlapFixture, ThePickersUseTheMainWindowsDialogAndExitUnloadsTheWindow) {
+    FrmOverlay& w = window();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Check Overlay Map"));
+    EXPECT_EQ(w.txtSource->text(), QStringLiteral("File1"));
+    EXPECT_EQ(w.TxtEr->text(), QStringLiteral("0.1"));
+    script.answerOpenFile(u("/data/thua.shp"));
+    w.cmdSource_Click();
+    EXPECT_EQ(w.txtSource->text(), u("/data/thua.shp"));
+    EXPECT_EQ(script.lastFileRequest().filter, u("ESRI Shapefiles (*.shp) |*.shp"));
+    EXPECT_EQ(form->CommonDialog1.FileName, u("/data/thua.shp"));
+    script.answerOpenFile(std::nullopt);
+    w.CmdDes_Click();
+    EXPECT_EQ(w.TxtDens->text(), u("File2"));
+    form->mnuExit_Click();
+    EXPECT_FALSE(forms().frmOverlay.loaded());
+}
+
+TEST(OverlapCheck, SampleCommuneReportIsTheSameOnOneThreadAndManyAndItsAreasAreGeos) {
+    QApplication& application = test::app();
+    (void)application;
+    land::testing::TempDir dir;
+    samples::CommuneOptions options;
+    options.parcels = 1500;
+    ASSERT_TRUE(samples::writeCommune(options, dir.path().string()));
+    map::DataConnection cn;
+    cn.Database = dir.path().string();
+    ASSERT_TRUE(cn.Connect());
+    map::MapLayer first(cn.FindGeoDataset("parcels")), second(cn.FindGeoDataset("parcels2"));
+    auto one = overlapReport(first, second, 0.1, {}, 1);
+    auto many = overlapReport(first, second, 0.1, {}, 8);
+    ASSERT_TRUE(one && many);
+    EXPECT_EQ(one->text, many->text);
+    EXPECT_GT(std::count(one->text.begin(), one->text.end(), '\n'), 5);
+    // Every common area agrees with GEOS's overlay to 1e-9 relative (slivers
+    // of 1e-8 m² that GEOS leaves between neighbours aside).
+    auto records = first.Records();
+    int compared = 0, overlapping = 0;
+    for (records->MoveFirst(); !records->Eof(); records->MoveNext()) {
+        const map::Shape s1 = records->shape();
+        auto found = second.SearchShape(s1, map::moExtentOverlap).value();
+        for (found->MoveFirst(); !found->Eof(); found->MoveNext()) {
+            const map::Shape s2 = found->shape();
+            const auto expected = geosCommonArea(map::geosContext(), s1.geos(), s2.geos());
+            const auto area = commonArea(map::geosContext(), s1.geos(), s2.geos());
+            ASSERT_TRUE(area && expected);
+            EXPECT_NEAR(*area, *expected, std::max(1e-9 * *expected, 1e-8)) << s1.toWkt() << "\n" << s2.toWkt();
+            ++compared;
+            overlapping += *expected > 1 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(overlapping, 1500);
+    EXPECT_GT(compared, 1500);
+}
+
+// ---- the KORAD export ----
+
+struct KoradFixture : ChecksFixture {
+    std::string program = folder + "/program";
+    KoradFixture() {
+        fs::create_directories(program + "/DATA");
+        EXPECT_TRUE(writeKoradTemplate(program + "/DATA/TD.dbf"));
+        Main().ProgramFolder = program;
+    }
+    // A MOREN parcel file: BdID, SoTo, SoThua, DienTich, LoaiDat per row.
+    std::string moren(const std::string& path, const std::vector<std::vector<FixtureCell>>& rows) {
+        test::writeShapefile(path, wkbPolygon,
+                             {{"BdID", OFTInteger}, {"SoTo", OFTString, 10}, {"SoThua", OFTString, 10},
+                              {"DienTich", OFTReal, 12, 1}, {"LoaiDat", OFTString, 40}},
+                             squares(rows));
+        return path;
+    }
+    FrmCreateKoradmap& window() {
+        form->mnuCreateKORADMap_Click();
+        return loaded(forms().frmCreateKoradmap.get());
+    }
+    void run(const std::string& source, const char* code) {
+        FrmCreateKoradmap& w = window();
+        w.txtFrom->setText(QString::fromStdString(source));
+        w.txtMaDVHC->setText(u(code));
+        w.cmdDone_Click();
+    }
+    void runDone(const std::string& source, const char* code) {
+        script.answerMessageBox(ui::vbOK, u("Thực hiện xong, File kết quả ghi tại: ") + QString::fromStdString(program));
+        run(source, code);
+    }
+    // The records of TD<code>.dbf as "ID ThuaID XaID ShBando SHThua DienTich KH2003" lines.
+    std::vector<std::string> records(const std::string& code) {
+        GDALAllRegister();
+        const char* options[] = {"ENCODING=", nullptr};
+        const std::string table = folder + "/lone-" + code;
+        fs::create_directories(table);
+        fs::copy_file(program + "/TD" + code + ".dbf", table + "/t.dbf", fs::copy_options::overwrite_existing);
+        GDALDatasetUniquePtr ds(GDALDataset::Open((table + "/t.dbf").c_str(), GDAL_OF_VECTOR, nullptr, options, nullptr));
+        std::vector<std::string> out;
+        if (!ds) return out;
+        for (auto& f : *ds->GetLayer(0)) {
+            std::string line;
+            for (int i = 0; i < f->GetFieldCount(); ++i)
+                line += (i ? " " : "") + std::string(f->IsFieldSetAndNotNull(i) ? f->GetFieldAsString(i) : "-");
+            out.push_back(line);
+        }
+        return out;
+    }
+};
+
+TEST_F(KoradFixture, OneRecordForEachRunOfEqualBdId) {
+    const std::string src = moren(folder + "/moren.shp", {{5, "3", "17", 10.5, " LUC "},
+                                                          {5, "3", "18", 11.5, "ONT"},
+                                                          {7, "1", "10000", 12.0, "CLN"},
+                                                          {-1, "2", "0", 1.0, "X"},
+                                                          {9, "", "abc", std::monostate{}, std::monostate{}}});
+    runDone(src, " 12345 ");
+    EXPECT_EQ(records("12345"), (std::vector<std::string>{
+                                    "5.000 450030018 12345.000 3.000 18.000 11.500 ONT",
+                                    // sheet 1 with parcel 10,000 gives the key of sheet 2 with parcel 0
+                                    "7.000 450020000 12345.000 1.000 10000.000 12.000 CLN",
+                                    // the run of BdID -1 gives no record; blanks read as 0 and the empty text
+                                    "9.000 450000000 12345.000 0.000 0.000 0.000 -",
+                                }));
+    EXPECT_EQ(fileBytes(program + "/TD12345.shp"), fileBytes(src));
+    EXPECT_EQ(fileBytes(program + "/TD12345.shx"), fileBytes(folder + "/moren.shx"));
+    EXPECT_EQ(window().ProgressBar1->maximum(), 5);
+}
+
+TEST_F(KoradFixture, RunsOfBdIdAndTheKeyOfThePart) {
+    const struct {
+        std::vector<int> ids;
+        size_t records;
+    } cases[] = {{{5, 5, 7}, 2}, {{5, 7, 5}, 3}, {{-1}, 0}, {{}, 0}};
+    for (const auto& c : cases) {
+        std::vector<std::vector<FixtureCell>> rows;
+        for (int id : c.ids) rows.push_back({id, "3", "17", 1.0, "LUC"});
+        runDone(moren(folder + "/m.shp", rows), "12345");
+        EXPECT_EQ(records("12345").size(), c.records) << c.ids.size();
+    }
+    runDone(moren(folder + "/m.shp", {{1, "3", "17", 1.0, "LUC"}}), "12345");
+    EXPECT_EQ(records("12345").front(), "1.000 450030017 12345.000 3.000 17.000 1.000 LUC");
+}
+
+TEST_F(KoradFixture, AKeyOutsideThirtyTwoBitsIsLeftBlankAndSaidSo) {
+    script.answerMessageBox(ui::vbOK, u("Thực hiện xong"));
+    script.answerMessageBox(ui::vbOK, u("1 bản ghi có ThuaID"));
+    run(moren(folder + "/m.shp", {{1, "999999", "1", 1.0, "LUC"}, {2, "3", "17", 1.0, "LUC"}}), "12345");
+    EXPECT_EQ(records("12345"), (std::vector<std::string>{"1.000 - 12345.000 999999.000 1.000 1.000 LUC",
+                                                          "2.000 450030017 12345.000 3.000 17.000 1.000 LUC"}));
+}
+
+TEST_F(KoradFixture, ACodeThatIsNotSignAndDigitsIsRefusedAndWritesNothing) {
+    const std::string src = moren(folder + "/m.shp", {{1, "3", "17", 1.0, "LUC"}});
+    for (const char* code : {"../x", "1/2", "", "12a", "1 2", "1234567890"}) {
+        script.answerMessageBox(ui::vbOK, u("Mã ĐVHC"));
+        run(src, code);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 1);  // DATA alone
+    EXPECT_FALSE(fs::exists(folder + "/x.shp"));
+    runDone(src, "-07");
+    EXPECT_TRUE(fs::exists(program + "/TD-07.dbf"));
+}
+
+TEST_F(KoradFixture, ARerunReplacesAllThreeAndAFailedRunLeavesTheEarlierSet) {
+    runDone(moren(folder + "/m.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}}), "12345");
+    runDone(moren(folder + "/m.shp", {{4, "5", "1", 2.0, "CLN"}}), "12345");
+    EXPECT_EQ(records("12345"), std::vector<std::string>{"4.000 450050001 12345.000 5.000 1.000 2.000 CLN"});
+    EXPECT_EQ(fileBytes(program + "/TD12345.shp"), fileBytes(folder + "/m.shp"));
+    const std::string before[] = {fileBytes(program + "/TD12345.shp"), fileBytes(program + "/TD12345.shx"),
+                                  fileBytes(program + "/TD12345.dbf")};
+    // A source without the land-use field, one without its .shx, a missing one.
+    const std::string big = folder + "/big.shp";
+    test::writeShapefile(big, wkbPolygon, {{"BdID", OFTInteger}, {"SoTo", OFTString}, {"SoThua", OFTString}, {"DienTich", OFTReal}},
+                         {{squareWkt(0, 0, 1, 1), {1, "3", "17", 1.0}}});
+    script.answerMessageBox(ui::vbOK, u("LoaiDat"));
+    run(big, "12345");
+    fs::remove(folder + "/big.shx");
+    script.answerMessageBox(ui::vbOK, u("big.sh"));
+    run(big, "12345");
+    script.answerMessageBox(ui::vbOK, u("nowhere.shp"));
+    run(folder + "/nowhere.shp", "12345");
+    EXPECT_EQ(fileBytes(program + "/TD12345.shp"), before[0]);
+    EXPECT_EQ(fileBytes(program + "/TD12345.shx"), before[1]);
+    EXPECT_EQ(fileBytes(program + "/TD12345.dbf"), before[2]);
+    EXPECT_EQ(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 4);  // no work folder left
+    EXPECT_FALSE(script.shown().filter(u("Thực hiện xong")).size() > 2);
+}
+
+TEST_F(KoradFixture, ASourceAlreadyInThePlaceOfTheTargetKeepsItsShapes) {
+    const std::string src = moren(program + "/TD12345.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
+    const std::string shapes = fileBytes(src), index = fileBytes(program + "/TD12345.shx");
+    runDone(src, "12345");
+    EXPECT_EQ(fileBytes(program + "/TD12345.shp"), shapes);
+    EXPECT_EQ(fileBytes(program + "/TD12345.shx"), index);
+    EXPECT_EQ(records("12345").size(), 2u);
+}
+
+TEST_F(KoradFixture, SelectPutsTheChosenFileAndCancelKeepsTheEarlierOne) {
+    FrmCreateKoradmap& w = window();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Create KORAD Map"));
+    script.answerOpenFile(u("/data/moren.shp"));
+    w.cmdSelect_Click();
+    EXPECT_EQ(w.txtFrom->text(), u("/data/moren.shp"));
+    EXPECT_EQ(script.lastFileRequest().title, u("Select Shape File"));
+    EXPECT_EQ(script.lastFileRequest().filter, u("*.shp|*.shp"));
+    w.txtFrom->clear();
+    script.answerOpenFile(std::nullopt);
+    w.cmdSelect_Click();
+    EXPECT_EQ(w.txtFrom->text(), u("/data/moren.shp"));
+    FrmCreateKoradmap fresh;
+    script.answerOpenFile(std::nullopt);
+    script.answerMessageBox(ui::vbCancel, u("Bạn chưa chọn file nào, hãy chọn lại"));
+    fresh.cmdSelect_Click();
+    EXPECT_TRUE(fresh.txtFrom->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace land::desk
