@@ -2,6 +2,7 @@
 
 #include "samples/dgnwriter.h"
 #include "samples/shapefilewriter.h"
+#include "samples/toolfiles.h"
 
 #include <filesystem>
 
@@ -46,7 +47,7 @@ Status writeCommune(const CommuneOptions& options, const std::string& dir)
         if (auto status = writer.write(commune, std::filesystem::path(dir) / writer.file); !status)
             return status;
     }
-    return Status::success();
+    return writeToolFiles(commune, dir);
 }
 
 } // namespace land::samples

@@ -226,7 +226,13 @@ TEST(SampleCommune, SameSeedSameBytesOtherSeedOtherCommune)
     const std::set<std::string> expected = {"parcels.shp", "parcels.shx", "parcels.dbf", "parcels2.shp",
                                             "parcels2.shx", "parcels2.dbf", "houses.shp", "houses.shx",
                                             "houses.dbf", "boundaries.dgn"};
-    EXPECT_EQ(names, expected);
+    std::set<std::string> toolFiles;  // the batch tools' files, checked in toolfiles_test.cpp
+    for (const char* stem : {"nongnghiep", "thocu", "xa1", "xa2"})
+        for (const char* ext : {".shp", ".shx", ".dbf"})
+            toolFiles.insert(std::string(stem) + ext);
+    std::set<std::string> all = expected;
+    all.insert(toolFiles.begin(), toolFiles.end());
+    EXPECT_EQ(names, all);
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(test::fileBytes(first.path() / name) == test::fileBytes(second.path() / name));
