@@ -34,8 +34,12 @@ ToolForm::ToolForm(const QString& caption, int widthTwips, int heightTwips, QWid
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowSystemMenuHint) {
     setWindowTitle(caption);
-    // the outer size less a frame of 4 pixels and a caption of 26 pixels
-    setFixedSize(px(widthTwips) - 8, px(heightTwips) - 30);
+    // The controls' places were laid out for the outer size: the client area
+    // takes the whole of it, so that the lowest buttons are not cut off.
+    setFixedSize(px(widthTwips), px(heightTwips));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    setFont(font);
     setSizeGripEnabled(false);
 }
 
