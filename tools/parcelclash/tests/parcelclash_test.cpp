@@ -111,6 +111,22 @@ TEST(ParcelclashBatch, AnOverlapOfExactlyTheToleranceIsNeitherReportedNorCut) {
     EXPECT_EQ(areas(dir.path() / "nn.shp")[4], 100);
 }
 
+TEST_F(ParcelclashWindow, ABowTieParcelIsCutAsItsTwoLobesAndWrittenBackValid) {
+    write(dir.path() / "nn.shp", {parcel(tools::testing::bowTieWkt(0, 0, 10), 1, 1, 1), parcel(squareWkt(20, 0, 30, 10), 2, 1, 2)});
+    write(dir.path() / "tc.shp", {parcel(squareWkt(8, 0, 12, 10), 11, 5, 1), parcel(squareWkt(28, 0, 32, 10), 12, 5, 2)});
+    pick(form.Command3, dir.path() / "nn.shp");
+    pick(form.Command5, dir.path() / "tc.shp");
+    run(form.Command9, QStringLiteral("Đã xử lý xong"));
+    const std::string report = land::testing::fileBytes(dir.path() / "THuaTrung.txt");
+    EXPECT_NE(report.find(" 1\t1\t1\t 11\t5\t1\t16.00\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find(" 2\t1\t2\t 12\t5\t2\t20.00\r\n"), std::string::npos) << report;
+    EXPECT_EQ(areas(dir.path() / "nn.shp"), (std::vector<double>{34, 80}));
+    GDALDatasetUniquePtr ds(GDALDataset::Open((dir.path() / "nn.shp").c_str(), GDAL_OF_VECTOR));
+    ASSERT_TRUE(ds);
+    for (auto& f : ds->GetLayer(0)) EXPECT_TRUE(f->GetGeometryRef()->IsValid());
+    EXPECT_TRUE(tools::testing::ogrinfoClean(dir.path() / "nn.shp")) << tools::testing::ogrinfoAll(dir.path() / "nn.shp");
+}
+
 TEST_F(ParcelclashWindow, MergeAppendsEveryAgriculturalParcelWithItsBytesAndRefusesOneFileTwice) {
     writeClipFixture(dir.path());
     pick(form.Command3, dir.path() / "nn.shp");
