@@ -3,6 +3,7 @@
 #include "samples/dgnwriter.h"
 #include "samples/land_databases.h"
 #include "samples/shapefilewriter.h"
+#include "samples/toolfiles.h"
 
 #include <filesystem>
 
@@ -50,6 +51,8 @@ Status writeCommune(const CommuneOptions& options, const std::string& dir)
         if (auto status = writer.write(commune, std::filesystem::path(dir) / writer.file); !status)
             return status;
     }
+    if (auto status = writeToolFiles(commune, dir); !status)
+        return status;
     return writeLandDatabases(commune, dir);
 }
 

@@ -180,6 +180,14 @@ struct GeoDataset::Writer {
     bool withShapes = false;
 };
 
+// The changes of a batch: per stored record the fields set (by index) and
+// whether its shape changed; records past `stored` were appended.
+struct GeoDataset::Batch {
+    size_t stored = 0;
+    std::map<size_t, std::vector<bool>> changedFields;
+    std::vector<bool> changedShapes;
+};
+
 GeoDataset::~GeoDataset() {
     m_writer.reset();  // closes the files before their links go
     auto& entries = registry();
@@ -396,6 +404,7 @@ Status GeoDataset::openWriter(bool needShapes) {
 
 Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std::optional<Value>>& values,
                                           const std::optional<Shape>& shape) {
+    if (m_batch) return writeToBatch(feature, values, shape);
     const std::string title = m_path.filename().string();
     const size_t count = m_table->size();
     const bool append = feature >= count;
@@ -465,7 +474,7 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
 }
 
 Status GeoDataset::flush() {
-    if (!m_writer) return Status::success();
+    if (m_batch || !m_writer) return Status::success();
     CplMessages messages;
     if (m_writer->layer->SyncToDisk() != OGRERR_NONE || messages.failed())
         return Status::failure("Writing " + m_path.filename().string() + " failed. " + messages.text());
@@ -483,6 +492,213 @@ FeatureId GeoDataset::featureOf(size_t record) const {
 void GeoDataset::remember() {
     auto& entries = registry();
     if (auto it = entries.find(m_key); it != entries.end()) it->second.stamp = stampOf({&m_path, &m_shxPath, &m_dbfPath});
+}
+
+Status GeoDataset::beginBatch() {
+    if (m_readOnly) return Status::failure(m_path.filename().string() + " is read-only.");
+    if (m_dbfRecords != m_table->size())
+        return Status::failure(m_dbfPath.filename().string() + " holds " + std::to_string(m_dbfRecords) + " records for the " +
+                               std::to_string(m_table->size()) + " shapes of " + m_path.filename().string() + ".");
+    if (m_batch) return Status::success();
+    m_batch = std::make_unique<Batch>();
+    m_batch->stored = m_table->size();
+    m_batch->changedShapes.assign(m_batch->stored, false);
+    return Status::success();
+}
+
+Result<FeatureId> GeoDataset::writeToBatch(size_t feature, const std::vector<std::optional<Value>>& values,
+                                           const std::optional<Shape>& shape) {
+    const size_t fieldCount = m_table->fields().size();
+    if (feature >= m_table->size()) {
+        std::vector<Value> row(fieldCount);
+        for (size_t i = 0; i < row.size() && i < values.size(); ++i)
+            if (values[i]) row[i] = *values[i];
+        return m_table->append(shape && !shape->isEmpty() ? shape->cloneGeos() : nullptr, std::move(row));
+    }
+    if (feature < m_batch->stored) {
+        auto& changed = m_batch->changedFields[feature];
+        changed.resize(fieldCount, false);
+        for (size_t i = 0; i < values.size() && i < fieldCount; ++i)
+            if (values[i]) changed[i] = true;
+        if (shape) m_batch->changedShapes[feature] = true;
+    }
+    for (size_t i = 0; i < values.size() && i < fieldCount; ++i)
+        if (values[i]) m_table->setValue(feature, static_cast<int>(i), *values[i]);
+    if (shape) m_table->setGeometry(feature, shape->isEmpty() ? nullptr : shape->cloneGeos());
+    return feature;
+}
+
+Status GeoDataset::commitBatch() {
+    if (!m_batch) return Status::success();
+    const std::unique_ptr<Batch> batch = std::move(m_batch);
+    if (batch->changedFields.empty() && m_table->size() == batch->stored) return Status::success();
+    Status written = writeBatchFiles(*batch);
+    if (!written) {
+        if (auto reread = reload(); !reread) return Status::failure(written.error() + " " + reread.error());
+        return written;
+    }
+    m_dbfRecords = m_table->size();
+    remember();
+    return Status::success();
+}
+
+Status GeoDataset::reload() {
+    m_writer.reset();
+    auto files = ShapefileFiles::check(m_path);
+    if (!files) return files.status();
+    m_dbfRecords = files->dbfRecords;
+    const int code = files->shapeTypeCode;
+    if (auto s = loadShapefile(files->shapes, shapeTypeOfCode(code), code >= 11 && code <= 18); !s) return s;
+    remember();
+    return Status::success();
+}
+
+namespace {
+
+// The layer creation option that keeps a shapefile's shape type code.
+const char* shapeTypeOption(int code) {
+    switch (code) {
+    case 1: return "SHPT=POINT";
+    case 3: return "SHPT=ARC";
+    case 5: return "SHPT=POLYGON";
+    case 8: return "SHPT=MULTIPOINT";
+    case 11: return "SHPT=POINTZ";
+    case 13: return "SHPT=ARCZ";
+    case 15: return "SHPT=POLYGONZ";
+    case 18: return "SHPT=MULTIPOINTZ";
+    case 21: return "SHPT=POINTM";
+    case 23: return "SHPT=ARCM";
+    case 25: return "SHPT=POLYGONM";
+    case 28: return "SHPT=MULTIPOINTM";
+    default: return "SHPT=NULL";
+    }
+}
+
+const std::array<const char*, 3> kShapefileExtensions{".shp", ".shx", ".dbf"};
+
+void removeQuietly(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::remove(p, ec);
+}
+
+}  // namespace
+
+Status GeoDataset::writeBatchFiles(const Batch& batch) {
+    const std::string title = m_path.filename().string();
+    m_writer.reset();
+    auto files = ShapefileFiles::check(m_path);
+    if (!files) return Status::failure(title + " cannot be written: " + files.error());
+    if (files->shapes != batch.stored || files->dbfRecords != batch.stored)
+        return Status::failure(title + " has changed on disk since it was opened; open it again to edit it.");
+
+    const std::filesystem::path folder = m_path.parent_path();
+    const std::string stem = m_path.stem().string();
+    const std::filesystem::path newShp = folder / (stem + "~new.shp");
+    const std::array<std::filesystem::path, 3> targets{m_path, m_shxPath, m_dbfPath};
+    std::array<std::filesystem::path, 3> fresh, kept;
+    for (size_t i = 0; i < 3; ++i) {
+        fresh[i] = folder / (stem + "~new" + kShapefileExtensions[i]);
+        kept[i] = folder / (stem + "~old" + kShapefileExtensions[i]);
+        removeQuietly(fresh[i]);
+    }
+    auto removeFresh = [&] {
+        for (const auto& p : fresh) removeQuietly(p);
+        for (const char* ext : {".cpg", ".prj"}) removeQuietly(folder / (stem + "~new" + ext));
+    };
+
+    CplMessages messages;
+    {
+        GDALDatasetUniquePtr source = openOgr(m_links->folder() / "d.shp", "ESRI Shapefile", false);
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+        if (!source || source->GetLayerCount() < 1 || !driver) return Status::failure(title + " cannot be read. " + messages.text());
+        OGRLayer* in = source->GetLayer(0);
+        GDALDatasetUniquePtr out(driver->Create(newShp.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        if (!out) return Status::failure("The new files of " + title + " cannot be made in " + folder.string() + ". " + messages.text());
+        const char* layerOptions[] = {shapeTypeOption(files->shapeTypeCode), "ENCODING=", nullptr};
+        OGRLayer* layer = out->CreateLayer((stem + "~new").c_str(), nullptr, wkbUnknown, const_cast<char**>(layerOptions));
+        if (!layer) {
+            out.reset();
+            removeFresh();
+            return Status::failure("The new files of " + title + " cannot be made. " + messages.text());
+        }
+        OGRFeatureDefn* inDefn = in->GetLayerDefn();
+        for (int i = 0; i < inDefn->GetFieldCount(); ++i)
+            if (layer->CreateField(inDefn->GetFieldDefn(i), FALSE) != OGRERR_NONE) break;
+        OGRFeatureDefn* outDefn = layer->GetLayerDefn();
+        bool ok = outDefn->GetFieldCount() == inDefn->GetFieldCount() && !messages.failed();
+        std::vector<int> identity(static_cast<size_t>(inDefn->GetFieldCount()));
+        for (size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<int>(i);
+        auto* ctx = geosContext();
+        auto setShape = [&](OGRFeature& record, size_t id) {
+            const GEOSGeometry* g = m_table->geometry(id);
+            if (!g || GEOSisEmpty_r(ctx, g) == 1) {
+                record.SetGeometryDirectly(nullptr);
+                return true;
+            }
+            OGRGeometry* converted = OGRGeometryFactory::createFromGEOS(ctx, const_cast<GEOSGeometry*>(g));
+            if (!converted) return false;
+            record.SetGeometryDirectly(converted);
+            return true;
+        };
+        in->ResetReading();
+        const size_t total = m_table->size();
+        for (size_t id = 0; ok && id < total; ++id) {
+            OGRFeature record(outDefn);
+            if (id < batch.stored) {
+                OGRFeatureUniquePtr stored(in->GetNextFeature());
+                if (!stored || record.SetFrom(stored.get(), identity.data(), TRUE) != OGRERR_NONE) {
+                    ok = false;
+                    break;
+                }
+                if (auto it = batch.changedFields.find(id); it != batch.changedFields.end())
+                    for (size_t f = 0; f < it->second.size(); ++f)
+                        if (it->second[f]) setOgrValue(record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
+                if (batch.changedShapes[id] && !setShape(record, id)) ok = false;
+            } else {
+                for (size_t f = 0; f < identity.size(); ++f) setOgrValue(record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
+                if (!setShape(record, id)) ok = false;
+            }
+            record.SetFID(OGRNullFID);
+            if (ok && layer->CreateFeature(&record) != OGRERR_NONE) ok = false;
+        }
+        if (ok && layer->SyncToDisk() != OGRERR_NONE) ok = false;
+        out.reset();
+        for (const char* ext : {".cpg", ".prj"}) removeQuietly(folder / (stem + "~new" + ext));
+        // a warning here is a value cut short or a shape not written: nothing is swapped in
+        if (!ok || messages.failed() || messages.warned()) {
+            removeFresh();
+            return Status::failure("Writing the new files of " + title + " failed. " + messages.text());
+        }
+    }
+
+    // Swap: the old files are kept under other names until the new ones stand
+    // in their place, and put back when a rename fails.
+    std::error_code ec;
+    for (size_t i = 0; i < 3; ++i) {
+        removeQuietly(kept[i]);
+        std::filesystem::create_hard_link(targets[i], kept[i], ec);
+        if (ec) std::filesystem::copy_file(targets[i], kept[i], ec);
+        if (ec) {
+            removeFresh();
+            for (const auto& p : kept) removeQuietly(p);
+            return Status::failure("The files of " + title + " cannot be kept aside: " + ec.message());
+        }
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        std::filesystem::rename(fresh[i], targets[i], ec);
+        if (ec) {
+            const std::string why = ec.message();
+            for (size_t j = 0; j < i; ++j) std::filesystem::rename(kept[j], targets[j], ec);
+            removeFresh();
+            for (const auto& p : kept) removeQuietly(p);
+            return Status::failure("The new files of " + title + " cannot replace the old ones: " + why);
+        }
+    }
+    for (const auto& p : kept) removeQuietly(p);
+    if (std::find(batch.changedShapes.begin(), batch.changedShapes.end(), true) != batch.changedShapes.end() || m_table->size() > batch.stored)
+        for (const char* ext : {".qix", ".sbn", ".sbx"})
+            if (auto stale = findNoCase(folder, stem + ext)) removeQuietly(*stale);
+    return Status::success();
 }
 
 }  // namespace land::map

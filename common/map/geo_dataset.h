@@ -73,9 +73,25 @@ public:
     // Flushes the files' headers; records are already written.
     Status flush();
 
+    // A batch of edits written as one transaction. Between beginBatch and
+    // commitBatch, writeRecord changes the features in memory only. commitBatch
+    // writes the whole set with its changes as new files beside the old ones
+    // (records left alone are copied as stored) and swaps them in: the files
+    // always hold either the set as it was or the set with every change. When
+    // the commit fails the files keep the set as it was, the features in memory
+    // are read from them again and the error says why.
+    // beginBatch fails for a read-only dataset and for a .dbf short of records.
+    Status beginBatch();
+    Status commitBatch();
+    bool inBatch() const { return m_batch != nullptr; }
+
 private:
     GeoDataset() = default;
     struct Writer;
+    struct Batch;
+    Result<FeatureId> writeToBatch(size_t feature, const std::vector<std::optional<Value>>& values, const std::optional<Shape>& shape);
+    Status writeBatchFiles(const Batch& batch);
+    Status reload();
     Status openWriter(bool needShapes);
     Status loadShapefile(const std::vector<size_t>& deleted, int shapeType, bool hasZ);
     // The file's record number of a feature, and the feature of a record not
@@ -101,6 +117,7 @@ private:
     double m_zMax = 0;
     std::shared_ptr<FeatureTable> m_table;
     std::unique_ptr<Writer> m_writer;
+    std::unique_ptr<Batch> m_batch;
     std::unique_ptr<LinkFolder> m_links;
 };
 

@@ -282,7 +282,13 @@ TEST(SampleCommune, SameSeedSameBytesOtherSeedOtherCommune)
                                             "houses.dbf", "boundaries.dgn", kMorenFile, "moren-parcels.shp",
                                             "moren-parcels.shx", "moren-parcels.dbf",
                                             koradFileName(options(300, 42).xaId)};
-    EXPECT_EQ(names, expected);
+    std::set<std::string> toolFiles;  // the batch tools' files, checked in toolfiles_test.cpp
+    for (const char* stem : {"nongnghiep", "thocu", "xa1", "xa2"})
+        for (const char* ext : {".shp", ".shx", ".dbf"})
+            toolFiles.insert(std::string(stem) + ext);
+    std::set<std::string> all = expected;
+    all.insert(toolFiles.begin(), toolFiles.end());
+    EXPECT_EQ(names, all);
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         // The KORAD file's password is stored with a random salt.

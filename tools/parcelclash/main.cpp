@@ -1,0 +1,13 @@
+// Parcelclash: reports, cuts and merges overlapping agricultural and residential
+// parcels of a commune.
+#include <QApplication>
+
+#include "tools/parcelclash/form1.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Parcelclash"));
+    land::parcelclash::Form1 form;
+    form.show();
+    return QApplication::exec();
+}

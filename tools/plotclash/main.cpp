@@ -1,0 +1,12 @@
+// Plotclash: reports the overlapping parcels of two neighbouring communes.
+#include <QApplication>
+
+#include "tools/plotclash/form1.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Plotclash"));
+    land::plotclash::Form1 form;
+    form.show();
+    return QApplication::exec();
+}

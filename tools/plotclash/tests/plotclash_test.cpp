@@ -1,0 +1,96 @@
+// Plotclash driven through its button with scripted dialogs over two
+// communes' parcel files written by GDAL.
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "common/testing/file_bytes.h"
+#include "tools/plotclash/batches.h"
+#include "tools/plotclash/form1.h"
+#include "tools/shell/tests/tool_fixtures.h"
+
+namespace land::plotclash {
+namespace {
+
+namespace fs = std::filesystem;
+using land::testing::FixtureCell;
+using land::testing::FixtureField;
+using land::testing::FixtureRow;
+using land::testing::squareWkt;
+
+const std::vector<FixtureField> kFields{{"ID", OFTString, 10}, {"SHBANDO", OFTString, 6}, {"SHTHUA", OFTString, 6}};
+
+void write(const fs::path& file, const std::vector<FixtureRow>& rows) {
+    const Status written = land::testing::writeShapefile(file, wkbPolygon, kFields, rows);
+    ASSERT_TRUE(written.ok()) << written.error();
+}
+
+const std::string kHeader = "ID 1\tS/h B\xa7 1\tS/hi\xd6u th\xf6" "a 1\tID 2\tS/h B\xa7 2\tS/hi\xd6u th\xf6" "a 2\tD/t\xdd" "ch tr\xef" "ng\r\n";
+
+// Commune 1 and commune 2 overlap along x = 10; `badId` is the ID of the last
+// commune-2 parcel.
+void writeCommunes(const fs::path& dir, FixtureCell badId = std::string("29")) {
+    write(dir / "xa1.shp", {{squareWkt(0, 0, 10, 10), {std::string("1"), std::string("1"), std::string("1")}},
+                            {tools::testing::lShapeWkt(0, 10, 10), {std::string("2"), std::string("1"), std::string("2")}},
+                            {squareWkt(0, 40, 10, 50), {std::string("3"), std::monostate{}, std::string("3")}},
+                            {tools::testing::twoPartWkt(0, 60, 10, 70, 5), {std::string("4"), std::string("1"), std::string("4")}}});
+    write(dir / "xa2.shp", {{squareWkt(9, 0, 20, 10), {std::string("21"), std::string("7"), std::string("1")}},          // 10.00
+                            {squareWkt(9.5, 10, 20, 20), {std::string("22"), std::string("1.0"), std::string("2")}},     // same sheet as a number
+                            {squareWkt(19, 10, 25, 11), {std::string("2"), std::string("7"), std::string("3")}},         // same ID as the L
+                            {squareWkt(9.9, 0, 11, 1), {std::string("24"), std::string("7"), std::string("4")}},         // exactly 0.1
+                            {squareWkt(9, 40, 20, 50), {std::string("25"), std::string("7"), std::string("5")}},         // Null sheet on side 1
+                            {squareWkt(24, 60, 30, 70), {badId, std::string("8"), std::string("\xb8")}}});               // the second part
+}
+
+class PlotclashWindow : public tools::testing::ScriptedWindowTest {
+protected:
+    void pickBoth() {
+        pick(form.Command3, dir.path() / "xa1.shp");
+        pick(form.Command5, dir.path() / "xa2.shp");
+    }
+    void run(const QString& message) { ScriptedWindowTest::run(form.Command9, message); }
+    Form1 form;
+};
+
+TEST_F(PlotclashWindow, ReportsPairsOnOtherSheetsWithOtherIdsAboveTheToleranceAndChangesNoFile) {
+    writeCommunes(dir.path());
+    const std::string before1 = land::testing::fileBytes(dir.path() / "xa1.shp") + land::testing::fileBytes(dir.path() / "xa1.dbf");
+    const std::string before2 = land::testing::fileBytes(dir.path() / "xa2.shp") + land::testing::fileBytes(dir.path() / "xa2.dbf");
+    pickBoth();
+    run(QStringLiteral("Đã xử lý xong"));
+    EXPECT_EQ(land::testing::fileBytes(dir.path() / "THuaTrung.txt"),
+              kHeader + " 1\t1\t1\t 21\t7\t1\t10.00\r\n"
+                        " 4\t1\t4\t 29\t8\t\xb8\t10.00\r\n");
+    EXPECT_EQ(land::testing::fileBytes(dir.path() / "xa1.shp") + land::testing::fileBytes(dir.path() / "xa1.dbf"), before1);
+    EXPECT_EQ(land::testing::fileBytes(dir.path() / "xa2.shp") + land::testing::fileBytes(dir.path() / "xa2.dbf"), before2);
+
+    // "abc" reads as 0: the overlap of 0.1 is reported too
+    form.DtichSaiSo->setText(QStringLiteral("abc"));
+    run(QStringLiteral("Đã xử lý xong"));
+    EXPECT_NE(land::testing::fileBytes(dir.path() / "THuaTrung.txt").find(" 1\t1\t1\t 24\t7\t4\t0.10\r\n"), std::string::npos);
+}
+
+TEST_F(PlotclashWindow, ABadIdStopsTheBatchAndTheReportKeepsTheLinesBefore) {
+    writeCommunes(dir.path(), std::string("x9"));
+    pickBoth();
+    run(QStringLiteral("Loi so lieu"));
+    EXPECT_EQ(land::testing::fileBytes(dir.path() / "THuaTrung.txt"), kHeader + " 1\t1\t1\t 21\t7\t1\t10.00\r\n");
+}
+
+TEST_F(PlotclashWindow, ABatchWithoutCommuneOneNamesItAndWritesNoReport) {
+    run(QStringLiteral("Chọn file Xã 1"));
+    EXPECT_FALSE(fs::exists(dir.path() / "THuaTrung.txt"));
+}
+
+TEST(SheetsDiffer, ComparesNumbersNumericallyAndSkipsNull) {
+    using map::Value;
+    EXPECT_EQ(sheetsDiffer(Value("1"), Value("1.0")), false);
+    EXPECT_EQ(sheetsDiffer(Value(int32_t{7}), Value("7")), false);
+    EXPECT_EQ(sheetsDiffer(Value("7"), Value("8")), true);
+    EXPECT_EQ(sheetsDiffer(Value("A"), Value("a")), true);
+    EXPECT_EQ(sheetsDiffer(Value(), Value("8")), std::nullopt);
+}
+
+}  // namespace
+}  // namespace land::plotclash

@@ -1,0 +1,80 @@
+#include "tools/shell/batch.h"
+
+#include "common/tcvn.h"
+#include "common/values.h"
+
+namespace land::tools {
+
+void BatchProgress::start(long count) {
+    m_maximum = count;
+    m_value = 0;
+    if (m_sink) m_sink(m_value, m_maximum);
+}
+
+void BatchProgress::advance() {
+    ++m_value;
+    if (m_sink) m_sink(m_value, m_maximum);
+}
+
+Result<map::Field> requireField(map::Recordset& records, std::string_view name) {
+    map::Field field = records.Fields()(name);
+    if (!field.exists())
+        return Status::failure(records.dataset()->Name() + " has no field " + std::string(name) + ".");
+    return field;
+}
+
+Status setField(map::Recordset& records, std::string_view name, const map::Value& value) {
+    auto field = requireField(records, name);
+    if (!field) return field.status();
+    return field->setValue(value);
+}
+
+Result<double> numericValueOfText(const map::Field& field) {
+    const map::Value v = field.Value();
+    if (v.isNull()) return Status::failure("The field " + field.Name() + " is Null where a number is read from it.");
+    return Val(field.ValueAsString());
+}
+
+Result<int32_t> toLong(const map::Field& field) {
+    const map::Value v = field.Value();
+    if (v.isNull()) return Status::failure("The field " + field.Name() + " is Null where a whole number is read from it.");
+    double number = 0;
+    if (v.isText()) {
+        const std::string text = v.toString();
+        if (!IsNumeric(text)) return Status::failure("The field " + field.Name() + " holds \"" + text + "\", not a number.");
+        number = Val(text);
+    } else {
+        number = v.toDouble();
+    }
+    auto whole = ToInt32(number);
+    if (!whole) return Status::failure("The field " + field.Name() + " holds " + NumberToText(number) + ", out of the range of a whole number.");
+    return whole.value();
+}
+
+double readTolerance(std::string_view text) {
+    std::string packed;
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') packed += c;
+    return Val(packed);
+}
+
+std::string idText(int32_t id) {
+    return (id >= 0 ? " " : "") + std::to_string(id);
+}
+
+Result<OverlapReport> OverlapReport::create(const std::string& folder, bool withDeleteColumn) {
+    std::string header = utf8ToTcvn("ID 1\tS/h BĐ 1\tS/hiệu thửa 1\tID 2\tS/h BĐ 2\tS/hiệu thửa 2\tD/tích trùng");
+    if (withDeleteColumn) header += "\t" + utf8ToTcvn("Xóa");
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    auto file = ReportFile::create(path + kOverlapReportName, LineEnding::AfterEveryLine, header);
+    if (!file) return file.status();
+    return OverlapReport(std::move(file).value());
+}
+
+Status OverlapReport::writeLine(int32_t id1, const std::string& sheet1, const std::string& number1, int32_t id2,
+                                const std::string& sheet2, const std::string& number2, double area) {
+    return m_file.writeLine({idText(id1), sheet1, number1, idText(id2), sheet2, number2, FormatNumber(area, "0.00")});
+}
+
+}  // namespace land::tools

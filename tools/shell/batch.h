@@ -1,0 +1,82 @@
+#pragma once
+// What the batches of the tools share: the progress of a batch over the
+// records it walks, the value rules they read fields with, and the overlap
+// report "THuaTrung.txt" of Parcelclash and Plotclash.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/map/map_layer.h"
+#include "common/report_file.h"
+#include "common/result.h"
+
+// Ends the enclosing batch step with the first error, as the common frame does.
+#define LAND_RETURN_IF_FAILED(expr)                                \
+    do {                                                           \
+        if (auto landStatus_ = (expr); !landStatus_) return landStatus_; \
+    } while (false)
+
+namespace land::tools {
+
+// The progress of a batch: the range is set once, then each record advances it
+// by one before its work. The counter is wide: a batch walks every record.
+class BatchProgress {
+public:
+    using Sink = std::function<void(long value, long maximum)>;
+    explicit BatchProgress(Sink sink = {}) : m_sink(std::move(sink)) {}
+    void start(long count);
+    void advance();
+    long value() const { return m_value; }
+
+private:
+    Sink m_sink;
+    long m_value = 0;
+    long m_maximum = 0;
+};
+
+// The field `name` of the current record; an error naming the field and the
+// layer when the record set has no such field.
+Result<map::Field> requireField(map::Recordset& records, std::string_view name);
+
+// Sets the field `name` of the record being edited or added; an error names
+// the field when it is missing or the value does not fit it.
+Status setField(map::Recordset& records, std::string_view name, const map::Value& value);
+
+// The numeric value of a field's text: its value taken as text, then read as
+// the number it begins with. A Null value cannot be taken as text: an error.
+Result<double> numericValueOfText(const map::Field& field);
+
+// A field value converted to a 32-bit integer (halves to even); an error for
+// Null, a text that is not a number and a value out of range.
+Result<int32_t> toLong(const map::Field& field);
+
+// The permitted overlap area typed in the tolerance box: blanks anywhere are
+// ignored, "." is the decimal point and reading stops at the first character
+// that cannot continue the number; 0 when no number begins the text.
+double readTolerance(std::string_view text);
+
+// The overlap report "THuaTrung.txt": TCVN3 text, TAB between fields, CR LF
+// after every line.
+inline constexpr const char* kOverlapReportName = "THuaTrung.txt";
+
+class OverlapReport {
+public:
+    // Creates the report in `folder` with the header of Parcelclash (with the
+    // eighth column "Xóa") or of Plotclash (without it).
+    static Result<OverlapReport> create(const std::string& folder, bool withDeleteColumn);
+    // One line: the two parcels' ID, SHBANDO and SHTHUA, and the overlap area.
+    Status writeLine(int32_t id1, const std::string& sheet1, const std::string& number1, int32_t id2,
+                     const std::string& sheet2, const std::string& number2, double area);
+    Status close() { return m_file.close(); }
+
+private:
+    explicit OverlapReport(ReportFile file) : m_file(std::move(file)) {}
+    ReportFile m_file;
+};
+
+// An ID as the report writes it: a leading blank for 0 or more, "-" otherwise.
+std::string idText(int32_t id);
+
+}  // namespace land::tools

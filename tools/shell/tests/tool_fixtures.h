@@ -1,0 +1,57 @@
+#pragma once
+// Test support of the batch tools: layers over fixture shapefiles written by
+// GDAL, parcel shapes that are not simple squares, and the check that OGR's
+// own reader takes an edited file without a word.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include "common/map/map_layer.h"
+#include "common/testing/fixture_shapefile.h"
+#include "common/testing/temp_dir.h"
+#include "common/ui/scripted_dialogs.h"
+
+class QAbstractButton;
+
+namespace land::tools::testing {
+
+// A layer over `dir`/`name`.shp as a picker would make it; null when it cannot be opened.
+std::shared_ptr<map::MapLayer> openLayer(const std::filesystem::path& dir, const std::string& name);
+
+// The output of `ogrinfo -al` on the file when it printed neither an error nor a
+// warning; otherwise the text "FAILED:" and what it printed.
+std::string ogrinfoAll(const std::filesystem::path& shp);
+bool ogrinfoClean(const std::filesystem::path& shp);
+
+// Polygons as WKT: an L of two squares (x0,y0)-(x0+2,y0+1) and (x0,y0+1)-(x0+1,y0+2),
+// a square with a square hole, two squares as one two-part shape, and a bow-tie.
+std::string lShapeWkt(double x0, double y0, double unit);
+std::string holedSquareWkt(double x0, double y0, double side, double hole0, double hole1);
+std::string twoPartWkt(double x0, double y0, double x1, double y1, double gap);
+std::string bowTieWkt(double x0, double y0, double side);
+
+// The test program's application, made on first use (before any widget).
+void ensureApplication();
+
+// A test of a tool window driven headless: the application, a temporary
+// folder and scripted dialogs (an unexpected dialog fails the test).
+class ScriptedWindowTest : public ::testing::Test {
+protected:
+    ScriptedWindowTest();
+    // Presses a picker and chooses `file` in its open dialog.
+    void pick(QAbstractButton* button, const std::filesystem::path& file);
+    // Presses a batch button and expects its end message to contain `message`.
+    void run(QAbstractButton* button, const QString& message);
+
+    bool started = (ensureApplication(), true);
+    land::testing::TempDir dir;
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope;
+};
+
+}  // namespace land::tools::testing

@@ -1,0 +1,193 @@
+#include "tools/shell/tool_form.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "common/map/data_connection.h"
+#include "common/ui/busy_pointer.h"
+#include "common/ui/dialogs.h"
+#include "common/ui/twips.h"
+
+namespace land::tools {
+
+namespace {
+
+int px(int twips) {
+    return static_cast<int>(std::lround(ui::twipsToPixels(twips)));
+}
+
+QString missingFileMessage(const QString& pickerCaption) {
+    return QStringLiteral("Chưa chọn file: hãy bấm \"%1\" trước.").arg(pickerCaption);
+}
+
+}  // namespace
+
+ToolForm::ToolForm(const QString& caption, int widthTwips, int heightTwips, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowSystemMenuHint) {
+    setWindowTitle(caption);
+    // The controls' places were laid out for the outer size: the client area
+    // takes the whole of it, so that the lowest buttons are not cut off.
+    setFixedSize(px(widthTwips), px(heightTwips));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    setFont(font);
+    setSizeGripEnabled(false);
+}
+
+QPushButton* ToolForm::addButton(const char* name, const QString& caption, int left, int top, int width, int height, bool enabled) {
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(px(left), px(top), px(width), px(height));
+    button->setEnabled(enabled);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* ToolForm::addLabel(const char* name, const QString& text, int left, int top, int width, int height) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(px(left), px(top));
+    if (width > 0)
+        label->resize(px(width), px(height));
+    else
+        label->adjustSize();
+    return label;
+}
+
+QLabel* ToolForm::addPathLabel(const char* name, const char* color, int left, int top, int width, int height) {
+    QLabel* label = addLabel(name, QString(), left, top, width, height);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1").arg(QString::fromLatin1(color)));
+    label->setProperty("sizedToText", width == 0);
+    return label;
+}
+
+QLineEdit* ToolForm::addTextBox(const char* name, const QString& text, int left, int top, int width, int height) {
+    auto* box = new QLineEdit(text, this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(px(left), px(top), px(width), px(height));
+    return box;
+}
+
+QProgressBar* ToolForm::addProgressBar(int left, int top, int width, int height) {
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress->setGeometry(px(left), px(top), px(width), px(height));
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    return m_progress;
+}
+
+void ToolForm::PickShapeLayer(Slot slot, QLabel* label, int requiredType, bool setsWorkFolder) {
+    CommonDialog1.Filter = QStringLiteral("ESRI Shapefiles (*.shp)|*.shp");
+    // A cancelled dialog leaves its file name as it was: the last file picked
+    // must not be picked again in its place.
+    if (!CommonDialog1.ShowOpen() || CommonDialog1.FileName.isEmpty()) {
+        ui::MsgBox(QStringLiteral("Erro open file "));
+        return;
+    }
+    const QFileInfo chosen(CommonDialog1.FileName);
+    const std::string folder = chosen.absolutePath().toStdString();
+    map::DataConnection connection;
+    connection.Database = folder;
+    if (!connection.Connect()) {
+        ui::MsgBox(QStringLiteral("Error create connection "));
+        return;
+    }
+    // the title less its last four characters (the extension ".shp")
+    const QString title = CommonDialog1.FileTitle;
+    auto dataset = connection.FindGeoDataset(title.left(std::max<qsizetype>(0, title.size() - 4)).toStdString());
+    if (!dataset) {
+        ui::MsgBox(QStringLiteral("Không mở được file %1\n%2").arg(CommonDialog1.FileName, QString::fromStdString(connection.lastError())));
+        return;
+    }
+    auto layer = std::make_shared<map::MapLayer>(dataset);
+    if (requiredType != 0 && layer->shapeType() != requiredType) {
+        ui::MsgBox(requiredType == map::moShapeTypePolygon ? QStringLiteral("Phải chon file kiểu Polygon")
+                                                           : QStringLiteral("Phải chon file kiểu Point"));
+        return;
+    }
+    m_slots[static_cast<size_t>(slot)] = std::move(layer);
+    if (setsWorkFolder) m_workFolder = folder;
+    label->setText(CommonDialog1.FileName);
+    if (label->property("sizedToText").toBool()) label->adjustSize();
+}
+
+void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>& edited,
+                        const std::function<Status(BatchProgress&)>& work) {
+    for (Slot s : needed)
+        if (!layer(s)) {
+            ui::MsgBox(missingFileMessage(m_slotNames[static_cast<size_t>(s)]));
+            return;
+        }
+    Status outcome = Status::success();
+    {
+        ui::BusyPointer busy;
+        std::vector<std::shared_ptr<map::GeoDataset>> transactions;
+        for (Slot s : edited) {
+            auto dataset = layer(s)->GeoDataset();
+            if (std::find(transactions.begin(), transactions.end(), dataset) != transactions.end()) continue;
+            if (auto begun = dataset->beginBatch(); !begun) {
+                outcome = begun;
+                break;
+            }
+            transactions.push_back(dataset);
+        }
+        if (outcome) {
+            BatchProgress progress([this](long value, long maximum) {
+                if (!m_progress) return;
+                if (value == 0) m_progress->setRange(0, static_cast<int>(std::min<long>(maximum, INT32_MAX)));
+                m_progress->setValue(static_cast<int>(std::min<long>(value, m_progress->maximum())));
+            });
+            outcome = work(progress);
+        }
+        // what was done before a failure stays, as the frame promises
+        for (auto& dataset : transactions)
+            if (auto committed = dataset->commitBatch(); !committed && outcome) outcome = committed;
+    }
+    m_lastError = outcome ? std::string() : outcome.error();
+    if (!outcome) qWarning("%s", m_lastError.c_str());  // the message box says no more than the platform's
+    ui::MsgBox(outcome ? QString::fromUtf8(kBatchDone) : QString::fromUtf8(kBatchFailed));
+}
+
+OverlapForm::OverlapForm(const QString& caption, const QString& firstPicker, const QString& secondPicker, QWidget* parent)
+    : ToolForm(caption, 6825, 2970, parent) {
+    Command3 = addButton("Command3", firstPicker, 90, 90, 2265, 375);
+    Command5 = addButton("Command5", secondPicker, 120, 720, 2295, 375);
+    addProgressBar(0, 1440, 6495, 420);
+    Label3 = addLabel("Label3", QStringLiteral("Sai số diện tích cho phép:"), 240, 2040, 2055, 255);
+    DtichSaiSo = addTextBox("DtichSaiSo", QStringLiteral("0.1"), 2520, 2040, 735, 285);
+    Label5 = addLabel("Label5", QStringLiteral("m2"), 3360, 2040, 375, 255);
+    Label1 = addPathLabel("Label1", "red", 2565, 135);
+    Label2 = addPathLabel("Label2", "blue", 2550, 840);
+    Label4 = addPathLabel("Label4", "blue", 0, 0);
+    nameSlot(Slot::Layer1, firstPicker);
+    nameSlot(Slot::Layer2, secondPicker);
+    connect(Command3, &QPushButton::clicked, this, [this] { PickShapeLayer(Slot::Layer1, Label1, map::moShapeTypePolygon, true); });
+    connect(Command5, &QPushButton::clicked, this, [this] { PickShapeLayer(Slot::Layer2, Label2, 0, false); });
+}
+
+void OverlapForm::addRunAndExit(const QString& caption, int runLeft, int runTop, int runWidth, int runHeight, int exitLeft, int exitTop) {
+    Command9 = addButton("Command9", caption, runLeft, runTop, runWidth, runHeight);
+    Command2 = addButton("Command2", QStringLiteral("Thoát"), exitLeft, exitTop, 1230, 465);
+    connect(Command2, &QPushButton::clicked, this, &QDialog::close);
+}
+
+double OverlapForm::tolerance() const {
+    return readTolerance(DtichSaiSo->text().toStdString());
+}
+
+}  // namespace land::tools
