@@ -183,7 +183,8 @@ struct GeoDataset::Writer {
 // The changes of a batch: per stored record the fields set (by index) and
 // whether its shape changed; records past `stored` were appended.
 struct GeoDataset::Batch {
-    size_t stored = 0;
+    size_t stored = 0;       // features when the batch began
+    size_t fileRecords = 0;  // records of the files then, those marked deleted included
     std::map<size_t, std::vector<bool>> changedFields;
     std::vector<bool> changedShapes;
 };
@@ -496,12 +497,13 @@ void GeoDataset::remember() {
 
 Status GeoDataset::beginBatch() {
     if (m_readOnly) return Status::failure(m_path.filename().string() + " is read-only.");
-    if (m_dbfRecords != m_table->size())
+    if (m_dbfRecords != m_shapes)
         return Status::failure(m_dbfPath.filename().string() + " holds " + std::to_string(m_dbfRecords) + " records for the " +
-                               std::to_string(m_table->size()) + " shapes of " + m_path.filename().string() + ".");
+                               std::to_string(m_shapes) + " shapes of " + m_path.filename().string() + ".");
     if (m_batch) return Status::success();
     m_batch = std::make_unique<Batch>();
     m_batch->stored = m_table->size();
+    m_batch->fileRecords = m_shapes;
     m_batch->changedShapes.assign(m_batch->stored, false);
     return Status::success();
 }
@@ -537,7 +539,9 @@ Status GeoDataset::commitBatch() {
         if (auto reread = reload(); !reread) return Status::failure(written.error() + " " + reread.error());
         return written;
     }
-    m_dbfRecords = m_table->size();
+    // the new set holds the features alone: records marked deleted are not copied
+    m_dbfRecords = m_shapes = m_table->size();
+    m_records.clear();
     remember();
     return Status::success();
 }
@@ -547,8 +551,9 @@ Status GeoDataset::reload() {
     auto files = ShapefileFiles::check(m_path);
     if (!files) return files.status();
     m_dbfRecords = files->dbfRecords;
+    m_shapes = files->shapes;
     const int code = files->shapeTypeCode;
-    if (auto s = loadShapefile(files->shapes, shapeTypeOfCode(code), code >= 11 && code <= 18); !s) return s;
+    if (auto s = loadShapefile(files->deletedRecords, shapeTypeOfCode(code), code >= 11 && code <= 18); !s) return s;
     remember();
     return Status::success();
 }
@@ -588,7 +593,7 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
     m_writer.reset();
     auto files = ShapefileFiles::check(m_path);
     if (!files) return Status::failure(title + " cannot be written: " + files.error());
-    if (files->shapes != batch.stored || files->dbfRecords != batch.stored)
+    if (files->shapes != batch.fileRecords || files->dbfRecords != batch.fileRecords)
         return Status::failure(title + " has changed on disk since it was opened; open it again to edit it.");
 
     const std::filesystem::path folder = m_path.parent_path();
@@ -640,6 +645,7 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
             record.SetGeometryDirectly(converted);
             return true;
         };
+        // reading in order passes over the records marked deleted, as the features do
         in->ResetReading();
         const size_t total = m_table->size();
         for (size_t id = 0; ok && id < total; ++id) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/testing/file_bytes.h"
+#include "common/testing/fixture_shapefile.h"
 #include "common/testing/temp_dir.h"
 #include "tools/shell/tests/tool_fixtures.h"
 
@@ -122,6 +123,37 @@ TEST(BatchTransaction, ACommitThatCannotWriteLeavesTheOldFilesAndRereadsThem) {
     reread->MoveFirst();
     EXPECT_EQ(reread->Fields()("SHTHUA").Value(), map::Value(int32_t{1}));
     EXPECT_TRUE(testing::ogrinfoClean(dir.path() / "thua.shp"));
+}
+
+// A record marked deleted is no feature: a batch over such a file edits the
+// feature it names and writes a new set that holds the features alone.
+TEST(BatchTransaction, FileWithADeletedRecordCommitsItsFeaturesAlone) {
+    TempDir dir;
+    writeParcels(dir.path());
+    const Status marked = land::testing::markDbfRecordDeleted(dir.path() / "thua.dbf", 1);
+    ASSERT_TRUE(marked.ok()) << marked.error();
+    auto layer = openLayer(dir.path(), "thua");
+    ASSERT_TRUE(layer);
+    auto dataset = layer->GeoDataset();
+    ASSERT_TRUE(dataset->beginBatch().ok());
+    auto rs = layer->Records();
+    rs->MoveFirst();
+    rs->MoveNext();  // the two-part parcel, the record after the deleted one
+    ASSERT_TRUE(rs->Edit().ok());
+    ASSERT_TRUE(rs->Fields()("SHTHUA").setValue(map::Value(int32_t{8})).ok());
+    ASSERT_TRUE(rs->Update().ok());
+    ASSERT_TRUE(rs->StopEditing().ok());
+    ASSERT_TRUE(dataset->commitBatch().ok());
+
+    const auto rows = readBack(dir.path() / "thua.shp");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].first, 1);
+    EXPECT_EQ(rows[1], std::make_pair(8, 50.0));
+    EXPECT_EQ(rows[2].first, 4);
+    EXPECT_TRUE(testing::ogrinfoClean(dir.path() / "thua.shp"));
+    // the dataset goes on from the new set: a second batch sees it as it is
+    ASSERT_TRUE(dataset->beginBatch().ok());
+    ASSERT_TRUE(dataset->commitBatch().ok());
 }
 
 }  // namespace
