@@ -63,6 +63,8 @@ MapLayer::MapLayer(std::shared_ptr<map::GeoDataset> dataset) : m_symbol(std::mak
 
 void MapLayer::setGeoDataset(std::shared_ptr<map::GeoDataset> dataset) {
     m_dataset = std::move(dataset);
+    // A layer nobody named yet takes its dataset's name, as a new layer shows in a legend.
+    if (Name.empty() && m_dataset) Name = m_dataset->Name();
     chooseSymbolType(*m_symbol, shapeType());
 }
 
