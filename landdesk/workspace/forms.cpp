@@ -2,6 +2,7 @@
 
 #include "landdesk/workspace/frm_identify.h"
 #include "landdesk/workspace/frm_land_use.h"
+#include "landdesk/symbology/frm_layer_symbol.h"
 
 namespace land::desk {
 

@@ -10,11 +10,20 @@ namespace land::desk {
 class FrmLandUse;
 class FrmIdentify;
 
+}  // namespace land::desk
+
+namespace land::symbology {
+class FrmLayerSymbol;
+}
+
+namespace land::desk {
+
 struct Forms {
     FormInstance<FrmLandUse> frmLandUse;
     FormInstance<FrmTaoBanDoHienTrang> frmTaoBanDoHienTrang;
     FormInstance<FrmSplash> frmSplash;
     FormInstance<FrmIdentify> frmIdentify;
+    FormInstance<symbology::FrmLayerSymbol> frmLayerSymbol;
 };
 
 // The program's windows.

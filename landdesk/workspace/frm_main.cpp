@@ -25,6 +25,7 @@
 #include "landdesk/workspace/map_tools.h"
 #include "landdesk/workspace/parcel_drawing.h"
 #include "landdesk/workspace/splitter.h"
+#include "landdesk/symbology/frm_layer_symbol.h"
 
 namespace land::desk {
 
@@ -210,7 +211,17 @@ void FrmMain::cbolayer_Click() {
 void FrmMain::Check1_Click() { MapMain->Refresh(); }
 
 void FrmMain::legendMain_LayerDblClick(int) {
-    // The layer properties dialog comes with the symbology windows.
+    // One dialog for the program, modeless and without owner: while it is
+    // loaded a double click only shows it again, still on the layer it loaded.
+    auto& instance = forms().frmLayerSymbol;
+    symbology::LayerSymbolHost host = symbology::LayerSymbolHost::forMap(*MapMain, *legendMain);
+    host.landUseData = &Connection().cnData;
+    host.programFolder = QString::fromStdString(Main().ProgramFolder);
+    symbology::FrmLayerSymbol& dialog = instance.load(std::move(host), symbology::LayerSymbolVariant::landdesk());
+    if (instance.takeJustLoaded()) dialog.Form_Load();
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
 }
 
 void FrmMain::legendMain_LegendChange() {
@@ -315,7 +326,10 @@ void FrmMain::mnuCloseAll_Click() {
     setPanel(4, u(" Không có File nào được mở"));
 }
 
-void FrmMain::unloadOtherWindows() { forms().frmIdentify.unload(); }
+void FrmMain::unloadOtherWindows() {
+    forms().frmIdentify.unload();
+    forms().frmLayerSymbol.unload();
+}
 
 void FrmMain::mnuExit_Click() { close(); }
 

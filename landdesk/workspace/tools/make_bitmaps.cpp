@@ -1,5 +1,6 @@
 // Build step: draws the pictures of the program folder's bitmaps/ (the seven
-// tool buttons of the main window's toolbar and the About box's logo) with
+// tool buttons of the main window's toolbar, the About box's logo and the
+// layer properties dialog's picture of classes) with
 // QPainter, so that every picture the program shows is our own.
 // Usage: make_bitmaps OUTPUT_FOLDER
 
@@ -35,6 +36,7 @@ const struct Picture {
     const char* file;
     int size;
     std::function<void(QPainter&)> draw;
+    int height = 0;  // 0: square
 } kPictures[] = {
     {"selection.png", kSize, [](QPainter& p) {
          QPainterPath arrow(QPointF(5, 3));
@@ -98,6 +100,16 @@ const struct Picture {
                  p.drawRect(QRectF(8 + x * 40 + (y % 2) * 4, 8 + y * 27, 40 - (y % 2) * 4, 27));
              }
      }},
+    {"class.png", 201, [](QPainter& p) {
+         // A class legend: a colour ramp beside bars of growing length.
+         p.setPen(QPen(QColor(60, 60, 60), 1));
+         for (int i = 0; i < 5; ++i) {
+             p.setBrush(QColor(255 - 32 * i, 192 - 40 * i, 192 - 40 * i));
+             p.drawRect(QRectF(8, 6 + i * 13, 14, 10));
+             p.setBrush(QColor(200, 200, 200));
+             p.drawRect(QRectF(30, 8 + i * 13, 30 + 30 * i, 6));
+         }
+     }, 73},
 };
 
 }  // namespace
@@ -110,7 +122,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     for (const auto& picture : kPictures) {
-        QImage image(picture.size, picture.size, QImage::Format_ARGB32);
+        QImage image(picture.size, picture.height ? picture.height : picture.size, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -1,0 +1,99 @@
+#pragma once
+// The layer properties dialog under test: made on the offscreen platform over
+// a layer of a shapefile written into a temporary folder, with scripted
+// dialogs and a host that counts the legend reloads and map redraws.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/map/geo_dataset.h"
+#include "common/map/map_layer.h"
+#include "common/testing/fixture_shapefile.h"
+#include "common/testing/temp_dir.h"
+#include "common/ui/scripted_dialogs.h"
+#include "landdesk/symbology/frm_layer_symbol.h"
+
+namespace land::symbology::test {
+
+inline QApplication& app() {
+    static int argc = 1;
+    static char name[] = "landsymbology_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+struct DialogFixture : ::testing::Test {
+    QApplication& application = app();
+    QStringList failures;
+    ui::ScriptedDialogs script{[this](const QString& m) { failures << m; }};
+    ui::DialogsScope scope{script};
+    testing::TempDir dir;
+    std::shared_ptr<map::MapLayer> layer;
+    int legendLoads = 0;
+    int refreshes = 0;
+    db::Connection* landUseData = nullptr;
+    std::unique_ptr<FrmLayerSymbol> form;
+
+    ~DialogFixture() override {
+        form.reset();
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();
+    }
+
+    // A layer named `name` over a shapefile written with these fields and rows.
+    std::shared_ptr<map::MapLayer> makeLayer(const std::string& name, OGRwkbGeometryType type,
+                                             const std::vector<testing::FixtureField>& fields,
+                                             const std::vector<testing::FixtureRow>& rows) {
+        const std::string path = dir.file(name + ".shp");
+        if (auto st = testing::writeShapefile(path, type, fields, rows); !st) ADD_FAILURE() << st.error();
+        auto dataset = map::GeoDataset::openShapefile(path);
+        if (!dataset) {
+            ADD_FAILURE() << dataset.error();
+            return nullptr;
+        }
+        layer = std::make_shared<map::MapLayer>(dataset.value());
+        layer->Name = name;
+        layer->Tag = "[SHAPEFILE]" + dir.path().string() + "|" + name + ".shp";
+        return layer;
+    }
+
+    // A polygon layer of one square per value of a text field V and a number field N.
+    std::shared_ptr<map::MapLayer> squares(const std::vector<std::string>& texts, const std::vector<double>& numbers = {}) {
+        std::vector<testing::FixtureRow> rows;
+        const size_t n = std::max(texts.size(), numbers.size());
+        for (size_t i = 0; i < n; ++i) {
+            testing::FixtureRow row;
+            row.wkt = testing::squareWkt(i * 10.0, 0, i * 10.0 + 10, 10);
+            row.cells.resize(2);
+            if (i < texts.size()) row.cells[0].emplace<std::string>(texts[i]);
+            if (i < numbers.size()) row.cells[1].emplace<double>(numbers[i]);
+            rows.push_back(std::move(row));
+        }
+        return makeLayer("thua", wkbPolygon, {{"V", OFTString, 20}, {"N", OFTReal, 12, 3}}, rows);
+    }
+
+    // The layer's renderer as a `R`, or null.
+    template <class R>
+    std::shared_ptr<R> drawnWith() const {
+        return std::dynamic_pointer_cast<R>(layer->Renderer());
+    }
+
+    FrmLayerSymbol& open(LayerSymbolVariant variant = LayerSymbolVariant::landdesk()) {
+        form.reset();
+        LayerSymbolHost host;
+        host.activeLayer = [this] { return layer; };
+        host.loadLegend = [this] { ++legendLoads; };
+        host.refreshMap = [this] { ++refreshes; };
+        host.landUseData = landUseData;
+        form = std::make_unique<FrmLayerSymbol>(host, std::move(variant));
+        form->Form_Load();
+        return *form;
+    }
+};
+
+}  // namespace land::symbology::test
