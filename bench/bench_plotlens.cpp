@@ -11,7 +11,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "bench/window_bench.h"
 #include "common/map/map.h"
@@ -69,13 +72,15 @@ void BM_MapTip(benchmark::State& state) {
     form->mapDisp->grab();
     form->chkTipLayer->click();
     form->cboTipField->setCurrentText(QStringLiteral("SHTHUA"));
-    // Points spread over the commune, visited in turn.
-    const land::map::Rectangle full = form->mapDisp->FullExtent();
+    // The pointer over 64 parcels spread through the file, visited in turn.
     std::vector<std::pair<double, double>> points;
-    for (int i = 0; i < 64; ++i) {
-        const double fx = 0.1 + 0.8 * ((i * 37) % 64) / 64.0, fy = 0.1 + 0.8 * ((i * 11) % 64) / 64.0;
-        points.emplace_back(form->mapDisp->FromMapX(full.Left + full.Width() * fx),
-                            form->mapDisp->FromMapY(full.Bottom + full.Height() * fy));
+    auto records = form->mapDisp->Layers().Item(0)->Records();
+    const long step = std::max(1L, records->Count() / 64);
+    long k = 0;
+    for (records->MoveFirst(); !records->Eof(); records->MoveNext(), ++k) {
+        if (k % step) continue;
+        const land::map::Point c = records->shape().Centroid();
+        points.emplace_back(form->mapDisp->FromMapX(c.X), form->mapDisp->FromMapY(c.Y));
     }
     size_t next = 0, shown = 0;
     for (auto _ : state) {

@@ -23,6 +23,7 @@
 #include "common/ui/dialogs.h"
 #include "common/ui/tcvn_text.h"
 #include "common/ui/twips.h"
+#include "landdesk/symbology/frm_layer_symbol.h"
 #include "landdesk/workspace/frm_identify.h"
 #include "landdesk/workspace/splitter.h"
 #include "plotlens/frm_intro.h"
@@ -304,7 +305,15 @@ void FrmMain::legMapDisp_LayerDblClick(int index) {
 void FrmMain::legMapDisp_AfterSetLayerVisible() { mapDisp->Refresh(); }
 
 void FrmMain::showLayerSymbol() {
-    // The layer symbology dialog opens here once the symbology windows are built in.
+    symbology::LayerSymbolHost host;
+    host.activeLayer = [this] { return g_ActiveLayer; };
+    host.loadLegend = [this] { legMapDisp->LoadLegend(); };
+    host.refreshMap = [this] { mapDisp->Refresh(); };
+    host.programFolder = programFolder();
+    // Loaded anew at every showing, modal: the main window waits until it closes.
+    symbology::FrmLayerSymbol dialog(std::move(host), symbology::LayerSymbolVariant::plotlens(), this);
+    dialog.Form_Load();
+    dialog.exec();
 }
 
 // ---- doTask ----

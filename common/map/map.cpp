@@ -35,9 +35,9 @@ Envelope envelopeOf(const Rectangle& r) {
 
 // The box the window starts on: the full extent, given the size it lacks when
 // the shapes lie on one point or one line (a layer of one house), so that
-// they show centred instead of leaving the window empty.
-Envelope startBox(const Rectangle& full) {
-    Envelope e = envelopeOf(full);
+// they show centred instead of leaving the window empty. None for a map
+// without shapes, so that the first layer added is shown whole.
+Envelope startBox(Envelope e) {
     if (e.isEmpty()) return e;
     const double pad = e.width() > 0 ? e.width() / 2 : e.height() > 0 ? e.height() / 2 : 0.5;
     if (!(e.width() > 0)) { e.minX -= pad; e.maxX += pad; }
@@ -129,7 +129,7 @@ void Map::ensureView() {
         m_layersStale = true;
     }
     if (!m_view.hasExtent()) {
-        if (m_view.setExtent(startBox(FullExtent()))) m_layersStale = true;
+        if (m_view.setExtent(startBox(fullEnvelope()))) m_layersStale = true;
     }
 }
 
@@ -137,7 +137,7 @@ MapView Map::shownView() const {
     syncSize();
     MapView v = m_view;
     // Before the first paint: what the window will show.
-    if (!v.hasExtent()) v.setExtent(startBox(FullExtent()));
+    if (!v.hasExtent()) v.setExtent(startBox(fullEnvelope()));
     return v;
 }
 
@@ -151,15 +151,17 @@ void Map::setExtent(const Rectangle& extent) {
     if (m_view.setExtent(envelopeOf(extent))) Refresh();
 }
 
-Rectangle Map::FullExtent() const {
+Envelope Map::fullEnvelope() const {
     Envelope all;
     for (const auto& layer : m_layers) {
         if (!layer) continue;
         const auto table = layer->features();
         if (table) all.expand(table->extent());
     }
-    return rectangleOf(all);
+    return all;
 }
+
+Rectangle Map::FullExtent() const { return rectangleOf(fullEnvelope()); }
 
 void Map::Refresh() {
     m_layersStale = true;

@@ -143,6 +143,16 @@ TEST_F(ViewerFixture, AddLayerNamesAndTagsTheLayerFromTheChosenFile) {
     EXPECT_EQ(script.lastFileRequest().title, QStringLiteral("Select file for new layer"));
 }
 
+TEST_F(ViewerFixture, TheFirstLayerAddedShowsWhole) {
+    paint();
+    addLayer(parcels());
+    paint();
+    const map::Rectangle shown = form->mapDisp->Extent();
+    EXPECT_LE(shown.Left, 1000.001);
+    EXPECT_GE(shown.Right, 1199.999);
+    EXPECT_LT(shown.Width(), 1000);
+}
+
 TEST_F(ViewerFixture, AddLayerOfAShapefileWithZValuesIsTaggedSo) {
     writeShapefile(folder + "/cao.shp", wkbPoint25D, {{"Z", OFTReal}}, {{"POINT Z (1 2 3)", {3.0}}});
     addLayer(folder + "/cao.shp");
@@ -406,3 +416,4 @@ TEST_F(ViewerFixture, TheSplitterLeavesTheMapAFewPixelsWide) {
 
 }  // namespace
 }  // namespace land::lens
+

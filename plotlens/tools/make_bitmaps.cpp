@@ -46,6 +46,15 @@ void parcels(QPainter& p, const QRectF& r) {
     p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x() + 2, r.bottom()));
 }
 
+void classes(QPainter& p) {
+    p.fillRect(QRectF(0, 0, 201, 73), Qt::white);
+    for (int i = 0; i < 5; ++i) {
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(QColor(255, 230 - i * 40, 180 - i * 35));
+        p.drawRect(QRectF(10 + i * 37, 12, 32, 48));
+    }
+}
+
 struct Picture {
     const char* file;
     int width, height;
@@ -199,14 +208,9 @@ const Picture kPictures[] = {
          p.setPen(kRed);
          p.drawText(QRectF(0, 66, 106, 20), Qt::AlignCenter, QStringLiteral("KORAD"));
      }},
-    {"class.bmp", 201, 73, [](QPainter& p) {
-         p.fillRect(QRectF(0, 0, 201, 73), Qt::white);
-         for (int i = 0; i < 5; ++i) {
-             p.setPen(QPen(kInk, 1));
-             p.setBrush(QColor(255, 230 - i * 40, 180 - i * 35));
-             p.drawRect(QRectF(10 + i * 37, 12, 32, 48));
-         }
-     }},
+    // The symbology dialog's picture, as .bmp and as the .png the dialog reads.
+    {"class.bmp", 201, 73, classes},
+    {"class.png", 201, 73, classes},
 };
 
 }  // namespace
@@ -220,9 +224,10 @@ int main(int argc, char** argv) {
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     for (const Picture& picture : kPictures) {
-        const bool bmp = QString::fromLatin1(picture.file).endsWith(QLatin1String(".bmp"));
-        QImage image(picture.width, picture.height, bmp ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-        image.fill(bmp ? Qt::white : Qt::transparent);
+        const bool opaque = !QString::fromLatin1(picture.file).endsWith(QLatin1String(".png")) ||
+                         QString::fromLatin1(picture.file).startsWith(QLatin1String("class"));
+        QImage image(picture.width, picture.height, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        image.fill(opaque ? Qt::white : Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         picture.draw(painter);
