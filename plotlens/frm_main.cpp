@@ -17,6 +17,7 @@
 #include <map>
 
 #include "common/layer_tag.h"
+#include "common/tcvn.h"
 #include "common/map/data_connection.h"
 #include "common/map/legend.h"
 #include "common/map/map.h"
@@ -434,7 +435,8 @@ void FrmMain::addShapefileLayer(const std::string& folder, std::string& name) {
         return;
     }
     auto layer = std::make_shared<map::MapLayer>(dataset);
-    layer->Name = name;
+    // A file title in the file system's UTF-8; layer names are TCVN3, as shown.
+    layer->Name = utf8ToTcvn(name);
     layer->Tag = makeLayerTag(shapefileKind(dataset->HasZ()), connection.Database, kSeparatorOpenedOnly, layer->Name);
     mapDisp->Layers().Add(layer);
 }
@@ -520,7 +522,7 @@ void FrmMain::refreshMapTips() {
     cboTipLayer->clear();
     cboTipField->clear();
     for (const auto& layer : mapDisp->Layers())
-        if (layer->LayerType() != map::moImageLayer) cboTipLayer->addItem(QString::fromStdString(layer->Name));
+        if (layer->LayerType() != map::moImageLayer) ui::addTcvnItem(*cboTipLayer, layer->Name);
     if (cboTipLayer->count() > 0) {
         cboTipLayer->setCurrentIndex(0);
         cboTipLayer_Click();
@@ -538,7 +540,7 @@ void FrmMain::updateTipField() {
         return;
     }
     // A name no layer carries any more (renamed, or gone at a drop) offers no field.
-    const auto layer = mapDisp->Layers().Item(cboTipLayer->currentText().toStdString());
+    const auto layer = mapDisp->Layers().Item(ui::tcvnText(*cboTipLayer));
     const auto records = layer ? layer->Records() : nullptr;
     if (!records) return;
     const auto desc = records->TableDesc();
@@ -583,7 +585,7 @@ void FrmMain::chkTipLayer_Click() {
 void FrmMain::showMapTip(double x, double y) {
     std::optional<std::string> text;
     if (chkTipLayer->checkState() == Qt::Checked && !cboTipField->currentText().isEmpty()) {
-        if (const auto layer = mapDisp->Layers().Item(cboTipLayer->currentText().toStdString()))
+        if (const auto layer = mapDisp->Layers().Item(ui::tcvnText(*cboTipLayer)))
             text = mapTipValue(*layer, cboTipField->currentText().toStdString(), mapDisp->ToMapPoint(x, y),
                                mapDisp->ToMapDistance(3 * ui::TwipsPerPixelX()));
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/tcvn.h"
+
 namespace land::map {
 
 namespace {
@@ -63,8 +65,9 @@ MapLayer::MapLayer(std::shared_ptr<map::GeoDataset> dataset) : m_symbol(std::mak
 
 void MapLayer::setGeoDataset(std::shared_ptr<map::GeoDataset> dataset) {
     m_dataset = std::move(dataset);
-    // A layer nobody named yet takes its dataset's name, as a new layer shows in a legend.
-    if (Name.empty() && m_dataset) Name = m_dataset->Name();
+    // A layer nobody named yet takes its dataset's name (the file title, in
+    // the file system's UTF-8), as layer names are held: in TCVN3.
+    if (Name.empty() && m_dataset) Name = utf8ToTcvn(m_dataset->Name());
     chooseSymbolType(*m_symbol, shapeType());
 }
 

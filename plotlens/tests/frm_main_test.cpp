@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <cmath>
 
@@ -141,6 +142,22 @@ TEST_F(ViewerFixture, AddLayerNamesAndTagsTheLayerFromTheChosenFile) {
     EXPECT_EQ(form->legMapDisp->entryCount(), 1);
     EXPECT_EQ(script.lastFileRequest().filter, QStringLiteral("ESRI Shapefiles (*.shp) |*.shp"));
     EXPECT_EQ(script.lastFileRequest().title, QStringLiteral("Select file for new layer"));
+}
+
+TEST_F(ViewerFixture, AVietnameseFileNameShowsInTheLegendAndTheTipList) {
+    writeParcels(folder + "/Thửa đất.shp");
+    addLayer(folder + "/Thửa đất.shp");
+    writePoints(folder + "/Nhà ở.shp");
+    form->mapDisp_DragDropFiles({QString::fromStdString(folder + "/Nhà ở.shp")}, 0, 0);
+    ASSERT_EQ(form->legMapDisp->entryCount(), 2);
+    EXPECT_EQ(form->legMapDisp->tree()->topLevelItem(0)->text(0), QString::fromUtf8("Nhà ở"));
+    EXPECT_EQ(form->legMapDisp->tree()->topLevelItem(1)->text(0), QString::fromUtf8("Thửa đất"));
+    form->chkTipLayer->click();
+    ASSERT_EQ(form->cboTipLayer->count(), 2);
+    EXPECT_EQ(form->cboTipLayer->itemText(1), QString::fromUtf8("Thửa đất"));
+    form->cboTipLayer->setCurrentIndex(1);
+    form->cboTipLayer_Click();
+    EXPECT_EQ(form->cboTipField->currentText(), QStringLiteral("SOTHUA"));
 }
 
 TEST_F(ViewerFixture, TheFirstLayerAddedShowsWhole) {
