@@ -7,43 +7,18 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
-#include <map>
 #include <memory>
 
+#include "bench/window_bench.h"
 #include "common/map/map.h"
 #include "landdesk/workspace/frm_main.h"
-#include "samples/samplecommune.h"
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench_landdesk";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+using land::bench::communeFolder;
 
-// The folder of the sample commune of `parcels` parcels, written on first use.
-const QString& communeFolder(int parcels) {
-    static QTemporaryDir root;
-    static std::map<int, QString> folders;
-    auto it = folders.find(parcels);
-    if (it == folders.end()) {
-        const QString folder = root.path() + QStringLiteral("/commune%1").arg(parcels);
-        land::samples::CommuneOptions options;
-        options.parcels = parcels;
-        options.seed = 1;
-        if (auto st = land::samples::writeCommune(options, folder.toStdString()); !st) qFatal("%s", st.error().c_str());
-        it = folders.emplace(parcels, folder).first;
-    }
-    return it->second;
-}
+QApplication& app() { return land::bench::windowApp(); }
 
 void BM_OpenFirstFrame(benchmark::State& state) {
     app();

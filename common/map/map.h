@@ -138,6 +138,8 @@ private:
 
     // Follows the window's size, also before a hidden window got its resize event.
     void syncSize() const;
+    // The box of all layers' shapes; empty without shapes.
+    Envelope fullEnvelope() const;
     // The view as the window shows it, or will show it at its first paint.
     MapView shownView() const;
     void ensureView();

@@ -76,6 +76,9 @@ MapLayer::MapLayer(std::shared_ptr<map::GeoDataset> dataset) : m_symbol(std::mak
 
 void MapLayer::setGeoDataset(std::shared_ptr<map::GeoDataset> dataset) {
     m_dataset = std::move(dataset);
+    // A layer nobody named yet takes its dataset's name: the file title as the
+    // file system spells it (a file name is not TCVN3 data).
+    if (Name.empty() && m_dataset) Name = m_dataset->Name();
     chooseSymbolType(*m_symbol, shapeType());
 }
 

@@ -50,7 +50,8 @@ public:
     int LayerType() const { return moMapLayer; }
 
     const std::shared_ptr<map::GeoDataset>& GeoDataset() const { return m_dataset; }
-    // Binds the layer to a dataset; the symbol type follows its shape type.
+    // Binds the layer to a dataset; the symbol type follows its shape type and
+    // a layer without a name takes the dataset's (its file title without extension).
     void setGeoDataset(std::shared_ptr<map::GeoDataset> dataset);
 
     // The shape type code (21 to 24); 0 for a blank layer.

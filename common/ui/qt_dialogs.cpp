@@ -51,6 +51,8 @@ int resultOf(QMessageBox::StandardButton b) {
 int QtDialogs::messageBox(const QString& prompt, int buttons, const QString& title) {
     QMessageBox box(parentWindow());
     box.setWindowTitle(title.isEmpty() ? programTitle() : title);
+    // Prompts carry file names and data values: shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(prompt);
     switch (buttons & 0x70) {
     case vbCritical: box.setIcon(QMessageBox::Critical); break;

@@ -108,7 +108,7 @@ bool FrmLayerSymbol::CreateCBRenderer() {
 
 void FrmLayerSymbol::buildCBPreview() {
     const map::ClassBreaksRenderer& r = *cbRenderer;
-    fraCB->setTitle(ui::fromTcvn(EditLayer->Name).toUpper() + QStringLiteral(" - ") + cboCB[0]->currentText());
+    fraCB->setTitle(QString::fromStdString(EditLayer->Name).toUpper() + QStringLiteral(" - ") + cboCB[0]->currentText());
     const int breaks = std::min(r.BreakCount(), kMaxPreviewRows - 1);
     auto b = [&r](int i) { return QString::fromStdString(formatLimit(r.Break(i))); };
     PreviewRows rows{picCBlegend, lblCBlegend};

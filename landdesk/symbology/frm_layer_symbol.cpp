@@ -136,7 +136,7 @@ void FrmLayerSymbol::Form_Load() {
     LayerRecords = EditLayer->Records();
     LayerTableDesc = LayerRecords ? std::optional(LayerRecords->TableDesc()) : std::optional(map::TableDesc({}));
 
-    const QString name = ui::fromTcvn(EditLayer->Name);
+    const QString name = QString::fromStdString(EditLayer->Name);
     setWindowTitle(QStringLiteral("Symbol properties for the ") + name.toUpper() + QStringLiteral(" layer."));
     PanelDescriptions = kPanelDescriptions;
     txtLayerName->setText(name);
@@ -190,7 +190,7 @@ void FrmLayerSymbol::cmdApply_Click() {
     case kTabElevation: ApplyZRenderer(); break;
     default: break;
     }
-    EditLayer->Name = ui::toTcvn(txtLayerName->text());
+    EditLayer->Name = txtLayerName->text().toStdString();
     if (m_host.loadLegend) m_host.loadLegend();
     if (m_host.refreshMap) m_host.refreshMap();
 }

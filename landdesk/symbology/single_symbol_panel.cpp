@@ -211,7 +211,7 @@ void FrmLayerSymbol::picSSP_Click(int Index) {
 
 void FrmLayerSymbol::ApplySingleSymbol() {
     map::Symbol& symbol = *EditLayer->Symbol();
-    EditLayer->Name = ui::toTcvn(txtLayerName->text());
+    EditLayer->Name = txtLayerName->text().toStdString();
     EditLayer->setRenderer(nullptr);
     const int kind = singleSymbolKind();
     if (kind < 0) return;

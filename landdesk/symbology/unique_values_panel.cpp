@@ -109,7 +109,7 @@ bool FrmLayerSymbol::CreateUVRenderer(const std::string& fieldName) {
 
 void FrmLayerSymbol::buildUVPreview(const std::string& captionField, int innerHeight) {
     const map::ValueMapRenderer& r = *uvRenderer;
-    fraUVouter->setTitle(ui::fromTcvn(EditLayer->Name).toUpper() + QStringLiteral(" - ") + ui::fromTcvn(captionField));
+    fraUVouter->setTitle(QString::fromStdString(EditLayer->Name).toUpper() + QStringLiteral(" - ") + ui::fromTcvn(captionField));
     // The preview shows at most kMaxPreviewRows values: more would overflow
     // the 16-bit twips of the inner frame.
     const int n = std::min(r.ValueCount(), kMaxPreviewRows);

@@ -10,6 +10,7 @@
 #include "common/ui/tcvn_text.h"
 #include "common/ui/twips.h"
 #include "landdesk/workspace/map_tools.h"
+#include "landdesk/workspace/splitter.h"
 
 namespace land::desk {
 
@@ -19,26 +20,59 @@ QPoint identifyPlacement(const QRect& mainFrame, const QSize& ownFrame, int scre
     return {left, mainFrame.top()};
 }
 
-FrmIdentify::FrmIdentify(map::Map* map, QWidget* mainWindow, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_map(map), m_mainWindow(mainWindow) {
-    setWindowTitle(QStringLiteral("Identify Results"));
-    resize(300, 330);
-    const auto label = [this](const char* text, int y) {
-        auto* l = new QLabel(QString::fromLatin1(text), this);
-        l->setGeometry(8, y, 284, 20);
+const IdentifyForm& landdeskIdentifyForm() {
+    static const IdentifyForm form{QStringLiteral("Identify Results"), QSize(4500, 4950),
+                                   QStringLiteral("Location:"), QStringLiteral("0 features found"),
+                                   QStringLiteral("Feature:"), QStringLiteral("Attributes:"),
+                                   QStringLiteral("Searching . . ."), "Location:  (",
+                                   QStringLiteral("1 feature found"), true, false, 1};
+    return form;
+}
+
+const IdentifyForm& viewerIdentifyForm() {
+    static const IdentifyForm form{QString::fromUtf8("Thông tin thửa"), QSize(2805, 5205),
+                                   QString::fromUtf8("Xác định:"), QString::fromUtf8("0 tìm thấy"),
+                                   QString::fromUtf8("Đối tượng:"), QString::fromUtf8("Thuộc tính:"),
+                                   QString::fromUtf8("Tìm . . ."), "Định vị:  (",
+                                   QString::fromUtf8("1 tìm thấy"), false, true, 3};
+    return form;
+}
+
+FrmIdentify::FrmIdentify(map::Map* map, QWidget* mainWindow, const IdentifyForm& form, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_map(map), m_mainWindow(mainWindow), m_form(form) {
+    setWindowTitle(form.caption);
+    resize(toPixels(form.clientTwips.width()), toPixels(form.clientTwips.height()));
+    const int inner = width() - 16;
+    const auto label = [this, inner](const QString& text, int y) {
+        auto* l = new QLabel(text, this);
+        // Layer names and coordinates are shown as they are, never as markup.
+        l->setTextFormat(Qt::PlainText);
+        l->setGeometry(8, y, inner, 20);
         return l;
     };
-    lblLocation = label("Location:", 8);
-    lblFeatFound = label("0 features found", 30);
-    lblFeature = label("Feature:", 56);
-    lblFeature->setGeometry(8, 56, 60, 20);
+    lblLocation = label(form.location, 8);
+    lblFeatFound = label(form.featFound, 30);
     cboIDList = new QComboBox(this);
-    cboIDList->setGeometry(70, 54, 222, 24);
-    lblTheme = label("Theme:", 84);
-    lblShapeType = label("Shape Type:", 106);
-    lblAttributes = label("Attributes:", 130);
+    lblTheme = label(QStringLiteral("Theme:"), 84);
+    lblShapeType = label(QStringLiteral("Shape Type:"), 106);
+    if (form.themeAndShapeType) {
+        lblFeature = label(form.feature, 56);
+        lblFeature->setGeometry(8, 56, 60, 20);
+        cboIDList->setGeometry(70, 54, inner - 62, 24);
+        lblAttributes = label(form.attributes, 130);
+    } else {
+        // The viewer's places: one label under the other, then the list.
+        lblLocation->setGeometry(8, 4, inner, 17);
+        lblFeatFound->setGeometry(8, 21, inner, 17);
+        lblFeature = label(form.feature, 38);
+        cboIDList->setGeometry(8, 56, inner, 24);
+        lblTheme->hide();
+        lblShapeType->hide();
+        lblAttributes = label(form.attributes, 88);
+    }
     lstFeatList = new QListWidget(this);
-    lstFeatList->setGeometry(8, 152, 284, 170);
+    const int listTop = lblAttributes->y() + 22;
+    lstFeatList->setGeometry(8, listTop, inner, height() - listTop - 8);
     connect(cboIDList, &QComboBox::activated, this, [this] { cboIDList_Click(); });
 }
 
@@ -56,18 +90,18 @@ void FrmIdentify::Identify(double x, double y) {
     ui::BusyPointer busy;
     cboIDList->clear();
     lstFeatList->clear();
-    lblFeatFound->setText(QStringLiteral("Searching . . ."));
+    lblFeatFound->setText(m_form.searching);
     lblTheme->setText(QStringLiteral("Theme:"));
     lblShapeType->setText(QStringLiteral("Shape:"));
 
     const map::Point p = m_map->ToMapPoint(x, y);
-    lblLocation->setText(QString::fromStdString(locationText(p.X, p.Y)));
+    lblLocation->setText(QString::fromStdString(locationText(p.X, p.Y, m_form.locationPrefix)));
     const double distance = m_map->ToMapDistance(ui::TwipsPerPixelX() * 3);
     m_found = identifySearch(m_map->Layers(), p, distance);
     for (const auto& entry : m_found.entries) ui::addTcvnItem(*cboIDList, entry);
 
     show();
-    lblFeatFound->setText(featuresFoundText(static_cast<int>(m_found.entries.size())));
+    lblFeatFound->setText(featuresFoundText(static_cast<int>(m_found.entries.size()), m_form.oneFound));
     if (!m_found.entries.empty()) {
         cboIDList->setCurrentIndex(0);
         Identify_list();
@@ -80,8 +114,15 @@ void FrmIdentify::Identify_list() {
     const auto [k, r] = m_found.FoundIndex[i];
     const auto& records = m_found.FoundRecords[k];
     if (!records) return;
+    if (m_form.everyField) {
+        const std::vector<std::string> lines = allFieldLines(*records, r);
+        m_map->FlashShape(records->shape(), m_form.flashes);
+        lstFeatList->clear();
+        for (const auto& line : lines) lstFeatList->addItem(ui::fromTcvn(line));
+        return;
+    }
     const FeatureAttributes attributes = featureAttributes(*records, r);
-    m_map->FlashShape(records->shape(), 1);
+    m_map->FlashShape(records->shape(), m_form.flashes);
     lblTheme->setText(QStringLiteral("Theme:  ") + QString::fromStdString(m_found.FoundLayerNames[k]));
     lstFeatList->clear();
     for (const auto& line : attributes.lines) lstFeatList->addItem(ui::fromTcvn(line));

@@ -47,10 +47,16 @@ IdentifyResults identifySearch(const map::Layers& layers, const map::Point& poin
     return results;
 }
 
-FeatureAttributes featureAttributes(map::Recordset& records, long position) {
-    FeatureAttributes attributes;
+namespace {
+void moveTo(map::Recordset& records, long position) {
     records.MoveFirst();
     for (long i = 0; i < position && !records.Eof(); ++i) records.MoveNext();
+}
+}  // namespace
+
+FeatureAttributes featureAttributes(map::Recordset& records, long position) {
+    FeatureAttributes attributes;
+    moveTo(records, position);
     auto fieldList = records.Fields();
     for (int i = 0; i < fieldList.Count(); ++i) {
         const map::Field field = fieldList.Item(i);
@@ -62,6 +68,18 @@ FeatureAttributes featureAttributes(map::Recordset& records, long position) {
         }
     }
     return attributes;
+}
+
+std::vector<std::string> allFieldLines(map::Recordset& records, long position) {
+    moveTo(records, position);
+    std::vector<std::string> lines;
+    auto fieldList = records.Fields();
+    for (int i = 0; i < fieldList.Count(); ++i) {
+        const map::Field field = fieldList.Item(i);
+        // A text field's Value is its stored bytes, which ValueAsString gives too.
+        lines.push_back(field.Name() + " = " + field.ValueAsString());
+    }
+    return lines;
 }
 
 }  // namespace land::desk

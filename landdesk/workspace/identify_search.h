@@ -38,4 +38,9 @@ struct FeatureAttributes {
 // exactly, upper case), in stored order; the record set's cursor is left there.
 FeatureAttributes featureAttributes(map::Recordset& records, long position);
 
+// Every field of record `position` of `records`, "FeatureId" and "Shape"
+// included, in field order: "NAME = value" (TCVN3 bytes), the value of a text
+// field as stored and of any other as its text; the cursor is left there.
+std::vector<std::string> allFieldLines(map::Recordset& records, long position);
+
 }  // namespace land::desk

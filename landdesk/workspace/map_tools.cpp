@@ -29,7 +29,7 @@ std::string coordinateText(double value) {
     return text;
 }
 
-std::string locationText(double x, double y) {
+std::string locationText(double x, double y, std::string_view prefix) {
     std::string xs, ys;
     if (x > 1000 || y > 1000) {
         xs = NumberToText(std::floor(x));
@@ -38,11 +38,11 @@ std::string locationText(double x, double y) {
         xs = NumberToText(x);
         ys = NumberToText(y);
     }
-    return "Location:  (" + xs + "," + ys + ")";
+    return std::string(prefix) + xs + "," + ys + ")";
 }
 
-QString featuresFoundText(int count) {
-    if (count == 1) return QStringLiteral("1 feature found");
+QString featuresFoundText(int count, const QString& one) {
+    if (count == 1) return one;
     // The sign position: a blank before a count that is not negative.
     return (count >= 0 ? QStringLiteral(" ") : QString()) + QString::number(count) + QStringLiteral(" features found");
 }

@@ -33,13 +33,14 @@ Bounds zoomOutExtent(const Bounds& extent, double x, double y);
 // two characters after the first "." (123.4567 gives "123.45", 123 gives "123").
 std::string coordinateText(double value);
 
-// The location line of the identify window: "Location:  (x,y)", both as whole
-// numbers (rounded down) when either is above 1000, else in their general text.
-std::string locationText(double x, double y);
+// The location line of the identify window: `prefix` (UTF-8), "x,y" and ")",
+// both as whole numbers (rounded down) when either is above 1000, else in
+// their general text: "Location:  (1500,20)".
+std::string locationText(double x, double y, std::string_view prefix = "Location:  (");
 
 // " features found" after the count in its sign-position form (" 12"), or
-// "1 feature found".
-QString featuresFoundText(int count);
+// `one` for a count of 1.
+QString featuresFoundText(int count, const QString& one = QStringLiteral("1 feature found"));
 
 // Whether a parcel's data is incomplete: its SHTHUA text reads as the number 0,
 // or its KH2003 text is empty.

@@ -49,6 +49,20 @@ TEST(QtDialogsTest, MessageBoxButtonsAndIconsMapToResults) {
     EXPECT_EQ(real.messageBox(QStringLiteral("Xong"), vbOKOnly, QString()), vbOK);
 }
 
+TEST(QtDialogsTest, MessageBoxShowsFileNamesAsPlainText) {
+    testing::testApp();
+    QtDialogs real;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&format] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        format = box->textFormat();
+        box->accept();
+    });
+    real.messageBox(QStringLiteral("Error opening shapefile <b>thua</b>"), vbOKOnly + vbCritical, QString());
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
 TEST(QtDialogsTest, BusyPointerOverridesAndRestoresTheCursor) {
     testing::testApp();
     ASSERT_EQ(QApplication::overrideCursor(), nullptr);

@@ -116,7 +116,7 @@ TEST_F(Shell, ApplyRenamesReloadsAndRedrawsAndCancelKeepsIt) {
     EXPECT_EQ(refreshes, 1);
     f.txtLayerName->setText(QStringLiteral("Thửa đất"));
     f.cmdOK_Click();
-    EXPECT_EQ(layer->Name, ui::toTcvn(QStringLiteral("Thửa đất")));
+    EXPECT_EQ(layer->Name, "Thửa đất");  // shown and held as typed, as a file name is
     EXPECT_EQ(legendLoads, 2);
     open().cmdCancel_Click();
     EXPECT_EQ(legendLoads, 2);
