@@ -143,7 +143,6 @@ private:
     // The view as the window shows it, or will show it at its first paint.
     MapView shownView() const;
     void ensureView();
-    Envelope fullEnvelope() const;
     void drawLayers();
     void drawOverlay(QPainter& p);
     // Runs the nested loop of an interactive call; false when cancelled.
