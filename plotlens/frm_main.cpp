@@ -540,7 +540,7 @@ void FrmMain::updateTipField() {
         return;
     }
     // A name no layer carries any more (renamed, or gone at a drop) offers no field.
-    const auto layer = mapDisp->Layers().Item(ui::tcvnText(*cboTipLayer));
+    const auto layer = mapDisp->Layers().Item(cboTipLayer->currentText().toStdString());
     const auto records = layer ? layer->Records() : nullptr;
     if (!records) return;
     const auto desc = records->TableDesc();
@@ -585,7 +585,7 @@ void FrmMain::chkTipLayer_Click() {
 void FrmMain::showMapTip(double x, double y) {
     std::optional<std::string> text;
     if (chkTipLayer->checkState() == Qt::Checked && !cboTipField->currentText().isEmpty()) {
-        if (const auto layer = mapDisp->Layers().Item(ui::tcvnText(*cboTipLayer)))
+        if (const auto layer = mapDisp->Layers().Item(cboTipLayer->currentText().toStdString()))
             text = mapTipValue(*layer, cboTipField->currentText().toStdString(), mapDisp->ToMapPoint(x, y),
                                mapDisp->ToMapDistance(3 * ui::TwipsPerPixelX()));
     }
