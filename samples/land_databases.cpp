@@ -16,7 +16,9 @@ namespace land::samples {
 
 namespace {
 
-// Column types in the Access names the data-access layer reads back.
+// Column types in the Access names the data-access layer reads back. The
+// identifiers of the KORAD tables are "INTEGER PRIMARY KEY" (32-bit in Access
+// SQL), which SQLite keeps as the row's own key, without an index beside it.
 const char* const kMorenSchema = R"(
 CREATE TABLE DM_ThonXom (Thonxom_id Long PRIMARY KEY, Ten Text(50));
 CREATE TABLE ChuSD (Chusd_id Long PRIMARY KEY, ThonXom_id Long, TenChu Text(100), TenVo Text(100),
@@ -38,29 +40,29 @@ CREATE INDEX DKSD_Thuadat ON DKSD (Thuadat_id);
 )";
 
 const char* const kKoradSchema = R"(
-CREATE TABLE Tinh (TinhID Long PRIMARY KEY, TenTinh Text(50));
-CREATE TABLE Huyen (HuyenID Long PRIMARY KEY, TenHuyen Text(50), TinhID Long);
-CREATE TABLE Xa (XaID Long PRIMARY KEY, TenXa Text(50), HuyenId Long);
-CREATE TABLE DTSD2003 (DTSDID Long PRIMARY KEY, KyHieu Text(10), Ten Text(100));
-CREATE TABLE MDSD2003 (MDSDID Long PRIMARY KEY, KhMDSD Text(10), Ten Text(100));
-CREATE TABLE ChuDat (ChuDatID Long PRIMARY KEY, DTSDID SMALLINT, XaID Long, XaThuaID Long, GioiTinh SMALLINT,
+CREATE TABLE Tinh (TinhID INTEGER PRIMARY KEY, TenTinh Text(50));
+CREATE TABLE Huyen (HuyenID INTEGER PRIMARY KEY, TenHuyen Text(50), TinhID Long);
+CREATE TABLE Xa (XaID INTEGER PRIMARY KEY, TenXa Text(50), HuyenId Long);
+CREATE TABLE DTSD2003 (DTSDID INTEGER PRIMARY KEY, KyHieu Text(10), Ten Text(100));
+CREATE TABLE MDSD2003 (MDSDID INTEGER PRIMARY KEY, KhMDSD Text(10), Ten Text(100));
+CREATE TABLE ChuDat (ChuDatID INTEGER PRIMARY KEY, DTSDID SMALLINT, XaID Long, XaThuaID Long, GioiTinh SMALLINT,
   HoDem Text(100), Ten Text(50), NamSinh SMALLINT, SoCMND Text(20), NgayCap Text(20), NoiCap Text(50),
   DiaChi Text(150), HGD SMALLINT, SoDKHK Text(20), NgaySoDKHK Text(20), NoiSoDKHK Text(50), HoTen2 Text(100),
   NamSinh2 SMALLINT, SoCMND2 Text(20), NgayCap2 Text(20), NoiCap2 Text(50), DiaChi2 Text(150), XaID2 Long,
   SoQuanLy Long, DTSD2003ID Long, Xom Text(50), Xom2 Text(50), SHChung SMALLINT);
-CREATE TABLE DiaDanh (DiaDanhID Long PRIMARY KEY, TenDD Text(100), XaID Long);
-CREATE TABLE Thua (ThuaID Long PRIMARY KEY, DiaDanhID Long, SHBanDo Text(10), SHThua Long, DienTich Text(20),
+CREATE TABLE DiaDanh (DiaDanhID INTEGER PRIMARY KEY, TenDD Text(100), XaID Long);
+CREATE TABLE Thua (ThuaID INTEGER PRIMARY KEY, DiaDanhID Long, SHBanDo Text(10), SHThua Long, DienTich Text(20),
   MDSD2003 Long, DTSD2003 Long, XaID Long, SHTHUA_TAM Text(10), KhuDanCu SMALLINT);
-CREATE TABLE DotCapGCN (DotCapGCNID Long PRIMARY KEY, MaDot Text(50), SoQD Text(30), NgayQD Text(20));
-CREATE TABLE GiayCN (GiayCNID Long PRIMARY KEY, XaID Long, DotCapGCNID Long, SHGiayCN Text(30), SoVaoSo Double,
+CREATE TABLE DotCapGCN (DotCapGCNID INTEGER PRIMARY KEY, MaDot Text(50), SoQD Text(30), NgayQD Text(20));
+CREATE TABLE GiayCN (GiayCNID INTEGER PRIMARY KEY, XaID Long, DotCapGCNID Long, SHGiayCN Text(30), SoVaoSo Double,
   NgayVS Text(20), CCPL Text(30), DVCap SMALLINT);
-CREATE TABLE DKSDDat (DKSDDatID Long PRIMARY KEY, ChuDatID Long, ThuaID Long, GiayCNID Long, DaDK SMALLINT,
+CREATE TABLE DKSDDat (DKSDDatID INTEGER PRIMARY KEY, ChuDatID Long, ThuaID Long, GiayCNID Long, DaDK SMALLINT,
   DuDieuKien Long, ShPhu Text(10), RangBuocSD Text(100));
-CREATE TABLE DaMDSD (DaMDSDID Long PRIMARY KEY, DKSDDatID Long, DTRieng Text(20), DTChung Text(20), MDSD2003 Long,
+CREATE TABLE DaMDSD (DaMDSDID INTEGER PRIMARY KEY, DKSDDatID Long, DTRieng Text(20), DTChung Text(20), MDSD2003 Long,
   NguonGoc Text(50), ThoiHanDaMDSD Text(30), GiayCNID Long);
-CREATE TABLE Nha (NhaID Long PRIMARY KEY, ThuaID Long);
-CREATE TABLE CanHo (CanHoID Long PRIMARY KEY, NhaID Long);
-CREATE TABLE TSKhac (TSKhacID Long PRIMARY KEY, ThuaID Long);
+CREATE TABLE Nha (NhaID INTEGER PRIMARY KEY, ThuaID Long);
+CREATE TABLE CanHo (CanHoID INTEGER PRIMARY KEY, NhaID Long);
+CREATE TABLE TSKhac (TSKhacID INTEGER PRIMARY KEY, ThuaID Long);
 CREATE TABLE Ftd (xaid Long, shbando Long, shthua Long);
 CREATE INDEX ChuDat_XaThua ON ChuDat (XaThuaID);
 CREATE INDEX ChuDat_Name ON ChuDat (HoDem, XaID);
