@@ -107,6 +107,8 @@ TEST_F(MySqlWindow, ConnectsPicksAndConvertsKeepingTheNamesButNeverThePassword) 
     EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), 1);
     EXPECT_EQ(count(m_target, "DKSDDat"), 1);
     EXPECT_EQ(m_dialogs.pending(), 0u);
+    m_window->show();
+    ASSERT_TRUE(m_window->grab().save(QStringLiteral(MYSQL_SCREENSHOT)));
 
     // Cancelling resets the boxes and closes the connection.
     m_window->cmdhuy_Click();
