@@ -1,6 +1,7 @@
 // Speed of the commune conversion: BM_ConvertCommune/N converts a sample
 // commune of N owners (about 2N parcels and registrations) from its MOREN
-// database into its KORAD database through the import window's handler, with
+// database into its KORAD Access file through the import window's handler (and
+// BM_ConvertCommuneMySQL into the KORAD database on the MariaDB server), with
 // the dialogs scripted and the offscreen platform. Every iteration is a full
 // run: the removal of the commune's rows written by the one before, the
 // sheet maxima, every owner, certificate, parcel and registration.
@@ -9,11 +10,14 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "common/testing/temp_dir.h"
 #include "common/ui/scripted_dialogs.h"
+#include "landdesk/conversion/frm_mysql.h"
 #include "landdesk/conversion/frm_xls_mdb.h"
+#include "samples/korad_server.h"
 #include "samples/land_databases.h"
 
 namespace {
@@ -31,7 +35,12 @@ QApplication& app() {
     return *instance;
 }
 
-void BM_ConvertCommune(benchmark::State& state) {
+// Writes the sample commune of state.range(0) owners, opens its MOREN file in
+// a new window, opens the window's target with openTarget (given the KORAD
+// sample file) and clicks "Chuyển đổi" once per iteration.
+template <class Window>
+void convertSample(benchmark::State& state, const std::function<std::unique_ptr<Window>()>& makeWindow,
+                   const std::function<bool(Window&, const std::string& korad)>& openTarget) {
     app();
     const int owners = static_cast<int>(state.range(0));
     testing::TempDir dir;
@@ -46,9 +55,9 @@ void BM_ConvertCommune(benchmark::State& state) {
     }
     ui::ScriptedDialogs dialogs([&state](const QString& message) { state.SkipWithError(message.toStdString().c_str()); });
     ui::DialogsScope scope(dialogs);
-    auto window = std::make_unique<conversion::FrmXlsMdb>("");
+    std::unique_ptr<Window> window = makeWindow();
     window->Form_Load();
-    if (!window->cnSource.Open(db::AccessFile{moren, ""}) || !window->cnTarget.Open(db::AccessFile{korad, ""})) {
+    if (!window->cnSource.Open(db::AccessFile{moren, ""}) || !openTarget(*window, korad)) {
         state.SkipWithError("cannot open the sample databases");
         return;
     }
@@ -60,6 +69,36 @@ void BM_ConvertCommune(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * owners);
     state.counters["parcels"] = static_cast<double>(commune.parcels.size());
 }
+
+void BM_ConvertCommune(benchmark::State& state) {
+    using conversion::FrmXlsMdb;
+    convertSample<FrmXlsMdb>(
+        state, [] { return std::make_unique<FrmXlsMdb>(""); },
+        [](FrmXlsMdb& window, const std::string& korad) {
+            return window.cnTarget.Open(db::AccessFile{korad, ""}).ok();
+        });
+}
 BENCHMARK(BM_ConvertCommune)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The same commune into the KORAD database on the private MariaDB server
+// (scripts/bench starts it), through the MySQL import window's handler.
+void BM_ConvertCommuneMySQL(benchmark::State& state) {
+    const char* user = std::getenv("LANDSUITE_MARIADB_USER");
+    const char* socket = std::getenv("LANDSUITE_MARIADB_SOCKET");
+    const char* database = std::getenv("LANDSUITE_MARIADB_DATABASE");
+    if (!user || !socket || !database) {
+        state.SkipWithError("no MariaDB server (run through scripts/bench)");
+        return;
+    }
+    const char* password = std::getenv("LANDSUITE_MARIADB_PASSWORD");
+    const db::MariaDbServer server{"localhost", database, user, password ? password : "", 0, socket};
+    using conversion::FrmMySql;
+    convertSample<FrmMySql>(
+        state, [] { return std::make_unique<FrmMySql>(); },
+        [&server](FrmMySql& window, const std::string& korad) {
+            return window.cnTarget.Open(server).ok() && samples::copyKoradToServer(korad, window.cnTarget).ok();
+        });
+}
+BENCHMARK(BM_ConvertCommuneMySQL)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

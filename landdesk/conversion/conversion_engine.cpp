@@ -57,6 +57,7 @@ void KoradTarget::rollbackToSavepoint(db::Connection& target) {
 }
 Result<double> KoradTarget::targetSheetMaximum(db::Connection&, int32_t, double) { return 0.0; }
 Status KoradTarget::afterOwner(db::Connection&) { return Status::success(); }
+bool KoradTarget::connectionLost(db::Connection&) { return false; }
 
 namespace {
 
@@ -386,7 +387,11 @@ ConversionReport Run::go() {
         if (row % kOwnersPerCommit == 0) {
             if (Status begun = m_variant.begin(m_target); !begun) return failed(begun.error(), convertedOwners(row));
         }
+        const int skippedBefore = m_report.skipped;
         convertOwner(row);
+        // A server that dropped the connection undid the batch not yet committed.
+        if (m_report.skipped != skippedBefore && m_variant.connectionLost(m_target))
+            return failed("Mất kết nối với CSDL KoRAD.", convertedOwners(committed));
         if (m_progress.step) m_progress.step();
         if ((row + 1) % kOwnersPerCommit == 0 || row + 1 == m_owners.size()) {
             if (Status saved = m_variant.commit(m_target); !saved) {

@@ -91,6 +91,10 @@ public:
     virtual db::Variant unknownPurpose() const = 0;
     // Runs within each owner's savepoint after the owner's rows.
     virtual Status afterOwner(db::Connection& target);
+    // Asked after an owner was given up: whether the target connection is gone
+    // (a server that dropped it), so that the run stops there rather than give
+    // up every owner left. A local file is never lost.
+    virtual bool connectionLost(db::Connection& target);
 };
 
 // The KORAD database kept in an Access file.

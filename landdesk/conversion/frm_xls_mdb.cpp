@@ -12,12 +12,12 @@
 #include <algorithm>
 
 #include "common/db/recordset.h"
-#include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/tcvn_text.h"
 #include "common/ui/twips.h"
 #include "common/values.h"
 #include "landdesk/conversion/conversion_engine.h"
+#include "landdesk/conversion/conversion_run.h"
 #include "landdesk/conversion/shared_routines.h"
 
 namespace land::conversion {
@@ -32,21 +32,6 @@ int px(int twips) { return static_cast<int>(ui::twipsToPixels(twips)); }
 
 void place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(px(left), px(top), px(width), px(height));
-}
-
-// Fills a list from a query's rows: the text column shown (TCVN3), the id as item data.
-Status fill(QComboBox& list, db::Connection& cn, std::string_view sql, const db::Params& params, const char* textColumn,
-            const char* idColumn) {
-    auto rows = cn.Execute(sql, params);
-    if (!rows) return rows.status();
-    for (; rows->State() == db::adStateOpen && !rows->Eof(); (void)rows->MoveNext()) {
-        auto name = rows->Fields().Item(textColumn);
-        auto id = rows->Fields().Item(idColumn);
-        if (!name || !id) return Status::failure("missing column");
-        list.addItem(ui::fromTcvn(name->Value()->toString()), static_cast<qlonglong>(id->Value()->toDouble()));
-    }
-    list.setCurrentIndex(-1);  // nothing is picked until the user picks it
-    return Status::success();
 }
 
 }  // namespace
@@ -167,7 +152,7 @@ void FrmXlsMdb::cmdBrown_Click() {
     cnSource.Close();
     CbDiachi->clear();
     if (Status opened = cnSource.Open(db::AccessFile{path.toStdString(), ""}); !opened) return checkFile();
-    (void)fill(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {}, "Diachi",
+    (void)fillList(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {}, "Diachi",
                "Chusd_id");
     checkFile();
 }
@@ -197,7 +182,7 @@ void FrmXlsMdb::cmdBrownmdb_Click() {
     strFileCode = keep > whole.size() ? whole : whole.substr(whole.size() - keep);
     const std::string province(Left(strFileCode, 3));
     if (!IsNumeric(province)) return checkFile();
-    (void)fill(*cbTinh, cnTarget, "Select TinhID, TenTinh From Tinh Where TinhID = ? Order By TenTinh",
+    (void)fillList(*cbTinh, cnTarget, "Select TinhID, TenTinh From Tinh Where TinhID = ? Order By TenTinh",
                {db::Variant(Val(province))}, "TenTinh", "TinhID");
     checkFile();
 }
@@ -207,7 +192,7 @@ void FrmXlsMdb::cbTinh_Click() {
     if (cbTinh->currentIndex() < 0) return;
     const std::string district(Left(strFileCode, 5));
     if (!IsNumeric(district)) return checkFile();
-    if (!fill(*cbHuyen, cnTarget, "Select HuyenID, TenHuyen From Huyen Where TinhID = ? And HuyenID = ?",
+    if (!fillList(*cbHuyen, cnTarget, "Select HuyenID, TenHuyen From Huyen Where TinhID = ? And HuyenID = ?",
               {db::Variant(cbTinh->currentData().toLongLong()), db::Variant(Val(district))}, "TenHuyen", "HuyenID"))
         checkFile();
 }
@@ -216,7 +201,7 @@ void FrmXlsMdb::cbHuyen_Click() {
     cbXa->clear();
     lngXaID = 0;
     if (cbHuyen->currentIndex() < 0) return;
-    if (!fill(*cbXa, cnTarget, "Select XaID, TenXa From Xa Where HuyenId = ? Order By XaID",
+    if (!fillList(*cbXa, cnTarget, "Select XaID, TenXa From Xa Where HuyenId = ? Order By XaID",
               {db::Variant(cbHuyen->currentData().toLongLong())}, "TenXa", "XaID"))
         checkFile();
 }
@@ -228,37 +213,8 @@ void FrmXlsMdb::cbXa_Click() {
 void FrmXlsMdb::cmdChange_Click() {
     ConversionInput input{&cnSource, &cnTarget, lngXaID, ui::toTcvn(TxtPhancach->text())};
     AccessTarget access;
-    ConversionReport report;
-    {
-        ui::BusyPointer busy;
-        ConversionProgress progress;
-        progress.start = [this](int owners) {
-            PBBanghi->setRange(0, owners);
-            PBBanghi->setValue(0);
-            PBBanghi->setVisible(true);
-        };
-        progress.step = [this] {
-            if (PBBanghi->maximum() > PBBanghi->value()) PBBanghi->setValue(PBBanghi->value() + 1);
-        };
-        report = ConvertCommune(input, access, progress);
-    }
-    using Outcome = ConversionReport::Outcome;
-    if (report.outcome == Outcome::Refused) {
-        ui::MsgBox(QString::fromStdString(report.error) + QStringLiteral(" Bạn phải chọn File Moren và Đơn vị hành chính"),
-                   ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Thông báo"));
-        return;
-    }
-    txtErr->setPlainText(ui::fromTcvn(TrimBlanks(report.log)));
-    if (report.outcome == Outcome::Failed) {
-        ui::MsgBox(QStringLiteral("Chuyển đổi không thành công: ") + QString::fromStdString(report.error) +
-                       QStringLiteral("\n") + QString::fromStdString(report.done),
-                   ui::vbOKOnly | ui::vbCritical, QStringLiteral("Thông báo"));
-        return;
-    }
-    QString message = QStringLiteral("Đã thực hiện xong");
-    if (report.skipped > 0)
-        message += QStringLiteral(", có %1 bước bị bỏ qua (xem Thông báo lỗi)").arg(report.skipped);
-    ui::MsgBox(message, ui::vbOKOnly, QStringLiteral("Thông báo"));
+    (void)runConversion(input, access, *PBBanghi, *txtErr, ui::vbOKOnly | ui::vbExclamation,
+                        QStringLiteral("Thông báo"));
 }
 
 int16_t FrmXlsMdb::GETDTSD2003(std::string_view code) {

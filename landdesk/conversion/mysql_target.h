@@ -1,0 +1,45 @@
+#pragma once
+// The KORAD database on a MySQL (MariaDB) server as a conversion target: what
+// its conversion writes differently from the Access file's, the sheet maxima
+// of its Ftd table, the land-use rows' certificate link, and a connection the
+// server can drop.
+
+#include <optional>
+
+#include "landdesk/conversion/conversion_engine.h"
+
+namespace land::conversion {
+
+// One run's target: make a new one for every run.
+class MySqlTarget : public KoradTarget {
+public:
+    // The highest Ftd.shthua of the commune's sheet.
+    Result<double> targetSheetMaximum(db::Connection& target, int32_t xaId, double sheet) override;
+
+    // The owner's Diachi cut at the separator.
+    std::string ownerAddress(const SourceRecord& owner, std::string_view separator) const override;
+    // The leading number of SoQL.
+    int32_t managementNumber(const SourceRecord& owner) const override;
+    // The trimmed batch name, looked up and stored alike.
+    std::string batchCode(const SourceRecord& registration) const override;
+    // MaDot, SoQD and NgayQD (the batch's Ngaylap).
+    std::vector<NamedValue> batchColumns(const SourceRecord& registration) const override;
+    // a to z in capitals; đ and Đ kept.
+    std::string certificateSerial(std::string_view serial) const override;
+    // The trimmed NgayVS of the register entry.
+    db::Variant certificateDate(const SourceRecord& registration) const override;
+    // Sothuaphu as a 16-bit whole number, 0 when it is not one.
+    db::Variant subParcel(const SourceRecord& registration) const override;
+    db::Variant unknownPurpose() const override;
+
+    // Every land-use row takes the certificate of its registration: the whole
+    // tables at the first owner, then the rows added since the owner before.
+    Status afterOwner(db::Connection& target) override;
+    // Whether the server still answers on the connection.
+    bool connectionLost(db::Connection& target) override;
+
+private:
+    std::optional<double> m_linkedUpTo;  // highest DaMDSDID linked so far in this run
+};
+
+}  // namespace land::conversion

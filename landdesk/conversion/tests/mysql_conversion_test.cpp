@@ -1,0 +1,259 @@
+// The conversion into the KORAD database on the MariaDB server: what the
+// server's target writes, the sample commune converted twice with its
+// neighbour left alone, values that must arrive byte for byte, numbers under a
+// foreign locale, the removal as one transaction and a connection the server
+// drops in the middle of a run.
+
+#include <clocale>
+
+#include "common/tcvn.h"
+#include "common/values.h"
+#include "landdesk/conversion/tests/mysql_fixture.h"
+#include "samples/land_databases.h"
+
+namespace land::conversion::testing {
+namespace {
+
+using Outcome = ConversionReport::Outcome;
+using MySqlConversion = MySqlConversionFixture;
+
+std::string tcvn(const char* utf8) { return utf8ToTcvn(utf8); }
+
+std::string bytes(int from, int to) {
+    std::string out;
+    for (int b = from; b <= to; ++b) out += static_cast<char>(b);
+    return out;
+}
+
+TEST_F(MySqlConversion, WritesTheServersOwnValues) {
+    sheet(1, "1");
+    parcel(1, 1, "12a", 0, tcvn("Đồng Mả"));
+    parcel(2, 1, "3");
+    owner(1, tcvn("nguyễn văn an"));
+    exec(m_source, "UPDATE ChuSD SET Diachi = ?, SoQL = '12abc' WHERE Chusd_id = 1", {tcvn("Thôn 1, xã A")});
+    exec(m_source,
+         "INSERT INTO DotCap (DotCap_id, TenDotCap, SoQD, NgayKy, Ngaylap) VALUES (7, ?, '45/QD', '20/11/2003', '2/11/2003')",
+         {tcvn("  Đợt cấp GCN năm 2003 ")});
+    registration(1, 1, 1, " ab 12 ", 7, 120.5);
+    exec(m_source, "UPDATE DKSD SET NgayVS = ' 3/4/2004 ', Sothuaphu = '3' WHERE DKSD_ID = 1");
+    registration(2, 2, 1, tcvn("đx 5"), 0, 30);
+    landType(2, "XYZ", "lau dai");  // a symbol the catalogue lacks
+    // The server already numbers parcels of sheet 1 up to 70.
+    exec(m_target, "INSERT INTO Ftd (xaid, shbando, shthua) VALUES (?, 1, 70), (?, 1, 90)", {kXa, kNeighbour});
+
+    const ConversionReport report = convertMySql();
+    ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
+    EXPECT_EQ(report.skipped, 0) << report.log;
+    EXPECT_EQ(report.log, tcvn("Thửa 12a(1) đã chuyển thành thửa 71(1)."));
+
+    EXPECT_EQ(dump(m_target, "SELECT HoDem, Ten, DiaChi, SoQuanLy FROM ChuDat WHERE XaID = ?", {kXa}),
+              tcvn("Nguyễn Văn|An|Thôn 1|12\n"));
+    EXPECT_EQ(dump(m_target, "SELECT MaDot, SoQD, NgayQD FROM DotCapGCN WHERE SoQD = '45/QD'"),
+              tcvn("Đợt cấp GCN năm 2003|45/QD|2/11/2003\n"));
+    EXPECT_EQ(dump(m_target, "SELECT SHGiayCN, NgayVS, DotCapGCNID IS NULL FROM GiayCN ORDER BY GiayCNID"),
+              "AB 12|3/4/2004|0\n" + tcvn("đX 5") + "||1\n");
+    EXPECT_EQ(dump(m_target, "SELECT ThuaID, SHThua, SHTHUA_TAM, DienTich, MDSD2003 FROM Thua ORDER BY ThuaID"),
+              "750010003|3||100.00|0\n750010071|71|12a|120.50|0\n");
+    EXPECT_EQ(dump(m_target, "SELECT TenDD FROM DiaDanh WHERE XaID = ?", {kXa}), tcvn("Đồng Mả\n"));
+    EXPECT_EQ(dump(m_target, "SELECT ShPhu, DuDieuKien FROM DKSDDat ORDER BY DKSDDatID"), "3|1\n0|1\n");
+    // Every land-use row carries its registration's certificate.
+    EXPECT_EQ(count(m_target, "DaMDSD"), 2);
+    EXPECT_EQ(count(m_target, "DaMDSD INNER JOIN DKSDDat ON DKSDDat.DKSDDatID = DaMDSD.DKSDDatID",
+                    "DaMDSD.GiayCNID = DKSDDat.GiayCNID"),
+              2);
+    EXPECT_EQ(dump(m_target, "SELECT MDSD2003, ThoiHanDaMDSD FROM DaMDSD ORDER BY DaMDSDID"), "0|\n0|\n");
+    EXPECT_EQ(value(m_source, "SELECT ThuaMax FROM DM_TOBD WHERE ToBD_ID = 1").toDouble(), 71);
+
+    // A second run finds its batch again by the stored name.
+    ASSERT_EQ(convertMySql().outcome, Outcome::Completed);
+    EXPECT_EQ(count(m_target, "DotCapGCN", "SoQD = '45/QD'"), 1);
+}
+
+TEST_F(MySqlConversion, TheRunsFaultsStayMendedOnTheServer) {
+    sheet(1, "1");
+    parcel(1, 1, "12a");
+    parcel(2, 1, "5");
+    owner(1, "Nguyen Van An");
+    owner(2, "Tran Thi Binh");
+    owner(3, "Le Van Cuong");
+    exec(m_source, "UPDATE ChuSD SET NgayCap = '5/3/1990' WHERE Chusd_id = 1");
+    // A value longer than its column: the server refuses the owner's row.
+    exec(m_source, "UPDATE ChuSD SET NoiCap = ? WHERE Chusd_id = 3", {std::string(60, 'x')});
+    registration(1, 1, 1);
+    landType(1, "LUC", "Lau dai");
+    registration(2, 1, 2);   // the same parcel reached a second time
+    registration(3, 2, 2);   // no land type: nothing of the one before
+    registration(4, 2, 3);
+
+    const ConversionReport report = convertMySql();
+    ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
+    EXPECT_EQ(report.skipped, 1);
+    EXPECT_NE(report.log.find(tcvn("Thửa 12a(1) đã chuyển thành thửa 6(1).")), std::string::npos) << report.log;
+    EXPECT_NE(report.log.find(tcvn("Số bước bị bỏ qua: 1")), std::string::npos) << report.log;
+    EXPECT_EQ(dump(m_target, "SELECT HoDem, NgayCap FROM ChuDat ORDER BY ChuDatID"),
+              "Nguyen Van|1990/03/05\nTran Thi|\n");
+    EXPECT_EQ(dump(m_target, "SELECT ThuaID, SHThua, SHTHUA_TAM FROM Thua ORDER BY ThuaID"),
+              "750010005|5|\n750010006|6|12a\n");
+    EXPECT_EQ(dump(m_target, "SELECT DKSDDat.ThuaID, MDSD2003, ThoiHanDaMDSD FROM DKSDDat INNER JOIN DaMDSD "
+                             "ON DaMDSD.DKSDDatID = DKSDDat.DKSDDatID ORDER BY DKSDDat.DKSDDatID"),
+              "750010006|" + value(m_target, "SELECT MDSDID FROM MDSD2003 WHERE KhMDSD = 'LUC'").toString() +
+                  "|Lau dai\n750010006|0|\n750010005|0|\n");
+}
+
+TEST_F(MySqlConversion, HostileValuesArriveByteForByte) {
+    const std::string values[] = {
+        "O'Brien's field",
+        "back\\slash \\' \\\" \\0 end",
+        "x'); DELETE FROM Thua; --",
+        "\"; DROP TABLE ChuDat; #",
+        bytes(0x80, 0xBF),
+        bytes(0xC0, 0xFF),
+        tcvn("Bãi Đá Ông Tướng"),
+    };
+    sheet(1, "1");
+    owner(1, "Mot Chu");
+    int id = 0;
+    for (const std::string& v : values) {
+        ++id;
+        parcel(id, 1, std::to_string(id), 100, v);
+        registration(id, id, 1);
+        exec(m_source, "UPDATE DKSD SET Ghichu = ? WHERE DKSD_ID = ?", {v, id});
+    }
+    const ConversionReport report = convertMySql();
+    ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
+    EXPECT_EQ(report.skipped, 0) << report.log;
+    id = 0;
+    for (const std::string& v : values) {
+        ++id;
+        SCOPED_TRACE(id);
+        EXPECT_EQ(value(m_target, "SELECT TenDD FROM DiaDanh WHERE DiaDanhID = ?", {id + 1}).toString(), v);
+        EXPECT_EQ(value(m_target, "SELECT RangBuocSD FROM DKSDDat WHERE DKSDDatID = ?", {id + 1}).toString(), v);
+        // Stored values are found again by the same bytes.
+        EXPECT_EQ(count(m_target, "DiaDanh", "TenDD = ?", {v}), 1);
+    }
+    EXPECT_EQ(count(m_target, "Thua"), static_cast<long>(std::size(values)));
+    EXPECT_EQ(count(m_target, "ChuDat"), 1);
+}
+
+TEST_F(MySqlConversion, NumbersAreWrittenWithAPointUnderAnyLocale) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    sheet(1, "1");
+    parcel(1, 1, "5", 1234.5);
+    owner(1, "Nguyen Van An");
+    registration(1, 1, 1, "", 0, 99.125);
+    const ConversionReport report = convertMySql();
+    std::setlocale(LC_NUMERIC, before.c_str());
+    ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
+    EXPECT_EQ(dump(m_target, "SELECT DienTich FROM Thua"), "1234.50\n");
+    EXPECT_EQ(dump(m_target, "SELECT DTRieng, DTChung FROM DaMDSD"), "99.13|0.00\n");
+    if (!german) GTEST_LOG_(INFO) << "de_DE.UTF-8 is not installed: ran under the default locale";
+}
+
+TEST_F(MySqlConversion, ARefusedOrFailedRemovalChangesNothing) {
+    sheet(1, "1");
+    parcel(1, 1, "4");
+    owner(1, "Nguyen Van An");
+    registration(1, 1, 1, "AB 1");
+    ASSERT_EQ(convertMySql().outcome, Outcome::Completed);
+    const std::string before = dump(m_target, "SELECT * FROM Thua") + dump(m_target, "SELECT * FROM ChuDat") +
+                               dump(m_target, "SELECT * FROM DKSDDat") + dump(m_target, "SELECT * FROM DaMDSD");
+    EXPECT_EQ(convertMySql(0).outcome, Outcome::Refused);
+
+    // The last removal statement fails: the eight before it are rolled back.
+    exec(m_target, "DROP TABLE GiayCN");
+    const ConversionReport report = convertMySql();
+    EXPECT_EQ(report.outcome, Outcome::Failed);
+    EXPECT_NE(report.done.find("không bị thay đổi"), std::string::npos);
+    EXPECT_EQ(dump(m_target, "SELECT * FROM Thua") + dump(m_target, "SELECT * FROM ChuDat") +
+                  dump(m_target, "SELECT * FROM DKSDDat") + dump(m_target, "SELECT * FROM DaMDSD"),
+              before);
+
+    m_target.Close();
+    EXPECT_EQ(convertMySql().outcome, Outcome::Refused);
+}
+
+TEST_F(MySqlConversion, ALostConnectionEndsTheRunSayingHowFarItGot) {
+    // Owners are committed 250 at a time: the drop comes in the second batch.
+    constexpr int kOwners = 300;
+    sheet(1, "1");
+    exec(m_source, "BEGIN");
+    for (int i = 1; i <= kOwners; ++i) {
+        owner(i, "Nguyen Van " + std::to_string(i));
+        parcel(i, 1, std::to_string(i));
+        registration(i, i, i, "AB " + std::to_string(i));
+    }
+    exec(m_source, "COMMIT");
+    const double connection = value(m_target, "SELECT CONNECTION_ID()").toDouble();
+    int steps = 0;
+    ConversionProgress progress;
+    progress.step = [&] {
+        if (++steps == 260) exec(m_admin, "KILL CONNECTION " + NumberToText(connection));
+    };
+    const ConversionReport report = convertMySql(kXa, progress);
+    EXPECT_EQ(report.outcome, Outcome::Failed);
+    EXPECT_NE(report.error.find("Mất kết nối"), std::string::npos) << report.error;
+    EXPECT_NE(report.done.find("250/300"), std::string::npos) << report.done;
+    EXPECT_EQ(steps, 260);
+
+    // The owners committed before the drop are whole; nothing after them was kept.
+    db::Connection check;
+    ASSERT_TRUE(check.Open(*m_server));
+    EXPECT_EQ(count(check, "ChuDat", "XaID = ?", {kXa}), 250);
+    EXPECT_EQ(count(check, "Thua", "XaID = ?", {kXa}), 250);
+    EXPECT_EQ(count(check, "DKSDDat"), 250);
+    EXPECT_EQ(count(check, "GiayCN", "XaID = ?", {kXa}), 250);
+    EXPECT_EQ(count(check, "DaMDSD", "GiayCNID IS NOT NULL"), 250);
+}
+
+// The sample commune, as the Access file's scenario converts it.
+class SampleOnTheServer : public MySqlConversionFixture {
+protected:
+    void SetUp() override {
+        MySqlConversionFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_source.Close();
+        samples::CommuneOptions options;
+        options.parcels = 300;
+        options.seed = 7;
+        samples::Commune commune;
+        ASSERT_TRUE(samples::buildCommune(options, commune));
+        ASSERT_TRUE(samples::writeMorenDatabase(commune, m_morenPath));
+        ASSERT_TRUE(samples::writeKoradDatabase(commune, m_koradPath, ""));
+        ASSERT_TRUE(m_source.Open(db::AccessFile{m_morenPath, ""}));
+        moveTargetToServer();
+    }
+
+    std::string state(int xa) {
+        const db::Params p = {xa};
+        return dump(m_target, "SELECT * FROM ChuDat WHERE XaThuaID = ? ORDER BY ChuDatID", p) +
+               dump(m_target, "SELECT * FROM Thua WHERE XaID = ? ORDER BY ThuaID", p) +
+               dump(m_target, "SELECT DKSDDat.* FROM DKSDDat INNER JOIN Thua ON Thua.ThuaID = DKSDDat.ThuaID "
+                              "WHERE Thua.XaID = ? ORDER BY DKSDDatID", p) +
+               dump(m_target, "SELECT * FROM GiayCN WHERE XaID = ? ORDER BY GiayCNID", p) +
+               dump(m_target, "SELECT * FROM DiaDanh WHERE XaID = ? ORDER BY DiaDanhID", p);
+    }
+};
+
+TEST_F(SampleOnTheServer, ConvertsTheCommuneTwiceAlikeAndLeavesItsNeighbourAlone) {
+    const std::string neighbour = state(kNeighbour);
+    const ConversionReport first = convertMySql();
+    ASSERT_EQ(first.outcome, Outcome::Completed) << first.error;
+    EXPECT_EQ(first.skipped, 0) << first.log;
+    EXPECT_GT(first.owners, 100);
+    EXPECT_EQ(count(m_target, "Thua", "XaID = ?", {kXa}), first.parcels);
+    EXPECT_EQ(count(m_target, "DaMDSD INNER JOIN DKSDDat ON DKSDDat.DKSDDatID = DaMDSD.DKSDDatID",
+                    "NOT (DaMDSD.GiayCNID <=> DKSDDat.GiayCNID)"),
+              0);
+    const std::string converted = state(kXa);
+    // A second run removes the first one's rows and writes the same again.
+    const ConversionReport second = convertMySql();
+    ASSERT_EQ(second.outcome, Outcome::Completed) << second.error;
+    EXPECT_EQ(second.parcels, first.parcels);
+    EXPECT_EQ(count(m_target, "ChuDat", "XaThuaID = ?", {kXa}), first.owners);
+    EXPECT_EQ(state(kNeighbour), neighbour);
+    EXPECT_EQ(state(kXa), converted);
+}
+
+}  // namespace
+}  // namespace land::conversion::testing
