@@ -19,6 +19,11 @@ if(LANDSUITE_FUZZ)
   set(LANDSUITE_NO_UNDEFINED "")
 elseif(LANDSUITE_SANITIZE)
   target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # GCC's -Wmaybe-uninitialized reports values that are set (std::variant
+  # moves) once the sanitizers' checks are inlined: the plain build keeps it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(project_options INTERFACE -Wno-maybe-uninitialized)
+  endif()
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
 
