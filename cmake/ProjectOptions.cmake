@@ -4,8 +4,26 @@ target_compile_options(project_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
   -Woverloaded-virtual -Wnull-dereference -Wformat=2
   $<$<BOOL:${LANDSUITE_WERROR}>:-Werror>)
-if(LANDSUITE_SANITIZE)
+# A shared library is linked with every symbol resolved (-Wl,--no-undefined),
+# except under clang's sanitizers, whose runtime only the program links.
+set(LANDSUITE_NO_UNDEFINED -Wl,--no-undefined)
+if(LANDSUITE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "LANDSUITE_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  # Every target instrumented for libFuzzer's coverage; the fuzz targets link
+  # libFuzzer itself (fuzz/CMakeLists.txt).
+  target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+  set(LANDSUITE_NO_UNDEFINED "")
+elseif(LANDSUITE_SANITIZE)
   target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # GCC's -Wmaybe-uninitialized reports values that are set (std::variant
+  # moves) once the sanitizers' checks are inlined: the plain build keeps it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(project_options INTERFACE -Wno-maybe-uninitialized)
+  endif()
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -129,6 +129,25 @@ bool Driver::cluster(int_info *list, int n, double margin, double farValue, doub
     return true;
 }
 
+bool Driver::finish(int_info *list, int n, const DriverSettings &settings, int &moved)
+{
+    if (!cluster(list, n, settings.margin, settings.farValue, settings.threshold, moved))
+        return false;
+    set_replaced_by(list, n);
+    round_off_int_info(list, n);
+    // Equal points together for the common points, then each vector's places.
+    std::sort(list, list + n, [](const int_info &a, const int_info &b) {
+        return std::tie(a.point.x, a.point.y, a.index) < std::tie(b.point.x, b.point.y, b.index);
+    });
+    find_common_points(list, n);
+    std::sort(list, list + n, [](const int_info &a, const int_info &b) {
+        return std::tie(a.element, a.segment, a.along, a.point.x, a.point.y, a.index) <
+               std::tie(b.element, b.segment, b.along, b.point.x, b.point.y, b.index);
+    });
+    post_remove_common_points(list, n);
+    return true;
+}
+
 DriverResult Driver::run() const
 {
     DriverResult result;
@@ -147,20 +166,8 @@ DriverResult Driver::run() const
     if (!tied)
         return result;
     const int n = list.count;
-    if (!cluster(list.data, n, m_settings.margin, m_settings.farValue, m_settings.threshold, result.moved))
+    if (!finish(list.data, n, m_settings, result.moved))
         return result;
-    set_replaced_by(list.data, n);
-    round_off_int_info(list.data, n);
-    // Equal points together for the common points, then each vector's places.
-    std::sort(list.data, list.data + n, [](const int_info &a, const int_info &b) {
-        return std::tie(a.point.x, a.point.y, a.index) < std::tie(b.point.x, b.point.y, b.index);
-    });
-    find_common_points(list.data, n);
-    std::sort(list.data, list.data + n, [](const int_info &a, const int_info &b) {
-        return std::tie(a.element, a.segment, a.along, a.point.x, a.point.y, a.index) <
-               std::tie(b.element, b.segment, b.along, b.point.x, b.point.y, b.index);
-    });
-    post_remove_common_points(list.data, n);
     result.list.reset(list.data, std::free);
     list.data = nullptr;
     result.count = n;

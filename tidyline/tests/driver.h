@@ -42,6 +42,11 @@ public:
     // run() may be called again.
     DriverResult run() const;
 
+    // The steps after the cells are tied, over the caller's list of n records:
+    // clustering on the library's grid, merge chains, rounding, common points.
+    // False when a step fails.
+    static bool finish(int_info *list, int n, const DriverSettings &settings, int &moved);
+
     // The vectors as gathered: one copy per processing cell it reaches, with
     // that cell's number, the copies of one cell together.
     const std::vector<vec_info> &gathered() const { return m_gathered; }
