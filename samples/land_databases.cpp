@@ -102,7 +102,7 @@ Result<Db> create(const std::filesystem::path& path, const char* schema) {
 // Appends rows to one table through one prepared statement.
 class Inserter {
 public:
-    Inserter(sqlite3* db, std::string_view table, std::initializer_list<std::string_view> columns) : m_db(db) {
+    Inserter(sqlite3* db, std::string_view table, std::initializer_list<std::string_view> columns) {
         std::string sql = "INSERT INTO " + std::string(table) + " (";
         std::string marks;
         for (auto c : columns) {
@@ -134,7 +134,6 @@ public:
     bool ok() const { return m_ok; }
 
 private:
-    sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
     bool m_ok = true;
 };
