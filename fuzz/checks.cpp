@@ -1,6 +1,7 @@
 #include "fuzz/checks.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,10 +58,15 @@ void checkNumberText(std::string_view what, double value, std::string_view text,
             fail(std::string(what) + ": a character that is not part of a number", text, text);
         number += c;
     }
-    const double back = Val(number);
     const double magnitude = std::fabs(value);
-    // 15 significant digits of the largest doubles round past the largest double.
-    if (std::isinf(back) && magnitude > 1.7976931348623e308) return;
+    // 15 significant digits of the largest doubles round past the largest
+    // double: such a text is right although no double reads it back (Val,
+    // like the platform, gives 0 for it).
+    double back = 0;
+    const char* const first = number.data();
+    const auto [end, error] = std::from_chars(first, first + number.size(), back);
+    if (error == std::errc::result_out_of_range && magnitude > 1.7976931348623e308) return;
+    if (error != std::errc() || end != first + number.size()) back = Val(number);
     double allowed = magnitude * 1e-14 + std::numeric_limits<double>::denorm_min();
     if (places >= 0) allowed += 0.5 * std::pow(10.0, -places) * (1 + 1e-9);
     if (!(std::fabs(back - value) <= allowed)) {
