@@ -69,7 +69,8 @@ Result<std::string> runDatabaseCheck(const std::string& openFilePath, const std:
     if (openFileTitle.size() < 4) return Result<std::string>::failure("Không có bảng .dbf cho tệp " + openFilePath);
     const std::string table = openFileTitle.substr(0, openFileTitle.size() - 4);
     auto report = databaseCheckReport(findNoCase(openFolder, table + ".dbf"), table);
-    if (!report) return report;
+    // the table's own error (a missing field, say) does not name the file the user opened
+    if (!report) return Result<std::string>::failure("Không kiểm tra được " + table + ".dbf: " + report.error());
     auto folder = GetFolder(openFilePath);
     if (!folder) return folder;
     if (auto written = WriteTextFile(report.value(), folder.value(), kDatabaseCheckReport); !written) return written;

@@ -130,7 +130,7 @@ TEST_F(ChecksFixture, DatabaseCheckThatCannotWriteItsReportSaysSoAndNeverDone) {
 
 TEST_F(ChecksFixture, DatabaseCheckOfAFileWithoutTheParcelFieldsFailsBeforeWriting) {
     openFile(points());
-    script.answerMessageBox(ui::vbOK);
+    script.answerMessageBox(ui::vbOK, u("nha.dbf"));  // the message names the table it could not check
     form->mnuDup_Click();
     EXPECT_FALSE(fs::exists(fs::path(folder) / kDatabaseCheckReport));
     EXPECT_FALSE(script.shown().join('\n').contains(u("Thuc hien xong")));
