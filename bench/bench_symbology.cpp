@@ -24,6 +24,7 @@
 #include "common/map/value_map_renderer.h"
 #include "landdesk/symbology/dialog_widgets.h"
 #include "landdesk/symbology/frm_layer_symbol.h"
+#include "bench/bench_commune.h"
 #include "samples/samplecommune.h"
 
 namespace fs = std::filesystem;
@@ -42,44 +43,15 @@ QApplication& app() {
     return *instance;
 }
 
-struct BenchFolder {
-    fs::path base;
-    bool keep = false;
-    BenchFolder() {
-        if (const char* dir = std::getenv("LANDSUITE_BENCH_DIR"); dir && *dir) {
-            base = dir;
-            keep = true;
-        } else {
-            base = fs::temp_directory_path() / ("landsuite-bench-symbology-" + std::to_string(::getpid()));
-        }
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        if (!keep) fs::remove_all(base, ec);
-    }
-};
-
 // The parcels layer of the sample commune of n parcels, written on first use.
 std::shared_ptr<land::map::MapLayer> parcels(int n, benchmark::State& state) {
-    static BenchFolder folder;
-    const fs::path dir = folder.base / ("commune-" + std::to_string(n));
-    if (!fs::exists(dir / land::samples::kParcelsFile)) {
-        land::samples::CommuneOptions options;
-        options.parcels = n;
-        options.seed = 1;
-        if (const auto status = land::samples::writeCommune(options, dir.string()); !status.ok()) {
-            state.SkipWithError(status.error().c_str());
-            return nullptr;
-        }
-    }
-    land::map::DataConnection connection;
-    connection.Database = dir.string();
-    auto dataset = connection.Connect() ? connection.FindGeoDataset(land::samples::kParcelsFile) : nullptr;
-    if (!dataset) {
+    const fs::path dir = land::bench::communeFolder(n, state);
+    if (state.error_occurred()) return nullptr;
+    auto layer = land::bench::openLayer(dir, land::samples::kParcelsFile);
+    if (!layer) {
         state.SkipWithError("cannot open the parcels");
         return nullptr;
     }
-    auto layer = std::make_shared<land::map::MapLayer>(dataset);
     layer->Name = "parcels";
     return layer;
 }
