@@ -1,17 +1,26 @@
 #pragma once
-// The in-memory features of a dataset: one row of field values and one GEOS
-// geometry per feature, in stored order, with an STR-tree over the feature
-// envelopes for every spatial search. Layers, record sets, searches and the
-// map's drawing all read the features from here; nothing scans the file again.
+// The in-memory features of a dataset: field values and a shape per feature,
+// in stored order, with an R-tree over the feature envelopes for every spatial
+// search. Layers, record sets, searches and the map's drawing all read the
+// features from here; nothing scans the file again.
+//
+// A table read from a file holds the stored bytes and decodes from them what
+// is used: a field's values when the field is first read, a feature's
+// geometry when its shape is first used. Opening a file thus costs what
+// locates each feature, and a batch that reads three fields of a layer whose
+// shapes mostly meet nothing pays for little more. A table is used on one
+// thread at a time.
 
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/map/geos.h"
+#include "common/map/shape.h"
 #include "common/map/value.h"
 
 namespace land::map {
@@ -31,26 +40,22 @@ struct FieldDef {
     int precision = 0;  // decimals of a number
 };
 
-// An axis-aligned box in map units; empty (isEmpty) when it holds nothing.
-struct Envelope {
-    double minX = std::numeric_limits<double>::infinity();
-    double minY = std::numeric_limits<double>::infinity();
-    double maxX = -std::numeric_limits<double>::infinity();
-    double maxY = -std::numeric_limits<double>::infinity();
-
-    bool isEmpty() const { return !(minX <= maxX && minY <= maxY); }
-    double width() const { return isEmpty() ? 0.0 : maxX - minX; }
-    double height() const { return isEmpty() ? 0.0 : maxY - minY; }
-    bool intersects(const Envelope& o) const {
-        return !isEmpty() && !o.isEmpty() && minX <= o.maxX && o.minX <= maxX && minY <= o.maxY && o.minY <= maxY;
-    }
-    void expand(const Envelope& o);
-    static Envelope of(const GEOSGeometry* geometry);  // empty for null or empty geometries
+// What a table read from a file decodes from: the shapes (GeometrySource)
+// and the values of a field for every feature.
+class FeatureSource : public GeometrySource {
+public:
+    // The values of field `field`, one per feature of the table.
+    virtual std::vector<Value> column(int field) const = 0;
 };
 
 class FeatureTable {
 public:
     FeatureTable(int shapeType, bool hasZ, std::vector<FieldDef> fields);
+    // The features of a file: `boxes` holds one envelope per feature (empty
+    // for a record without a shape); shapes and values come from `source`.
+    FeatureTable(int shapeType, bool hasZ, std::vector<FieldDef> fields, std::shared_ptr<const FeatureSource> source,
+                 std::vector<Envelope> boxes);
+    ~FeatureTable();
     FeatureTable(const FeatureTable&) = delete;
     FeatureTable& operator=(const FeatureTable&) = delete;
 
@@ -61,7 +66,7 @@ public:
     // Index of the field named `name` without regard to letter case, or nothing.
     std::optional<int> fieldIndex(std::string_view name) const;
 
-    size_t size() const { return m_geometries.size(); }
+    size_t size() const { return m_envelopes.size(); }
     // Makes room for `features` features, so that loading a file appends
     // without moving what it has read.
     void reserve(size_t features);
@@ -70,11 +75,15 @@ public:
     // with no shape); `values` holds one value per field (missing ones are Null).
     size_t append(GeosGeometryPtr geometry, std::vector<Value> values);
     void setValue(size_t feature, int field, Value value);
-    void setGeometry(size_t feature, GeosGeometryPtr geometry);
+    // Replaces a feature's shape; a null shape leaves the record without one.
+    void setShape(size_t feature, Shape shape);
+    void setGeometry(size_t feature, GeosGeometryPtr geometry) { setShape(feature, Shape::adopt(std::move(geometry), true)); }
 
-    const Value& value(size_t feature, int field) const { return m_values[feature * m_fields.size() + static_cast<size_t>(field)]; }
+    const Value& value(size_t feature, int field) const { return column(field)[feature]; }
+    // The shape of a feature (shared, not copied); a null shape for a record without one.
+    const Shape& shape(size_t feature) const;
     // Owned by the table; null for a record with no shape.
-    const GEOSGeometry* geometry(size_t feature) const { return m_geometries[feature].get(); }
+    const GEOSGeometry* geometry(size_t feature) const { return shape(feature).geos(); }
     const Envelope& envelope(size_t feature) const { return m_envelopes[feature]; }
     // The box of all features; empty for a table with no shapes.
     const Envelope& extent() const { return m_extent; }
@@ -85,18 +94,24 @@ public:
     // rebuild, so that an edit-then-search loop over a layer stays n log n.
     std::vector<size_t> candidates(const Envelope& box) const;
 
+    class BoxTree;
+
 private:
     // Records that the feature's envelope is no longer the one in the tree.
     void markChanged(size_t feature);
+    const std::vector<Value>& column(int field) const;
+    std::vector<Value>& decodedColumn(int field) { return const_cast<std::vector<Value>&>(column(field)); }
 
     int m_shapeType;
     bool m_hasZ;
     std::vector<FieldDef> m_fields;
-    std::vector<Value> m_values;  // row-major: feature * fields + field
-    std::vector<GeosGeometryPtr> m_geometries;
+    std::shared_ptr<const FeatureSource> m_source;  // null for a table built in memory
+    mutable std::vector<std::vector<Value>> m_columns;  // by field, one value per feature
+    mutable std::vector<bool> m_decoded;               // by field: whether m_columns holds it
+    mutable std::vector<Shape> m_shapes;               // a stored feature's shape is made when first asked for
     std::vector<Envelope> m_envelopes;
     Envelope m_extent;
-    mutable GeosTreePtr m_tree;
+    mutable std::unique_ptr<BoxTree> m_tree;
     mutable std::vector<size_t> m_changed;      // features not (rightly) in the tree, in no order
     mutable std::vector<bool> m_changedFlags;   // by feature, beside m_changed
 };

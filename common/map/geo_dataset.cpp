@@ -12,6 +12,7 @@
 
 #include "common/map/link_folder.h"
 #include "common/map/shapefile_files.h"
+#include "common/map/shapefile_store.h"
 #include "common/values.h"
 
 namespace land::map {
@@ -114,6 +115,23 @@ std::vector<FieldDef> fieldsOf(OGRFeatureDefn* defn) {
     return fields;
 }
 
+// How the store reads each field: the kinds GDAL gave the fields.
+std::vector<ShapefileStore::Decode> decodesOf(OGRFeatureDefn* defn) {
+    std::vector<ShapefileStore::Decode> decodes;
+    for (int i = 0; i < defn->GetFieldCount(); ++i) {
+        const OGRFieldDefn* f = defn->GetFieldDefn(i);
+        using D = ShapefileStore::Decode;
+        switch (f->GetType()) {
+        case OFTInteger: decodes.push_back(f->GetSubType() == OFSTBoolean ? D::Logical : D::Integer); break;
+        case OFTInteger64: decodes.push_back(D::Integer64); break;
+        case OFTReal: decodes.push_back(D::Real); break;
+        case OFTString: decodes.push_back(D::Text); break;
+        default: decodes.push_back(D::ByGdal);
+        }
+    }
+    return decodes;
+}
+
 std::vector<Value> valuesOf(const OGRFeature& feature, const std::vector<FieldDef>& fields) {
     std::vector<Value> values(fields.size());
     for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
@@ -213,7 +231,7 @@ Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesys
     dataset->m_dbfRecords = files->dbfRecords;
     dataset->m_shapes = files->shapes;
     const int code = files->shapeTypeCode;
-    if (auto s = dataset->loadShapefile(files->deletedRecords, shapeTypeOfCode(code), code >= 11 && code <= 18); !s) return s;
+    if (auto s = dataset->loadShapefile(files->deletedRecords, code); !s) return s;
     if (files->dbfRecords < files->shapes)
         dataset->m_warning = files->dbf.filename().string() + " holds " + std::to_string(files->dbfRecords) + " records for the " +
                              std::to_string(files->shapes) + " shapes of " + files->shp.filename().string() +
@@ -222,7 +240,9 @@ Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesys
     return dataset;
 }
 
-Status GeoDataset::loadShapefile(const std::vector<size_t>& deleted, int shapeType, bool hasZ) {
+Status GeoDataset::loadShapefile(const std::vector<size_t>& deleted, int shapeTypeCode) {
+    const int shapeType = shapeTypeOfCode(shapeTypeCode);
+    const bool hasZ = shapeTypeCode >= 11 && shapeTypeCode <= 18;
     auto links = LinkFolder::create();
     if (!links) return links.status();
     m_links = std::move(links).value();
@@ -242,14 +262,46 @@ Status GeoDataset::loadShapefile(const std::vector<size_t>& deleted, int shapeTy
     OGRLayer* attributeLayer = full ? shapeLayer : attributeData->GetLayer(0);
 
     std::vector<FieldDef> fields = fieldsOf(attributeLayer->GetLayerDefn());
+    const size_t features = shapes - deleted.size();
+    m_records.clear();
+    if (!deleted.empty()) {
+        m_records.reserve(features);
+        for (size_t i = 0, next = 0; i < shapes; ++i) {
+            if (next < deleted.size() && deleted[next] == i)
+                ++next;
+            else
+                m_records.push_back(i);
+        }
+    }
+    ShapefileFiles files;
+    files.shp = m_path;
+    files.shx = m_shxPath;
+    files.dbf = m_dbfPath;
+    files.shapeTypeCode = shapeTypeCode;
+    files.shapes = shapes;
+    files.dbfRecords = m_dbfRecords;
+    auto opened = ShapefileStore::open(files, m_records, features, fields, decodesOf(attributeLayer->GetLayerDefn()), shapeLayer,
+                                       attributeLayer, shapeType == moShapeTypePolygon);
+    if (!opened) return opened.status();
+    if (messages.failed()) return Status::failure(title + " cannot be read. " + messages.text());
+    if (opened.value()) {
+        auto& o = *opened.value();
+        m_table = std::make_shared<FeatureTable>(shapeType, hasZ, std::move(fields), o.store, std::move(o.boxes));
+        for (auto& [feature, geometry] : o.readByGdal) m_table->setGeometry(feature, std::move(geometry));
+        if (o.hasZRange) {
+            m_zMin = o.zMin;
+            m_zMax = o.zMax;
+        }
+        return Status::success();
+    }
+
+    // A .dbf laid out in a way the store does not take: GDAL reads it all.
     m_table = std::make_shared<FeatureTable>(shapeType, hasZ, fields);
-    m_table->reserve(shapes - deleted.size());
+    m_table->reserve(features);
     // A record marked deleted is not a feature: it and its shape are left out,
     // as GDAL and other GIS programs leave them out. Every other record pairs
     // with the shape of its own record number (GDAL's FID), never by the order
     // they come in, so that a skipped record cannot shift the rest.
-    m_records.clear();
-    if (!deleted.empty()) m_records.reserve(shapes - deleted.size());
     auto nextDeleted = deleted.begin();
     auto* ctx = geosContext();
     double zMin = std::numeric_limits<double>::infinity();
@@ -266,7 +318,6 @@ Status GeoDataset::loadShapefile(const std::vector<size_t>& deleted, int shapeTy
         if (!feature || feature->GetFID() != static_cast<GIntBig>(i))
             return Status::failure(title + " is damaged: shape " + std::to_string(i) + " cannot be read. " + messages.text());
         if (isDeleted) continue;
-        if (!deleted.empty()) m_records.push_back(i);
         GeosGeometryPtr geometry;
         if (const OGRGeometry* g = feature->GetGeometryRef(); g && !g->IsEmpty()) {
             geometry.reset(g->exportToGEOS(ctx));
@@ -553,7 +604,7 @@ Status GeoDataset::reload() {
     m_dbfRecords = files->dbfRecords;
     m_shapes = files->shapes;
     const int code = files->shapeTypeCode;
-    if (auto s = loadShapefile(files->deletedRecords, shapeTypeOfCode(code), code >= 11 && code <= 18); !s) return s;
+    if (auto s = loadShapefile(files->deletedRecords, code); !s) return s;
     remember();
     return Status::success();
 }

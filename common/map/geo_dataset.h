@@ -93,7 +93,7 @@ private:
     Status writeBatchFiles(const Batch& batch);
     Status reload();
     Status openWriter(bool needShapes);
-    Status loadShapefile(const std::vector<size_t>& deleted, int shapeType, bool hasZ);
+    Status loadShapefile(const std::vector<size_t>& deleted, int shapeTypeCode);
     // The file's record number of a feature, and the feature of a record not
     // marked deleted.
     size_t recordOf(FeatureId feature) const;

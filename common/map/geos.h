@@ -5,6 +5,7 @@
 
 #include <geos_c.h>
 
+#include <limits>
 #include <memory>
 
 namespace land::map {
@@ -26,5 +27,22 @@ struct GeosTreeDeleter {
     void operator()(GEOSSTRtree* t) const { if (t) GEOSSTRtree_destroy_r(geosContext(), t); }
 };
 using GeosTreePtr = std::unique_ptr<GEOSSTRtree, GeosTreeDeleter>;
+
+// An axis-aligned box in map units; empty (isEmpty) when it holds nothing.
+struct Envelope {
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+
+    bool isEmpty() const { return !(minX <= maxX && minY <= maxY); }
+    double width() const { return isEmpty() ? 0.0 : maxX - minX; }
+    double height() const { return isEmpty() ? 0.0 : maxY - minY; }
+    bool intersects(const Envelope& o) const {
+        return !isEmpty() && !o.isEmpty() && minX <= o.maxX && o.minX <= maxX && minY <= o.maxY && o.minY <= maxY;
+    }
+    void expand(const Envelope& o);
+    static Envelope of(const GEOSGeometry* geometry);  // empty for null or empty geometries
+};
 
 }  // namespace land::map

@@ -45,8 +45,9 @@ void chooseSymbolType(Symbol& symbol, int shapeType) {
 // Features of `table` that meet `shape` by `method`, ascending.
 Result<std::vector<FeatureId>> search(const FeatureTable& table, const Shape& shape, int method) {
     std::vector<FeatureId> found;
-    if (shape.isEmpty()) return found;
-    const std::vector<size_t> candidates = table.candidates(Envelope::of(shape.geos()));
+    // the stored box first: a shape read from a file whose box meets nothing is never built
+    const std::vector<size_t> candidates = table.candidates(shape.bounds());
+    if (candidates.empty() || shape.isEmpty()) return found;
     if (method == moExtentOverlap) return candidates;
     auto* ctx = geosContext();
     GeosPreparedPtr prepared;

@@ -105,8 +105,7 @@ FeatureId Recordset::featureId() const {
 Shape Recordset::shape() const {
     if (m_pendingShape) return *m_pendingShape;
     if (m_editMode == moEditAdd || Eof()) return Shape();
-    const GEOSGeometry* g = m_dataset->features()->geometry(featureId());
-    return g ? Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(geosContext(), g)), true) : Shape();
+    return m_dataset->features()->shape(featureId());
 }
 
 int Recordset::columnOf(std::string_view name) const {

@@ -233,6 +233,28 @@ Shape::Shape(const Rectangle& r) {
                   true);
 }
 
+const GEOSGeometry* Shape::Data::get() const {
+    if (!geometry && source) {
+        geometry = source->build(index);
+        if (!geometry) geometry.reset(GEOSGeom_createEmptyCollection_r(geosContext(), GEOS_GEOMETRYCOLLECTION));
+    }
+    return geometry.get();
+}
+
+Shape Shape::deferred(std::shared_ptr<const GeometrySource> source, size_t index, const Envelope& box) {
+    auto data = std::make_shared<Data>();
+    data->source = std::move(source);
+    data->index = index;
+    data->box = box;
+    return Shape(std::shared_ptr<const Data>(std::move(data)));
+}
+
+Envelope Shape::bounds() const {
+    if (!m_data) return {};
+    if (m_data->source && !m_data->geometry) return m_data->box;
+    return Envelope::of(m_data->get());
+}
+
 Shape Shape::adopt(GeosGeometryPtr geometry, bool knownValid) {
     if (!geometry) return Shape();
     if (!knownValid && isPolygonal(geometry.get()) && !isValidPolygonal(geometry.get())) {
@@ -245,13 +267,13 @@ Shape Shape::adopt(GeosGeometryPtr geometry, bool knownValid) {
 }
 
 bool Shape::isEmpty() const {
-    return !m_data || GEOSisEmpty_r(geosContext(), m_data->geometry.get()) != 0;
+    return !m_data || GEOSisEmpty_r(geosContext(), m_data->get()) != 0;
 }
 
 int Shape::shapeType() const {
     if (!m_data) return 0;
     auto* ctx = geosContext();
-    const GEOSGeometry* g = m_data->geometry.get();
+    const GEOSGeometry* g = m_data->get();
     switch (GEOSGeomTypeId_r(ctx, g)) {
     case GEOS_POINT: return moShapeTypePoint;
     case GEOS_MULTIPOINT: return moShapeTypeMultipoint;
@@ -268,7 +290,7 @@ int Shape::shapeType() const {
 }
 
 GeosGeometryPtr Shape::cloneGeos() const {
-    return m_data ? GeosGeometryPtr(GEOSGeom_clone_r(geosContext(), m_data->geometry.get())) : nullptr;
+    return m_data ? GeosGeometryPtr(GEOSGeom_clone_r(geosContext(), m_data->get())) : nullptr;
 }
 
 Rectangle Shape::Extent() const {
@@ -280,20 +302,20 @@ Rectangle Shape::Extent() const {
 
 double Shape::Area() const {
     double area = 0;
-    if (m_data && isPolygonal(m_data->geometry.get())) GEOSArea_r(geosContext(), m_data->geometry.get(), &area);
+    if (m_data && isPolygonal(m_data->get())) GEOSArea_r(geosContext(), m_data->get(), &area);
     return area;
 }
 
 double Shape::Length() const {
     double length = 0;
-    if (m_data) GEOSLength_r(geosContext(), m_data->geometry.get(), &length);
+    if (m_data) GEOSLength_r(geosContext(), m_data->get(), &length);
     return length;
 }
 
 Point Shape::Centroid() const {
     if (isEmpty()) return {};
     auto* ctx = geosContext();
-    GeosGeometryPtr c(GEOSGetCentroid_r(ctx, m_data->geometry.get()));
+    GeosGeometryPtr c(GEOSGetCentroid_r(ctx, m_data->get()));
     Point p;
     if (c && !GEOSisEmpty_r(ctx, c.get())) {
         GEOSGeomGetX_r(ctx, c.get(), &p.X);
@@ -307,13 +329,13 @@ const GEOSPreparedGeometry* Shape::prepared() const {
     // a prepared geometry, so that candidates it does not meet cost little.
     if (!m_data) return nullptr;
     if (!m_data->prepared && ++m_data->uses >= 2)
-        m_data->prepared.reset(GEOSPrepare_r(geosContext(), m_data->geometry.get()));
+        m_data->prepared.reset(GEOSPrepare_r(geosContext(), m_data->get()));
     return m_data->prepared.get();
 }
 
 const std::vector<double>* Shape::convexRing() const {
     if (!m_data) return nullptr;
-    if (m_data->convexState < 0) m_data->convexState = readConvexRing(m_data->geometry.get(), m_data->convexRing) ? 1 : 0;
+    if (m_data->convexState < 0) m_data->convexState = readConvexRing(m_data->get(), m_data->convexRing) ? 1 : 0;
     return m_data->convexState == 1 ? &m_data->convexRing : nullptr;
 }
 
@@ -390,7 +412,7 @@ std::string Shape::toWkt() const {
     auto* ctx = geosContext();
     GEOSWKTWriter* writer = GEOSWKTWriter_create_r(ctx);
     GEOSWKTWriter_setTrim_r(ctx, writer, 1);
-    char* text = GEOSWKTWriter_write_r(ctx, writer, m_data->geometry.get());
+    char* text = GEOSWKTWriter_write_r(ctx, writer, m_data->get());
     std::string out = text ? text : "";
     GEOSFree_r(ctx, text);
     GEOSWKTWriter_destroy_r(ctx, writer);

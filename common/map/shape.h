@@ -21,6 +21,16 @@ namespace land::map {
 class Shape;
 class Polygon;
 
+// Builds the geometries of stored features when they are first used, so that
+// opening a file reads only what locates each feature.
+class GeometrySource {
+public:
+    virtual ~GeometrySource() = default;
+    // The geometry of feature `index`, polygonal ones made valid; an empty
+    // geometry when it cannot be built.
+    virtual GeosGeometryPtr build(size_t index) const = 0;
+};
+
 // A point. Z is 0 unless the data has elevations.
 struct Point {
     double X = 0;
@@ -56,13 +66,20 @@ public:
     // Takes a geometry of any kind. A polygonal one is checked and repaired
     // unless `knownValid` (geometries that the component itself validated).
     static Shape adopt(GeosGeometryPtr geometry, bool knownValid = false);
+    // A shape whose geometry `source` builds on first use; `box` bounds its
+    // stored coordinates. The geometry is built on the thread that asks for
+    // it first: threads may share such a shape once geos() has been called.
+    static Shape deferred(std::shared_ptr<const GeometrySource> source, size_t index, const Envelope& box);
 
     bool isNull() const { return !m_data; }
     bool isEmpty() const;  // no shape, or a shape with no coordinates
     // The shape type code (21 point, 22 line, 23 polygon, 24 multipoint), 0 for no shape.
     int shapeType() const;
     // Owned by the shape; null for no shape.
-    const GEOSGeometry* geos() const { return m_data ? m_data->geometry.get() : nullptr; }
+    const GEOSGeometry* geos() const { return m_data ? m_data->get() : nullptr; }
+    // A box holding the shape, known without building a deferred shape's
+    // geometry (for a shape repaired when built it may be larger than Extent).
+    Envelope bounds() const;
     // A copy of the geometry for the caller to own; null for no shape.
     GeosGeometryPtr cloneGeos() const;
 
@@ -88,7 +105,12 @@ public:
 
 protected:
     struct Data {
-        GeosGeometryPtr geometry;
+        const GEOSGeometry* get() const;
+        mutable GeosGeometryPtr geometry;
+        // a deferred shape: built from the source on first use
+        std::shared_ptr<const GeometrySource> source;
+        size_t index = 0;
+        Envelope box;
         mutable GeosPreparedPtr prepared;  // built on the second overlay with this shape
         mutable int uses = 0;
         // For a flat convex polygon without holes: its ring counter-clockwise as

@@ -1,0 +1,375 @@
+#include "common/map/shapefile_store.h"
+
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
+#include <ogrsf_frmts.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <locale.h>
+
+namespace land::map {
+
+namespace {
+
+uint32_t bigEndian(const unsigned char* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+int32_t littleInt(const unsigned char* p) {
+    return static_cast<int32_t>((uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[0]});
+}
+double littleDouble(const unsigned char* p) {
+    double d;
+    std::memcpy(&d, p, sizeof d);  // the files are little-endian, as the machines we build for
+    return d;
+}
+
+Result<std::vector<unsigned char>> readWhole(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!in || ec) return Status::failure("Cannot read " + path.filename().string() + ".");
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+// The numbers of a .dbf cell are read in the C locale, whatever the program's.
+locale_t cLocale() {
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+// A shape record's layout, checked against its length.
+struct Layout {
+    int type = 0;           // the record's shape type
+    int parts = 0;          // parts of an arc or polygon (0 for points)
+    int points = 0;
+    const unsigned char* partStarts = nullptr;
+    const unsigned char* xy = nullptr;
+    const unsigned char* z = nullptr;  // null without Z values
+};
+
+bool isPointType(int t) { return t == 1 || t == 11 || t == 21; }
+bool isMultiPointType(int t) { return t == 8 || t == 18 || t == 28; }
+bool isPartsType(int t) { return t == 3 || t == 13 || t == 23 || t == 5 || t == 15 || t == 25; }
+bool isPolygonType(int t) { return t == 5 || t == 15 || t == 25; }
+bool hasZType(int t) { return t >= 11 && t <= 18; }
+
+// The layout of a record of the file's type `fileType`, or nothing when this
+// reader does not take it (GDAL reads it). Null shapes have type 0.
+std::optional<Layout> layoutOf(std::string_view content, int fileType) {
+    const auto* p = reinterpret_cast<const unsigned char*>(content.data());
+    const size_t n = content.size();
+    Layout l;
+    if (n < 4) return std::nullopt;
+    l.type = littleInt(p);
+    if (l.type == 0) return l;
+    if (l.type != fileType) return std::nullopt;
+    if (isPointType(l.type)) {
+        const size_t need = l.type == 11 ? 28 : 20;
+        if (n < need) return std::nullopt;
+        l.points = 1;
+        l.xy = p + 4;
+        if (l.type == 11) l.z = p + 20;
+        return l;
+    }
+    if (isMultiPointType(l.type)) {
+        if (n < 40) return std::nullopt;
+        l.points = littleInt(p + 36);
+        if (l.points < 1 || static_cast<size_t>(l.points) > (n - 40) / 16) return std::nullopt;
+        l.xy = p + 40;
+        if (hasZType(l.type)) {
+            const size_t zAt = 40 + 16 * size_t(l.points) + 16;
+            if (n < zAt + 8 * size_t(l.points)) return std::nullopt;
+            l.z = p + zAt;
+        }
+        return l;
+    }
+    if (!isPartsType(l.type) || n < 44) return std::nullopt;
+    l.parts = littleInt(p + 36);
+    l.points = littleInt(p + 40);
+    if (l.parts < 1 || l.points < 1 || static_cast<size_t>(l.parts) > (n - 44) / 4) return std::nullopt;
+    const size_t xyAt = 44 + 4 * size_t(l.parts);
+    if (static_cast<size_t>(l.points) > (n - xyAt) / 16) return std::nullopt;
+    l.partStarts = p + 44;
+    l.xy = p + xyAt;
+    if (hasZType(l.type)) {
+        const size_t zAt = xyAt + 16 * size_t(l.points) + 16;
+        if (n < zAt + 8 * size_t(l.points)) return std::nullopt;
+        l.z = p + zAt;
+    }
+    // parts in order, each long enough: two points a line, a closed ring of four a polygon
+    const int least = isPolygonType(l.type) ? 4 : 2;
+    for (int i = 0; i < l.parts; ++i) {
+        const int start = littleInt(l.partStarts + 4 * i);
+        const int end = i + 1 < l.parts ? littleInt(l.partStarts + 4 * (i + 1)) : l.points;
+        if ((i == 0 && start != 0) || start < 0 || end > l.points || end - start < least) return std::nullopt;
+        if (isPolygonType(l.type) && (littleDouble(l.xy + 16 * size_t(start)) != littleDouble(l.xy + 16 * size_t(end - 1)) ||
+                                      littleDouble(l.xy + 16 * size_t(start) + 8) != littleDouble(l.xy + 16 * size_t(end - 1) + 8)))
+            return std::nullopt;
+    }
+    return l;
+}
+
+// The box of a record's coordinates; nothing when one is not a finite number.
+std::optional<Envelope> boxOf(const Layout& l) {
+    Envelope e;
+    for (int i = 0; i < l.points; ++i) {
+        const double x = littleDouble(l.xy + 16 * size_t(i)), y = littleDouble(l.xy + 16 * size_t(i) + 8);
+        if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+        e.minX = std::min(e.minX, x);
+        e.maxX = std::max(e.maxX, x);
+        e.minY = std::min(e.minY, y);
+        e.maxY = std::max(e.maxY, y);
+    }
+    return e;
+}
+
+// The coordinates of points [first, end) of a record as a GEOS sequence.
+GEOSCoordSequence* sequenceOf(const Layout& l, int first, int end) {
+    const auto count = static_cast<unsigned>(end - first);
+    std::vector<double> buffer(size_t(count) * (l.z ? 3 : 2));
+    if (l.z) {
+        for (unsigned i = 0; i < count; ++i) {
+            buffer[3 * i] = littleDouble(l.xy + 16 * (size_t(first) + i));
+            buffer[3 * i + 1] = littleDouble(l.xy + 16 * (size_t(first) + i) + 8);
+            buffer[3 * i + 2] = littleDouble(l.z + 8 * (size_t(first) + i));
+        }
+    } else {
+        std::memcpy(buffer.data(), l.xy + 16 * size_t(first), buffer.size() * sizeof(double));
+    }
+    return GEOSCoordSeq_copyFromBuffer_r(geosContext(), buffer.data(), count, l.z ? 1 : 0, 0);
+}
+
+int partStart(const Layout& l, int part) { return part < l.parts ? littleInt(l.partStarts + 4 * part) : l.points; }
+
+// A polygon of several rings, grouped into polygons with their holes as GDAL
+// groups the rings of a shapefile polygon.
+GeosGeometryPtr organizedPolygon(const Layout& l) {
+    std::vector<OGRGeometry*> polygons;
+    for (int part = 0; part < l.parts; ++part) {
+        auto* ring = new OGRLinearRing();
+        const int first = partStart(l, part), end = partStart(l, part + 1);
+        ring->setNumPoints(end - first, FALSE);
+        for (int i = first; i < end; ++i) {
+            const double x = littleDouble(l.xy + 16 * size_t(i)), y = littleDouble(l.xy + 16 * size_t(i) + 8);
+            if (l.z)
+                ring->setPoint(i - first, x, y, littleDouble(l.z + 8 * size_t(i)));
+            else
+                ring->setPoint(i - first, x, y);
+        }
+        auto* polygon = new OGRPolygon();
+        polygon->addRingDirectly(ring);
+        polygons.push_back(polygon);
+    }
+    int valid = FALSE;
+    const char* options[] = {"METHOD=ONLY_CCW", nullptr};
+    std::unique_ptr<OGRGeometry> grouped(
+        OGRGeometryFactory::organizePolygons(polygons.data(), static_cast<int>(polygons.size()), &valid, options));
+    return grouped ? GeosGeometryPtr(grouped->exportToGEOS(geosContext())) : nullptr;
+}
+
+GeosGeometryPtr geometryOf(const Layout& l) {
+    auto* ctx = geosContext();
+    if (l.type == 0) return nullptr;
+    if (isPointType(l.type)) return GeosGeometryPtr(GEOSGeom_createPoint_r(ctx, sequenceOf(l, 0, 1)));
+    if (isMultiPointType(l.type)) {
+        std::vector<GEOSGeometry*> points;
+        for (int i = 0; i < l.points; ++i) points.push_back(GEOSGeom_createPoint_r(ctx, sequenceOf(l, i, i + 1)));
+        return GeosGeometryPtr(GEOSGeom_createCollection_r(ctx, GEOS_MULTIPOINT, points.data(), static_cast<unsigned>(points.size())));
+    }
+    if (isPolygonType(l.type)) {
+        if (l.parts > 1) return organizedPolygon(l);
+        return GeosGeometryPtr(GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(l, 0, l.points)), nullptr, 0));
+    }
+    if (l.parts == 1) return GeosGeometryPtr(GEOSGeom_createLineString_r(ctx, sequenceOf(l, 0, l.points)));
+    std::vector<GEOSGeometry*> lines;
+    for (int part = 0; part < l.parts; ++part)
+        lines.push_back(GEOSGeom_createLineString_r(ctx, sequenceOf(l, partStart(l, part), partStart(l, part + 1))));
+    return GeosGeometryPtr(GEOSGeom_createCollection_r(ctx, GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size())));
+}
+
+GeosGeometryPtr madeValid(GeosGeometryPtr geometry, bool polygons) {
+    if (geometry && polygons && !isValidPolygonal(geometry.get())) {
+        // kept in memory in its valid form; the file keeps the stored ring
+        GeosGeometryPtr repaired = polygonalPart(geometry.get());
+        if (repaired) geometry = std::move(repaired);
+    }
+    return geometry;
+}
+
+// A .dbf cell as shapelib hands it to GDAL: up to the first NUL, blanks
+// trimmed at both ends.
+std::string_view trimmed(std::string_view cell) {
+    if (const size_t nul = cell.find('\0'); nul != std::string_view::npos) cell = cell.substr(0, nul);
+    while (!cell.empty() && cell.front() == ' ') cell.remove_prefix(1);
+    while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
+    return cell;
+}
+
+}  // namespace
+
+Value ShapefileStore::decodeCell(std::string_view cell, Decode decode) {
+    const std::string_view text = trimmed(cell);
+    switch (decode) {
+    case Decode::Text:
+        return text.empty() ? Value() : Value(std::string(text));
+    case Decode::Logical:
+        if (!text.empty() && text.front() == '?') return Value();
+        return Value(!text.empty() && (text.front() == 'T' || text.front() == 't' || text.front() == 'Y' || text.front() == 'y'));
+    case Decode::ByGdal:
+        return Value();
+    default:
+        break;
+    }
+    // numbers: all blanks, or a leading '*', is Null
+    if (text.empty() || text.front() == '*') return Value();
+    const std::string s(text);
+    if (decode == Decode::Real) return Value(strtod_l(s.c_str(), nullptr, cLocale()));
+    errno = 0;
+    const long long n = std::strtoll(s.c_str(), nullptr, 10);
+    if (decode == Decode::Integer64) return Value(static_cast<double>(n));
+    return Value(static_cast<int32_t>(std::clamp<long long>(n, INT_MIN, INT_MAX)));
+}
+
+Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const ShapefileFiles& files, std::vector<size_t> records, size_t features,
+                                                                    const std::vector<FieldDef>& fields, const std::vector<Decode>& decodes,
+                                                                    OGRLayer* shapes, OGRLayer* attributes, bool polygons) {
+    auto store = std::shared_ptr<ShapefileStore>(new ShapefileStore());
+    auto dbf = readWhole(files.dbf);
+    if (!dbf) return dbf.status();
+    store->m_dbf = std::move(dbf).value();
+    const auto& d = store->m_dbf;
+    if (d.size() < 32) return std::optional<Opened>();
+    store->m_dbfHeader = d[8] | (size_t{d[9]} << 8);
+    store->m_dbfRecordLength = d[10] | (size_t{d[11]} << 8);
+    store->m_dbfRecords = files.dbfRecords;
+    // the field descriptors as shapelib reads them: up to the terminator,
+    // each field's width its byte 16, the fields packed after the deletion mark
+    size_t offset = 1;
+    for (size_t at = 32; at + 32 <= store->m_dbfHeader && at + 32 <= d.size() && d[at] != 0x0D; at += 32) {
+        const size_t width = d[at + 16];
+        store->m_fields.push_back({offset, width, Decode::Text});
+        offset += width;
+    }
+    if (store->m_fields.size() != fields.size() || offset > store->m_dbfRecordLength) return std::optional<Opened>();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (static_cast<size_t>(fields[i].width) != store->m_fields[i].width) return std::optional<Opened>();
+        store->m_fields[i].decode = decodes[i];
+    }
+
+    auto shp = readWhole(files.shp);
+    if (!shp) return shp.status();
+    store->m_shp = std::move(shp).value();
+    auto shx = readWhole(files.shx);
+    if (!shx) return shx.status();
+    const auto& x = shx.value();
+    store->m_index.resize(files.shapes);
+    for (size_t i = 0; i < files.shapes && 100 + 8 * i + 8 <= x.size(); ++i) {
+        const size_t at = size_t{bigEndian(x.data() + 100 + 8 * i)} * 2;
+        const size_t length = size_t{bigEndian(x.data() + 104 + 8 * i)} * 2;
+        // checked against the .shp's size when the files were found
+        if (at + 8 + length <= store->m_shp.size()) store->m_index[i] = {at + 8, length};
+    }
+    store->m_records = std::move(records);
+    store->m_features = features;
+    store->m_shapeType = files.shapeTypeCode;
+    store->m_polygons = polygons;
+
+    Opened opened;
+    opened.boxes.resize(features);
+    double zMin = std::numeric_limits<double>::infinity(), zMax = -zMin;
+    const std::string title = files.shp.filename().string();
+    for (size_t f = 0; f < features; ++f) {
+        const auto layout = layoutOf(store->content(f), store->m_shapeType);
+        std::optional<Envelope> box = layout ? boxOf(*layout) : std::nullopt;
+        if (layout && layout->type == 0) continue;
+        if (box) {
+            opened.boxes[f] = *box;
+            if (layout->z)
+                for (int i = 0; i < layout->points; ++i) {
+                    const double z = littleDouble(layout->z + 8 * size_t(i));
+                    if (std::isnan(z)) continue;
+                    zMin = std::min(zMin, z);
+                    zMax = std::max(zMax, z);
+                }
+            continue;
+        }
+        // a record this reader does not take: GDAL reads it now
+        const size_t record = store->recordOf(f);
+        OGRFeatureUniquePtr feature(shapes->GetFeature(static_cast<GIntBig>(record)));
+        if (!feature) return Status::failure(title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
+        const OGRGeometry* g = feature->GetGeometryRef();
+        if (!g || g->IsEmpty()) continue;
+        GeosGeometryPtr geometry(g->exportToGEOS(geosContext()));
+        if (!geometry) return Status::failure(title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
+        geometry = madeValid(std::move(geometry), polygons);
+        if (hasZType(store->m_shapeType)) {
+            const auto [lo, hi] = zRange(geometry.get());
+            zMin = std::min(zMin, lo);
+            zMax = std::max(zMax, hi);
+        }
+        opened.readByGdal.emplace_back(f, std::move(geometry));
+    }
+    if (zMin <= zMax) {
+        opened.zMin = zMin;
+        opened.zMax = zMax;
+        opened.hasZRange = true;
+    }
+
+    // the fields this reader does not decode are read through GDAL now
+    store->m_gdalColumns.resize(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (decodes[i] != Decode::ByGdal) continue;
+        auto& column = store->m_gdalColumns[i];
+        column.assign(features, Value());
+        for (size_t f = 0; f < features; ++f) {
+            const size_t record = store->recordOf(f);
+            if (record >= files.dbfRecords) continue;
+            OGRFeatureUniquePtr feature(attributes->GetFeature(static_cast<GIntBig>(record)));
+            if (!feature) return Status::failure(files.dbf.filename().string() + " is damaged: record " + std::to_string(record) + " cannot be read.");
+            if (feature->IsFieldSetAndNotNull(static_cast<int>(i))) column[f] = Value(std::string(feature->GetFieldAsString(static_cast<int>(i))));
+        }
+    }
+    opened.store = std::move(store);
+    return std::optional<Opened>(std::move(opened));
+}
+
+std::string_view ShapefileStore::content(size_t feature) const {
+    const size_t record = recordOf(feature);
+    if (record >= m_index.size()) return {};
+    const auto [at, length] = m_index[record];
+    return {reinterpret_cast<const char*>(m_shp.data()) + at, length};
+}
+
+GeosGeometryPtr ShapefileStore::build(size_t index) const {
+    const auto layout = layoutOf(content(index), m_shapeType);
+    if (!layout) return nullptr;  // read by GDAL on opening: never asked for here
+    return madeValid(geometryOf(*layout), m_polygons);
+}
+
+std::vector<Value> ShapefileStore::column(int field) const {
+    const auto f = static_cast<size_t>(field);
+    if (m_fields[f].decode == Decode::ByGdal) return m_gdalColumns[f];
+    std::vector<Value> values(m_features);
+    const Field& def = m_fields[f];
+    for (size_t i = 0; i < m_features; ++i) {
+        const size_t record = recordOf(i);
+        if (record >= m_dbfRecords) continue;
+        const size_t at = m_dbfHeader + record * m_dbfRecordLength + def.offset;
+        if (at + def.width > m_dbf.size()) continue;
+        values[i] = decodeCell({reinterpret_cast<const char*>(m_dbf.data()) + at, def.width}, def.decode);
+    }
+    return values;
+}
+
+}  // namespace land::map

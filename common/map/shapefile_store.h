@@ -1,0 +1,82 @@
+#pragma once
+// The stored bytes of a shapefile, read once when it is opened, from which a
+// FeatureTable decodes the shapes and field values it is asked for. The
+// decoding gives what GDAL's shapefile reader gives for the same bytes; a
+// record laid out in a way this reader does not take (a ring left open, a
+// part with too few points, a coordinate that is not a number, a shape type
+// other than the file's) is read through GDAL when the file is opened, and a
+// field of a type it does not decode (dates) likewise.
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/map/feature_table.h"
+#include "common/map/shapefile_files.h"
+#include "common/result.h"
+
+class OGRLayer;
+
+namespace land::map {
+
+class ShapefileStore : public FeatureSource {
+public:
+    // How a field's bytes are read: the kinds GDAL gives a .dbf field.
+    enum class Decode { Text, Integer, Integer64, Real, Logical, ByGdal };
+
+    // What opening found: the store, the envelope of every feature, the Z range
+    // of the shapes and the shapes GDAL read (by feature).
+    struct Opened {
+        std::shared_ptr<ShapefileStore> store;
+        std::vector<Envelope> boxes;
+        std::vector<std::pair<size_t, GeosGeometryPtr>> readByGdal;
+        double zMin = 0, zMax = 0;
+        bool hasZRange = false;
+    };
+
+    // Reads the files of `files`. `records` gives each feature's record number
+    // (empty: the feature number is the record number); `fields` and
+    // `decodes` describe the .dbf's fields as GDAL typed them; `shapes` and
+    // `attributes` are GDAL's layers over the same files (the same layer when
+    // the .dbf has a record for every shape), read for what this reader leaves
+    // to GDAL. Nothing when the .dbf's layout is not one this reader takes:
+    // the caller then reads the whole file through GDAL.
+    static Result<std::optional<Opened>> open(const ShapefileFiles& files, std::vector<size_t> records, size_t features,
+                                              const std::vector<FieldDef>& fields, const std::vector<Decode>& decodes,
+                                              OGRLayer* shapes, OGRLayer* attributes, bool polygons);
+
+    GeosGeometryPtr build(size_t index) const override;
+    std::vector<Value> column(int field) const override;
+
+    // The value of one .dbf cell as GDAL reads a field of kind `decode` (not
+    // ByGdal); `cell` is the field's bytes in the record.
+    static Value decodeCell(std::string_view cell, Decode decode);
+
+private:
+    struct Field {
+        size_t offset = 0;
+        size_t width = 0;
+        Decode decode = Decode::Text;
+    };
+    size_t recordOf(size_t feature) const { return m_records.empty() ? feature : m_records[feature]; }
+    // The content of the record of `feature` in the .shp (after its 8-byte header).
+    std::string_view content(size_t feature) const;
+
+    std::vector<unsigned char> m_shp;
+    std::vector<std::pair<size_t, size_t>> m_index;  // by record: content offset and length in m_shp
+    std::vector<unsigned char> m_dbf;
+    size_t m_dbfHeader = 0;
+    size_t m_dbfRecordLength = 0;
+    size_t m_dbfRecords = 0;
+    std::vector<Field> m_fields;
+    std::vector<std::vector<Value>> m_gdalColumns;  // by field: the values GDAL read, for ByGdal fields
+    std::vector<size_t> m_records;
+    size_t m_features = 0;
+    int m_shapeType = 0;
+    bool m_polygons = false;
+};
+
+}  // namespace land::map
