@@ -303,7 +303,6 @@ Status GeoDataset::loadShapefile(const std::vector<size_t>& deleted, int shapeTy
     // with the shape of its own record number (GDAL's FID), never by the order
     // they come in, so that a skipped record cannot shift the rest.
     auto nextDeleted = deleted.begin();
-    auto* ctx = geosContext();
     double zMin = std::numeric_limits<double>::infinity();
     double zMax = -zMin;
     shapeLayer->ResetReading();
@@ -320,7 +319,7 @@ Status GeoDataset::loadShapefile(const std::vector<size_t>& deleted, int shapeTy
         if (isDeleted) continue;
         GeosGeometryPtr geometry;
         if (const OGRGeometry* g = feature->GetGeometryRef(); g && !g->IsEmpty()) {
-            geometry.reset(g->exportToGEOS(ctx));
+            geometry = geosOf(*g);
             if (!geometry) return Status::failure(title + " is damaged: shape " + std::to_string(i) + " cannot be read.");
             if (shapeType == moShapeTypePolygon && !isValidPolygonal(geometry.get())) {
                 // kept in memory in its valid form; the file keeps the stored ring
@@ -378,7 +377,7 @@ Status GeoDataset::loadDgn() {
     while (OGRFeatureUniquePtr feature{layer->GetNextFeature()}) {
         GeosGeometryPtr geometry;
         if (const OGRGeometry* g = feature->GetGeometryRef(); g && !g->IsEmpty()) {
-            geometry.reset(g->exportToGEOS(ctx));
+            geometry = geosOf(*g);
             if (geometry) {
                 switch (wkbFlatten(g->getGeometryType())) {
                 case wkbPolygon: case wkbMultiPolygon: ++counts[0]; break;

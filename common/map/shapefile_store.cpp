@@ -175,7 +175,7 @@ GeosGeometryPtr organizedPolygon(const Layout& l) {
     const char* options[] = {"METHOD=ONLY_CCW", nullptr};
     std::unique_ptr<OGRGeometry> grouped(
         OGRGeometryFactory::organizePolygons(polygons.data(), static_cast<int>(polygons.size()), &valid, options));
-    return grouped ? GeosGeometryPtr(grouped->exportToGEOS(geosContext())) : nullptr;
+    return grouped ? geosOf(*grouped) : nullptr;
 }
 
 GeosGeometryPtr geometryOf(const Layout& l) {
@@ -217,6 +217,15 @@ std::string_view trimmed(std::string_view cell) {
 }
 
 }  // namespace
+
+GeosGeometryPtr geosOf(const OGRGeometry& geometry) {
+    GeosGeometryPtr g(geometry.exportToGEOS(geosContext()));
+    const OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
+    if (g || (!OGR_GT_IsSubClassOf(type, wkbCurvePolygon) && !OGR_GT_IsSubClassOf(type, wkbMultiSurface))) return g;
+    std::unique_ptr<OGRGeometry> closed(geometry.clone());
+    closed->closeRings();
+    return GeosGeometryPtr(closed->exportToGEOS(geosContext()));
+}
 
 Value ShapefileStore::decodeCell(std::string_view cell, Decode decode) {
     const std::string_view text = trimmed(cell);
@@ -310,7 +319,7 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
         if (!feature) return Status::failure(title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
         const OGRGeometry* g = feature->GetGeometryRef();
         if (!g || g->IsEmpty()) continue;
-        GeosGeometryPtr geometry(g->exportToGEOS(geosContext()));
+        GeosGeometryPtr geometry = geosOf(*g);
         if (!geometry) return Status::failure(title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
         geometry = madeValid(std::move(geometry), polygons);
         if (hasZType(store->m_shapeType)) {

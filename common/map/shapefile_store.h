@@ -18,9 +18,14 @@
 #include "common/map/shapefile_files.h"
 #include "common/result.h"
 
+class OGRGeometry;
 class OGRLayer;
 
 namespace land::map {
+
+// A geometry GDAL read, as GEOS: a ring left open is closed first, as GIS
+// programs read it; null when GEOS cannot take it even so.
+GeosGeometryPtr geosOf(const OGRGeometry& geometry);
 
 class ShapefileStore : public FeatureSource {
 public:
