@@ -78,11 +78,16 @@ bool writeAllHouses(const fs::path& dir) {
         layer->CreateField(&field);
     }
     OGRFeature house(layer->GetLayerDefn());
+    auto* ctx = geosContext();
     for (auto& parcel : *parcels->GetLayer(0)) {
         const OGRGeometry* g = parcel->GetGeometryRef();
         if (!g) continue;
-        OGRPoint inside;
-        if (wkbFlatten(g->getGeometryType()) != wkbPolygon || g->toPolygon()->PointOnSurface(&inside) != OGRERR_NONE) continue;
+        // GEOS directly: this GDAL's own PointOnSurface fails on every parcel
+        GeosGeometryPtr shape(g->exportToGEOS(ctx));
+        GeosGeometryPtr point(shape ? GEOSPointOnSurface_r(ctx, shape.get()) : nullptr);
+        double x = 0, y = 0;
+        if (!point || GEOSisEmpty_r(ctx, point.get()) || !GEOSGeomGetX_r(ctx, point.get(), &x) || !GEOSGeomGetY_r(ctx, point.get(), &y)) continue;
+        OGRPoint inside(x, y);
         house.SetGeometry(&inside);
         house.SetFID(OGRNullFID);
         house.SetField(0, 0);
@@ -90,12 +95,12 @@ bool writeAllHouses(const fs::path& dir) {
         house.SetField(2, 4);
         if (layer->CreateFeature(&house) != OGRERR_NONE) return false;
     }
-    return true;
+    return layer->GetFeatureCount() > 0;
 }
 
 // The sample commune of n parcels (written once) copied into a fresh working folder.
 fs::path freshCopy(int n, benchmark::State& state) {
-    const fs::path source = baseFolder() / ("commune-" + std::to_string(n));
+    const fs::path source = baseFolder() / ("commune-" + std::to_string(n) + "-v2");
     if (!fs::exists(source / kAllHouses)) {
         samples::CommuneOptions options;
         options.parcels = n;

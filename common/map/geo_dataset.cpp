@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <system_error>
@@ -262,6 +263,7 @@ Status GeoDataset::loadShapefile(const std::vector<size_t>& deleted, int shapeTy
     OGRLayer* attributeLayer = full ? shapeLayer : attributeData->GetLayer(0);
 
     std::vector<FieldDef> fields = fieldsOf(attributeLayer->GetLayerDefn());
+    m_decodes = decodesOf(attributeLayer->GetLayerDefn());
     const size_t features = shapes - deleted.size();
     m_records.clear();
     if (!deleted.empty()) {
@@ -280,7 +282,7 @@ Status GeoDataset::loadShapefile(const std::vector<size_t>& deleted, int shapeTy
     files.shapeTypeCode = shapeTypeCode;
     files.shapes = shapes;
     files.dbfRecords = m_dbfRecords;
-    auto opened = ShapefileStore::open(files, m_records, features, fields, decodesOf(attributeLayer->GetLayerDefn()), shapeLayer,
+    auto opened = ShapefileStore::open(files, m_records, features, fields, m_decodes, shapeLayer,
                                        attributeLayer, shapeType == moShapeTypePolygon);
     if (!opened) return opened.status();
     if (messages.failed()) return Status::failure(title + " cannot be read. " + messages.text());
@@ -589,9 +591,11 @@ Status GeoDataset::commitBatch() {
         if (auto reread = reload(); !reread) return Status::failure(written.error() + " " + reread.error());
         return written;
     }
-    // the new set holds the features alone: records marked deleted are not copied
-    m_dbfRecords = m_shapes = m_table->size();
-    m_records.clear();
+    // records marked deleted stay where they were; new records follow the last one
+    const size_t added = m_table->size() - batch->stored;
+    if (!m_records.empty())
+        for (size_t k = 0; k < added; ++k) m_records.push_back(batch->fileRecords + k);
+    m_dbfRecords = m_shapes = batch->fileRecords + added;
     remember();
     return Status::success();
 }
@@ -609,25 +613,6 @@ Status GeoDataset::reload() {
 }
 
 namespace {
-
-// The layer creation option that keeps a shapefile's shape type code.
-const char* shapeTypeOption(int code) {
-    switch (code) {
-    case 1: return "SHPT=POINT";
-    case 3: return "SHPT=ARC";
-    case 5: return "SHPT=POLYGON";
-    case 8: return "SHPT=MULTIPOINT";
-    case 11: return "SHPT=POINTZ";
-    case 13: return "SHPT=ARCZ";
-    case 15: return "SHPT=POLYGONZ";
-    case 18: return "SHPT=MULTIPOINTZ";
-    case 21: return "SHPT=POINTM";
-    case 23: return "SHPT=ARCM";
-    case 25: return "SHPT=POLYGONM";
-    case 28: return "SHPT=MULTIPOINTM";
-    default: return "SHPT=NULL";
-    }
-}
 
 const std::array<const char*, 3> kShapefileExtensions{".shp", ".shx", ".dbf"};
 
@@ -648,7 +633,6 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
 
     const std::filesystem::path folder = m_path.parent_path();
     const std::string stem = m_path.stem().string();
-    const std::filesystem::path newShp = folder / (stem + "~new.shp");
     const std::array<std::filesystem::path, 3> targets{m_path, m_shxPath, m_dbfPath};
     std::array<std::filesystem::path, 3> fresh, kept;
     for (size_t i = 0; i < 3; ++i) {
@@ -661,70 +645,133 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
         for (const char* ext : {".cpg", ".prj"}) removeQuietly(folder / (stem + "~new" + ext));
     };
 
+    // The new set starts as a copy of the files; then the records the batch
+    // changed are written over their copies and the new ones added, the
+    // attributes through the .dbf alone and the shapes through the .shp and
+    // .shx alone, so that a record whose shape stayed keeps its stored bytes.
+    std::error_code copied;
+    for (size_t i = 0; i < 2 && !copied; ++i) std::filesystem::copy_file(targets[i], fresh[i], copied);
+    if (copied) {
+        removeFresh();
+        return Status::failure("The new files of " + title + " cannot be made in " + folder.string() + ": " + copied.message());
+    }
+    const size_t total = m_table->size();
+    const auto recordOfFeature = [&](size_t id) { return id < batch.stored ? recordOf(id) : batch.fileRecords + (id - batch.stored); };
+    const bool shapesChanged =
+        total > batch.stored || std::find(batch.changedShapes.begin(), batch.changedShapes.end(), true) != batch.changedShapes.end();
     CplMessages messages;
+    bool ok = true;
     {
-        GDALDatasetUniquePtr source = openOgr(m_links->folder() / "d.shp", "ESRI Shapefile", false);
-        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
-        if (!source || source->GetLayerCount() < 1 || !driver) return Status::failure(title + " cannot be read. " + messages.text());
-        OGRLayer* in = source->GetLayer(0);
-        GDALDatasetUniquePtr out(driver->Create(newShp.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-        if (!out) return Status::failure("The new files of " + title + " cannot be made in " + folder.string() + ". " + messages.text());
-        const char* layerOptions[] = {shapeTypeOption(files->shapeTypeCode), "ENCODING=", nullptr};
-        OGRLayer* layer = out->CreateLayer((stem + "~new").c_str(), nullptr, wkbUnknown, const_cast<char**>(layerOptions));
-        if (!layer) {
-            out.reset();
-            removeFresh();
-            return Status::failure("The new files of " + title + " cannot be made. " + messages.text());
-        }
-        OGRFeatureDefn* inDefn = in->GetLayerDefn();
-        for (int i = 0; i < inDefn->GetFieldCount(); ++i)
-            if (layer->CreateField(inDefn->GetFieldDefn(i), FALSE) != OGRERR_NONE) break;
-        OGRFeatureDefn* outDefn = layer->GetLayerDefn();
-        bool ok = outDefn->GetFieldCount() == inDefn->GetFieldCount() && !messages.failed();
-        std::vector<int> identity(static_cast<size_t>(inDefn->GetFieldCount()));
-        for (size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<int>(i);
-        auto* ctx = geosContext();
-        auto setShape = [&](OGRFeature& record, size_t id) {
-            const GEOSGeometry* g = m_table->geometry(id);
-            if (!g || GEOSisEmpty_r(ctx, g) == 1) {
-                record.SetGeometryDirectly(nullptr);
-                return true;
+        // Cells GDAL would write as they are are written here, straight into
+        // the copy's bytes; the records with any other change go through GDAL.
+        std::vector<size_t> throughGdal;
+        auto bytes = readWholeFile(targets[2]);
+        const auto layout = bytes ? DbfLayout::of(bytes.value()) : std::nullopt;
+        const bool direct = layout && layout->columns.size() == m_table->fields().size() && m_decodes.size() == layout->columns.size();
+        for (const auto& [id, changed] : batch.changedFields) {
+            if (std::find(changed.begin(), changed.end(), true) == changed.end()) continue;
+            const size_t at = direct ? layout->header + recordOfFeature(id) * layout->recordLength : 0;
+            bool written = direct && at + layout->recordLength <= bytes->size();
+            std::vector<std::pair<size_t, std::string>> cells;
+            for (size_t f = 0; written && f < changed.size(); ++f) {
+                if (!changed[f]) continue;
+                auto cell = encodeDbfCell(m_table->value(id, static_cast<int>(f)), layout->columns[f], m_decodes[f]);
+                if (cell)
+                    cells.emplace_back(at + layout->columns[f].offset, std::move(*cell));
+                else
+                    written = false;
             }
-            OGRGeometry* converted = OGRGeometryFactory::createFromGEOS(ctx, const_cast<GEOSGeometry*>(g));
-            if (!converted) return false;
-            record.SetGeometryDirectly(converted);
-            return true;
-        };
-        // reading in order passes over the records marked deleted, as the features do
-        in->ResetReading();
-        const size_t total = m_table->size();
-        for (size_t id = 0; ok && id < total; ++id) {
-            OGRFeature record(outDefn);
-            if (id < batch.stored) {
-                OGRFeatureUniquePtr stored(in->GetNextFeature());
-                if (!stored || record.SetFrom(stored.get(), identity.data(), TRUE) != OGRERR_NONE) {
+            if (!written) {
+                throughGdal.push_back(id);
+                continue;
+            }
+            for (const auto& [offset, cell] : cells) std::copy(cell.begin(), cell.end(), bytes->begin() + static_cast<std::ptrdiff_t>(offset));
+        }
+        if (direct) {
+            std::ofstream out(fresh[2], std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+            out.close();
+            if (!out) {
+                removeFresh();
+                return Status::failure("The new files of " + title + " cannot be written in " + folder.string() + ".");
+            }
+        } else {
+            std::filesystem::copy_file(targets[2], fresh[2], copied);
+            if (copied) {
+                removeFresh();
+                return Status::failure("The new files of " + title + " cannot be made in " + folder.string() + ": " + copied.message());
+            }
+            throughGdal.clear();
+            for (const auto& [id, changed] : batch.changedFields)
+                if (std::find(changed.begin(), changed.end(), true) != changed.end()) throughGdal.push_back(id);
+        }
+        if (!throughGdal.empty() || total > batch.stored) {
+            auto dbfLink = m_links->link(fresh[2], "n.dbf");
+            if (!dbfLink) {
+                removeFresh();
+                return dbfLink.status();
+            }
+            GDALDatasetUniquePtr table = openOgr(dbfLink.value(), "ESRI Shapefile", true);
+            OGRLayer* layer = table && table->GetLayerCount() > 0 ? table->GetLayer(0) : nullptr;
+            ok = layer && layer->GetLayerDefn()->GetFieldCount() == static_cast<int>(m_table->fields().size());
+            for (const size_t id : throughGdal) {
+                if (!ok) break;
+                const auto& changed = batch.changedFields.at(id);
+                OGRFeatureUniquePtr record(layer->GetFeature(static_cast<GIntBig>(recordOfFeature(id))));
+                if (!record) {
                     ok = false;
                     break;
                 }
-                if (auto it = batch.changedFields.find(id); it != batch.changedFields.end())
-                    for (size_t f = 0; f < it->second.size(); ++f)
-                        if (it->second[f]) setOgrValue(record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
-                if (batch.changedShapes[id] && !setShape(record, id)) ok = false;
-            } else {
-                for (size_t f = 0; f < identity.size(); ++f) setOgrValue(record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
-                if (!setShape(record, id)) ok = false;
+                for (size_t f = 0; f < changed.size(); ++f)
+                    if (changed[f]) setOgrValue(*record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
+                ok = layer->SetFeature(record.get()) == OGRERR_NONE;
             }
-            record.SetFID(OGRNullFID);
-            if (ok && layer->CreateFeature(&record) != OGRERR_NONE) ok = false;
+            for (size_t id = batch.stored; ok && id < total; ++id) {
+                OGRFeature record(layer->GetLayerDefn());
+                for (size_t f = 0; f < m_table->fields().size(); ++f) setOgrValue(record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
+                ok = layer->CreateFeature(&record) == OGRERR_NONE;
+            }
+            if (ok && layer->SyncToDisk() != OGRERR_NONE) ok = false;
+        }
+    }
+    if (ok && shapesChanged) {
+        auto shpLink = m_links->link(fresh[0], "s.shp");
+        auto shxLink = shpLink ? m_links->link(fresh[1], "s.shx") : Result<std::filesystem::path>(shpLink.status());
+        if (!shxLink) {
+            removeFresh();
+            return shxLink.status();
+        }
+        GDALDatasetUniquePtr shapes = openOgr(shpLink.value(), "ESRI Shapefile", true);
+        OGRLayer* layer = shapes && shapes->GetLayerCount() > 0 ? shapes->GetLayer(0) : nullptr;
+        ok = layer != nullptr;
+        auto* ctx = geosContext();
+        const auto shapeRecord = [&](size_t id) -> OGRFeatureUniquePtr {
+            OGRFeatureUniquePtr record(new OGRFeature(layer->GetLayerDefn()));
+            const GEOSGeometry* g = m_table->geometry(id);
+            if (g && GEOSisEmpty_r(ctx, g) != 1) {
+                OGRGeometry* converted = OGRGeometryFactory::createFromGEOS(ctx, const_cast<GEOSGeometry*>(g));
+                if (!converted) return nullptr;
+                record->SetGeometryDirectly(converted);
+            }
+            return record;
+        };
+        for (size_t id = 0; ok && id < batch.stored; ++id) {
+            if (!batch.changedShapes[id]) continue;
+            OGRFeatureUniquePtr record = shapeRecord(id);
+            ok = record != nullptr;
+            if (ok) record->SetFID(static_cast<GIntBig>(recordOf(id)));
+            if (ok) ok = layer->SetFeature(record.get()) == OGRERR_NONE;
+        }
+        for (size_t id = batch.stored; ok && id < total; ++id) {
+            OGRFeatureUniquePtr record = shapeRecord(id);
+            ok = record != nullptr && layer->CreateFeature(record.get()) == OGRERR_NONE;
         }
         if (ok && layer->SyncToDisk() != OGRERR_NONE) ok = false;
-        out.reset();
-        for (const char* ext : {".cpg", ".prj"}) removeQuietly(folder / (stem + "~new" + ext));
-        // a warning here is a value cut short or a shape not written: nothing is swapped in
-        if (!ok || messages.failed() || messages.warned()) {
-            removeFresh();
-            return Status::failure("Writing the new files of " + title + " failed. " + messages.text());
-        }
+    }
+    // a warning here is a value cut short or a shape not written: nothing is swapped in
+    if (!ok || messages.failed() || messages.warned()) {
+        removeFresh();
+        return Status::failure("Writing the new files of " + title + " failed. " + messages.text());
     }
 
     // Swap: the old files are kept under other names until the new ones stand

@@ -19,6 +19,7 @@
 namespace land::map {
 
 class LinkFolder;
+enum class DbfDecode;
 
 // Identifies a feature: its index in the dataset's FeatureTable, which is its
 // 0-based record number in the file when no record is marked deleted (records
@@ -115,6 +116,7 @@ private:
     std::vector<size_t> m_records;
     double m_zMin = 0;
     double m_zMax = 0;
+    std::vector<DbfDecode> m_decodes;  // how each field of the .dbf is read and written
     std::shared_ptr<FeatureTable> m_table;
     std::unique_ptr<Writer> m_writer;
     std::unique_ptr<Batch> m_batch;

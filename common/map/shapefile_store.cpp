@@ -5,6 +5,7 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -31,7 +32,9 @@ double littleDouble(const unsigned char* p) {
     return d;
 }
 
-Result<std::vector<unsigned char>> readWhole(const std::filesystem::path& path) {
+}  // namespace
+
+Result<std::vector<unsigned char>> readWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
@@ -41,6 +44,8 @@ Result<std::vector<unsigned char>> readWhole(const std::filesystem::path& path) 
     bytes.resize(static_cast<size_t>(in.gcount()));
     return bytes;
 }
+
+namespace {
 
 // The numbers of a .dbf cell are read in the C locale, whatever the program's.
 locale_t cLocale() {
@@ -218,6 +223,83 @@ std::string_view trimmed(std::string_view cell) {
 
 }  // namespace
 
+std::optional<DbfLayout> DbfLayout::of(const std::vector<unsigned char>& d) {
+    if (d.size() < 32) return std::nullopt;
+    DbfLayout layout;
+    layout.header = d[8] | (size_t{d[9]} << 8);
+    layout.recordLength = d[10] | (size_t{d[11]} << 8);
+    size_t offset = 1;
+    for (size_t at = 32; at + 32 <= layout.header && at + 32 <= d.size() && d[at] != 0x0D; at += 32) {
+        Column c;
+        c.type = static_cast<char>(d[at + 11]);
+        c.width = d[at + 16];
+        c.decimals = (c.type == 'N' || c.type == 'F') ? d[at + 17] : 0;
+        c.offset = offset;
+        offset += c.width;
+        layout.columns.push_back(c);
+    }
+    if (offset > layout.recordLength) return std::nullopt;
+    return layout;
+}
+
+std::optional<std::string> encodeDbfCell(const Value& value, const DbfLayout::Column& column, DbfDecode decode) {
+    const bool numeric = column.type == 'N' || column.type == 'F';
+    if (!numeric && column.type != 'C') return std::nullopt;
+    const auto padded = [&](std::string text) -> std::optional<std::string> {
+        if (text.size() > column.width) return std::nullopt;  // GDAL widens the field or warns
+        return std::string(column.width - text.size(), ' ') + text;
+    };
+    if (value.isNull()) return std::string(column.width, numeric ? '*' : ' ');
+    const auto& raw = value.raw();
+    switch (decode) {
+    case DbfDecode::Text: {
+        const auto* s = std::get_if<std::string>(&raw);
+        if (!s || numeric) return std::nullopt;
+        std::string text = s->substr(0, s->find('\0'));  // GDAL takes the text as a C string
+        if (text.size() > column.width) return std::nullopt;
+        text.resize(column.width, ' ');
+        return text;
+    }
+    case DbfDecode::Integer:
+    case DbfDecode::Integer64: {
+        if (!numeric) return std::nullopt;
+        long long n = 0;
+        if (const auto* i = std::get_if<int32_t>(&raw)) {
+            n = *i;
+        } else if (const auto* b = std::get_if<bool>(&raw)) {
+            n = *b ? 1 : 0;
+        } else if (const auto* d = std::get_if<double>(&raw)) {
+            if (!std::isfinite(*d) || std::fabs(*d) >= 9e18) return std::nullopt;
+            // a 32-bit field takes the value cut toward zero, a wider one rounded (halves to even)
+            n = decode == DbfDecode::Integer ? static_cast<long long>(std::clamp(*d, double(INT_MIN), double(INT_MAX)))
+                                             : static_cast<long long>(std::nearbyint(*d));
+        } else {
+            return std::nullopt;
+        }
+        return padded(std::to_string(n));
+    }
+    case DbfDecode::Real: {
+        if (!numeric) return std::nullopt;
+        double d = 0;
+        if (const auto* i = std::get_if<int32_t>(&raw))
+            d = *i;
+        else if (const auto* b = std::get_if<bool>(&raw))
+            d = *b ? 1 : 0;
+        else if (const auto* x = std::get_if<double>(&raw))
+            d = *x;
+        else
+            return std::nullopt;
+        if (column.decimals == 0 && std::fabs(d) > 9007199254740992.0) return std::nullopt;  // GDAL warns past 2^53
+        char buffer[128];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, column.decimals);
+        if (ec != std::errc()) return std::nullopt;
+        return padded(std::string(buffer, end));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 GeosGeometryPtr geosOf(const OGRGeometry& geometry) {
     GeosGeometryPtr g(geometry.exportToGEOS(geosContext()));
     const OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
@@ -254,32 +336,24 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
                                                                     const std::vector<FieldDef>& fields, const std::vector<Decode>& decodes,
                                                                     OGRLayer* shapes, OGRLayer* attributes, bool polygons) {
     auto store = std::shared_ptr<ShapefileStore>(new ShapefileStore());
-    auto dbf = readWhole(files.dbf);
+    auto dbf = readWholeFile(files.dbf);
     if (!dbf) return dbf.status();
     store->m_dbf = std::move(dbf).value();
-    const auto& d = store->m_dbf;
-    if (d.size() < 32) return std::optional<Opened>();
-    store->m_dbfHeader = d[8] | (size_t{d[9]} << 8);
-    store->m_dbfRecordLength = d[10] | (size_t{d[11]} << 8);
+    const auto table = DbfLayout::of(store->m_dbf);
+    if (!table || table->columns.size() != fields.size()) return std::optional<Opened>();
+    store->m_dbfHeader = table->header;
+    store->m_dbfRecordLength = table->recordLength;
     store->m_dbfRecords = files.dbfRecords;
-    // the field descriptors as shapelib reads them: up to the terminator,
-    // each field's width its byte 16, the fields packed after the deletion mark
-    size_t offset = 1;
-    for (size_t at = 32; at + 32 <= store->m_dbfHeader && at + 32 <= d.size() && d[at] != 0x0D; at += 32) {
-        const size_t width = d[at + 16];
-        store->m_fields.push_back({offset, width, Decode::Text});
-        offset += width;
-    }
-    if (store->m_fields.size() != fields.size() || offset > store->m_dbfRecordLength) return std::optional<Opened>();
     for (size_t i = 0; i < fields.size(); ++i) {
-        if (static_cast<size_t>(fields[i].width) != store->m_fields[i].width) return std::optional<Opened>();
-        store->m_fields[i].decode = decodes[i];
+        const auto& c = table->columns[i];
+        if (static_cast<size_t>(fields[i].width) != c.width) return std::optional<Opened>();
+        store->m_fields.push_back({c.offset, c.width, decodes[i]});
     }
 
-    auto shp = readWhole(files.shp);
+    auto shp = readWholeFile(files.shp);
     if (!shp) return shp.status();
     store->m_shp = std::move(shp).value();
-    auto shx = readWhole(files.shx);
+    auto shx = readWholeFile(files.shx);
     if (!shx) return shx.status();
     const auto& x = shx.value();
     store->m_index.resize(files.shapes);

@@ -27,10 +27,36 @@ namespace land::map {
 // programs read it; null when GEOS cannot take it even so.
 GeosGeometryPtr geosOf(const OGRGeometry& geometry);
 
+// How a .dbf field's bytes are read: the kinds GDAL gives a field.
+enum class DbfDecode { Text, Integer, Integer64, Real, Logical, ByGdal };
+
+// The layout of a .dbf's records, read from its header as shapelib reads it:
+// the fields up to the terminator, packed after the one-byte deletion mark.
+struct DbfLayout {
+    struct Column {
+        size_t offset = 0;
+        size_t width = 0;
+        int decimals = 0;
+        char type = 'C';
+    };
+    size_t header = 0;
+    size_t recordLength = 0;
+    std::vector<Column> columns;
+    // Nothing when the header is too short or the fields overrun a record.
+    static std::optional<DbfLayout> of(const std::vector<unsigned char>& bytes);
+};
+
+// The bytes GDAL writes for `value` in a cell of `column` read as `decode`:
+// nothing when GDAL would do more than write the cell (widen the field, warn
+// of a value cut short) or for a kind this writer leaves to GDAL.
+std::optional<std::string> encodeDbfCell(const Value& value, const DbfLayout::Column& column, DbfDecode decode);
+
+// The whole content of a file.
+Result<std::vector<unsigned char>> readWholeFile(const std::filesystem::path& path);
+
 class ShapefileStore : public FeatureSource {
 public:
-    // How a field's bytes are read: the kinds GDAL gives a .dbf field.
-    enum class Decode { Text, Integer, Integer64, Real, Logical, ByGdal };
+    using Decode = DbfDecode;
 
     // What opening found: the store, the envelope of every feature, the Z range
     // of the shapes and the shapes GDAL read (by feature).

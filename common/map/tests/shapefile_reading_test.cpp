@@ -8,7 +8,9 @@
 #include <ogrsf_frmts.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -257,6 +259,122 @@ TEST(ShapefileReading, CellsReadAsGdalReadsThem) {
         ++r;
     }
     EXPECT_EQ(r, rows);
+}
+
+
+// ---- cells written by a batch ----
+
+// A value set into field `field` of record `record` by a batch.
+struct CellWrite {
+    const char* what;
+    int field;
+    Value value;
+};
+
+const std::vector<land::testing::FixtureField> kCellFields{
+    {"SO", OFTInteger, 6, 0}, {"LON", OFTInteger64, 12, 0}, {"THUC", OFTReal, 12, 3}, {"TO", OFTReal, 20, 0}, {"CHU", OFTString, 8, 0},
+};
+
+// Writes the fixture: three records with a value in every cell.
+void writeCellFixture(const fs::path& shp) {
+    std::vector<FixtureRow> rows;
+    for (int r = 0; r < 3; ++r)
+        rows.push_back({land::testing::pointWkt(r, r), {r + 1, 1000.0 * r, 1.25 * r, 7.0, std::string("ab")}});
+    ASSERT_TRUE(land::testing::writeShapefile(shp, wkbPoint, kCellFields, rows).ok());
+}
+
+// The value set as GDAL's own writer takes it; whether GDAL warned.
+bool writeWithGdal(const fs::path& shp, size_t record, int field, const Value& value) {
+    struct Warnings {
+        static void CPL_STDCALL handler(CPLErr level, CPLErrorNum, const char*) {
+            if (level >= CE_Warning) *static_cast<bool*>(CPLGetErrorHandlerUserData()) = true;
+        }
+    };
+    bool warned = false;
+    CPLPushErrorHandlerEx(&Warnings::handler, &warned);
+    {
+        const char* options[] = {"ENCODING=", nullptr};
+        GDALDatasetUniquePtr ds(GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
+        OGRLayer* layer = ds->GetLayer(0);
+        OGRFeatureUniquePtr f(layer->GetFeature(static_cast<GIntBig>(record)));
+        const auto& raw = value.raw();
+        if (value.isNull())
+            f->SetFieldNull(field);
+        else if (auto* n = std::get_if<int32_t>(&raw))
+            f->SetField(field, *n);
+        else if (auto* d = std::get_if<double>(&raw))
+            f->GetFieldDefnRef(field)->GetType() == OFTInteger64 ? f->SetField(field, static_cast<GIntBig>(std::nearbyint(*d))) : f->SetField(field, *d);
+        else if (auto* s = std::get_if<std::string>(&raw))
+            f->SetField(field, s->c_str());
+        else if (auto* b = std::get_if<bool>(&raw))
+            f->SetField(field, *b ? 1 : 0);
+        if (layer->SetFeature(f.get()) != OGRERR_NONE) warned = true;
+    }
+    CPLPopErrorHandler();
+    return warned;
+}
+
+// A batch writes a cell as GDAL's writer would: the same bytes, or the same
+// refusal where GDAL would warn of a value cut short; a value GDAL widens a
+// field for widens it the same way.
+TEST(ShapefileWriting, BatchCellsAreWrittenAsGdalWritesThem) {
+    const std::vector<CellWrite> cases{
+        {"blank integer", 0, Value()},
+        {"integer", 0, Value(int32_t{-12345})},
+        {"integer wider than the field", 0, Value(int32_t{-123456})},
+        {"fraction into an integer", 0, Value(2.7)},
+        {"negative fraction into an integer", 0, Value(-2.7)},
+        {"huge number into an integer", 0, Value(1e12)},
+        {"yes into an integer", 0, Value(true)},
+        {"blank long", 1, Value()},
+        {"half into a long", 1, Value(12345678901.5)},
+        {"negative half into a long", 1, Value(-0.5)},
+        {"integer into a long", 1, Value(int32_t{5})},
+        {"blank real", 2, Value()},
+        {"real", 2, Value(1234.5)},
+        {"real rounded", 2, Value(-0.0005)},
+        {"real rounded up", 2, Value(0.0015)},
+        {"real wider than the field", 2, Value(1e10)},
+        {"integer into a real", 2, Value(int32_t{3})},
+        {"real past 2^53 without decimals", 3, Value(1e16)},
+        {"real without decimals", 3, Value(123.75)},
+        {"blank text", 4, Value()},
+        {"text", 4, Value(std::string("abc"))},
+        {"text filling the field", 4, Value(std::string("12345678"))},
+        {"text longer than the field", 4, Value(std::string("123456789"))},
+        {"TCVN3 text", 4, Value(std::string("\xb8\xc9t \xa8\xc3t"))},
+        {"empty text", 4, Value(std::string())},
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const CellWrite& c = cases[k];
+        SCOPED_TRACE(c.what);
+        land::testing::TempDir dir;
+        const fs::path ours = dir.path() / "ours" / "a.shp", gdal = dir.path() / "gdal" / "a.shp";
+        fs::create_directories(ours.parent_path());
+        fs::create_directories(gdal.parent_path());
+        writeCellFixture(ours);
+        writeCellFixture(gdal);
+        const size_t record = k % 3;
+
+        auto dataset = GeoDataset::openShapefile(ours);
+        ASSERT_TRUE(dataset.ok()) << dataset.error();
+        ASSERT_TRUE(dataset.value()->beginBatch().ok());
+        std::vector<std::optional<Value>> values(kCellFields.size());
+        values[static_cast<size_t>(c.field)] = c.value;
+        ASSERT_TRUE(dataset.value()->writeRecord(record, values, std::nullopt).ok());
+        const Status committed = dataset.value()->commitBatch();
+        const bool warned = writeWithGdal(gdal, record, c.field, c.value);
+
+        EXPECT_EQ(committed.ok(), !warned) << committed.error();
+        if (!committed.ok() || warned) continue;
+        std::string mine = land::testing::fileBytes(fs::path(ours).replace_extension(".dbf"));
+        std::string theirs = land::testing::fileBytes(fs::path(gdal).replace_extension(".dbf"));
+        ASSERT_EQ(mine.size(), theirs.size());
+        // the header's date of last change aside
+        mine.replace(1, 3, "   ");
+        theirs.replace(1, 3, "   ");
+        EXPECT_EQ(mine, theirs);
+    }
 }
 
 }  // namespace

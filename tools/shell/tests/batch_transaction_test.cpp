@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "common/dbf_marks.h"
+
 #include "common/testing/file_bytes.h"
 #include "common/testing/fixture_shapefile.h"
 #include "common/testing/temp_dir.h"
@@ -126,8 +128,8 @@ TEST(BatchTransaction, ACommitThatCannotWriteLeavesTheOldFilesAndRereadsThem) {
 }
 
 // A record marked deleted is no feature: a batch over such a file edits the
-// feature it names and writes a new set that holds the features alone.
-TEST(BatchTransaction, FileWithADeletedRecordCommitsItsFeaturesAlone) {
+// feature it names, and the new set keeps the marked record where it was.
+TEST(BatchTransaction, FileWithADeletedRecordKeepsItWhereItWas) {
     TempDir dir;
     writeParcels(dir.path());
     const Status marked = land::testing::markDbfRecordDeleted(dir.path() / "thua.dbf", 1);
@@ -151,6 +153,9 @@ TEST(BatchTransaction, FileWithADeletedRecordCommitsItsFeaturesAlone) {
     EXPECT_EQ(rows[1], std::make_pair(8, 50.0));
     EXPECT_EQ(rows[2].first, 4);
     EXPECT_TRUE(testing::ogrinfoClean(dir.path() / "thua.shp"));
+    auto deleted = dbfDeletedRecords(dir.path() / "thua.dbf");
+    ASSERT_TRUE(deleted.ok());
+    EXPECT_EQ(deleted.value(), std::vector<size_t>{1});
     // the dataset goes on from the new set: a second batch sees it as it is
     ASSERT_TRUE(dataset->beginBatch().ok());
     ASSERT_TRUE(dataset->commitBatch().ok());
