@@ -665,8 +665,8 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
         // Cells GDAL would write as they are are written here, straight into
         // the copy's bytes; the records with any other change go through GDAL.
         std::vector<size_t> throughGdal;
-        auto bytes = readWholeFile(targets[2]);
-        const auto layout = bytes ? DbfLayout::of(bytes.value()) : std::nullopt;
+        auto bytes = FileBytes::read(targets[2]);
+        const auto layout = bytes ? DbfLayout::of(bytes->data(), bytes->size()) : std::nullopt;
         const bool direct = layout && layout->columns.size() == m_table->fields().size() && m_decodes.size() == layout->columns.size();
         for (const auto& [id, changed] : batch.changedFields) {
             if (std::find(changed.begin(), changed.end(), true) == changed.end()) continue;
@@ -685,7 +685,7 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
                 throughGdal.push_back(id);
                 continue;
             }
-            for (const auto& [offset, cell] : cells) std::copy(cell.begin(), cell.end(), bytes->begin() + static_cast<std::ptrdiff_t>(offset));
+            for (const auto& [offset, cell] : cells) std::copy(cell.begin(), cell.end(), bytes->data() + offset);
         }
         if (direct) {
             std::ofstream out(fresh[2], std::ios::binary | std::ios::trunc);

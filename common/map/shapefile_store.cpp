@@ -12,7 +12,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 #include <locale.h>
 
@@ -34,14 +37,41 @@ double littleDouble(const unsigned char* p) {
 
 }  // namespace
 
-Result<std::vector<unsigned char>> readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (!in || ec) return Status::failure("Cannot read " + path.filename().string() + ".");
-    std::vector<unsigned char> bytes(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<size_t>(in.gcount()));
+void MappedRelease::operator()(unsigned char* p) const {
+    if (mapped)
+        ::munmap(p, mapped);
+    else
+        delete[] p;
+}
+
+Result<FileBytes> FileBytes::read(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
+        return Status::failure("Cannot read " + path.filename().string() + ".");
+    }
+    FileBytes bytes;
+    const auto size = static_cast<size_t>(st.st_size);
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (size >= kHugePage) {
+        const size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            ::madvise(p, mapped, MADV_HUGEPAGE);
+            bytes.m_data = std::unique_ptr<unsigned char[], MappedRelease>(static_cast<unsigned char*>(p), MappedRelease{mapped});
+        }
+    }
+    if (!bytes.m_data) bytes.m_data = std::unique_ptr<unsigned char[], MappedRelease>(new unsigned char[std::max<size_t>(1, size)], MappedRelease{});
+    size_t done = 0;
+    while (done < static_cast<size_t>(st.st_size)) {
+        const ssize_t n = ::read(fd, bytes.m_data.get() + done, static_cast<size_t>(st.st_size) - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // a file cut short since: what was read is what there is
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.m_size = done;
     return bytes;
 }
 
@@ -223,13 +253,13 @@ std::string_view trimmed(std::string_view cell) {
 
 }  // namespace
 
-std::optional<DbfLayout> DbfLayout::of(const std::vector<unsigned char>& d) {
-    if (d.size() < 32) return std::nullopt;
+std::optional<DbfLayout> DbfLayout::of(const unsigned char* d, size_t size) {
+    if (size < 32) return std::nullopt;
     DbfLayout layout;
     layout.header = d[8] | (size_t{d[9]} << 8);
     layout.recordLength = d[10] | (size_t{d[11]} << 8);
     size_t offset = 1;
-    for (size_t at = 32; at + 32 <= layout.header && at + 32 <= d.size() && d[at] != 0x0D; at += 32) {
+    for (size_t at = 32; at + 32 <= layout.header && at + 32 <= size && d[at] != 0x0D; at += 32) {
         Column c;
         c.type = static_cast<char>(d[at + 11]);
         c.width = d[at + 16];
@@ -336,10 +366,10 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
                                                                     const std::vector<FieldDef>& fields, const std::vector<Decode>& decodes,
                                                                     OGRLayer* shapes, OGRLayer* attributes, bool polygons) {
     auto store = std::shared_ptr<ShapefileStore>(new ShapefileStore());
-    auto dbf = readWholeFile(files.dbf);
+    auto dbf = FileBytes::read(files.dbf);
     if (!dbf) return dbf.status();
     store->m_dbf = std::move(dbf).value();
-    const auto table = DbfLayout::of(store->m_dbf);
+    const auto table = DbfLayout::of(store->m_dbf.data(), store->m_dbf.size());
     if (!table || table->columns.size() != fields.size()) return std::optional<Opened>();
     store->m_dbfHeader = table->header;
     store->m_dbfRecordLength = table->recordLength;
@@ -350,10 +380,10 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
         store->m_fields.push_back({c.offset, c.width, decodes[i]});
     }
 
-    auto shp = readWholeFile(files.shp);
+    auto shp = FileBytes::read(files.shp);
     if (!shp) return shp.status();
     store->m_shp = std::move(shp).value();
-    auto shx = readWholeFile(files.shx);
+    auto shx = FileBytes::read(files.shx);
     if (!shx) return shx.status();
     const auto& x = shx.value();
     store->m_index.resize(files.shapes);

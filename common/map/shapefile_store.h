@@ -43,7 +43,7 @@ struct DbfLayout {
     size_t recordLength = 0;
     std::vector<Column> columns;
     // Nothing when the header is too short or the fields overrun a record.
-    static std::optional<DbfLayout> of(const std::vector<unsigned char>& bytes);
+    static std::optional<DbfLayout> of(const unsigned char* bytes, size_t size);
 };
 
 // The bytes GDAL writes for `value` in a cell of `column` read as `decode`:
@@ -51,8 +51,27 @@ struct DbfLayout {
 // of a value cut short) or for a kind this writer leaves to GDAL.
 std::optional<std::string> encodeDbfCell(const Value& value, const DbfLayout::Column& column, DbfDecode decode);
 
-// The whole content of a file.
-Result<std::vector<unsigned char>> readWholeFile(const std::filesystem::path& path);
+// The whole content of a file, read straight into memory that is not cleared
+// first: a commune's files are read whole on every open.
+// Frees the memory of FileBytes: memory mapped for it, or from new[].
+struct MappedRelease {
+    size_t mapped = 0;  // bytes mapped; 0 for memory from new[]
+    void operator()(unsigned char* p) const;
+};
+
+class FileBytes {
+public:
+    static Result<FileBytes> read(const std::filesystem::path& path);
+    const unsigned char* data() const { return m_data.get(); }
+    unsigned char* data() { return m_data.get(); }
+    size_t size() const { return m_size; }
+
+private:
+    // Large files go to memory mapped for them, in huge pages where the
+    // system gives them: touching a fresh page costs a fault, thousands per file.
+    std::unique_ptr<unsigned char[], MappedRelease> m_data;
+    size_t m_size = 0;
+};
 
 class ShapefileStore : public FeatureSource {
 public:
@@ -96,9 +115,9 @@ private:
     // The content of the record of `feature` in the .shp (after its 8-byte header).
     std::string_view content(size_t feature) const;
 
-    std::vector<unsigned char> m_shp;
+    FileBytes m_shp;
     std::vector<std::pair<size_t, size_t>> m_index;  // by record: content offset and length in m_shp
-    std::vector<unsigned char> m_dbf;
+    FileBytes m_dbf;
     size_t m_dbfHeader = 0;
     size_t m_dbfRecordLength = 0;
     size_t m_dbfRecords = 0;
