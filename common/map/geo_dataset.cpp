@@ -507,7 +507,7 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
         }
         for (size_t i = 0; i < values.size() && i < m_table->fields().size(); ++i)
             if (values[i]) m_table->setValue(id, static_cast<int>(i), *values[i]);
-        if (shape) m_table->setGeometry(id, shape->cloneGeos());
+        if (shape) m_table->setShape(id, *shape);  // shared: shapes are immutable
     }
     if (shape && m_table->hasZ()) {
         const auto [lo, hi] = zRange(shape->geos());
@@ -578,7 +578,7 @@ Result<FeatureId> GeoDataset::writeToBatch(size_t feature, const std::vector<std
     }
     for (size_t i = 0; i < values.size() && i < fieldCount; ++i)
         if (values[i]) m_table->setValue(feature, static_cast<int>(i), *values[i]);
-    if (shape) m_table->setGeometry(feature, shape->isEmpty() ? nullptr : shape->cloneGeos());
+    if (shape) m_table->setShape(feature, shape->isEmpty() ? Shape() : *shape);
     return feature;
 }
 
