@@ -1,7 +1,8 @@
 #pragma once
 // A dataset of the map component: one shapefile (.shp, .shx, .dbf) or one DGN
-// drawing, read whole into memory when it is found, with its edits written
-// through to the files. Shared by every layer and record set made from it; a
+// drawing, read into memory when it is found (a shapefile's shapes and fields
+// are decoded from its bytes when first used, see FeatureTable), with its
+// edits written through to the files. Shared by every layer and record set made from it; a
 // file opened twice in the process while unchanged on disk gives the same
 // dataset, so that edits through one are seen by the other and only one
 // writer ever has the files open.

@@ -87,12 +87,17 @@ void measure(std::vector<FirstParcel>& block, int threads) {
     for (auto& p : block)
         for (auto& c : p.candidates)
             if (c.measure) work.push_back(&c);
-    std::vector<const GEOSGeometry*> firstOf(work.size());
+    // The geometries are taken here, on this thread: a shape read from a file
+    // is built when first asked for, and the workers must only read them.
+    std::vector<const GEOSGeometry*> firstOf(work.size()), secondOf(work.size());
     {
         size_t k = 0;
         for (auto& p : block)
             for (auto& c : p.candidates)
-                if (c.measure) firstOf[k++] = p.shape.geos();
+                if (c.measure) {
+                    firstOf[k] = p.shape.geos();
+                    secondOf[k++] = c.shape.geos();
+                }
     }
     std::atomic<size_t> next{0};
     const auto run = [&] {
@@ -100,7 +105,7 @@ void measure(std::vector<FirstParcel>& block, int threads) {
         constexpr size_t kChunk = 64;
         for (size_t begin = next.fetch_add(kChunk); begin < work.size(); begin = next.fetch_add(kChunk))
             for (size_t i = begin; i < std::min(work.size(), begin + kChunk); ++i)
-                work[i]->area = commonArea(ctx, firstOf[i], work[i]->shape.geos());
+                work[i]->area = commonArea(ctx, firstOf[i], secondOf[i]);
         GEOS_finish_r(ctx);
     };
     const int n = std::max(1, std::min<int>(threads, static_cast<int>(work.size() / 64) + 1));
