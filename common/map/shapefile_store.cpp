@@ -356,7 +356,6 @@ Value ShapefileStore::decodeCell(std::string_view cell, Decode decode) {
     if (text.empty() || text.front() == '*') return Value();
     const std::string s(text);
     if (decode == Decode::Real) return Value(strtod_l(s.c_str(), nullptr, cLocale()));
-    errno = 0;
     const long long n = std::strtoll(s.c_str(), nullptr, 10);
     if (decode == Decode::Integer64) return Value(static_cast<double>(n));
     return Value(static_cast<int32_t>(std::clamp<long long>(n, INT_MIN, INT_MAX)));
