@@ -94,13 +94,15 @@ public:
     // rebuild, so that an edit-then-search loop over a layer stays n log n.
     std::vector<size_t> candidates(const Envelope& box) const;
 
-    class BoxTree;
-
 private:
+    class BoxTree;
     // Records that the feature's envelope is no longer the one in the tree.
     void markChanged(size_t feature);
     const std::vector<Value>& column(int field) const;
-    std::vector<Value>& decodedColumn(int field) { return const_cast<std::vector<Value>&>(column(field)); }
+    std::vector<Value>& decodedColumn(int field) {
+        column(field);
+        return m_columns[static_cast<size_t>(field)];
+    }
 
     int m_shapeType;
     bool m_hasZ;
