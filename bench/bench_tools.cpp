@@ -223,58 +223,71 @@ bool writeOnce(const fs::path& shp, const fs::path& templ, Read& read, const std
     return true;
 }
 
-void BM_HousetagFloor(benchmark::State& state) {
+// Runs a floor over a fresh copy per iteration: both files read with OGR, an
+// STR-tree over the second's shapes, `begin`, then `walk` over the first's
+// shapes with each shape prepared and its candidates in the second, and
+// `finish`, which writes what the tool writes.
+struct NoBegin {
+    void operator()(const fs::path&, const Read&) const {}
+};
+template <class Begin, class Walk, class Finish>
+void runFloor(benchmark::State& state, const char* first, const char* second, Begin begin, Walk walk, Finish finish) {
     const int n = static_cast<int>(state.range(0));
     auto* ctx = geosContext();
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path dir = freshCopy(n, state);
         state.ResumeTiming();
-        Read parcels = readAll(dir / samples::kParcelsFile);
-        Read houses = readAll(dir / kAllHouses);
-        GeosTreePtr tree = treeOf(houses.shapes);
+        Read a = readAll(dir / first);
+        Read b = readAll(dir / second);
+        GeosTreePtr tree = treeOf(b.shapes);
+        begin(dir, a);
         std::vector<size_t> found;
-        for (size_t i = 0; i < parcels.shapes.size(); ++i) {
-            if (!parcels.shapes[i]) continue;
-            GeosPreparedPtr prepared(GEOSPrepare_r(ctx, parcels.shapes[i].get()));
+        for (size_t i = 0; i < a.shapes.size(); ++i) {
+            if (!a.shapes[i]) continue;
+            GeosPreparedPtr prepared(GEOSPrepare_r(ctx, a.shapes[i].get()));
             found.clear();
-            GEOSSTRtree_query_r(ctx, tree.get(), parcels.shapes[i].get(), collectIndex, &found);
-            const double sheet = Val(parcels.records[i]->GetFieldAsString("SHBANDO"));
-            const double number = Val(parcels.records[i]->GetFieldAsString("SHTHUA"));
-            for (size_t h : found)
-                if (GEOSPreparedContains_r(ctx, prepared.get(), houses.shapes[h].get()) == 1) {
-                    houses.records[h]->SetField("SHBANDO", sheet);
-                    houses.records[h]->SetField("SHTHUA", number);
-                }
+            GEOSSTRtree_query_r(ctx, tree.get(), a.shapes[i].get(), collectIndex, &found);
+            std::sort(found.begin(), found.end());
+            walk(a, b, i, prepared.get(), found);
         }
-        if (!writeOnce(dir / kAllHouses, dir / kAllHouses, houses, nullptr)) state.SkipWithError("writing failed");
+        if (!finish(dir, a, b)) state.SkipWithError("writing failed");
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_ParcelclashFloor(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
+void BM_HousetagFloor(benchmark::State& state) {
     auto* ctx = geosContext();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const fs::path dir = freshCopy(n, state);
-        state.ResumeTiming();
-        Read nn = readAll(dir / samples::kAgriculturalFile);
-        Read tc = readAll(dir / samples::kResidentialFile);
-        GeosTreePtr tree = treeOf(tc.shapes);
-        std::vector<GeosGeometryPtr> cut(nn.shapes.size());
-        std::FILE* report = std::fopen((dir / "THuaTrung.txt").c_str(), "wb");
-        std::vector<size_t> found;
-        for (size_t i = 0; i < nn.shapes.size(); ++i) {
-            if (!nn.shapes[i]) continue;
-            GeosPreparedPtr prepared(GEOSPrepare_r(ctx, nn.shapes[i].get()));
-            found.clear();
-            GEOSSTRtree_query_r(ctx, tree.get(), nn.shapes[i].get(), collectIndex, &found);
-            std::sort(found.begin(), found.end());
+    runFloor(
+        state, samples::kParcelsFile, kAllHouses, NoBegin{},
+        [ctx](Read& parcels, Read& houses, size_t i, const GEOSPreparedGeometry* parcel, const std::vector<size_t>& found) {
+            const double sheet = Val(parcels.records[i]->GetFieldAsString("SHBANDO"));
+            const double number = Val(parcels.records[i]->GetFieldAsString("SHTHUA"));
+            for (size_t h : found)
+                if (GEOSPreparedContains_r(ctx, parcel, houses.shapes[h].get()) == 1) {
+                    houses.records[h]->SetField("SHBANDO", sheet);
+                    houses.records[h]->SetField("SHTHUA", number);
+                }
+        },
+        [](const fs::path& dir, Read&, Read& houses) { return writeOnce(dir / kAllHouses, dir / kAllHouses, houses, nullptr); });
+}
+
+void BM_ParcelclashFloor(benchmark::State& state) {
+    auto* ctx = geosContext();
+    std::vector<GeosGeometryPtr> cut;
+    std::FILE* report = nullptr;
+    runFloor(
+        state, samples::kAgriculturalFile, samples::kResidentialFile,
+        [&](const fs::path& dir, const Read& nn) {
+            cut.clear();
+            cut.resize(nn.shapes.size());
+            report = std::fopen((dir / "THuaTrung.txt").c_str(), "wb");
+        },
+        [&](Read& nn, Read& tc, size_t i, const GEOSPreparedGeometry* parcel, const std::vector<size_t>& found) {
             GeosGeometryPtr rest(GEOSGeom_clone_r(ctx, nn.shapes[i].get()));
             bool clipped = false;
             for (size_t b : found) {
-                if (GEOSPreparedIntersects_r(ctx, prepared.get(), tc.shapes[b].get()) != 1) continue;
+                if (GEOSPreparedIntersects_r(ctx, parcel, tc.shapes[b].get()) != 1) continue;
                 GeosGeometryPtr common(GEOSIntersection_r(ctx, rest.get(), tc.shapes[b].get()));
                 double area = 0;
                 if (common) GEOSArea_r(ctx, common.get(), &area);
@@ -288,41 +301,32 @@ void BM_ParcelclashFloor(benchmark::State& state) {
             }
             double left = 0;
             if (clipped && GEOSArea_r(ctx, rest.get(), &left) && left > 1.0) cut[i] = std::move(rest);
-        }
-        std::fclose(report);
-        if (!writeOnce(dir / samples::kAgriculturalFile, dir / samples::kAgriculturalFile, nn, &cut)) state.SkipWithError("writing failed");
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+        },
+        [&](const fs::path& dir, Read& nn, Read&) {
+            if (report) std::fclose(report);
+            report = nullptr;
+            return writeOnce(dir / samples::kAgriculturalFile, dir / samples::kAgriculturalFile, nn, &cut);
+        });
 }
 
 void BM_PlotclashFloor(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
     auto* ctx = geosContext();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const fs::path dir = freshCopy(n, state);
-        state.ResumeTiming();
-        Read first = readAll(dir / samples::kCommune1File);
-        Read second = readAll(dir / samples::kCommune2File);
-        GeosTreePtr tree = treeOf(second.shapes);
-        double total = 0;
-        std::vector<size_t> found;
-        for (const auto& g1 : first.shapes) {
-            if (!g1) continue;
-            GeosPreparedPtr prepared(GEOSPrepare_r(ctx, g1.get()));
-            found.clear();
-            GEOSSTRtree_query_r(ctx, tree.get(), g1.get(), collectIndex, &found);
+    double total = 0;
+    runFloor(
+        state, samples::kCommune1File, samples::kCommune2File, NoBegin{},
+        [&](Read& first, Read& second, size_t i, const GEOSPreparedGeometry* parcel, const std::vector<size_t>& found) {
             for (size_t j : found) {
-                if (GEOSPreparedIntersects_r(ctx, prepared.get(), second.shapes[j].get()) != 1) continue;
-                GeosGeometryPtr common(GEOSIntersection_r(ctx, g1.get(), second.shapes[j].get()));
+                if (GEOSPreparedIntersects_r(ctx, parcel, second.shapes[j].get()) != 1) continue;
+                GeosGeometryPtr common(GEOSIntersection_r(ctx, first.shapes[i].get(), second.shapes[j].get()));
                 double area = 0;
                 if (common) GEOSArea_r(ctx, common.get(), &area);
                 total += area;
             }
-        }
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+        },
+        [&](const fs::path&, Read&, Read&) {
+            benchmark::DoNotOptimize(total);
+            return true;
+        });
 }
 
 BENCHMARK(BM_Housetag)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
