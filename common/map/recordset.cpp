@@ -105,7 +105,7 @@ FeatureId Recordset::featureId() const {
 Shape Recordset::shape() const {
     if (m_pendingShape) return *m_pendingShape;
     if (m_editMode == moEditAdd || Eof()) return Shape();
-    return m_dataset->features()->shape(featureId());
+    return m_dataset->features()->shape(featureId()).withOwnCaches();
 }
 
 int Recordset::columnOf(std::string_view name) const {

@@ -234,6 +234,7 @@ Shape::Shape(const Rectangle& r) {
 }
 
 const GEOSGeometry* Shape::Data::get() const {
+    if (base) return base->get();
     if (!geometry && source) {
         geometry = source->build(index);
         if (!geometry) geometry.reset(GEOSGeom_createEmptyCollection_r(geosContext(), GEOS_GEOMETRYCOLLECTION));
@@ -249,10 +250,18 @@ Shape Shape::deferred(std::shared_ptr<const GeometrySource> source, size_t index
     return Shape(std::shared_ptr<const Data>(std::move(data)));
 }
 
+Shape Shape::withOwnCaches() const {
+    if (!m_data) return {};
+    auto data = std::make_shared<Data>();
+    data->base = m_data->base ? m_data->base : m_data;
+    return Shape(std::shared_ptr<const Data>(std::move(data)));
+}
+
 Envelope Shape::bounds() const {
     if (!m_data) return {};
-    if (m_data->source && !m_data->geometry) return m_data->box;
-    return Envelope::of(m_data->get());
+    const Data& root = m_data->base ? *m_data->base : *m_data;
+    if (root.source && !root.geometry) return root.box;
+    return Envelope::of(root.get());
 }
 
 Shape Shape::adopt(GeosGeometryPtr geometry, bool knownValid) {

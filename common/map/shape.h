@@ -70,6 +70,10 @@ public:
     // stored coordinates. The geometry is built on the thread that asks for
     // it first: threads may share such a shape once geos() has been called.
     static Shape deferred(std::shared_ptr<const GeometrySource> source, size_t index, const Envelope& box);
+    // This shape's geometry, shared (not copied), with caches of its own: what
+    // overlays prepare for the copy goes with it, so that a shape kept for long
+    // (a table's) does not gather what every batch prepared on it.
+    Shape withOwnCaches() const;
 
     bool isNull() const { return !m_data; }
     bool isEmpty() const;  // no shape, or a shape with no coordinates
@@ -107,6 +111,8 @@ protected:
     struct Data {
         const GEOSGeometry* get() const;
         mutable GeosGeometryPtr geometry;
+        // a shape with caches of its own: the geometry is base's
+        std::shared_ptr<const Data> base;
         // a deferred shape: built from the source on first use
         std::shared_ptr<const GeometrySource> source;
         size_t index = 0;
