@@ -33,4 +33,18 @@ Result<std::vector<size_t>> dbfDeletedRecords(const std::filesystem::path& dbf) 
     return deleted;
 }
 
+Result<std::vector<size_t>> dbfDeletedRecords(const unsigned char* table, size_t size) {
+    if (size < 32) return Status::failure("The table is not a dBASE table.");
+    const uint32_t records = uint32_t{table[4]} | (uint32_t{table[5]} << 8) | (uint32_t{table[6]} << 16) | (uint32_t{table[7]} << 24);
+    const size_t headerLength = table[8] | (size_t{table[9]} << 8);
+    const size_t recordLength = table[10] | (size_t{table[11]} << 8);
+    if (headerLength < 33 || recordLength < 1) return Status::failure("The table is not a dBASE table.");
+    if (headerLength + size_t{records} * recordLength > size)
+        return Status::failure("The table is truncated: it holds fewer than its " + std::to_string(records) + " records.");
+    std::vector<size_t> deleted;
+    for (size_t i = 0; i < records; ++i)
+        if (table[headerLength + i * recordLength] == '*') deleted.push_back(i);
+    return deleted;
+}
+
 }  // namespace land

@@ -17,5 +17,7 @@ namespace land {
 // ascending. An error when the file cannot be read or its header does not
 // describe the records it holds.
 Result<std::vector<size_t>> dbfDeletedRecords(const std::filesystem::path& dbf);
+// The same for a table already read whole into memory.
+Result<std::vector<size_t>> dbfDeletedRecords(const unsigned char* table, size_t size);
 
 }  // namespace land

@@ -11,6 +11,7 @@
 #include <map>
 #include <system_error>
 
+#include "common/dbf_marks.h"
 #include "common/map/link_folder.h"
 #include "common/map/shapefile_files.h"
 #include "common/map/shapefile_store.h"
@@ -231,8 +232,7 @@ Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesys
     dataset->m_name = files->shp.stem().string();
     dataset->m_dbfRecords = files->dbfRecords;
     dataset->m_shapes = files->shapes;
-    const int code = files->shapeTypeCode;
-    if (auto s = dataset->loadShapefile(files->deletedRecords, code); !s) return s;
+    if (auto s = dataset->loadShapefile(files.value()); !s) return s;
     if (files->dbfRecords < files->shapes)
         dataset->m_warning = files->dbf.filename().string() + " holds " + std::to_string(files->dbfRecords) + " records for the " +
                              std::to_string(files->shapes) + " shapes of " + files->shp.filename().string() +
@@ -241,9 +241,15 @@ Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesys
     return dataset;
 }
 
-Status GeoDataset::loadShapefile(const std::vector<size_t>& deleted, int shapeTypeCode) {
-    const int shapeType = shapeTypeOfCode(shapeTypeCode);
-    const bool hasZ = shapeTypeCode >= 11 && shapeTypeCode <= 18;
+Status GeoDataset::loadShapefile(const ShapefileFiles& files) {
+    const int shapeType = shapeTypeOfCode(files.shapeTypeCode);
+    const bool hasZ = files.shapeTypeCode >= 11 && files.shapeTypeCode <= 18;
+    // the .dbf is read once: its deletion marks here, its cells by the store
+    auto dbf = FileBytes::read(files.dbf);
+    if (!dbf) return dbf.status();
+    auto marked = dbfDeletedRecords(dbf->data(), dbf->size());
+    if (!marked) return Status::failure(files.dbf.filename().string() + ": " + marked.error());
+    const std::vector<size_t>& deleted = marked.value();
     auto links = LinkFolder::create();
     if (!links) return links.status();
     m_links = std::move(links).value();
@@ -275,14 +281,7 @@ Status GeoDataset::loadShapefile(const std::vector<size_t>& deleted, int shapeTy
                 m_records.push_back(i);
         }
     }
-    ShapefileFiles files;
-    files.shp = m_path;
-    files.shx = m_shxPath;
-    files.dbf = m_dbfPath;
-    files.shapeTypeCode = shapeTypeCode;
-    files.shapes = shapes;
-    files.dbfRecords = m_dbfRecords;
-    auto opened = ShapefileStore::open(files, m_records, features, fields, m_decodes, shapeLayer,
+    auto opened = ShapefileStore::open(files, std::move(dbf).value(), m_records, features, fields, m_decodes, shapeLayer,
                                        attributeLayer, shapeType == moShapeTypePolygon);
     if (!opened) return opened.status();
     if (messages.failed()) return Status::failure(title + " cannot be read. " + messages.text());
@@ -606,8 +605,7 @@ Status GeoDataset::reload() {
     if (!files) return files.status();
     m_dbfRecords = files->dbfRecords;
     m_shapes = files->shapes;
-    const int code = files->shapeTypeCode;
-    if (auto s = loadShapefile(files->deletedRecords, code); !s) return s;
+    if (auto s = loadShapefile(files.value()); !s) return s;
     remember();
     return Status::success();
 }

@@ -20,6 +20,7 @@
 namespace land::map {
 
 class LinkFolder;
+struct ShapefileFiles;
 enum class DbfDecode;
 
 // Identifies a feature: its index in the dataset's FeatureTable, which is its
@@ -95,7 +96,7 @@ private:
     Status writeBatchFiles(const Batch& batch);
     Status reload();
     Status openWriter(bool needShapes);
-    Status loadShapefile(const std::vector<size_t>& deleted, int shapeTypeCode);
+    Status loadShapefile(const ShapefileFiles& files);
     // The file's record number of a feature, and the feature of a record not
     // marked deleted.
     size_t recordOf(FeatureId feature) const;

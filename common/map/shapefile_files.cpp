@@ -71,7 +71,7 @@ std::optional<std::filesystem::path> findNoCase(const std::filesystem::path& fol
     return found;
 }
 
-Result<ShapefileFiles> ShapefileFiles::check(const std::filesystem::path& shp) {
+Result<ShapefileFiles> ShapefileFiles::check(const std::filesystem::path& shp, bool withDeletedRecords) {
     ShapefileFiles files;
     files.shp = shp;
     const std::filesystem::path folder = shp.parent_path().empty() ? "." : shp.parent_path();
@@ -99,12 +99,14 @@ Result<ShapefileFiles> ShapefileFiles::check(const std::filesystem::path& shp) {
     if (auto s = checkMainHeader(files.shx, index, index.size()); !s) return s;
     if ((index.size() - 100) % 8 != 0) return Status::failure(nameOf(files.shx) + " is truncated.");
     files.shapes = (index.size() - 100) / 8;
+    files.shapeRecords.reserve(files.shapes);
     for (size_t i = 0; i < files.shapes; ++i) {
         const unsigned char* entry = index.data() + 100 + 8 * i;
         const uintmax_t offset = uintmax_t{bigEndian(entry)} * 2;
         const uintmax_t length = uintmax_t{bigEndian(entry + 4)} * 2;
         if (offset < 100 || offset + 8 + length > shpSize)
             return Status::failure(nameOf(shp) + " is truncated: shape " + std::to_string(i) + " lies past its end.");
+        files.shapeRecords.emplace_back(static_cast<size_t>(offset + 8), static_cast<size_t>(length));
     }
 
     const uintmax_t dbfSize = std::filesystem::file_size(files.dbf, ec);
@@ -126,9 +128,11 @@ Result<ShapefileFiles> ShapefileFiles::check(const std::filesystem::path& shp) {
     if (files.dbfRecords > files.shapes)
         return Status::failure(nameOf(files.dbf) + " holds " + std::to_string(files.dbfRecords) + " records for the " +
                                std::to_string(files.shapes) + " shapes of " + nameOf(shp) + ".");
-    auto deleted = dbfDeletedRecords(files.dbf);
-    if (!deleted) return deleted.status();
-    files.deletedRecords = std::move(deleted).value();
+    if (withDeletedRecords) {
+        auto deleted = dbfDeletedRecords(files.dbf);
+        if (!deleted) return deleted.status();
+        files.deletedRecords = std::move(deleted).value();
+    }
     return files;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/result.h"
@@ -24,11 +25,16 @@ struct ShapefileFiles {
     int shapeTypeCode = 0;  // the .shp header's shape type (1 point, 3 arc, 5 polygon, 8 multipoint, +10 Z, +20 M)
     size_t shapes = 0;      // records of the .shx
     size_t dbfRecords = 0;  // records of the .dbf, those marked deleted included
-    std::vector<size_t> deletedRecords;  // the .dbf's records marked deleted, ascending (see common/dbf_marks.h)
+    // By record, as the .shx gives it: where the record's content starts in
+    // the .shp (past its 8-byte header) and its length in bytes.
+    std::vector<std::pair<size_t, size_t>> shapeRecords;
+    // The .dbf's records marked deleted, ascending (see common/dbf_marks.h);
+    // found only when asked for, as reading them reads the whole table.
+    std::vector<size_t> deletedRecords;
 
     // Finds the sidecars of `shp` and checks the three headers and sizes. An
     // error names the file and what is wrong with it.
-    static Result<ShapefileFiles> check(const std::filesystem::path& shp);
+    static Result<ShapefileFiles> check(const std::filesystem::path& shp, bool withDeletedRecords = false);
 };
 
 }  // namespace land::map

@@ -23,9 +23,6 @@ namespace land::map {
 
 namespace {
 
-uint32_t bigEndian(const unsigned char* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
 int32_t littleInt(const unsigned char* p) {
     return static_cast<int32_t>((uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[0]});
 }
@@ -361,13 +358,12 @@ Value ShapefileStore::decodeCell(std::string_view cell, Decode decode) {
     return Value(static_cast<int32_t>(std::clamp<long long>(n, INT_MIN, INT_MAX)));
 }
 
-Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const ShapefileFiles& files, std::vector<size_t> records, size_t features,
-                                                                    const std::vector<FieldDef>& fields, const std::vector<Decode>& decodes,
-                                                                    OGRLayer* shapes, OGRLayer* attributes, bool polygons) {
+Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const ShapefileFiles& files, FileBytes dbf, std::vector<size_t> records,
+                                                                    size_t features, const std::vector<FieldDef>& fields,
+                                                                    const std::vector<Decode>& decodes, OGRLayer* shapes,
+                                                                    OGRLayer* attributes, bool polygons) {
     auto store = std::shared_ptr<ShapefileStore>(new ShapefileStore());
-    auto dbf = FileBytes::read(files.dbf);
-    if (!dbf) return dbf.status();
-    store->m_dbf = std::move(dbf).value();
+    store->m_dbf = std::move(dbf);
     const auto table = DbfLayout::of(store->m_dbf.data(), store->m_dbf.size());
     if (!table || table->columns.size() != fields.size()) return std::optional<Opened>();
     store->m_dbfHeader = table->header;
@@ -382,16 +378,10 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
     auto shp = FileBytes::read(files.shp);
     if (!shp) return shp.status();
     store->m_shp = std::move(shp).value();
-    auto shx = FileBytes::read(files.shx);
-    if (!shx) return shx.status();
-    const auto& x = shx.value();
-    store->m_index.resize(files.shapes);
-    for (size_t i = 0; i < files.shapes && 100 + 8 * i + 8 <= x.size(); ++i) {
-        const size_t at = size_t{bigEndian(x.data() + 100 + 8 * i)} * 2;
-        const size_t length = size_t{bigEndian(x.data() + 104 + 8 * i)} * 2;
-        // checked against the .shp's size when the files were found
-        if (at + 8 + length <= store->m_shp.size()) store->m_index[i] = {at + 8, length};
-    }
+    // where the files were checked; a record the .shp no longer holds whole is left to GDAL
+    store->m_index = files.shapeRecords;
+    for (auto& [at, length] : store->m_index)
+        if (at + length > store->m_shp.size()) at = length = 0;
     store->m_records = std::move(records);
     store->m_features = features;
     store->m_shapeType = files.shapeTypeCode;

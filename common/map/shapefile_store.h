@@ -87,14 +87,15 @@ public:
         bool hasZRange = false;
     };
 
-    // Reads the files of `files`. `records` gives each feature's record number
+    // Reads the .shp of `files` (its records where `files` found them) beside
+    // `dbf`, the .dbf read whole. `records` gives each feature's record number
     // (empty: the feature number is the record number); `fields` and
     // `decodes` describe the .dbf's fields as GDAL typed them; `shapes` and
     // `attributes` are GDAL's layers over the same files (the same layer when
     // the .dbf has a record for every shape), read for what this reader leaves
     // to GDAL. Nothing when the .dbf's layout is not one this reader takes:
     // the caller then reads the whole file through GDAL.
-    static Result<std::optional<Opened>> open(const ShapefileFiles& files, std::vector<size_t> records, size_t features,
+    static Result<std::optional<Opened>> open(const ShapefileFiles& files, FileBytes dbf, std::vector<size_t> records, size_t features,
                                               const std::vector<FieldDef>& fields, const std::vector<Decode>& decodes,
                                               OGRLayer* shapes, OGRLayer* attributes, bool polygons);
 

@@ -811,7 +811,7 @@ TEST(DeletedRecords, EditsWriteTheRightRecordAndKeepTheMark) {
         EXPECT_EQ(records->featureId(), 4u);
     }
     EXPECT_EQ(pairs(layer), (Pairs{{"10", 0}, {"42", 2}, {"0", 3}, {"7", 10}, {"99", 20}}));
-    auto files = ShapefileFiles::check(dir.path() / "thua.shp");
+    auto files = ShapefileFiles::check(dir.path() / "thua.shp", true);
     ASSERT_TRUE(files) << files.error();
     EXPECT_EQ(files->shapes, 6u);
     EXPECT_EQ(files->dbfRecords, 6u);
