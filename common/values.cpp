@@ -1,5 +1,6 @@
 #include "common/values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -87,6 +88,14 @@ double Val(std::string_view text) {
     return parseNumber(text.substr(0, length));
 }
 
+double ValIgnoringBlanks(std::string_view text) {
+    std::string packed;
+    packed.reserve(text.size());
+    for (const char c : text)
+        if (!isBlank(c)) packed += c;
+    return Val(packed);
+}
+
 bool IsNumeric(std::string_view text) {
     size_t a = 0, b = text.size();
     while (a < b && isBlank(text[a])) ++a;
@@ -103,6 +112,46 @@ double RoundHalfEven(double value) {
     if (diff < 0.5) return floor;
     if (diff > 0.5) return floor + 1.0;
     return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
+}
+
+double RoundToDecimals(double value, int places, Halves halves) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (!std::isfinite(value) || value == 0.0) return value;
+    places = std::clamp(places, 0, 15);
+    const double scale = kPowers[places];
+    // Past 2^53 / 10^places every double already has at most `places` decimals.
+    if (std::fabs(value) >= 9007199254740992.0 / scale) return value;
+    // Fast path: when the scaled product lies clearly away from a half, its
+    // nearest integer is that of the exact product too.
+    const double scaled = value * scale;
+    const double fraction = scaled - std::floor(scaled);
+    if (std::fabs(fraction - 0.5) > 1e-6 + std::fabs(scaled) * 1e-15)
+        return std::nearbyint(scaled) / scale;
+    // Near a half: read the exact decimal expansion of the double (a double
+    // with binary exponent e has at most 52 - e fractional digits).
+    int exponent = 0;
+    std::frexp(value, &exponent);
+    const int digits = std::clamp(53 - exponent, places + 1, 1100);
+    std::string text(static_cast<size_t>(digits) + 330, '\0');
+    const auto written =
+        std::to_chars(text.data(), text.data() + text.size(), std::fabs(value), std::chars_format::fixed, digits);
+    text.resize(static_cast<size_t>(written.ptr - text.data()));
+    const size_t point = text.find('.');
+    const std::string_view rest = std::string_view(text).substr(point + 1 + static_cast<size_t>(places));
+    // The digits kept, as an integer (below 2^53 by the bound above).
+    std::string kept = text.substr(0, point) + text.substr(point + 1, static_cast<size_t>(places));
+    double whole = 0;
+    std::from_chars(kept.data(), kept.data() + kept.size(), whole);
+    bool up = false;
+    if (rest[0] > '5') {
+        up = true;
+    } else if (rest[0] == '5') {
+        const bool exactHalf = rest.find_first_not_of('0', 1) == std::string_view::npos;
+        up = !exactHalf || halves == Halves::AwayFromZero || std::fmod(whole, 2.0) != 0.0;
+    }
+    if (up) whole += 1;
+    return std::copysign(whole / scale, value);
 }
 
 std::optional<int16_t> ToInt16(double value) {

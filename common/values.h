@@ -17,12 +17,27 @@ namespace land {
 // that cannot continue the number; 0 when no number begins the text.
 double Val(std::string_view text);
 
+// The same reading with blanks (space, tab, CR, LF) anywhere in the text
+// ignored: "19 70" is 1970, "- 3" is -3, "1 e 2" is 100. The rule of the
+// batch tools' numbers and tolerance and of the MySQL conversion's owners.
+double ValIgnoringBlanks(std::string_view text);
+
 // Whether the whole text, less surrounding blanks, is one number: optional
 // sign, digits with at most one ".", optional exponent; at least one digit.
 bool IsNumeric(std::string_view text);
 
 // Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 double RoundHalfEven(double value);
+
+// How a value that lies exactly half way between two neighbours is rounded.
+enum class Halves { ToEven, AwayFromZero };
+
+// Rounds to the given number of decimal places (0 to 15), deciding on the
+// exact value of the double rather than on a scaled product: 1.115 is stored
+// as 1.11499999999999999112 and so gives 1.11; only a value that is exactly
+// half way (0.125) is a half. The result is the double nearest the rounded
+// decimal. Values that are not finite come back as they are.
+double RoundToDecimals(double value, int places, Halves halves = Halves::ToEven);
 
 // Conversion to 16- and 32-bit integers: nearest, halves to even; nothing when
 // the rounded value does not fit or the value is not a number.

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <iomanip>
 #include <limits>
 #include <string>
 
@@ -28,6 +29,65 @@ TEST(Values, Val) {
         SCOPED_TRACE(c.text);
         EXPECT_DOUBLE_EQ(Val(c.text), c.expected);
     }
+}
+
+// Two rules read numbers: from the first non-blank character up to the first
+// that cannot continue the number, or with blanks anywhere ignored.
+TEST(Values, ValBlankRules) {
+    struct Case {
+        const char* text;
+        double val;
+        double ignoringBlanks;
+    };
+    const Case cases[] = {
+        {"19 70", 19, 1970}, {"1 5", 1, 15},       {"- 3", 0, -3},       {"1 e 2", 1, 100},
+        {" 12 ", 12, 12},    {"1 2a3", 1, 12},     {"\t4\r\n5", 4, 45}, {"1. 5", 1, 1.5},
+        {"", 0, 0},          {"   ", 0, 0},        {"a 1", 0, 0},        {"7A", 7, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(Val(c.text), c.val);
+        EXPECT_DOUBLE_EQ(ValIgnoringBlanks(c.text), c.ignoringBlanks);
+    }
+}
+
+// Rounding to decimals decides on the exact value of the double: 1.115 is
+// stored below the half, 0.125 exactly on it.
+TEST(Values, RoundToDecimals) {
+    struct Case {
+        double value;
+        int places;
+        double toEven;
+        double awayFromZero;
+    };
+    const Case cases[] = {
+        {1.115, 2, 1.11, 1.11},
+        {2.675, 2, 2.67, 2.67},
+        {0.125, 2, 0.12, 0.13},
+        {0.375, 2, 0.38, 0.38},
+        {1.474999999999998, 2, 1.47, 1.47},
+        {1.005, 2, 1.0, 1.0},  // stored as 1.00499999999999989...
+        {-1.115, 2, -1.11, -1.11},
+        {-0.125, 2, -0.12, -0.13},
+        {-2.5, 0, -2, -3},
+        {25, 2, 25, 25},
+        {0.001, 2, 0, 0},
+        {1234.5678, 2, 1234.57, 1234.57},
+        {2.5, 0, 2, 3},
+        {3.5, 0, 4, 4},
+        {1e15 + 0.125, 2, 1e15 + 0.12, 1e15 + 0.12},  // stored as 1000000000000000.125
+        {1e15 + 0.375, 2, 1e15 + 0.38, 1e15 + 0.38},
+        {123456789012345678.0, 2, 123456789012345678.0, 123456789012345678.0},
+        {-1e300, 2, -1e300, -1e300},
+        {5e-324, 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::setprecision(17) << c.value << " to " << c.places);
+        EXPECT_EQ(RoundToDecimals(c.value, c.places), c.toEven);
+        EXPECT_EQ(RoundToDecimals(c.value, c.places, Halves::AwayFromZero), c.awayFromZero);
+    }
+    EXPECT_TRUE(std::isnan(RoundToDecimals(std::nan(""), 2)));
+    EXPECT_EQ(RoundToDecimals(std::numeric_limits<double>::infinity(), 2), std::numeric_limits<double>::infinity());
 }
 
 // A Qt program runs under the user's LC_NUMERIC; in a German locale the C

@@ -59,6 +59,8 @@ Result<double> KoradTarget::targetSheetMaximum(db::Connection&, int32_t, double)
 Status KoradTarget::afterOwner(db::Connection&) { return Status::success(); }
 bool KoradTarget::connectionLost(db::Connection&) { return false; }
 
+double KoradTarget::ownerNumber(std::string_view text) const { return Val(text); }
+
 namespace {
 
 // A source value as text: Null gives the empty text, numbers their usual text.
@@ -412,7 +414,7 @@ void Run::convertOwner(size_t row) {
     std::string name = ProperCaseTcvn(text(owner["TenChu"]));
     const std::string spouse = ProperCaseTcvn(text(owner["TenVo"]));
     if (const db::Variant& sex = owner["GioiTinh"]; !sex.isNull()) {
-        const double code = Val(text(sex));
+        const double code = m_variant.ownerNumber(text(sex));
         if (code == 1) v.GioiTinh = 1;
         else if (code == 2) v.GioiTinh = 0;
     }
@@ -421,10 +423,10 @@ void Run::convertOwner(size_t row) {
     if (v.DTSD2003ID == 1) SplitHoTen(name, v.HoDem, v.Ten);
     else v.HoDem = name;
     const auto year = [&](const char* column) {
-        return ToInt16(RoundHalfEven(Val(text(owner[column])))).value_or(0);
+        return ToInt16(RoundHalfEven(m_variant.ownerNumber(text(owner[column])))).value_or(0);
     };
     const std::string separator(TrimBlanks(m_in.separator));
-    const double canhan = owner["Canhan"].isNull() ? -1 : Val(text(owner["Canhan"]));
+    const double canhan = owner["Canhan"].isNull() ? -1 : m_variant.ownerNumber(text(owner["Canhan"]));
     v.NamSinh = year("NamSinh");
     v.SoCMND = text(owner["SoCM"]);
     v.NgayCap = NormaliseDate(text(owner["NgayCap"]));

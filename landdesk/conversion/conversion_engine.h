@@ -75,6 +75,10 @@ public:
     virtual std::string ownerAddress(const SourceRecord& owner, std::string_view separator) const = 0;
     // ChuDat.SoQuanLy of an owner row.
     virtual int32_t managementNumber(const SourceRecord& owner) const = 0;
+    // The number an owner value's text holds (sex, years of birth, kind of
+    // owner): the Access run reads it from its first non-blank character, the
+    // MySQL run with blanks anywhere ignored ("19 70" is 1970).
+    virtual double ownerNumber(std::string_view text) const;
 
     // A registration row (DKSD, DKSD_DSD and DotCap) that has a batch: the code
     // the batch is looked up by in DotCapGCN.MaDot, and the columns of a new

@@ -34,8 +34,10 @@ std::string MySqlTarget::ownerAddress(const SourceRecord& owner, std::string_vie
 }
 
 int32_t MySqlTarget::managementNumber(const SourceRecord& owner) const {
-    return ToInt32(RoundHalfEven(Val(text(owner["SoQL"])))).value_or(0);
+    return ToInt32(RoundHalfEven(ownerNumber(text(owner["SoQL"])))).value_or(0);
 }
+
+double MySqlTarget::ownerNumber(std::string_view text) const { return ValIgnoringBlanks(text); }
 
 std::string MySqlTarget::batchCode(const SourceRecord& registration) const {
     return trimmed(registration["TenDotCap"]);

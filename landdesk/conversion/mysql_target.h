@@ -20,6 +20,7 @@ public:
     std::string ownerAddress(const SourceRecord& owner, std::string_view separator) const override;
     // The leading number of SoQL.
     int32_t managementNumber(const SourceRecord& owner) const override;
+    double ownerNumber(std::string_view text) const override;
     // The trimmed batch name, looked up and stored alike.
     std::string batchCode(const SourceRecord& registration) const override;
     // MaDot, SoQD and NgayQD (the batch's Ngaylap).

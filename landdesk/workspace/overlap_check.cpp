@@ -237,7 +237,7 @@ double insideSum(const Rings& mine, const Rings& theirs, bool keepShared) {
 
 }  // namespace
 
-double roundedArea(double area) { return RoundHalfEven(area * 100) / 100; }
+double roundedArea(double area) { return RoundToDecimals(area, 2); }
 
 std::optional<double> commonArea(GEOSContextHandle_t ctx, const GEOSGeometry* a, const GEOSGeometry* b) {
     if (!a || !b) return 0.0;

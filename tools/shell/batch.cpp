@@ -32,7 +32,7 @@ Status setField(map::Recordset& records, std::string_view name, const map::Value
 Result<double> numericValueOfText(const map::Field& field) {
     const map::Value v = field.Value();
     if (v.isNull()) return Status::failure("The field " + field.Name() + " is Null where a number is read from it.");
-    return Val(field.ValueAsString());
+    return ValIgnoringBlanks(field.ValueAsString());
 }
 
 Result<int32_t> toLong(const map::Field& field) {
@@ -51,12 +51,7 @@ Result<int32_t> toLong(const map::Field& field) {
     return whole.value();
 }
 
-double readTolerance(std::string_view text) {
-    std::string packed;
-    for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') packed += c;
-    return Val(packed);
-}
+double readTolerance(std::string_view text) { return ValIgnoringBlanks(text); }
 
 std::string idText(int32_t id) {
     return (id >= 0 ? " " : "") + std::to_string(id);
@@ -74,7 +69,7 @@ Result<OverlapReport> OverlapReport::create(const std::string& folder, bool with
 
 Status OverlapReport::writeLine(int32_t id1, const std::string& sheet1, const std::string& number1, int32_t id2,
                                 const std::string& sheet2, const std::string& number2, double area) {
-    return m_file.writeLine({idText(id1), sheet1, number1, idText(id2), sheet2, number2, FormatNumber(area, "0.00")});
+    return m_file.writeLine({idText(id1), sheet1, number1, idText(id2), sheet2, number2, FormatNumber(RoundToDecimals(area, 2, Halves::AwayFromZero), "0.00")});
 }
 
 }  // namespace land::tools

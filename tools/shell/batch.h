@@ -45,7 +45,7 @@ Result<map::Field> requireField(map::Recordset& records, std::string_view name);
 Status setField(map::Recordset& records, std::string_view name, const map::Value& value);
 
 // The numeric value of a field's text: its value taken as text, then read as
-// the number it begins with. A Null value cannot be taken as text: an error.
+// the number it begins with, blanks anywhere ignored ("1 5" is 15). A Null value cannot be taken as text: an error.
 Result<double> numericValueOfText(const map::Field& field);
 
 // A field value converted to a 32-bit integer (halves to even); an error for
