@@ -2,6 +2,8 @@
 // clustering of each grid cell with its forward neighbours.
 #include "tidyline/internal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using namespace tidyline;
@@ -56,6 +58,34 @@ int gridSize(double widths)
         return 1;
     const long long size = static_cast<long long>(truncSaturated(widths)) + 1;
     return size > INT32_MAX ? INT32_MAX : static_cast<int>(size);
+}
+
+long long cellCount(double width, double height, double w)
+{
+    return static_cast<long long>(gridSize(width / w)) * gridSize(height / w);
+}
+
+// The grid of about one record per cell has a floor under its cell width
+// (sqrt(1e-7)), so points on one line with no margin make a grid of billions of
+// cells, and a caller that visits every cell never ends. Past this many cells a
+// record the cell width grows until the grid fits; a sane grid keeps its width.
+constexpr long long kMaxCellsPerRecord = 64;
+constexpr long long kMinCellBound = 4096;
+
+double boundedCellWidth(double width, double height, double w, int n)
+{
+    const long long bound = std::max(kMaxCellsPerRecord * n, kMinCellBound);
+    if (!(w > 0) || !std::isfinite(w) || !std::isfinite(width) || !std::isfinite(height) || width < 0 ||
+        height < 0 || cellCount(width, height, w) <= bound)
+        return w;
+    // (width t + 1)(height t + 1) <= bound for t = 1 / w: the larger root.
+    const double area = width * height, sum = width + height;
+    const double room = static_cast<double>(bound - 1);
+    const double t = area > 0 ? (std::sqrt(sum * sum + 4 * area * room) - sum) / (2 * area) : room / sum;
+    double wider = std::max(w, 1 / t);
+    while (cellCount(width, height, wider) > bound)
+        wider *= 1.0 + 1e-9 + 1.0 / static_cast<double>(bound);
+    return wider;
 }
 
 int compareRecords(const void *a, const void *b)
@@ -184,7 +214,8 @@ void map_int(int n, double *box, int_info *records, double margin, double *cell_
     if (n <= 0)
         return;
     // About one record per cell.
-    const double w = std::sqrt((box[3] - box[1]) * (box[2] - box[0]) / n + 1e-7);
+    double w = std::sqrt((box[3] - box[1]) * (box[2] - box[0]) / n + 1e-7);
+    w = boundedCellWidth(box[2] - box[0], box[3] - box[1], w, n);
     *cell_width = w;
     *nx = gridSize((box[2] - box[0]) / w);
     *ny = gridSize((box[3] - box[1]) / w);

@@ -61,6 +61,20 @@ std::vector<int_info> numbered(std::vector<int_info> records)
     return records;
 }
 
+// The records a caller finds by visiting every cell of map_int's grid in turn.
+int recordsFoundByWalking(std::vector<int_info> &records, int nx, int ny)
+{
+    const int n = static_cast<int>(records.size());
+    int found = 0;
+    grid_info g[5] = {{0, records.data(), 0}, {}, {}, {}, {}};
+    for (long long cell = 0; cell < static_cast<long long>(nx) * ny; ++cell) {
+        g[0].cell = static_cast<int>(cell);
+        determine_grids(n, nx, ny, &g[0], &g[1], &g[2], &g[3], &g[4]);
+        found += g[0].count;
+    }
+    return found;
+}
+
 TEST_F(TidylineClustering, MapIntWithNoRecordsOnlyWidensTheBox)
 {
     double box[4] = {1, 2, 3, 4}, w = 0;
@@ -117,30 +131,45 @@ TEST_F(TidylineClustering, MapIntSizesTheGridAndSortsTheRecords)
     }
 }
 
-TEST_F(TidylineClustering, MapIntGridTooWideFor32BitsStaysPositive)
+// Points on one line with no margin: the formula's cell width bottoms out at
+// sqrt(1e-7), which would make billions of cells for a caller to visit. The
+// grid is bounded by the record count instead, and every record still lies in
+// a cell that a walk over the grid finds.
+TEST_F(TidylineClustering, MapIntGridOnOneLineIsBoundedByTheRecords)
 {
-    // Two records 1e6 apart on one line, no margin: w = sqrt(1e-7), so the
-    // row holds about 3.2e9 columns, more than an int can count.
-    std::vector<int_info> rs = {record(1e6, 0), record(0, 0)};
+    struct Case {
+        const char *name;
+        std::vector<int_info> records;
+    };
+    std::vector<int_info> many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back(record(i * 997.0, 5));
+    const Case cases[] = {
+        {"two records 1e6 apart on a row", {record(1e6, 0), record(0, 0)}},
+        {"two records on a column", {record(3, -2e5), record(3, 4e5)}},
+        {"a thousand records on a row", many},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int_info> rs = c.records;
+        const int n = static_cast<int>(rs.size());
+        double box[4], w;
+        int nx = 0, ny = 0;
+        map_int(n, box, rs.data(), 0, &w, &nx, &ny);
+        const long long cells = static_cast<long long>(nx) * ny;
+        EXPECT_LE(cells, std::max(64LL * n, 4096LL));
+        EXPECT_GE(cells, 1);
+        EXPECT_EQ(recordsFoundByWalking(rs, nx, ny), n);
+    }
+    // A grid the formula sizes sanely keeps the formula's width: a thin strip
+    // of records (5 by 1000 map units, 500 records) has 1,000 cells or so.
+    std::vector<int_info> strip;
+    for (int i = 0; i < 500; ++i)
+        strip.push_back(record(i * 2.0, (i % 5) * 0.25));
     double box[4], w;
     int nx = 0, ny = 0;
-    map_int(2, box, rs.data(), 0, &w, &nx, &ny);
-    EXPECT_EQ(nx, std::numeric_limits<int>::max());
-    EXPECT_EQ(ny, 1);
-    EXPECT_EQ(rs[0].cell, 0);
-    EXPECT_EQ(rs[0].point.x, 0);
-    EXPECT_EQ(rs[1].cell, nx - 1); // the last column takes the rest of the row
-
-    // The neighbours of a cell of that single row are found without
-    // overflowing the cell numbers.
-    for (size_t i = 0; i < rs.size(); ++i)
-        rs[i].index = static_cast<int>(i);
-    grid_info g[5] = {{rs[1].cell, rs.data(), 0}, {}, {}, {}, {}};
-    determine_grids(2, nx, ny, &g[0], &g[1], &g[2], &g[3], &g[4]);
-    EXPECT_EQ(g[0].count, 1);
-    EXPECT_EQ(g[0].first, &rs[1]);
-    for (int i = 1; i < 5; ++i)
-        EXPECT_EQ(g[i].cell, TIDYLINE_NO_CELL) << i;
+    map_int(500, box, strip.data(), 0, &w, &nx, &ny);
+    EXPECT_EQ(w, std::sqrt((box[3] - box[1]) * (box[2] - box[0]) / 500 + 1e-7));
 }
 
 // Whatever the points and the margin, a grid over records has a column and a
@@ -180,14 +209,7 @@ TEST_F(TidylineClustering, MapIntGridIsNeverEmpty)
             EXPECT_LT(r.cell, cells);
         }
         // Every record is found in its cell by walking the grid.
-        int found = 0;
-        grid_info g[5] = {{0, rs.data(), 0}, {}, {}, {}, {}};
-        for (long long cell = 0; cell < cells; ++cell) {
-            g[0].cell = static_cast<int>(cell);
-            determine_grids(n, nx, ny, &g[0], &g[1], &g[2], &g[3], &g[4]);
-            found += g[0].count;
-        }
-        EXPECT_EQ(found, n);
+        EXPECT_EQ(recordsFoundByWalking(rs, nx, ny), n);
     }
 }
 
