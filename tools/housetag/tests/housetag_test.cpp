@@ -30,14 +30,15 @@ void write(const fs::path& file, OGRwkbGeometryType type, const std::vector<Fixt
 }
 
 // Parcels with text numbers: an L, a square with a hole, a two-part parcel, a
-// bow-tie and a plain square.
+// bow-tie and a plain square (whose number "1 1" reads as 11: blanks inside a
+// number are ignored).
 void writeParcels(const fs::path& dir, FixtureCell thirdSheet = std::string("3")) {
     write(dir / "thua.shp", wkbPolygon, {{"SHBANDO", OFTString, 10}, {"SHTHUA", OFTString, 10}},
           {{tools::testing::lShapeWkt(0, 0, 10), {std::string("12"), std::string("7A")}},
            {tools::testing::holedSquareWkt(30, 0, 10, 3, 6), {std::string("2"), std::string("8")}},
            {tools::testing::twoPartWkt(50, 0, 55, 5, 2), {thirdSheet, std::string("9")}},
            {tools::testing::bowTieWkt(70, 0, 10), {std::string("4"), std::string("10")}},
-           {squareWkt(90, 0, 100, 10), {std::string("5"), std::string("11")}}});
+           {squareWkt(90, 0, 100, 10), {std::string("5"), std::string("1 1")}}});
 }
 
 // Houses: in the L's upper arm, on the L's edge, in the hole, in the second

@@ -15,8 +15,30 @@ TEST(ReadTolerance, ReadsTheNumberTheTextBeginsWith) {
         double value;
     } cases[] = {
         {"0.1", 0.1}, {"0,5", 0}, {" 2 . 5 m2", 2.5}, {"abc", 0}, {"", 0}, {"1.5e1", 15}, {"-3", -3}, {"7x", 7},
+        {"1 5", 15},  {"- 3", -3}, {"1 e 2", 100},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(readTolerance(c.text), c.value) << c.text;
+}
+
+// The area column rounds on the exact value of the double: 1.474999999999998
+// lies below the half, 0.125 exactly on it (a half goes away from zero).
+TEST(OverlapReport, AreasRoundOnTheExactValue) {
+    land::testing::TempDir dir;
+    const struct {
+        double area;
+        const char* text;
+    } cases[] = {{1.474999999999998, "1.47"}, {1.115, "1.11"}, {2.675, "2.67"}, {0.125, "0.13"}, {0.375, "0.38"},
+                 {1234567.005, "1234567.00"}, {0, "0.00"}};
+    auto report = OverlapReport::create(dir.path().string(), false);
+    ASSERT_TRUE(report.ok()) << report.error();
+    std::string expected;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(report->writeLine(1, "1", "1", 2, "1", "2", c.area).ok());
+        expected += std::string("\r\n 1\t1\t1\t 2\t1\t2\t") + c.text;
+    }
+    ASSERT_TRUE(report->close().ok());
+    const std::string bytes = land::testing::fileBytes(dir.path() / kOverlapReportName);
+    EXPECT_EQ(bytes.substr(bytes.find("\r\n")), expected + "\r\n");
 }
 
 TEST(IdText, LeadsWithABlankForZeroOrMore) {
