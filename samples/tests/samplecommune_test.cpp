@@ -94,7 +94,7 @@ long long parcelKeyOf(const Feature& f)
     return f.integer("SHBANDO") * 10000 + f.integer("SHTHUA");
 }
 
-// The commune of 20,000 parcels: what the issue asks of it, checked on one
+// The commune of 20,000 parcels: what the benchmarks need of it, checked on one
 // commune because writing it is the slow part.
 TEST(SampleCommune, TwentyThousandParcelsOpenValidTilingAndTcvn3)
 {
