@@ -21,6 +21,15 @@ namespace {
 
 bool isNumericType(int type) { return type == map::moLong || type == map::moDouble; }
 
+// Shows a number of classes in the class-count box: its entry when the list
+// has one, else the number as the box's text.
+void showClassCount(QComboBox& box, int classes) {
+    const QString count = QString::number(classes);
+    const int entry = box.findText(count, Qt::MatchExactly);
+    box.setCurrentIndex(entry);
+    if (entry < 0) box.setEditText(count);
+}
+
 }  // namespace
 
 void FrmLayerSymbol::buildClassBreaksPanel(QWidget* page) {
@@ -49,6 +58,7 @@ void FrmLayerSymbol::buildClassBreaksPanel(QWidget* page) {
     placeTwips(lblCBlegend[0], 480, 240, 2415, 195);
     picCBlegend[0]->hide();
     lblCBlegend[0]->hide();
+    cbMessage = previewMessage(fraCB, 120, 240, 3495);
     picCBramp[0] = new ColorBox(page, 0xC0C0FF);
     placeOnTab(picCBramp[0], 4680, 1920, 615, 255);
     picCBramp[1] = new ColorBox(page, 0x000080);
@@ -73,13 +83,14 @@ void FrmLayerSymbol::InitCBRenderer() {
     }
     cboCB[0]->setCurrentIndex(0);
     PreviewRows{picCBlegend, lblCBlegend}.clear();
+    cbMessage->hide();
     cmdApply->setEnabled(false);
     cmdOK->setEnabled(false);
     chkCB->setVisible(EditLayer->shapeType() == map::moShapeTypePolygon);
 }
 
 void FrmLayerSymbol::cmdCB_Click() {
-    // A build that did not happen leaves Apply and OK as they were.
+    // A build that made nothing has disabled Apply and OK.
     if (!CreateCBRenderer()) return;
     cmdApply->setEnabled(true);
     cmdOK->setEnabled(true);
@@ -89,11 +100,30 @@ bool FrmLayerSymbol::CreateCBRenderer() {
     if (cboCB[0]->currentText().trimmed().isEmpty() && cboCB[0]->count() > 0) cboCB[0]->setCurrentIndex(0);
     const std::string field = ui::tcvnText(*cboCB[0]);
     if (!LayerRecords) return false;
+    const QString fieldText = ui::fromTcvn(field);
+    const auto noBuild = [this](const QString& why) {
+        cbRenderer = nullptr;
+        fraCB->setTitle(QString());
+        showNoBuild({picCBlegend, lblCBlegend}, cbMessage, why);
+        return false;
+    };
     // A field the layer does not have, or a text field, gives no statistics and no build.
     const auto stats = LayerRecords->CalculateStatistics(field);
-    if (!stats) return false;
-    const auto classes = classCountFromText(cboCB[1]->currentText().toStdString());
-    if (!classes) return false;
+    if (!stats) {
+        return noBuild(LayerRecords->Fields().Item(field).exists()
+                           ? QStringLiteral("The field ") + fieldText + QStringLiteral(" is not numeric.")
+                           : noFieldMessage(field));
+    }
+    const QString countText = cboCB[1]->currentText();
+    const auto classes = classCountFromText(countText.toStdString());
+    if (!classes) {
+        return noBuild(countText.trimmed().isEmpty() ? QStringLiteral("Choose the number of classes.")
+                                                     : QStringLiteral("The number of classes must be a whole number of at least 1."));
+    }
+    // No features, or every value blank: there are no limits to show.
+    if (stats->Count == 0) return noBuild(QStringLiteral("The layer has no values in field ") + fieldText + QStringLiteral("."));
+    // A count above the cap builds the cap: the box shows the count built.
+    if (countText.trimmed() != QString::number(*classes)) showClassCount(*cboCB[1], *classes);
     PreviewRows{picCBlegend, lblCBlegend}.removeAboveTemplate();
     auto renderer = std::make_shared<map::ClassBreaksRenderer>();
     cbRenderer = renderer;
@@ -109,6 +139,7 @@ bool FrmLayerSymbol::CreateCBRenderer() {
 void FrmLayerSymbol::buildCBPreview() {
     const map::ClassBreaksRenderer& r = *cbRenderer;
     fraCB->setTitle(QString::fromStdString(EditLayer->Name).toUpper() + QStringLiteral(" - ") + cboCB[0]->currentText());
+    cbMessage->hide();
     const int breaks = std::min(r.BreakCount(), kMaxPreviewRows - 1);
     auto b = [&r](int i) { return QString::fromStdString(formatLimit(r.Break(i))); };
     PreviewRows rows{picCBlegend, lblCBlegend};
@@ -119,9 +150,8 @@ void FrmLayerSymbol::buildCBPreview() {
 }
 
 void FrmLayerSymbol::picCBramp_Click(int Index) {
-    // Cancel leaves the dialog's colour, and the box takes it all the same.
-    cdlgLayerProp.ShowColor();
-    picCBramp[static_cast<size_t>(Index)]->setColor(cdlgLayerProp.Color);
+    // Cancel leaves the box as it was.
+    if (cdlgLayerProp.ShowColor()) picCBramp[static_cast<size_t>(Index)]->setColor(cdlgLayerProp.Color);
 }
 
 void FrmLayerSymbol::PopulateExistingCB() {
@@ -138,10 +168,7 @@ void FrmLayerSymbol::PopulateExistingCB() {
     cboCB[0]->setCurrentIndex(selected);
     if (selected < 0) cboCB[0]->setEditText(ui::fromTcvn(r.Field));
     // The count is chosen by its text: a count the list lacks shows as text alone.
-    const QString count = QString::number(r.BreakCount() + 1);
-    const int entry = cboCB[1]->findText(count, Qt::MatchExactly);
-    cboCB[1]->setCurrentIndex(entry);
-    if (entry < 0) cboCB[1]->setEditText(count);
+    showClassCount(*cboCB[1], r.BreakCount() + 1);
     chkCB->setChecked(r.Symbol(0).Outline);
     picCBramp[0]->setColor(r.Symbol(0).Color);
     picCBramp[1]->setColor(r.Symbol(r.BreakCount()).Color);

@@ -18,6 +18,8 @@ constexpr const char* kTwips = "landsuiteTwips";
 int px(int twips) { return static_cast<int>(std::lround(twips / 15.0)); }
 }  // namespace
 
+int pixelsOf(int twips) { return px(twips); }
+
 void placeTwips(QWidget* widget, int left, int top, int width, int height) {
     widget->setProperty(kTwips, QRect(left, top, width, height));
     widget->setGeometry(px(left), px(top), std::max(1, px(width)), std::max(1, px(height)));

@@ -22,6 +22,8 @@ void placeTwips(QWidget* widget, int left, int top, int width, int height);
 // Places a control of a tab page at a position in twips within the tab
 // control, whose tabs take the top of it.
 void placeOnTab(QWidget* widget, int left, int top, int width, int height);
+// Twips as the pixels placeTwips gives them.
+int pixelsOf(int twips);
 // The position given to placeTwips; a null rectangle when none was given.
 QRect twipsOf(const QWidget* widget);
 

@@ -23,6 +23,7 @@ void FrmLayerSymbol::buildElevationPanel(QWidget* page) {
     placeTwips(lblZRlegend[0], 480, 200, 2415, 195);
     picZRlegend[0]->hide();
     lblZRlegend[0]->hide();
+    zrMessage = previewMessage(fraZR, 120, 200, 2775);
     const char* captions[] = {"Classes:", "Calculation Type:", "Color ramp:", "Start:", "End:"};
     for (size_t i = 0; i < lblZR.size(); ++i) lblZR[i] = new QLabel(QString::fromLatin1(captions[i]), page);
     placeOnTab(lblZR[0], 3480, 600, 660, 225);
@@ -49,19 +50,25 @@ void FrmLayerSymbol::buildElevationPanel(QWidget* page) {
 
 void FrmLayerSymbol::InitZRenderer() {
     PreviewRows{picZRlegend, lblZRlegend}.clear();
+    zrMessage->hide();
     cmdApply->setEnabled(false);
     cmdOK->setEnabled(false);
 }
 
 void FrmLayerSymbol::cmdZR_Click() {
-    // Without a class count nothing is built, and Apply and OK stay as they were.
+    // A build that made nothing has disabled Apply and OK.
     if (!CreateZRenderer()) return;
     cmdApply->setEnabled(true);
     cmdOK->setEnabled(true);
 }
 
 bool FrmLayerSymbol::CreateZRenderer() {
-    if (!EditLayer || cboZRclasses->currentIndex() < 0) return false;
+    if (!EditLayer) return false;
+    if (cboZRclasses->currentIndex() < 0) {
+        zRenderer = nullptr;
+        showNoBuild({picZRlegend, lblZRlegend}, zrMessage, QStringLiteral("Choose the number of classes."));
+        return false;
+    }
     const auto classes = classCountFromText(cboZRclasses->currentText().toStdString());
     if (!classes || *classes < 2) return false;
     const double floor = EditLayer->Extent().Floor;
@@ -77,6 +84,7 @@ bool FrmLayerSymbol::CreateZRenderer() {
 
 void FrmLayerSymbol::buildZRPreview(bool loaded) {
     const map::ZRenderer& r = *zRenderer;
+    zrMessage->hide();
     const int breaks = std::min(r.BreakCount(), kMaxPreviewRows - 1);
     auto b = [&r](int i) { return QString::fromStdString(formatLimit(r.Break(i))); };
     PreviewRows rows{picZRlegend, lblZRlegend};

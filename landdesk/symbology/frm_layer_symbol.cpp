@@ -22,6 +22,7 @@
 #include "common/ui/tcvn_text.h"
 #include "common/ui/twips.h"
 #include "landdesk/symbology/dialog_widgets.h"
+#include "landdesk/symbology/panel_helpers.h"
 
 namespace land::symbology {
 
@@ -193,6 +194,14 @@ void FrmLayerSymbol::cmdApply_Click() {
     EditLayer->Name = txtLayerName->text().toStdString();
     if (m_host.loadLegend) m_host.loadLegend();
     if (m_host.refreshMap) m_host.refreshMap();
+}
+
+void FrmLayerSymbol::showNoBuild(PreviewRows rows, QLabel* message, const QString& why) {
+    rows.clear();
+    message->setText(why);
+    message->show();
+    cmdApply->setEnabled(false);
+    cmdOK->setEnabled(false);
 }
 
 void FrmLayerSymbol::cmdOK_Click() {

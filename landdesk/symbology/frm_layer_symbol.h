@@ -47,6 +47,7 @@ namespace land::symbology {
 
 class ColorBox;
 class TabControl;
+struct PreviewRows;
 
 // Tab indexes of sstLayerProp.
 enum LayerPropTab : int { kTabSingle = 0, kTabUniqueValues = 1, kTabClasses = 2, kTabStdLabels = 3, kTabAdvLabels = 4, kTabElevation = 5 };
@@ -166,9 +167,13 @@ public:
     QCheckBox* chkUV;
     QGroupBox* fraUVouter;
     QScrollBar* vsbUV;
+    // The part of fraUVouter under its caption: it clips the scrolled rows.
+    QWidget* uvRowsView;
     QFrame* fraUVinner;
     std::vector<ColorBox*> picUV;
     std::vector<QLabel*> lblUV;
+    // Says why the last build made nothing; hidden otherwise (also cbMessage, zrMessage).
+    QLabel* uvMessage;
 
     // Tab 2.
     std::array<QLabel*, 5> lblCB{};
@@ -176,6 +181,7 @@ public:
     QGroupBox* fraCB;
     std::vector<ColorBox*> picCBlegend;
     std::vector<QLabel*> lblCBlegend;
+    QLabel* cbMessage;
     std::array<ColorBox*, 2> picCBramp{};
     QCheckBox* chkCB;
     QPushButton* cmdCB;
@@ -203,6 +209,7 @@ public:
     QGroupBox* fraZR;
     std::vector<ColorBox*> picZRlegend;
     std::vector<QLabel*> lblZRlegend;
+    QLabel* zrMessage;
     std::array<QLabel*, 5> lblZR{};
     QComboBox* cboZRclasses;
     QComboBox* cboZRType;
@@ -227,6 +234,13 @@ private:
 
     // Previews of tabs 1, 2 and 5.
     void buildUVPreview(const std::string& captionField, int innerHeight);
+    // The top of fraUVinner in uvRowsView (twips) at a scroll position.
+    int uvInnerTop(int position) const;
+    // Fits vsbUV to the rows that the view cannot show at once; back to the first row.
+    void fitUVScrollBar();
+    // A build that made nothing: the preview emptied, Apply and OK disabled
+    // (the boxes no longer describe a drawing to apply), and why in `message`.
+    void showNoBuild(PreviewRows rows, QLabel* message, const QString& why);
     void buildCBPreview();
     void buildZRPreview(bool loaded);
     void setLabelFont(const map::Font& font, std::optional<int32_t> color);

@@ -294,7 +294,8 @@ void FrmLayerSymbol::cmdNOL_Click() {
 
 void FrmLayerSymbol::picNOL_Click() {
     if (NolMaskColor != 0xFFFFFF) cdlgLayerProp.Color = NolMaskColor;
-    cdlgLayerProp.ShowColor();
+    // Cancel changes nothing: neither the box, nor the mask colour, nor the tick.
+    if (!cdlgLayerProp.ShowColor()) return;
     picNOL->setColor(cdlgLayerProp.Color);
     NolMaskColor = cdlgLayerProp.Color;
     chkNOL[2]->setChecked(true);

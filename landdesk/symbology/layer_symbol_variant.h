@@ -58,7 +58,7 @@ struct LayerSymbolVariant {
     QString uvResetCaption;    // cmdUV
     QString uvOutlineCaption;  // chkUV
     TwipsRect uvOutlineBox;    // chkUV
-    TwipsRect uvInnerFrame;    // fraUVinner
+    TwipsRect uvInnerFrame;    // fraUVinner (its top follows the scroll bar)
     TwipsRect picture;         // picLayerProp
     // Entries of the class-count box cboCB(1), each a whole number of classes.
     QStringList classCounts;

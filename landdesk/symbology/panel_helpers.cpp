@@ -4,10 +4,26 @@
 
 #include "common/map/map_layer.h"
 #include "common/map/symbol.h"
+#include "common/ui/tcvn_text.h"
 #include "landdesk/symbology/dialog_widgets.h"
 #include "landdesk/symbology/symbology_math.h"
 
 namespace land::symbology {
+
+QLabel* previewMessage(QWidget* frame, int left, int top, int width) {
+    auto* message = new QLabel(frame);
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room for two lines: a long field name wraps instead of being cut.
+    placeTwips(message, left, top, width, 450);
+    message->hide();
+    return message;
+}
+
+QString noFieldMessage(const std::string& field) {
+    if (field.empty()) return QStringLiteral("Choose a field.");
+    return QStringLiteral("The layer has no field ") + ui::fromTcvn(field) + QStringLiteral(".");
+}
 
 int rendererSymbolType(const map::MapLayer& layer) {
     const int shape = layer.shapeType();

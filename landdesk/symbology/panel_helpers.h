@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -18,6 +19,12 @@ class MapLayer;
 namespace land::symbology {
 
 class ColorBox;
+
+// The line of a legend preview that says why a build made nothing: placed in
+// twips within `frame`, word-wrapped, hidden until a build fails.
+QLabel* previewMessage(QWidget* frame, int left, int top, int width);
+// What a preview's message says of a field name (TCVN3 bytes) the layer does not have.
+QString noFieldMessage(const std::string& field);
 
 // Symbol type of a layer's renderer: 0 marker for points and multipoints, 1
 // line, 2 fill for polygons.

@@ -204,9 +204,9 @@ void FrmLayerSymbol::cboSSP_Click(int Index) {
 void FrmLayerSymbol::hsbSSP_Change() { lblSSP[7]->setText(QString::number(hsbSSP->value())); }
 
 void FrmLayerSymbol::picSSP_Click(int Index) {
-    // Cancel leaves the dialog's colour, and the box takes it all the same.
-    cdlgLayerProp.ShowColor();
-    picSSP[static_cast<size_t>(Index)]->setColor(cdlgLayerProp.Color);
+    // The dialog opens on the colour it held last (any panel's). Cancel leaves
+    // the box as it was: it must not take that colour, often black.
+    if (cdlgLayerProp.ShowColor()) picSSP[static_cast<size_t>(Index)]->setColor(cdlgLayerProp.Color);
 }
 
 void FrmLayerSymbol::ApplySingleSymbol() {
@@ -216,6 +216,7 @@ void FrmLayerSymbol::ApplySingleSymbol() {
     const int kind = singleSymbolKind();
     if (kind < 0) return;
     symbol.Color = picSSP[0]->color();
+    const int previousStyle = symbol.Style;
     // A style typed over the box that names none keeps the symbol's style.
     if (cboSSP[0]->currentIndex() >= 0 && cboSSP[0]->currentText() == cboSSP[0]->itemText(cboSSP[0]->currentIndex()))
         symbol.Style = cboSSP[0]->currentIndex();
@@ -223,10 +224,16 @@ void FrmLayerSymbol::ApplySingleSymbol() {
         symbol.Rotation = hsbSSP->value() == 0 ? 0 : 360 - hsbSSP->value();
         symbol.Size = sizeFromText(txtSSP[0]->text(), 5);
         if (symbol.Style == map::moTrueTypeMarker) {
-            symbol.Font.Name = cboSSP[1]->currentText().toStdString();
-            // No character chosen: the symbol keeps its character.
+            // A TrueType marker draws only its character: until one is chosen
+            // (none, or the empty entry of code 0) the symbol keeps the marker
+            // it had, its style, font and character, or the layer would vanish.
             const QString character = cboSSP[2]->currentText();
-            if (!character.isEmpty()) symbol.CharacterIndex = character.at(0).unicode();
+            if (character.isEmpty()) {
+                symbol.Style = previousStyle;
+            } else {
+                symbol.Font.Name = cboSSP[1]->currentText().toStdString();
+                symbol.CharacterIndex = character.at(0).unicode();
+            }
         }
     } else if (kind == map::moLineSymbol) {
         symbol.Size = sizeFromText(txtSSP[0]->text(), 1);

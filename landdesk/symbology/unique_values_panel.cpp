@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -28,7 +29,9 @@ namespace land::symbology {
 
 namespace {
 constexpr int kRowStep = 180;
-}
+// Twips between the edges of the rows' view and the first and the last row.
+constexpr int kRowsMargin = 30;
+}  // namespace
 
 void FrmLayerSymbol::buildUniqueValuesPanel(QWidget* page) {
     lblUVFieldlist = new QLabel(QStringLiteral("Field:"), page);
@@ -56,30 +59,40 @@ void FrmLayerSymbol::buildUniqueValuesPanel(QWidget* page) {
     vsbUV->setRange(0, 32767);
     placeOnTab(vsbUV, 3240, 570, 255, 3480);
     connect(vsbUV, &QScrollBar::valueChanged, this, [this] { vsbUV_Change(); });
-    fraUVinner = new QFrame(fraUVouter);
-    const TwipsRect& inner = m_variant.uvInnerFrame;
-    placeTwips(fraUVinner, inner.left(), inner.top(), inner.width(), inner.height());
+    // The rows scroll inside a view that fills the frame under its caption,
+    // so that they never paint over it, whatever the font's height.
+    uvRowsView = new QWidget(fraUVouter);
+    auto* frameLayout = new QVBoxLayout(fraUVouter);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->addWidget(uvRowsView);
+    fraUVinner = new QFrame(uvRowsView);
     picUV = {new ColorBox(fraUVinner)};
     placeTwips(picUV[0], 100, 200, 255, 200);
     lblUV = {new QLabel(QStringLiteral("Legend label"), fraUVinner)};
     placeTwips(lblUV[0], 480, 195, 1455, 195);
     picUV[0]->hide();
     lblUV[0]->hide();
+    const TwipsRect& inner = m_variant.uvInnerFrame;
+    placeTwips(fraUVinner, inner.left(), uvInnerTop(0), inner.width(), inner.height());
+    uvMessage = previewMessage(uvRowsView, 60, 30, 2775);
 }
 
 void FrmLayerSymbol::InitUVRenderer() {
     cboUV->clear();
     for (int i = 0; i < LayerTableDesc->FieldCount(); ++i) ui::addTcvnItem(*cboUV, LayerTableDesc->FieldName(i));
     cboUV->setCurrentIndex(cboUV->count() > 0 ? 0 : -1);
-    fraUVouter->setTitle(QStringLiteral("Legend Preview"));
+    fraUVouter->setTitle(m_variant.uvFrameCaption);
     PreviewRows{picUV, lblUV}.clear();
+    uvMessage->hide();
     cmdApply->setEnabled(false);
     cmdOK->setEnabled(false);
     chkUV->setVisible(EditLayer->shapeType() == map::moShapeTypePolygon);
 }
 
 void FrmLayerSymbol::cmdUV_Click() {
-    CreateUVRenderer(ui::tcvnText(*cboUV));
+    // Apply and OK follow every build, also one the user declined; a field the
+    // layer does not have emptied the preview and keeps them off.
+    if (!CreateUVRenderer(ui::tcvnText(*cboUV)) && !uvMessage->isHidden()) return;
     cmdApply->setEnabled(true);
     cmdOK->setEnabled(true);
 }
@@ -87,7 +100,13 @@ void FrmLayerSymbol::cmdUV_Click() {
 bool FrmLayerSymbol::CreateUVRenderer(const std::string& fieldName) {
     if (!LayerRecords) return false;
     map::Field field = LayerRecords->Fields().Item(fieldName);
-    if (!field.exists()) return false;
+    if (!field.exists()) {
+        uvRenderer = nullptr;
+        fraUVouter->setTitle(m_variant.uvFrameCaption);
+        showNoBuild({picUV, lblUV}, uvMessage, noFieldMessage(fieldName));
+        fitUVScrollBar();
+        return false;
+    }
     map::Strings values;
     {
         const ui::BusyPointer busy;
@@ -116,26 +135,45 @@ void FrmLayerSymbol::buildUVPreview(const std::string& captionField, int innerHe
     innerHeight = std::min(innerHeight, kMaxPreviewRows * kRowStep + 300);
     PreviewRows rows{picUV, lblUV};
     if (n > 0) rows.showFirst(r.Symbol(0).Color, ui::fromTcvn(r.Value(0)));
+    else rows.clear();  // no values: no row, not the last build's first one
     for (int i = 1; i < n; ++i) rows.add(r.Symbol(i).Color, ui::fromTcvn(r.Value(i)));
     const QRect inner = twipsOf(fraUVinner);
     placeTwips(fraUVinner, inner.left(), inner.top(), inner.width(), twips16(innerHeight));
-    if (n > 18) {
-        vsbUV->setEnabled(true);
-        const QSignalBlocker block(vsbUV);  // the preview does not scroll
-        // 19 values give the maximum -1: the range then runs down to -1, whose
-        // position shows the frame at 400.
-        vsbUV->setMinimum(0);
-        vsbUV->setMaximum(n - 20);
+    uvMessage->hide();
+    fitUVScrollBar();
+}
+
+int FrmLayerSymbol::uvInnerTop(int position) const {
+    const int firstRow = std::min(twipsOf(picUV[0]).top(), twipsOf(lblUV[0]).top());
+    return twips16(kRowsMargin - firstRow - static_cast<long long>(kRowStep) * position);
+}
+
+void FrmLayerSymbol::fitUVScrollBar() {
+    // The view's height follows the frame's caption: lay the frame out first.
+    fraUVouter->layout()->activate();
+    int hiddenRows = 0;
+    if (!picUV[0]->isHidden()) {
+        const QRect first = picUV.front()->geometry() | lblUV.front()->geometry();
+        const QRect last = picUV.back()->geometry() | lblUV.back()->geometry();
+        const int overflow = last.bottom() - first.top() + 1 + 2 * pixelsOf(kRowsMargin) - uvRowsView->height();
+        const int step = pixelsOf(kRowStep);
+        hiddenRows = overflow > 0 ? (overflow + step - 1) / step : 0;
+    }
+    {
+        const QSignalBlocker block(vsbUV);
+        vsbUV->setRange(0, hiddenRows);
         vsbUV->setSingleStep(1);
         vsbUV->setPageStep(10);
-    } else {
-        vsbUV->setEnabled(false);
+        vsbUV->setValue(0);
     }
+    vsbUV->setEnabled(hiddenRows > 0);
+    vsbUV_Change();
 }
 
 void FrmLayerSymbol::vsbUV_Change() {
+    // A step of the scroll bar is a row.
     const QRect inner = twipsOf(fraUVinner);
-    placeTwips(fraUVinner, inner.left(), twips16(200 - 200LL * vsbUV->value()), inner.width(), inner.height());
+    placeTwips(fraUVinner, inner.left(), uvInnerTop(vsbUV->value()), inner.width(), inner.height());
 }
 
 void FrmLayerSymbol::PopulateExistingUV() {

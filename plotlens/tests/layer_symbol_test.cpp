@@ -4,6 +4,7 @@
 // offers loads all the same.
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -85,6 +86,40 @@ TEST_F(LayerSymbolFixture, ApplyFromTheLegendEditorReachesTheLayerLegendAndMap) 
     EXPECT_EQ(renderer->BreakCount(), 2);
     paint();
     EXPECT_GT(form->mapDisp->layerDrawCount(), draws);
+}
+
+TEST_F(LayerSymbolFixture, CancelInTheColourDialogThenOKKeepsTheMapsColours) {
+    addLayer(parcels());
+    const QPoint inside = pixelOf(1050, 2050);
+    const QColor before = paint().pixelColor(inside);
+    ASSERT_NE(before, QColor(Qt::black));
+    whenShown(
+        [this](FrmLayerSymbol& dialog) {
+            script.answerColor(std::nullopt);
+            dialog.picSSP_Click(0);  // the dialog held black
+        },
+        [](FrmLayerSymbol& dialog) { dialog.cmdOK_Click(); });
+    form->legMapDisp_LayerDblClick(0);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(paint().pixelColor(inside), before);
+}
+
+TEST_F(LayerSymbolFixture, TheLegendFrameKeepsTheViewersCaption) {
+    addLayer(parcels());
+    whenShown([](FrmLayerSymbol& dialog) {
+        const QString caption = QStringLiteral("Chú giải");
+        EXPECT_EQ(dialog.fraUVouter->title(), caption);
+        dialog.sstLayerProp->setTab(1);
+        EXPECT_EQ(dialog.fraUVouter->title(), caption);
+        dialog.cboUV->setEditText(QStringLiteral("NOSUCH"));
+        dialog.cmdUV_Click();
+        EXPECT_EQ(dialog.fraUVouter->title(), caption);
+        dialog.cboUV->setCurrentIndex(dialog.cboUV->findText(QStringLiteral("SOTHUA")));
+        dialog.cmdUV_Click();
+        EXPECT_EQ(dialog.fraUVouter->title(), QStringLiteral("THUA - SOTHUA"));
+    });
+    form->legMapDisp_LayerDblClick(0);
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(LayerSymbolFixture, ARendererOfThirteenClassesOrMoreLoadsIntoTheViewersDialog) {

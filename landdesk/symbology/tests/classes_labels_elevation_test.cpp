@@ -58,27 +58,73 @@ TEST_F(ClassBreaks, PreviewRowsReadTheLimits) {
     }
 }
 
-TEST_F(ClassBreaks, ResetWithoutAUsableCountOrFieldDoesNothing) {
-    const struct { const char* field; const char* count; } cases[] = {
-        {"N", ""}, {"N", "0"}, {"N", "-1"}, {"N", "many"}, {"NOSUCH", "5"}, {"V", "5"},
+TEST_F(ClassBreaks, ResetWithoutAUsableCountOrFieldEmptiesThePreviewAndSaysWhy) {
+    const struct { const char* field; const char* count; const char* why; } cases[] = {
+        {"N", "", "Choose the number of classes."},
+        {"N", "0", "The number of classes must be a whole number of at least 1."},
+        {"N", "-1", "The number of classes must be a whole number of at least 1."},
+        {"N", "many", "The number of classes must be a whole number of at least 1."},
+        {"NOSUCH", "5", "The layer has no field NOSUCH."},
+        {"V", "5", "The field V is not numeric."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + "/" + c.count);
-        FrmLayerSymbol& f = classes({1, 2, 3}, QString::fromLatin1(c.count));
+        FrmLayerSymbol& f = classes({1, 2, 3}, QStringLiteral("3"));
+        f.cmdCB_Click();
+        ASSERT_EQ(f.picCBlegend.size(), 3u);
+        EXPECT_TRUE(f.cbMessage->isHidden());
         f.cboCB[0]->setEditText(QString::fromLatin1(c.field));
+        f.cboCB[1]->setEditText(QString::fromLatin1(c.count));
         f.cmdCB_Click();
         EXPECT_EQ(f.cbRenderer, nullptr);
         EXPECT_FALSE(f.cmdApply->isEnabled());
         EXPECT_FALSE(f.cmdOK->isEnabled());
         EXPECT_EQ(f.picCBlegend.size(), 1u);
+        EXPECT_TRUE(f.picCBlegend[0]->isHidden());
+        EXPECT_TRUE(f.lblCBlegend[0]->isHidden());
+        EXPECT_FALSE(f.cbMessage->isHidden());
+        EXPECT_EQ(f.cbMessage->text(), QString::fromLatin1(c.why));
+        EXPECT_EQ(f.fraCB->title(), QString());
+        // A build that works again shows its rows, and the line goes.
+        f.cboCB[0]->setEditText(QStringLiteral("N"));
+        f.cboCB[1]->setEditText(QStringLiteral("2"));
+        f.cmdCB_Click();
+        EXPECT_EQ(f.picCBlegend.size(), 2u);
+        EXPECT_TRUE(f.cbMessage->isHidden());
+        EXPECT_TRUE(f.cmdOK->isEnabled());
+    }
+}
+
+TEST_F(ClassBreaks, ALayerWithoutValuesGetsNoLimits) {
+    const struct { const char* what; std::vector<testing::FixtureRow> rows; } cases[] = {
+        {"no features", {}},
+        {"blank numbers", {{testing::squareWkt(0, 0, 10, 10), {std::string("a")}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeLayer("thua", wkbPolygon, {{"V", OFTString, 20}, {"N", OFTReal, 12, 3}}, c.rows);
+        FrmLayerSymbol& f = open();
+        f.sstLayerProp->setTab(kTabClasses);
+        f.cboCB[0]->setCurrentIndex(1);  // N
+        f.cboCB[1]->setEditText(QStringLiteral("5"));
+        f.cmdCB_Click();
+        EXPECT_TRUE(f.lblCBlegend[0]->isHidden());
+        EXPECT_EQ(f.lblCBlegend.size(), 1u);
+        EXPECT_EQ(f.cbMessage->text(), QStringLiteral("The layer has no values in field N."));
+        EXPECT_FALSE(f.cmdApply->isEnabled());
     }
 }
 
 TEST_F(ClassBreaks, TypedCountsAreCappedAndAnEmptyFieldTakesFeatureID) {
-    FrmLayerSymbol& f = classes({0, 10}, QStringLiteral("100000"));
-    f.cmdCB_Click();
-    EXPECT_EQ(f.cbRenderer->BreakCount(), 179);
-    EXPECT_EQ(f.picCBlegend.size(), 180u);
+    for (const char* typed : {"500", "100000"}) {
+        SCOPED_TRACE(typed);
+        FrmLayerSymbol& f = classes({0, 10}, QString::fromLatin1(typed));
+        f.cmdCB_Click();
+        EXPECT_EQ(f.cbRenderer->BreakCount(), 179);
+        EXPECT_EQ(f.picCBlegend.size(), 180u);
+        EXPECT_EQ(f.cboCB[1]->currentText(), QStringLiteral("180"));  // the count built
+    }
+    FrmLayerSymbol& f = *form;
     f.cboCB[0]->setEditText(QStringLiteral("  "));
     f.cboCB[1]->setEditText(QStringLiteral("8"));
     f.cmdCB_Click();
@@ -87,7 +133,7 @@ TEST_F(ClassBreaks, TypedCountsAreCappedAndAnEmptyFieldTakesFeatureID) {
     EXPECT_EQ(f.cbRenderer->Field, "FeatureID");
     EXPECT_EQ(f.fraCB->title(), QStringLiteral("THUA - FeatureID"));
     EXPECT_EQ(f.picCBlegend.size(), 3u);
-    EXPECT_EQ(f.fraCB->findChildren<QLabel*>().size(), 3);  // no stray rows of the 8
+    EXPECT_EQ(f.fraCB->findChildren<QLabel*>().size(), 3 + 1);  // three rows and the message: no stray rows of the 8
 }
 
 TEST_F(ClassBreaks, ApplyAndReopenRoundTrip) {
@@ -131,16 +177,17 @@ TEST_F(ClassBreaks, ARendererOfFifteenClassesLoadsByItsText) {
     EXPECT_EQ(f.cbRenderer->BreakCount(), 14);
 }
 
-TEST_F(ClassBreaks, RampColourPickerKeepsTheDialogsColour) {
+TEST_F(ClassBreaks, RampColourPickerTakesTheChosenColourAndCancelChangesNothing) {
     FrmLayerSymbol& f = classes({0, 1}, QStringLiteral("2"));
     script.answerColor(0x00FF00);
     f.picCBramp_Click(0);
     script.answerColor(std::nullopt);
     f.picCBramp_Click(1);
     EXPECT_EQ(f.picCBramp[0]->color(), 0x00FF00);
-    EXPECT_EQ(f.picCBramp[1]->color(), 0x00FF00);
+    EXPECT_EQ(f.picCBramp[1]->color(), 0x000080);
     f.cmdCB_Click();
     EXPECT_EQ(f.picCBlegend[0]->color(), 0x00FF00);
+    EXPECT_EQ(f.picCBlegend[1]->color(), 0x000080);
 }
 
 struct Labels : DialogFixture {
@@ -299,6 +346,11 @@ TEST_F(Labels, AdvancedLabelsLoadClampedOptionsAndMask) {
     EXPECT_EQ(f.cboNOL->currentText(), QStringLiteral("MA"));
     EXPECT_EQ(f.NolMaskColor, 0x00FFFF);
     EXPECT_EQ(f.picNOL->color(), 0xFFFFFF);  // MaskLabels off: the box stays
+    script.answerColor(std::nullopt);  // Cancel changes nothing
+    f.picNOL_Click();
+    EXPECT_EQ(f.picNOL->color(), 0xFFFFFF);
+    EXPECT_EQ(f.NolMaskColor, 0x00FFFF);
+    EXPECT_FALSE(f.chkNOL[2]->isChecked());
     script.answerColor(0xFF00FF);
     f.picNOL_Click();
     EXPECT_EQ(script.lastColor(), 0x00FFFF);
@@ -355,11 +407,14 @@ TEST_F(Elevation, ClassesStepFromTheLowestZ) {
     FrmLayerSymbol& f = open();
     f.sstLayerProp->setTab(kTabElevation);
     EXPECT_FALSE(f.cmdApply->isEnabled());
-    f.cmdZR_Click();  // no class count chosen: nothing
+    f.cmdZR_Click();  // no class count chosen: nothing, and the panel says why
     EXPECT_EQ(f.zRenderer, nullptr);
     EXPECT_FALSE(f.cmdApply->isEnabled());
+    EXPECT_EQ(f.zrMessage->text(), QStringLiteral("Choose the number of classes."));
+    EXPECT_FALSE(f.zrMessage->isHidden());
     f.cboZRclasses->setCurrentIndex(3);  // 5
     f.cmdZR_Click();
+    EXPECT_TRUE(f.zrMessage->isHidden());
     EXPECT_EQ(rowTexts(f.lblZRlegend), (QStringList{"Less Than 351.00", "351.00 - 702.00", "702.00 - 1053.00",
                                                     "1053.00 - 1404.00", "Greater Than 1404.00"}));
     EXPECT_EQ(twipsOf(f.picZRlegend[4]).top(), 200 + 4 * 180);

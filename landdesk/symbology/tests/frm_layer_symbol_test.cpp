@@ -2,6 +2,7 @@
 // Apply, OK and Cancel, and the viewer's variant.
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,7 +138,9 @@ TEST_F(Shell, ViewerVariantHasItsOwnCaptionsListsAndFiveClasses) {
     EXPECT_EQ(f.sstLayerProp->TabCaption(2), QStringLiteral("Khoảng"));
     EXPECT_EQ(f.cmdLandUse, nullptr);
     EXPECT_EQ(f.cmdUV->text(), QStringLiteral("Đặt lại chú giải"));
-    EXPECT_EQ(twipsOf(f.fraUVinner).top(), 200);
+    EXPECT_EQ(twipsOf(f.fraUVinner).left(), 30);
+    f.sstLayerProp->setTab(kTabUniqueValues);
+    EXPECT_EQ(f.fraUVouter->title(), QStringLiteral("Chú giải"));
     ASSERT_EQ(f.cboCB[1]->count(), 11);
     EXPECT_EQ(f.cboCB[1]->itemText(0), QStringLiteral("2"));
     f.sstLayerProp->setTab(kTabClasses);

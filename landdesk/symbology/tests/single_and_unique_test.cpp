@@ -115,15 +115,60 @@ TEST_F(SingleSymbol, SizesFromTextAndFillOutlines) {
     EXPECT_EQ(open().txtSSP[0]->text(), QStringLiteral("1"));
 }
 
-TEST_F(SingleSymbol, ColourBoxTakesTheDialogsColourEvenOnCancel) {
+TEST_F(SingleSymbol, CancelInTheColourDialogLeavesTheBoxAndTheLayersColour) {
     squares({"a"});
+    layer->Symbol()->Color = 0x3366CC;
+    layer->Symbol()->OutlineColor = 0x0000AA;
     FrmLayerSymbol& f = open();
     script.answerColor(0x112233);
-    f.picSSP_Click(0);
-    EXPECT_EQ(f.picSSP[0]->color(), 0x112233);
-    script.answerColor(std::nullopt);  // Cancel: the colour the dialog last held
     f.picSSP_Click(1);
     EXPECT_EQ(f.picSSP[1]->color(), 0x112233);
+    script.answerColor(std::nullopt);  // the dialog holds 0x112233 now
+    f.picSSP_Click(0);
+    EXPECT_EQ(f.picSSP[0]->color(), 0x3366CC);
+    EXPECT_EQ(script.lastColor(), 0x112233);  // it opened on the colour it held last
+
+    // A new dialog holds black: Cancel and OK keep the layer's colours.
+    FrmLayerSymbol& g = open();
+    script.answerColor(std::nullopt);
+    g.picSSP_Click(0);
+    script.answerColor(std::nullopt);
+    g.picSSP_Click(1);
+    g.cmdOK_Click();
+    EXPECT_EQ(layer->Symbol()->Color, 0x3366CC);
+    EXPECT_EQ(layer->Symbol()->OutlineColor, 0x0000AA);
+}
+
+TEST_F(SingleSymbol, ATrueTypeMarkerWithoutACharacterKeepsThePreviousMarker) {
+    points();
+    script.setScreenFonts({QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")});
+    const map::Symbol before = *layer->Symbol();
+    ASSERT_NE(before.Style, map::moTrueTypeMarker);
+    FrmLayerSymbol& f = open();
+    f.cboSSP[0]->setCurrentIndex(map::moTrueTypeMarker);
+    f.cboSSP_Click(0);  // a font chosen, no character yet
+    f.txtSSP[0]->setText(QStringLiteral("9"));
+    const struct { const char* what; int character; } unchosen[] = {{"no entry", -1}, {"the empty entry of code 0", 0}};
+    for (const auto& c : unchosen) {
+        SCOPED_TRACE(c.what);
+        f.cboSSP[2]->setCurrentIndex(c.character);
+        f.cmdApply_Click();
+        EXPECT_EQ(layer->Symbol()->Style, before.Style);
+        EXPECT_EQ(layer->Symbol()->Font, before.Font);
+        EXPECT_EQ(layer->Symbol()->CharacterIndex, before.CharacterIndex);
+        EXPECT_EQ(layer->Symbol()->Size, 9);  // the rest of the panel applies
+    }
+    f.cboSSP[2]->setCurrentIndex(66);
+    f.cmdApply_Click();
+    EXPECT_EQ(layer->Symbol()->Style, map::moTrueTypeMarker);
+    EXPECT_EQ(layer->Symbol()->Font.Name, "DejaVu Sans");
+    EXPECT_EQ(layer->Symbol()->CharacterIndex, 66);
+    // Another font, its character not chosen yet: the marker drawn stays.
+    f.cboSSP[1]->setCurrentIndex(1);
+    f.cboSSP_Click(1);
+    f.cmdApply_Click();
+    EXPECT_EQ(layer->Symbol()->Font.Name, "DejaVu Sans");
+    EXPECT_EQ(layer->Symbol()->CharacterIndex, 66);
 }
 
 struct UniqueValues : DialogFixture {
@@ -141,22 +186,44 @@ struct UniqueValues : DialogFixture {
         f.cmdUV_Click();
         return f;
     }
+
+    // Where a widget of the preview lies in the view that clips the rows (pixels).
+    static int topIn(const FrmLayerSymbol& f, const QWidget* w) { return w->mapTo(f.uvRowsView, QPoint(0, 0)).y(); }
+    static int bottomIn(const FrmLayerSymbol& f, const QWidget* w) { return topIn(f, w) + w->height(); }
+
+    // The preview's rows as the user sees them: clipped under the frame's
+    // caption, which no row paints over; every row shown at once, or a scroll
+    // bar whose range ends with the last row at the bottom of the frame.
+    void expectRowsScrollWithinTheFrame(FrmLayerSymbol& f) {
+        f.show();
+        QGroupBox& frame = *f.fraUVouter;
+        const int captionBottom = f.uvRowsView->mapTo(&frame, QPoint(0, 0)).y();
+        EXPECT_GE(captionBottom, frame.fontMetrics().height());
+        EXPECT_EQ(f.vsbUV->value(), 0);
+        EXPECT_GE(topIn(f, f.picUV[0]), 0);
+        const QImage atStart = frame.grab().toImage();
+        f.vsbUV->setValue(f.vsbUV->maximum());
+        const int lastBottom = std::max(bottomIn(f, f.picUV.back()), bottomIn(f, f.lblUV.back()));
+        EXPECT_LE(lastBottom, f.uvRowsView->height());
+        EXPECT_EQ(f.vsbUV->isEnabled(), f.vsbUV->maximum() > 0);
+        if (f.vsbUV->isEnabled()) {
+            EXPECT_GT(lastBottom, f.uvRowsView->height() - 12);  // no empty row below the last
+        }
+        const QImage atEnd = frame.grab().toImage();
+        const QRect caption(0, 0, frame.width(), captionBottom);
+        EXPECT_EQ(atStart.copy(caption), atEnd.copy(caption));
+    }
 };
 
-TEST_F(UniqueValues, PreviewRowsHeightAndScrollBarFollowTheCount) {
-    const struct { int n; int height; bool scroll; int max; } cases[] = {
-        {1, 430, false, 0}, {18, 18 * 180 + 250, false, 0}, {19, 19 * 180 + 250, true, -1},
-        {20, 20 * 180 + 250, true, 0}, {25, 25 * 180 + 250, true, 5}, {180, 32650, true, 160},
+TEST_F(UniqueValues, PreviewRowsAndHeightFollowTheCount) {
+    const struct { int n; int height; } cases[] = {
+        {1, 430}, {18, 18 * 180 + 250}, {19, 19 * 180 + 250}, {180, 32650},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
         FrmLayerSymbol& f = build(c.n);
         ASSERT_EQ(static_cast<int>(f.picUV.size()), c.n);
         EXPECT_EQ(twipsOf(f.fraUVinner).height(), c.height);
-        EXPECT_EQ(f.vsbUV->isEnabled(), c.scroll);
-        if (c.scroll) {
-            EXPECT_EQ(f.vsbUV->maximum(), c.max);
-        }
         EXPECT_EQ(twipsOf(f.picUV.back()).top(), 200 + 180 * (c.n - 1));
         EXPECT_EQ(f.lblUV.back()->text(), QString::fromStdString("v" + std::to_string(c.n - 1)));
         EXPECT_EQ(f.fraUVouter->title(), QStringLiteral("THUA - V"));
@@ -164,9 +231,19 @@ TEST_F(UniqueValues, PreviewRowsHeightAndScrollBarFollowTheCount) {
         EXPECT_GT(script.busyShown(), 0);  // the scan ran under the busy pointer
         EXPECT_EQ(script.busyDepth(), 0);
     }
-    // Scrolling moves the rows 200 twips a step.
+}
+
+TEST_F(UniqueValues, RowsScrollInsideTheFrameDownToTheLastRow) {
+    for (const int n : {1, 17, 18, 19, 25, 100, 180}) {
+        SCOPED_TRACE(n);
+        FrmLayerSymbol& f = build(n);
+        expectRowsScrollWithinTheFrame(f);
+    }
+    // A step of the scroll bar moves the rows one row.
+    form->vsbUV->setValue(0);
+    const int top = twipsOf(form->fraUVinner).top();
     form->vsbUV->setValue(3);
-    EXPECT_EQ(twipsOf(form->fraUVinner).top(), 200 - 600);
+    EXPECT_EQ(twipsOf(form->fraUVinner).top(), top - 3 * 180);
 }
 
 TEST_F(UniqueValues, MoreThanAHundredValuesAskFirst) {
@@ -191,13 +268,27 @@ TEST_F(UniqueValues, MoreThanAHundredValuesAskFirst) {
     EXPECT_EQ(layer->Renderer(), nullptr);
 }
 
-TEST_F(UniqueValues, AFieldNameThatIsNoFieldBuildsNothing) {
+TEST_F(UniqueValues, AFieldNameThatIsNoFieldEmptiesThePreviewAndSaysWhy) {
     FrmLayerSymbol& f = build(4);
-    auto before = f.uvRenderer;
+    EXPECT_TRUE(f.uvMessage->isHidden());
     f.cboUV->setEditText(QStringLiteral("NOSUCH' OR 1=1"));
     f.cmdUV_Click();
-    EXPECT_EQ(f.uvRenderer, before);
+    EXPECT_EQ(f.uvRenderer, nullptr);
+    EXPECT_EQ(f.picUV.size(), 1u);
+    EXPECT_TRUE(f.picUV[0]->isHidden());
+    EXPECT_TRUE(f.lblUV[0]->isHidden());
+    EXPECT_FALSE(f.cmdApply->isEnabled());
+    EXPECT_FALSE(f.cmdOK->isEnabled());
+    EXPECT_FALSE(f.uvMessage->isHidden());
+    EXPECT_EQ(f.uvMessage->text(), QStringLiteral("The layer has no field NOSUCH' OR 1=1."));
+    EXPECT_EQ(f.fraUVouter->title(), QStringLiteral("Legend Preview"));
+    // A build on a field of the layer shows its rows, and the line goes.
+    f.cboUV->setCurrentIndex(0);
+    f.cmdUV_Click();
     EXPECT_EQ(f.picUV.size(), 4u);
+    EXPECT_TRUE(f.uvMessage->isHidden());
+    EXPECT_TRUE(f.cmdApply->isEnabled());
+    EXPECT_TRUE(f.cmdOK->isEnabled());
 }
 
 TEST_F(UniqueValues, FewerValuesLeaveNoStrayRows) {
@@ -262,9 +353,8 @@ TEST_F(UniqueValues, LoadOfMoreValuesThanThePreviewShowsIsCapped) {
     FrmLayerSymbol& f = open();
     EXPECT_EQ(static_cast<int>(f.picUV.size()), 180);
     EXPECT_EQ(twipsOf(f.fraUVinner).height(), 32700);
-    EXPECT_EQ(f.vsbUV->maximum(), 160);
-    f.vsbUV->setValue(160);
-    EXPECT_EQ(twipsOf(f.fraUVinner).top(), 200 - 32000);
+    expectRowsScrollWithinTheFrame(f);
+    EXPECT_EQ(f.lblUV.back()->text(), QStringLiteral("x179"));
 }
 
 struct LandUse : DialogFixture {
@@ -338,6 +428,8 @@ TEST_F(LandUse, ALayerWithoutKH2003OrATableChangesNothing) {
     f.cmdLandUse_Click();
     EXPECT_EQ(layer->Renderer(), nullptr);
     EXPECT_EQ(f.uvRenderer, nullptr);
+    EXPECT_FALSE(f.cmdOK->isEnabled());
+    EXPECT_EQ(f.uvMessage->text(), QStringLiteral("The layer has no field KH2003."));
 
     parcels({"LUC"});
     ASSERT_TRUE(colours.Execute("DROP TABLE Mdsd2003"));

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include "common/map/value_map_renderer.h"
+#include "common/ui/color.h"
 #include "landdesk/symbology/dialog_widgets.h"
 #include "landdesk/symbology/frm_layer_symbol.h"
 #include "landdesk/workspace/tests/frm_main_fixture.h"
@@ -28,7 +29,52 @@ struct LayerSymbolFromMain : test::FrmMainFixture {
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     }
     symbology::FrmLayerSymbol* dialog() { return forms().frmLayerSymbol.get(); }
+    // The map window's pixel of a map point.
+    QPoint pixelOf(double x, double y) {
+        auto [tx, ty] = twips(x, y);
+        return QPoint(qRound(tx / 15), qRound(ty / 15));
+    }
+    // How many pixels of the map show `color`.
+    int pixelsOf(const QColor& color) {
+        const QImage image = paint();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == color;
+        return n;
+    }
 };
+
+TEST_F(LayerSymbolFromMain, CancelInTheColourDialogThenOKKeepsTheMapsColours) {
+    form->openFiles({QString::fromStdString(parcels())});
+    const QPoint inside = pixelOf(1050, 2050);
+    const QColor before = paint().pixelColor(inside);
+    ASSERT_NE(before, QColor(Qt::black));
+    doubleClickLegend(0);
+    symbology::FrmLayerSymbol* d = dialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->sstLayerProp->Tab(), symbology::kTabSingle);
+    script.answerColor(std::nullopt);
+    d->picSSP_Click(0);  // the dialog held black
+    d->cmdOK_Click();
+    QApplication::processEvents();
+    EXPECT_EQ(paint().pixelColor(inside), before);
+}
+
+TEST_F(LayerSymbolFromMain, ATrueTypeMarkerWithoutACharacterLeavesThePointsDrawn) {
+    form->openFiles({QString::fromStdString(points())});
+    const auto layer = form->MapMain->Layers().Item(0);
+    const QColor marker = ui::toQColor(layer->Symbol()->Color);
+    const int drawn = pixelsOf(marker);
+    ASSERT_GT(drawn, 0);
+    doubleClickLegend(0);
+    symbology::FrmLayerSymbol* d = dialog();
+    ASSERT_NE(d, nullptr);
+    d->cboSSP[0]->setCurrentIndex(map::moTrueTypeMarker);
+    d->cboSSP_Click(0);  // a font, no character
+    d->cmdOK_Click();
+    QApplication::processEvents();
+    EXPECT_EQ(pixelsOf(marker), drawn);
+}
 
 TEST_F(LayerSymbolFromMain, LegendDoubleClickOpensOneDialogOnTheClickedLayer) {
     form->openFiles({QString::fromStdString(parcels()), QString::fromStdString(points())});
