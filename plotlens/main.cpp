@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include "common/ui/form_font.h"
 #include "plotlens/frm_main.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KoRAD View Application"));
+    land::ui::useFormFont();
     auto* window = new land::lens::FrmMain;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();

@@ -253,7 +253,7 @@ void FrmLayerSymbol::buildAdvLabelsPanel(QWidget* page) {
     const char* options[] = {"Place on", "Place above", "Place below"};
     for (size_t i = 0; i < optNOL.size(); ++i) {
         optNOL[i] = new QRadioButton(QString::fromLatin1(options[i]), fraNOL[0]);
-        placeTwips(optNOL[i], 120, 360 + 360 * static_cast<int>(i), 1215, 255);
+        placeTwips(optNOL[i], 120, 360 + 360 * static_cast<int>(i), 1275, 255);
     }
     optNOL[0]->setChecked(true);
     fraNOL[1] = new QGroupBox(QStringLiteral("Label height in map units"), page);

@@ -37,7 +37,7 @@ LayerSymbolVariant LayerSymbolVariant::landdesk() {
     v.uvResetCaption = QStringLiteral("Reset legend");
     v.uvOutlineCaption = QStringLiteral("Draw outlines?");
     v.uvOutlineBox = TwipsRect(3960, 3720, 1455, 255);
-    v.uvInnerFrame = TwipsRect(120, 360, 2055, 735);
+    v.uvInnerFrame = TwipsRect(120, 360, 2835, 735);
     v.picture = TwipsRect(840, 5880, 3015, 1095);
     for (int n = 1; n <= 12; ++n) v.classCounts << QString::number(n);
     v.newClassCountEntry = -1;
@@ -53,7 +53,7 @@ LayerSymbolVariant LayerSymbolVariant::plotlens() {
     v.uvResetCaption = QStringLiteral("Đặt lại chú giải");
     v.uvOutlineCaption = QStringLiteral("Vẽ đường bao");
     v.uvOutlineBox = TwipsRect(3840, 2445, 1455, 255);
-    v.uvInnerFrame = TwipsRect(30, 200, 2055, 735);
+    v.uvInnerFrame = TwipsRect(30, 200, 2835, 735);
     v.picture = TwipsRect(720, 5880, 3015, 1095);
     v.classCounts.clear();
     for (int n = 2; n <= 12; ++n) v.classCounts << QString::number(n);

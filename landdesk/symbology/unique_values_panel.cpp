@@ -69,7 +69,8 @@ void FrmLayerSymbol::buildUniqueValuesPanel(QWidget* page) {
     picUV = {new ColorBox(fraUVinner)};
     placeTwips(picUV[0], 100, 200, 255, 200);
     lblUV = {new QLabel(QStringLiteral("Legend label"), fraUVinner)};
-    placeTwips(lblUV[0], 480, 195, 1455, 195);
+    // As wide as the frame allows: the rows show data values (owners' names).
+    placeTwips(lblUV[0], 480, 195, 2295, 195);
     picUV[0]->hide();
     lblUV[0]->hide();
     const TwipsRect& inner = m_variant.uvInnerFrame;

@@ -3,11 +3,13 @@
 
 #include <QApplication>
 
+#include "common/ui/form_font.h"
 #include "landdesk/workspace/frm_main.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Landdesk"));
+    land::ui::useFormFont();
     QApplication::setApplicationVersion(QStringLiteral(LANDDESK_VERSION));
     auto* window = new land::desk::FrmMain;
     window->setAttribute(Qt::WA_DeleteOnClose);

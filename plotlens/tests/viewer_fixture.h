@@ -17,6 +17,7 @@
 #include "common/map/legend.h"
 #include "common/map/map.h"
 #include "common/testing/fixture_shapefile.h"
+#include "common/ui/form_font.h"
 #include "common/ui/scripted_dialogs.h"
 #include "plotlens/frm_main.h"
 #include "plotlens/program_folder.h"
@@ -30,6 +31,7 @@ inline QApplication& app() {
     static QApplication* instance = [] {
         auto* a = new QApplication(argc, argv);
         QApplication::setApplicationName(QStringLiteral("KoRAD View Application"));
+        ui::useFormFont();
         return a;
     }();
     return *instance;

@@ -2,11 +2,13 @@
 // stand in.
 #include <QApplication>
 
+#include "common/ui/form_font.h"
 #include "tools/housetag/form1.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Housetag"));
+    land::ui::useFormFont();
     land::housetag::Form1 form;
     form.show();
     return QApplication::exec();

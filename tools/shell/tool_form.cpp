@@ -14,6 +14,7 @@
 #include "common/map/data_connection.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/form_font.h"
 #include "common/ui/twips.h"
 
 namespace land::tools {
@@ -37,9 +38,7 @@ ToolForm::ToolForm(const QString& caption, int widthTwips, int heightTwips, QWid
     // The controls' places were laid out for the outer size: the client area
     // takes the whole of it, so that the lowest buttons are not cut off.
     setFixedSize(px(widthTwips), px(heightTwips));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    setFont(font);
+    setFont(ui::formFont());
     setSizeGripEnabled(false);
 }
 
@@ -65,8 +64,7 @@ QLabel* ToolForm::addLabel(const char* name, const QString& text, int left, int 
 
 QLabel* ToolForm::addPathLabel(const char* name, const char* color, int left, int top, int width, int height) {
     QLabel* label = addLabel(name, QString(), left, top, width, height);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
+    QFont font = ui::formFont();
     font.setBold(true);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1").arg(QString::fromLatin1(color)));

@@ -66,7 +66,7 @@ protected:
     QPushButton* addButton(const char* name, const QString& caption, int left, int top, int width, int height, bool enabled = true);
     // A label sized to its text (width 0) or of the given size.
     QLabel* addLabel(const char* name, const QString& text, int left, int top, int width = 0, int height = 0);
-    // A path label: bold "MS Sans Serif" 8.25 in `color`, sized to its text.
+    // A path label: the form font in bold, in `color`, sized to its text.
     QLabel* addPathLabel(const char* name, const char* color, int left, int top, int width = 0, int height = 0);
     QLineEdit* addTextBox(const char* name, const QString& text, int left, int top, int width, int height);
     QProgressBar* addProgressBar(int left, int top, int width, int height);

@@ -1,8 +1,10 @@
 #pragma once
 // The one QApplication of a test program, made on first use (tests run under
-// the offscreen platform).
+// the offscreen platform), with the form font as the programs have it.
 
 #include <QApplication>
+
+#include "common/ui/form_font.h"
 
 namespace land::ui::testing {
 
@@ -13,6 +15,7 @@ inline QApplication& testApp() {
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Landsuite"));
+        useFormFont();
         return a;
     }();
     return *app;

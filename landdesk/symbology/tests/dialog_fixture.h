@@ -15,6 +15,7 @@
 #include "common/map/map_layer.h"
 #include "common/testing/fixture_shapefile.h"
 #include "common/testing/temp_dir.h"
+#include "common/ui/form_font.h"
 #include "common/ui/scripted_dialogs.h"
 #include "landdesk/symbology/frm_layer_symbol.h"
 
@@ -24,7 +25,11 @@ inline QApplication& app() {
     static int argc = 1;
     static char name[] = "landsymbology_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
+    static QApplication* instance = [] {
+        auto* a = new QApplication(argc, argv);
+        ui::useFormFont();
+        return a;
+    }();
     return *instance;
 }
 

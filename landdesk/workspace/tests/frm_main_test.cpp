@@ -275,7 +275,8 @@ TEST_F(FrmMainFixture, ErrorParcelsAreOutlinedInRedAndLabelsDrawn) {
     int changed = 0;
     for (int dx = -20; dx <= 20; ++dx)
         for (int dy = -8; dy <= 8; ++dy) changed += pixel(marked, 1050 + dx, 2050 + dy) != pixel(plain, 1050 + dx, 2050 + dy);
-    EXPECT_GT(changed, 10);
+    // A label of one thin digit in the window's font ("1").
+    EXPECT_GT(changed, 5);
 }
 
 TEST_F(FrmMainFixture, ChoosingALayerInTheBoxUnticksTheLabels) {

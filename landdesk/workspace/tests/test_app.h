@@ -1,10 +1,12 @@
 #pragma once
 // The Qt application of the window tests (offscreen platform, set by the test
 // environment), created once per test program, with Landdesk's name and
-// version as main() sets them.
+// version and the form font as main() sets them.
 
 #include <QApplication>
 #include <QTemporaryDir>
+
+#include "common/ui/form_font.h"
 
 namespace land::desk::test {
 
@@ -16,6 +18,7 @@ inline QApplication& app() {
         auto* a = new QApplication(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Landdesk"));
         QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+        ui::useFormFont();
         return a;
     }();
     return *instance;
