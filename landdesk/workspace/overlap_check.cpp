@@ -200,8 +200,9 @@ enum class Where { Outside, Inside, SameWay, OtherWay, Undecided };
 // without being on it.
 Where classify(Pt a, Pt b, Pt direction, const Rings& rings) {
     const Pt m{(a.x + b.x) / 2, (a.y + b.y) / 2};
-    // A piece within a rounding of a corner lies on both its edges; either
-    // answer changes the area by no more than a rounding.
+    // A piece no longer than the rounding lies on both edges of a corner it
+    // sits at; either answer moves the area by less than 1e-8 m times its
+    // distance from the origin, far below the report's 0.01 m².
     const Pt ab = sub(b, a);
     const bool tiny = ab.x * ab.x + ab.y * ab.y <= kOnBoundary * kOnBoundary;
     bool inside = false;
