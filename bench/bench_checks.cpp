@@ -3,10 +3,14 @@
 //   BM_OverlapCheck/N   parcels.shp against parcels2.shp, tolerance 0.1 m²,
 //                       on every core (compare BM_GeosFloor of bench_map_data)
 //   BM_OverlapCheckOneThread/N  the same on one thread
+//   BM_OverlapCheckRepeated/N   the same files with a vertex repeated in every
+//                       third ring, as many users' files have them
 //   BM_DatabaseCheck/N  duplicate and incomplete parcels of parcels.shp
 //   BM_KoradExport/N    TD<code> from moren-parcels.shp
 
 #include <benchmark/benchmark.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -27,8 +31,63 @@ using namespace land;
 using land::bench::communeFolder;
 using land::bench::openLayer;
 
-void overlapCheck(benchmark::State& state, int threads) {
-    const fs::path dir = communeFolder(static_cast<int>(state.range(0)), state);
+// Repeats the second point of every third ring of `g`, counting rings along `ring`.
+void repeatVertices(OGRGeometry* g, long& ring) {
+    if (auto* polygon = dynamic_cast<OGRPolygon*>(g)) {
+        for (auto* r : *polygon)
+            if (ring++ % 3 == 2 && r->getNumPoints() > 2) {
+                OGRLineString points(*r);
+                r->empty();
+                for (int i = 0; i < points.getNumPoints(); ++i) {
+                    r->addPoint(points.getX(i), points.getY(i));
+                    if (i == 1) r->addPoint(points.getX(i), points.getY(i));
+                }
+            }
+    } else if (auto* parts = dynamic_cast<OGRGeometryCollection*>(g)) {
+        for (auto* part : *parts) repeatVertices(part, ring);
+    }
+}
+
+// `name`.shp of `dir` copied into `to` with a vertex repeated in every third
+// ring; false when it cannot be written.
+bool writeRepeated(const fs::path& dir, const char* name, const fs::path& to) {
+    GDALAllRegister();
+    const char* open[] = {"ENCODING=", nullptr};
+    GDALDatasetUniquePtr source(
+        GDALDataset::Open((dir / (std::string(name) + ".shp")).c_str(), GDAL_OF_VECTOR, nullptr, open, nullptr));
+    auto* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    if (!source || !driver) return false;
+    GDALDatasetUniquePtr target(driver->Create((to / (std::string(name) + ".shp")).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    if (!target) return false;
+    OGRLayer* in = source->GetLayer(0);
+    const char* create[] = {"ENCODING=", nullptr};
+    OGRLayer* out = target->CreateLayer(name, nullptr, in->GetGeomType(), const_cast<char**>(create));
+    if (!out) return false;
+    for (int i = 0; i < in->GetLayerDefn()->GetFieldCount(); ++i)
+        if (out->CreateField(in->GetLayerDefn()->GetFieldDefn(i)) != OGRERR_NONE) return false;
+    long ring = 0;
+    for (auto& feature : *in) {
+        OGRFeatureUniquePtr copy(OGRFeature::CreateFeature(out->GetLayerDefn()));
+        copy->SetFrom(feature.get());
+        if (OGRGeometry* g = copy->GetGeometryRef()) repeatVertices(g, ring);
+        if (out->CreateFeature(copy.get()) != OGRERR_NONE) return false;
+    }
+    return true;
+}
+
+void overlapCheck(benchmark::State& state, int threads, bool repeated = false) {
+    fs::path dir = communeFolder(static_cast<int>(state.range(0)), state);
+    if (repeated) {
+        const fs::path to = dir / "repeated";
+        if (!fs::exists(to / "parcels2.shp")) {
+            fs::create_directories(to);
+            if (!writeRepeated(dir, "parcels", to) || !writeRepeated(dir, "parcels2", to)) {
+                state.SkipWithError("the parcel files with repeated vertices cannot be written");
+                return;
+            }
+        }
+        dir = to;
+    }
     auto first = openLayer(dir, "parcels");
     auto second = openLayer(dir, "parcels2");
     if (!first || !second) {
@@ -50,6 +109,9 @@ void overlapCheck(benchmark::State& state, int threads) {
 
 void BM_OverlapCheck(benchmark::State& state) { overlapCheck(state, 0); }
 BENCHMARK(BM_OverlapCheck)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OverlapCheckRepeated(benchmark::State& state) { overlapCheck(state, 0, true); }
+BENCHMARK(BM_OverlapCheckRepeated)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OverlapCheckOneThread(benchmark::State& state) { overlapCheck(state, 1); }
 BENCHMARK(BM_OverlapCheckOneThread)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();

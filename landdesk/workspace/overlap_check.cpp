@@ -123,38 +123,62 @@ struct Pt {
 // Closed rings (last point repeats the first), each with the interior on its left.
 using Rings = std::vector<std::vector<Pt>>;
 
-bool readRing(GEOSContextHandle_t ctx, const GEOSGeometry* ring, bool interiorLeftIsCcw, Rings& out) {
-    const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(ctx, ring);
-    unsigned n = 0;
-    if (!seq || !GEOSCoordSeq_getSize_r(ctx, seq, &n)) return false;
-    if (n < 4) return true;
-    std::vector<Pt> pts(n);
-    for (unsigned i = 0; i < n; ++i)
-        if (!GEOSCoordSeq_getXY_r(ctx, seq, i, &pts[i].x, &pts[i].y)) return false;
-    char ccw = 0;
-    if (!GEOSCoordSeq_isCCW_r(ctx, seq, &ccw)) return false;
-    if ((ccw != 0) != interiorLeftIsCcw) std::reverse(pts.begin(), pts.end());
-    out.push_back(std::move(pts));
-    return true;
-}
+// Reads the rings of polygonal geometries relative to the first point read,
+// so that the products keep their digits, and without repeated points: files
+// often hold the same point twice in a row, and GEOS accepts it, but an edge
+// of no length has no direction to cut or classify by. Points are compared
+// after the shift, which may merge two that differed in the last bit. A ring
+// left with no area is dropped.
+class RingReader {
+public:
+    explicit RingReader(GEOSContextHandle_t ctx) : m_ctx(ctx) {}
 
-// The rings of a Polygon or MultiPolygon: outer rings counter-clockwise, holes clockwise.
-bool readRings(GEOSContextHandle_t ctx, const GEOSGeometry* g, Rings& out) {
-    const int type = GEOSGeomTypeId_r(ctx, g);
-    if (type == GEOS_MULTIPOLYGON) {
-        const int parts = GEOSGetNumGeometries_r(ctx, g);
-        for (int i = 0; i < parts; ++i)
-            if (!readRings(ctx, GEOSGetGeometryN_r(ctx, g, i), out)) return false;
+    // The rings of a Polygon or MultiPolygon: outer rings counter-clockwise,
+    // holes clockwise. False for any other geometry or when GEOS fails.
+    bool read(const GEOSGeometry* g, Rings& out) {
+        const int type = GEOSGeomTypeId_r(m_ctx, g);
+        if (type == GEOS_MULTIPOLYGON) {
+            const int parts = GEOSGetNumGeometries_r(m_ctx, g);
+            for (int i = 0; i < parts; ++i)
+                if (!read(GEOSGetGeometryN_r(m_ctx, g, i), out)) return false;
+            return true;
+        }
+        if (type != GEOS_POLYGON) return false;
+        if (GEOSisEmpty_r(m_ctx, g) == 1) return true;
+        if (!readRing(GEOSGetExteriorRing_r(m_ctx, g), true, out)) return false;
+        const int holes = GEOSGetNumInteriorRings_r(m_ctx, g);
+        for (int i = 0; i < holes; ++i)
+            if (!readRing(GEOSGetInteriorRingN_r(m_ctx, g, i), false, out)) return false;
         return true;
     }
-    if (type != GEOS_POLYGON) return false;
-    if (GEOSisEmpty_r(ctx, g) == 1) return true;
-    if (!readRing(ctx, GEOSGetExteriorRing_r(ctx, g), true, out)) return false;
-    const int holes = GEOSGetNumInteriorRings_r(ctx, g);
-    for (int i = 0; i < holes; ++i)
-        if (!readRing(ctx, GEOSGetInteriorRingN_r(ctx, g, i), false, out)) return false;
-    return true;
-}
+
+private:
+    bool readRing(const GEOSGeometry* ring, bool interiorLeftIsCcw, Rings& out) {
+        const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(m_ctx, ring);
+        unsigned n = 0;
+        if (!seq || !GEOSCoordSeq_getSize_r(m_ctx, seq, &n)) return false;
+        std::vector<Pt> pts;
+        pts.reserve(n);
+        for (unsigned i = 0; i < n; ++i) {
+            Pt p{};
+            if (!GEOSCoordSeq_getXY_r(m_ctx, seq, i, &p.x, &p.y)) return false;
+            if (!m_origin) m_origin = p;
+            p = {p.x - m_origin->x, p.y - m_origin->y};
+            if (pts.empty() || p.x != pts.back().x || p.y != pts.back().y) pts.push_back(p);
+        }
+        if (pts.size() < 4) return true;
+        double twice = 0;  // the shoelace sum, relative to the first point
+        for (size_t i = 1; i + 1 < pts.size(); ++i)
+            twice += (pts[i].x - pts[0].x) * (pts[i + 1].y - pts[0].y) - (pts[i + 1].x - pts[0].x) * (pts[i].y - pts[0].y);
+        if (twice == 0) return true;
+        if ((twice > 0) != interiorLeftIsCcw) std::reverse(pts.begin(), pts.end());
+        out.push_back(std::move(pts));
+        return true;
+    }
+
+    GEOSContextHandle_t m_ctx;
+    std::optional<Pt> m_origin;
+};
 
 double cross(Pt a, Pt b) { return a.x * b.y - a.y * b.x; }
 Pt sub(Pt a, Pt b) { return {a.x - b.x, a.y - b.y}; }
@@ -162,32 +186,59 @@ Pt sub(Pt a, Pt b) { return {a.x - b.x, a.y - b.y}; }
 // Distances below this (metres) count as lying on a boundary: the shared
 // edges of neighbouring parcels, split at points computed in floating point.
 constexpr double kOnBoundary = 1e-8;
+// A corner or a piece's middle nearer than this to the other boundary, yet not
+// on it, leaves the cuts and the sides to rounding: such a pair is measured by
+// GEOS's overlay instead.
+constexpr double kNearBoundary = 1e-6;
 
-enum class Where { Outside, Inside, SameWay, OtherWay };
+enum class Where { Outside, Inside, SameWay, OtherWay, Undecided };
 
-// Where point m lies against the rings; on a boundary edge, whether that edge
-// runs the way of `direction`.
-Where classify(Pt m, Pt direction, const Rings& rings) {
+// Where the piece a-b of an edge running the way of `direction` lies against
+// the rings, judged at its middle. On a boundary edge, whether that edge runs
+// the same way; undecided when the piece does not lie along that edge, when it
+// lies along edges running both ways, or when its middle is near a boundary
+// without being on it.
+Where classify(Pt a, Pt b, Pt direction, const Rings& rings) {
+    const Pt m{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    // A piece no longer than the rounding lies on both edges of a corner it
+    // sits at; either answer moves the area by less than 1e-8 m times its
+    // distance from the origin, far below the report's 0.01 m².
+    const Pt ab = sub(b, a);
+    const bool tiny = ab.x * ab.x + ab.y * ab.y <= kOnBoundary * kOnBoundary;
     bool inside = false;
+    Where on = Where::Outside;
     for (const auto& ring : rings) {
         for (size_t i = 1; i < ring.size(); ++i) {
             const Pt p = ring[i - 1], q = ring[i];
             const Pt e = sub(q, p);
-            const double len2 = e.x * e.x + e.y * e.y;
-            const double c = cross(e, sub(m, p));
-            if (c * c <= kOnBoundary * kOnBoundary * len2) {
-                const double t = (m.x - p.x) * e.x + (m.y - p.y) * e.y;
-                if (t >= 0 && t <= len2) return e.x * direction.x + e.y * direction.y > 0 ? Where::SameWay : Where::OtherWay;
-            }
             if ((p.y > m.y) != (q.y > m.y) && m.x < p.x + (m.y - p.y) * e.x / e.y) inside = !inside;
+            if (m.x < std::min(p.x, q.x) - kNearBoundary || m.x > std::max(p.x, q.x) + kNearBoundary ||
+                m.y < std::min(p.y, q.y) - kNearBoundary || m.y > std::max(p.y, q.y) + kNearBoundary)
+                continue;
+            const double len2 = e.x * e.x + e.y * e.y;
+            if (len2 == 0) continue;
+            const Pt v = sub(m, p);
+            const double t = std::clamp((v.x * e.x + v.y * e.y) / len2, 0.0, 1.0);
+            const Pt d = {v.x - t * e.x, v.y - t * e.y};
+            const double dist2 = d.x * d.x + d.y * d.y;
+            if (dist2 >= kNearBoundary * kNearBoundary) continue;
+            if (dist2 > kOnBoundary * kOnBoundary) return Where::Undecided;
+            const double ca = cross(e, sub(a, p)), cb = cross(e, sub(b, p));
+            const double limit = kOnBoundary * kOnBoundary * len2;
+            if (ca * ca > limit || cb * cb > limit) return Where::Undecided;
+            const Where way = e.x * direction.x + e.y * direction.y > 0 ? Where::SameWay : Where::OtherWay;
+            if (on != Where::Outside && on != way && !tiny) return Where::Undecided;
+            on = way;
         }
     }
+    if (on != Where::Outside) return on;
     return inside ? Where::Inside : Where::Outside;
 }
 
 // Twice the signed area swept by the pieces of `mine`'s edges that lie inside
-// `theirs`, and, when `keepShared`, by those on a boundary both run the same way.
-double insideSum(const Rings& mine, const Rings& theirs, bool keepShared) {
+// `theirs`, and, when `keepShared`, by those on a boundary both run the same
+// way. Nothing when a corner or a piece lies too near the other boundary to decide.
+std::optional<double> insideSum(const Rings& mine, const Rings& theirs, bool keepShared) {
     double sum = 0;
     std::vector<double> cuts;
     for (const auto& ring : mine) {
@@ -195,30 +246,38 @@ double insideSum(const Rings& mine, const Rings& theirs, bool keepShared) {
             const Pt p = ring[i - 1], q = ring[i];
             const Pt e = sub(q, p);
             const double len2 = e.x * e.x + e.y * e.y;
-            if (len2 == 0) continue;
             cuts.assign({0.0, 1.0});
             const double minX = std::min(p.x, q.x), maxX = std::max(p.x, q.x);
             const double minY = std::min(p.y, q.y), maxY = std::max(p.y, q.y);
             for (const auto& other : theirs) {
                 for (size_t k = 1; k < other.size(); ++k) {
                     const Pt r = other[k - 1], s = other[k];
-                    if (std::max(r.x, s.x) < minX - kOnBoundary || std::min(r.x, s.x) > maxX + kOnBoundary ||
-                        std::max(r.y, s.y) < minY - kOnBoundary || std::min(r.y, s.y) > maxY + kOnBoundary)
+                    if (std::max(r.x, s.x) < minX - kNearBoundary || std::min(r.x, s.x) > maxX + kNearBoundary ||
+                        std::max(r.y, s.y) < minY - kNearBoundary || std::min(r.y, s.y) > maxY + kNearBoundary)
                         continue;
                     // A corner of theirs on this edge cuts it, also when it lies a rounding off it.
                     const Pt v = sub(r, p);
                     const double side = cross(e, v);
-                    if (side * side <= kOnBoundary * kOnBoundary * len2) {
-                        const double t = (v.x * e.x + v.y * e.y) / len2;
-                        if (t > 0 && t < 1) cuts.push_back(t);
-                        continue;
+                    if (side * side < kNearBoundary * kNearBoundary * len2) {
+                        const bool on = side * side <= kOnBoundary * kOnBoundary * len2;
+                        const double along = v.x * e.x + v.y * e.y;
+                        if (along > 0 && along < len2) {
+                            if (!on) return std::nullopt;
+                            cuts.push_back(along / len2);
+                            continue;
+                        }
+                        // Beside one of this edge's ends: the same point, or too near to tell.
+                        const Pt w = along <= 0 ? v : sub(r, q);
+                        const double dist2 = w.x * w.x + w.y * w.y;
+                        if (dist2 > kOnBoundary * kOnBoundary && dist2 < kNearBoundary * kNearBoundary) return std::nullopt;
+                        if (on) continue;
                     }
                     // A proper crossing (the edges' ends are the corners above).
                     const Pt f = sub(s, r);
                     const double d = cross(e, f);
                     if (d == 0) continue;
-                    const double t = cross(v, f) / d, u = cross(v, e) / d;
-                    if (t > 0 && t < 1 && u > 0 && u < 1) cuts.push_back(t);
+                    const double tc = cross(v, f) / d, uc = cross(v, e) / d;
+                    if (tc > 0 && tc < 1 && uc > 0 && uc < 1) cuts.push_back(tc);
                 }
             }
             std::sort(cuts.begin(), cuts.end());
@@ -226,7 +285,8 @@ double insideSum(const Rings& mine, const Rings& theirs, bool keepShared) {
             for (size_t c = 1; c < cuts.size(); ++c) {
                 if (cuts[c] == cuts[c - 1]) continue;
                 const Pt b = c + 1 == cuts.size() ? q : Pt{p.x + cuts[c] * e.x, p.y + cuts[c] * e.y};
-                const Where where = classify({(a.x + b.x) / 2, (a.y + b.y) / 2}, e, theirs);
+                const Where where = classify(a, b, e, theirs);
+                if (where == Where::Undecided) return std::nullopt;
                 if (where == Where::Inside || (keepShared && where == Where::SameWay)) sum += cross(a, b);
                 a = b;
             }
@@ -242,16 +302,13 @@ double roundedArea(double area) { return RoundToDecimals(area, 2); }
 std::optional<double> commonArea(GEOSContextHandle_t ctx, const GEOSGeometry* a, const GEOSGeometry* b) {
     if (!a || !b) return 0.0;
     Rings ra, rb;
-    if (!readRings(ctx, a, ra) || !readRings(ctx, b, rb)) return geosCommonArea(ctx, a, b);
+    RingReader reader(ctx);
+    if (!reader.read(a, ra) || !reader.read(b, rb)) return geosCommonArea(ctx, a, b);
     if (ra.empty() || rb.empty()) return 0.0;
-    // Coordinates relative to a corner of the first, so that the products keep their digits.
-    const Pt origin = ra.front().front();
-    for (Rings* rings : {&ra, &rb})
-        for (auto& ring : *rings)
-            for (auto& p : ring) p = {p.x - origin.x, p.y - origin.y};
-    const double twice = insideSum(ra, rb, true) + insideSum(rb, ra, false);
-    if (!std::isfinite(twice)) return geosCommonArea(ctx, a, b);
-    return std::max(0.0, twice / 2);
+    const auto mine = insideSum(ra, rb, true);
+    const auto theirs = mine ? insideSum(rb, ra, false) : std::nullopt;
+    if (!theirs || !std::isfinite(*mine + *theirs)) return geosCommonArea(ctx, a, b);
+    return std::max(0.0, (*mine + *theirs) / 2);
 }
 
 std::optional<double> geosCommonArea(GEOSContextHandle_t ctx, const GEOSGeometry* a, const GEOSGeometry* b) {

@@ -52,9 +52,12 @@ Result<OverlapResult> overlapReport(const map::MapLayer& first, const map::MapLa
 
 // The area of the common part of two valid polygonal geometries, without
 // building it: the boundary pieces of each that lie inside the other (and the
-// stretches both share, running the same way) are integrated. Agrees with
-// GEOS's overlay to 1e-9 relative. Reads the geometries only, through the
-// caller's context; nothing when a geometry is not polygonal.
+// stretches both share, running the same way) are integrated. A point repeated
+// in a ring counts once. A pair where a corner or a piece of boundary lies
+// nearer the other boundary than 1e-6 m but not on it (1e-8 m) is left to
+// GEOS's overlay, as the integration cannot tell its sides. Agrees with GEOS's
+// overlay to 1e-9 relative. Reads the geometries only, through the caller's
+// context; nothing when a geometry is not polygonal and GEOS fails on it.
 std::optional<double> commonArea(GEOSContextHandle_t ctx, const GEOSGeometry* a, const GEOSGeometry* b);
 
 // The same through GEOS's overlay; a failed overlay is retried on a 1e-6 m

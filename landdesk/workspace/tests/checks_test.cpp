@@ -236,6 +236,46 @@ TEST_F(OverlapFixture, ABowTieIsMeasuredByItsTwoLobes) {
     EXPECT_EQ(report(kOverlapReport), kOverlapHeader + "\r\n1\t1\t2\t1\t50\r\n1\t2\t2\t2\t50");
 }
 
+TEST_F(OverlapFixture, ARingThatRepeatsAPointIsMeasuredAsItsShape) {
+    const char* square = "POLYGON ((0 0,0 10,10 10,10 0,0 0))";
+    const char* repeating = "POLYGON ((5 -5,5 5,15 5,15 5,5 -5))";  // a triangle of 50 m², (15 5) twice
+    const char* small = "POLYGON ((6 2,6 4,8 4,8 2,6 2))";          // inside the triangle
+    const struct {
+        const char *first, *second;
+        std::string line;
+    } cases[] = {
+        {square, repeating, "\r\n1\t1\t1\t2\t25"},
+        {repeating, square, "\r\n1\t1\t1\t2\t25"},
+        {small, repeating, "\r\n1\t1\t1\t2\t4"},
+        {repeating, small, "\r\n1\t1\t1\t2\t4"},
+        {repeating, repeating, "\r\n1\t1\t1\t2\t50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " against " + c.second);
+        const std::vector<FixtureField> fields{{"SHBANDO", OFTInteger, 5}, {"SHTHUA", OFTInteger, 6}};
+        test::writeShapefile(folder + "/a.shp", wkbPolygon, fields, {{c.first, {1, 1}}});
+        test::writeShapefile(folder + "/b.shp", wkbPolygon, fields, {{c.second, {1, 2}}});
+        run(folder + "/a.shp", folder + "/b.shp", "0.1");
+        EXPECT_EQ(report(kOverlapReport), kOverlapHeader + c.line);
+    }
+}
+
+TEST_F(OverlapFixture, TheAreaIsRoundedOnTheValueOfTheDoubleItself) {
+    // 1 x 1.115 measures the double nearest 1.115, which lies below the half:
+    // 1.11, not the 1.12 that rounding 111.5 would give; likewise 2.675.
+    const struct {
+        double height;
+        const char* area;
+    } cases[] = {{1.115, "1.11"}, {2.675, "2.67"}, {1.125, "1.12"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        const std::string a = file("a.shp", {{0, 0, 1, c.height, 1, 1}});
+        const std::string b = file("b.shp", {{0, 0, 1, c.height, 1, 2}});
+        run(a, b, "0.1");
+        EXPECT_EQ(report(kOverlapReport), kOverlapHeader + "\r\n1\t1\t1\t2\t" + c.area);
+    }
+}
+
 TEST_F(OverlapFixture, AReportThatCannotBeWrittenOrAFileThatCannotBeOpenedEndsInAnError) {
     const std::string a = file("a.shp", {{0, 0, 10, 10, 1, 1}});
     fs::create_directory(fs::path(folder) / kOverlapReport);
