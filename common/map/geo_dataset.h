@@ -93,7 +93,13 @@ private:
     struct Writer;
     struct Batch;
     Result<FeatureId> writeToBatch(size_t feature, const std::vector<std::optional<Value>>& values, const std::optional<Shape>& shape);
+    // The steps of a commit: the new .dbf written from the current one, then
+    // the changed and added shapes written over copies of the .shp and .shx.
     Status writeBatchFiles(const Batch& batch);
+    Status writeNewTable(const Batch& batch, const std::filesystem::path& current, const std::filesystem::path& fresh);
+    Status writeNewShapes(const Batch& batch, const std::filesystem::path& shp, const std::filesystem::path& shx);
+    // The record a feature has in the committed files.
+    size_t committedRecordOf(const Batch& batch, FeatureId feature) const;
     Status reload();
     Status openWriter(bool needShapes);
     Status loadShapefile(const ShapefileFiles& files);
