@@ -150,7 +150,7 @@ public:
         return table;
     }
 
-    // The width of KH2003 in the template, in bytes (TCVN3: one a letter).
+    // The width of KH2003 in the template, in bytes (a TCVN3 letter is one byte).
     size_t landUseWidth() const { return m_landUseWidth; }
 
     // Appends the record of `row`; a land-use symbol longer than KH2003 is cut
