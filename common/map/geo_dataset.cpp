@@ -12,7 +12,9 @@
 #include <system_error>
 
 #include "common/dbf_marks.h"
+#include "common/scope_guard.h"
 #include "common/map/link_folder.h"
+#include "common/map/set_swap.h"
 #include "common/map/shapefile_files.h"
 #include "common/map/shapefile_store.h"
 #include "common/values.h"
@@ -216,6 +218,8 @@ GeoDataset::~GeoDataset() {
 }
 
 Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesystem::path& shpPath) {
+    // a commit another program was stopped in the middle of is finished first
+    if (auto s = finishSetSwap(shpPath); !s) return s;
     auto files = ShapefileFiles::check(shpPath);
     if (!files) return files.status();
     const std::string key = canonicalKey(files->shp);
@@ -601,6 +605,7 @@ Status GeoDataset::commitBatch() {
 
 Status GeoDataset::reload() {
     m_writer.reset();
+    if (auto s = finishSetSwap(m_path); !s) return s;
     auto files = ShapefileFiles::check(m_path);
     if (!files) return files.status();
     m_dbfRecords = files->dbfRecords;
@@ -619,186 +624,177 @@ void removeQuietly(const std::filesystem::path& p) {
     std::filesystem::remove(p, ec);
 }
 
+// The files a commit writes: for each of the set's three files the real file
+// (links followed, so that a link to the set stays a link and reads the new
+// set) and the new file beside it.
+std::vector<SwapFile> newFilesFor(const std::array<std::filesystem::path, 3>& current) {
+    std::vector<SwapFile> files;
+    for (size_t i = 0; i < current.size(); ++i) {
+        std::error_code ec;
+        std::filesystem::path target = std::filesystem::canonical(current[i], ec);
+        if (ec) target = current[i];
+        files.push_back({target.parent_path() / (target.stem().string() + "~new" + kShapefileExtensions[i]), target});
+    }
+    return files;
+}
+
+void removeNewFiles(const std::vector<SwapFile>& files) {
+    for (const auto& f : files) {
+        removeQuietly(f.fresh);
+        for (const char* ext : {".cpg", ".prj"}) removeQuietly(std::filesystem::path(f.fresh).replace_extension(ext));
+    }
+}
+
 }  // namespace
+
+size_t GeoDataset::committedRecordOf(const Batch& batch, FeatureId feature) const {
+    return feature < batch.stored ? recordOf(feature) : batch.fileRecords + (feature - batch.stored);
+}
 
 Status GeoDataset::writeBatchFiles(const Batch& batch) {
     const std::string title = m_path.filename().string();
     m_writer.reset();
+    // a swap of another program stopped half way is finished before this one begins: its new files are the set
+    if (auto s = finishSetSwap(m_path); !s) return Status::failure(title + " cannot be written: " + s.error());
     auto files = ShapefileFiles::check(m_path);
     if (!files) return Status::failure(title + " cannot be written: " + files.error());
     if (files->shapes != batch.fileRecords || files->dbfRecords != batch.fileRecords)
         return Status::failure(title + " has changed on disk since it was opened; open it again to edit it.");
 
-    const std::filesystem::path folder = m_path.parent_path();
-    const std::string stem = m_path.stem().string();
-    const std::array<std::filesystem::path, 3> targets{m_path, m_shxPath, m_dbfPath};
-    std::array<std::filesystem::path, 3> fresh, kept;
-    for (size_t i = 0; i < 3; ++i) {
-        fresh[i] = folder / (stem + "~new" + kShapefileExtensions[i]);
-        kept[i] = folder / (stem + "~old" + kShapefileExtensions[i]);
-        removeQuietly(fresh[i]);
-    }
-    auto removeFresh = [&] {
-        for (const auto& p : fresh) removeQuietly(p);
-        for (const char* ext : {".cpg", ".prj"}) removeQuietly(folder / (stem + "~new" + ext));
-    };
-
+    const std::vector<SwapFile> swap = newFilesFor({m_path, m_shxPath, m_dbfPath});
+    removeNewFiles(swap);  // left by a commit that was stopped before its swap
+    ScopeGuard cleanup([&] { removeNewFiles(swap); });
     // The new set starts as a copy of the files; then the records the batch
     // changed are written over their copies and the new ones added, the
     // attributes through the .dbf alone and the shapes through the .shp and
     // .shx alone, so that a record whose shape stayed keeps its stored bytes.
     std::error_code copied;
-    for (size_t i = 0; i < 2 && !copied; ++i) std::filesystem::copy_file(targets[i], fresh[i], copied);
-    if (copied) {
-        removeFresh();
-        return Status::failure("The new files of " + title + " cannot be made in " + folder.string() + ": " + copied.message());
+    for (size_t i = 0; i < 2 && !copied; ++i) std::filesystem::copy_file(swap[i].target, swap[i].fresh, copied);
+    if (copied)
+        return Status::failure("The new files of " + title + " cannot be made in " + swap[0].fresh.parent_path().string() + ": " +
+                               copied.message());
+    if (auto s = writeNewTable(batch, swap[2].target, swap[2].fresh); !s) return s;
+    const bool shapesChanged =
+        m_table->size() > batch.stored || std::find(batch.changedShapes.begin(), batch.changedShapes.end(), true) != batch.changedShapes.end();
+    if (shapesChanged)
+        if (auto s = writeNewShapes(batch, swap[0].fresh, swap[1].fresh); !s) return s;
+
+    cleanup.dismiss();  // the swap removes the new files or, once recorded, needs them
+    if (auto s = swapSetFiles(m_path, swap); !s) return s;
+    if (shapesChanged)
+        for (const char* ext : {".qix", ".sbn", ".sbx"})
+            if (auto stale = findNoCase(m_path.parent_path(), m_path.stem().string() + ext)) removeQuietly(*stale);
+    return Status::success();
+}
+
+Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path& current, const std::filesystem::path& fresh) {
+    const std::string title = m_path.filename().string();
+    const std::string folder = fresh.parent_path().string();
+    CplMessages messages;
+    // Cells GDAL would write as they are are written here, straight into the
+    // copy's bytes; the records with any other change go through GDAL.
+    std::vector<size_t> throughGdal;
+    auto bytes = FileBytes::read(current);
+    const auto layout = bytes ? DbfLayout::of(bytes->data(), bytes->size()) : std::nullopt;
+    const bool direct = layout && layout->columns.size() == m_table->fields().size() && m_decodes.size() == layout->columns.size();
+    for (const auto& [id, changed] : batch.changedFields) {
+        if (std::find(changed.begin(), changed.end(), true) == changed.end()) continue;
+        const size_t at = direct ? layout->header + committedRecordOf(batch, id) * layout->recordLength : 0;
+        bool written = direct && at + layout->recordLength <= bytes->size();
+        std::vector<std::pair<size_t, std::string>> cells;
+        for (size_t f = 0; written && f < changed.size(); ++f) {
+            if (!changed[f]) continue;
+            auto cell = encodeDbfCell(m_table->value(id, static_cast<int>(f)), layout->columns[f], m_decodes[f]);
+            if (cell)
+                cells.emplace_back(at + layout->columns[f].offset, std::move(*cell));
+            else
+                written = false;
+        }
+        if (!written) {
+            throughGdal.push_back(id);
+            continue;
+        }
+        for (const auto& [offset, cell] : cells) std::copy(cell.begin(), cell.end(), bytes->data() + offset);
+    }
+    if (direct) {
+        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        out.close();
+        if (!out) return Status::failure("The new files of " + title + " cannot be written in " + folder + ".");
+    } else {
+        std::error_code copied;
+        std::filesystem::copy_file(current, fresh, copied);
+        if (copied) return Status::failure("The new files of " + title + " cannot be made in " + folder + ": " + copied.message());
+        throughGdal.clear();
+        for (const auto& [id, changed] : batch.changedFields)
+            if (std::find(changed.begin(), changed.end(), true) != changed.end()) throughGdal.push_back(id);
     }
     const size_t total = m_table->size();
-    const auto recordOfFeature = [&](size_t id) { return id < batch.stored ? recordOf(id) : batch.fileRecords + (id - batch.stored); };
-    const bool shapesChanged =
-        total > batch.stored || std::find(batch.changedShapes.begin(), batch.changedShapes.end(), true) != batch.changedShapes.end();
-    CplMessages messages;
-    bool ok = true;
-    {
-        // Cells GDAL would write as they are are written here, straight into
-        // the copy's bytes; the records with any other change go through GDAL.
-        std::vector<size_t> throughGdal;
-        auto bytes = FileBytes::read(targets[2]);
-        const auto layout = bytes ? DbfLayout::of(bytes->data(), bytes->size()) : std::nullopt;
-        const bool direct = layout && layout->columns.size() == m_table->fields().size() && m_decodes.size() == layout->columns.size();
-        for (const auto& [id, changed] : batch.changedFields) {
-            if (std::find(changed.begin(), changed.end(), true) == changed.end()) continue;
-            const size_t at = direct ? layout->header + recordOfFeature(id) * layout->recordLength : 0;
-            bool written = direct && at + layout->recordLength <= bytes->size();
-            std::vector<std::pair<size_t, std::string>> cells;
-            for (size_t f = 0; written && f < changed.size(); ++f) {
-                if (!changed[f]) continue;
-                auto cell = encodeDbfCell(m_table->value(id, static_cast<int>(f)), layout->columns[f], m_decodes[f]);
-                if (cell)
-                    cells.emplace_back(at + layout->columns[f].offset, std::move(*cell));
-                else
-                    written = false;
-            }
-            if (!written) {
-                throughGdal.push_back(id);
-                continue;
-            }
-            for (const auto& [offset, cell] : cells) std::copy(cell.begin(), cell.end(), bytes->data() + offset);
-        }
-        if (direct) {
-            std::ofstream out(fresh[2], std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-            out.close();
-            if (!out) {
-                removeFresh();
-                return Status::failure("The new files of " + title + " cannot be written in " + folder.string() + ".");
-            }
-        } else {
-            std::filesystem::copy_file(targets[2], fresh[2], copied);
-            if (copied) {
-                removeFresh();
-                return Status::failure("The new files of " + title + " cannot be made in " + folder.string() + ": " + copied.message());
-            }
-            throughGdal.clear();
-            for (const auto& [id, changed] : batch.changedFields)
-                if (std::find(changed.begin(), changed.end(), true) != changed.end()) throughGdal.push_back(id);
-        }
-        if (!throughGdal.empty() || total > batch.stored) {
-            auto dbfLink = m_links->link(fresh[2], "n.dbf");
-            if (!dbfLink) {
-                removeFresh();
-                return dbfLink.status();
-            }
-            GDALDatasetUniquePtr table = openOgr(dbfLink.value(), "ESRI Shapefile", true);
-            OGRLayer* layer = table && table->GetLayerCount() > 0 ? table->GetLayer(0) : nullptr;
-            ok = layer && layer->GetLayerDefn()->GetFieldCount() == static_cast<int>(m_table->fields().size());
-            for (const size_t id : throughGdal) {
-                if (!ok) break;
-                const auto& changed = batch.changedFields.at(id);
-                OGRFeatureUniquePtr record(layer->GetFeature(static_cast<GIntBig>(recordOfFeature(id))));
-                if (!record) {
-                    ok = false;
-                    break;
-                }
-                for (size_t f = 0; f < changed.size(); ++f)
-                    if (changed[f]) setOgrValue(*record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
-                ok = layer->SetFeature(record.get()) == OGRERR_NONE;
-            }
-            for (size_t id = batch.stored; ok && id < total; ++id) {
-                OGRFeature record(layer->GetLayerDefn());
-                for (size_t f = 0; f < m_table->fields().size(); ++f) setOgrValue(record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
-                ok = layer->CreateFeature(&record) == OGRERR_NONE;
-            }
-            if (ok && layer->SyncToDisk() != OGRERR_NONE) ok = false;
-        }
-    }
-    if (ok && shapesChanged) {
-        auto shpLink = m_links->link(fresh[0], "s.shp");
-        auto shxLink = shpLink ? m_links->link(fresh[1], "s.shx") : Result<std::filesystem::path>(shpLink.status());
-        if (!shxLink) {
-            removeFresh();
-            return shxLink.status();
-        }
-        GDALDatasetUniquePtr shapes = openOgr(shpLink.value(), "ESRI Shapefile", true);
-        OGRLayer* layer = shapes && shapes->GetLayerCount() > 0 ? shapes->GetLayer(0) : nullptr;
-        ok = layer != nullptr;
-        auto* ctx = geosContext();
-        const auto shapeRecord = [&](size_t id) -> OGRFeatureUniquePtr {
-            OGRFeatureUniquePtr record(new OGRFeature(layer->GetLayerDefn()));
-            const GEOSGeometry* g = m_table->geometry(id);
-            if (g && GEOSisEmpty_r(ctx, g) != 1) {
-                OGRGeometry* converted = OGRGeometryFactory::createFromGEOS(ctx, const_cast<GEOSGeometry*>(g));
-                if (!converted) return nullptr;
-                record->SetGeometryDirectly(converted);
-            }
-            return record;
-        };
-        for (size_t id = 0; ok && id < batch.stored; ++id) {
-            if (!batch.changedShapes[id]) continue;
-            OGRFeatureUniquePtr record = shapeRecord(id);
-            ok = record != nullptr;
-            if (ok) record->SetFID(static_cast<GIntBig>(recordOf(id)));
-            if (ok) ok = layer->SetFeature(record.get()) == OGRERR_NONE;
-        }
-        for (size_t id = batch.stored; ok && id < total; ++id) {
-            OGRFeatureUniquePtr record = shapeRecord(id);
-            ok = record != nullptr && layer->CreateFeature(record.get()) == OGRERR_NONE;
-        }
-        if (ok && layer->SyncToDisk() != OGRERR_NONE) ok = false;
-    }
-    // a warning here is a value cut short or a shape not written: nothing is swapped in
-    if (!ok || messages.failed() || messages.warned()) {
-        removeFresh();
-        return Status::failure("Writing the new files of " + title + " failed. " + messages.text());
-    }
+    if (throughGdal.empty() && total == batch.stored) return Status::success();
 
-    // Swap: the old files are kept under other names until the new ones stand
-    // in their place, and put back when a rename fails.
-    std::error_code ec;
-    for (size_t i = 0; i < 3; ++i) {
-        removeQuietly(kept[i]);
-        std::filesystem::create_hard_link(targets[i], kept[i], ec);
-        if (ec) std::filesystem::copy_file(targets[i], kept[i], ec);
-        if (ec) {
-            removeFresh();
-            for (const auto& p : kept) removeQuietly(p);
-            return Status::failure("The files of " + title + " cannot be kept aside: " + ec.message());
+    auto dbfLink = m_links->link(fresh, "n.dbf");
+    if (!dbfLink) return dbfLink.status();
+    GDALDatasetUniquePtr table = openOgr(dbfLink.value(), "ESRI Shapefile", true);
+    OGRLayer* layer = table && table->GetLayerCount() > 0 ? table->GetLayer(0) : nullptr;
+    bool ok = layer && layer->GetLayerDefn()->GetFieldCount() == static_cast<int>(m_table->fields().size());
+    for (const size_t id : throughGdal) {
+        if (!ok) break;
+        const auto& changed = batch.changedFields.at(id);
+        OGRFeatureUniquePtr record(layer->GetFeature(static_cast<GIntBig>(committedRecordOf(batch, id))));
+        if (!record) {
+            ok = false;
+            break;
         }
+        for (size_t f = 0; f < changed.size(); ++f)
+            if (changed[f]) setOgrValue(*record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
+        ok = layer->SetFeature(record.get()) == OGRERR_NONE;
     }
-    for (size_t i = 0; i < 3; ++i) {
-        std::filesystem::rename(fresh[i], targets[i], ec);
-        if (ec) {
-            const std::string why = ec.message();
-            for (size_t j = 0; j < i; ++j) std::filesystem::rename(kept[j], targets[j], ec);
-            removeFresh();
-            for (const auto& p : kept) removeQuietly(p);
-            return Status::failure("The new files of " + title + " cannot replace the old ones: " + why);
+    for (size_t id = batch.stored; ok && id < total; ++id) {
+        OGRFeature record(layer->GetLayerDefn());
+        for (size_t f = 0; f < m_table->fields().size(); ++f) setOgrValue(record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
+        ok = layer->CreateFeature(&record) == OGRERR_NONE;
+    }
+    if (ok && layer->SyncToDisk() != OGRERR_NONE) ok = false;
+    // a warning here is a value cut short: nothing is swapped in
+    if (!ok || messages.failed() || messages.warned())
+        return Status::failure("Writing the new files of " + title + " failed. " + messages.text());
+    return Status::success();
+}
+
+Status GeoDataset::writeNewShapes(const Batch& batch, const std::filesystem::path& shp, const std::filesystem::path& shx) {
+    auto shpLink = m_links->link(shp, "s.shp");
+    auto shxLink = shpLink ? m_links->link(shx, "s.shx") : Result<std::filesystem::path>(shpLink.status());
+    if (!shxLink) return shxLink.status();
+    CplMessages messages;
+    GDALDatasetUniquePtr shapes = openOgr(shpLink.value(), "ESRI Shapefile", true);
+    OGRLayer* layer = shapes && shapes->GetLayerCount() > 0 ? shapes->GetLayer(0) : nullptr;
+    bool ok = layer != nullptr;
+    auto* ctx = geosContext();
+    const auto shapeRecord = [&](size_t id) -> OGRFeatureUniquePtr {
+        OGRFeatureUniquePtr record(new OGRFeature(layer->GetLayerDefn()));
+        const GEOSGeometry* g = m_table->geometry(id);
+        if (g && GEOSisEmpty_r(ctx, g) != 1) {
+            OGRGeometry* converted = OGRGeometryFactory::createFromGEOS(ctx, const_cast<GEOSGeometry*>(g));
+            if (!converted) return nullptr;
+            record->SetGeometryDirectly(converted);
         }
+        return record;
+    };
+    for (size_t id = 0; ok && id < batch.stored; ++id) {
+        if (!batch.changedShapes[id]) continue;
+        OGRFeatureUniquePtr record = shapeRecord(id);
+        ok = record != nullptr;
+        if (ok) record->SetFID(static_cast<GIntBig>(recordOf(id)));
+        if (ok) ok = layer->SetFeature(record.get()) == OGRERR_NONE;
     }
-    for (const auto& p : kept) removeQuietly(p);
-    if (std::find(batch.changedShapes.begin(), batch.changedShapes.end(), true) != batch.changedShapes.end() || m_table->size() > batch.stored)
-        for (const char* ext : {".qix", ".sbn", ".sbx"})
-            if (auto stale = findNoCase(folder, stem + ext)) removeQuietly(*stale);
+    for (size_t id = batch.stored; ok && id < m_table->size(); ++id) {
+        OGRFeatureUniquePtr record = shapeRecord(id);
+        ok = record != nullptr && layer->CreateFeature(record.get()) == OGRERR_NONE;
+    }
+    if (ok && layer->SyncToDisk() != OGRERR_NONE) ok = false;
+    // a warning here is a shape not written: nothing is swapped in
+    if (!ok || messages.failed() || messages.warned())
+        return Status::failure("Writing the new files of " + m_path.filename().string() + " failed. " + messages.text());
     return Status::success();
 }
 

@@ -36,9 +36,11 @@ public:
     GeoDataset& operator=(const GeoDataset&) = delete;
 
     // Opens the shapefile whose .shp is `shpPath` (sidecars found without
-    // regard to letter case), checking the files first: a missing .shx or .dbf,
-    // an empty or truncated file, a file that is not a shapefile and a .dbf with
-    // more records than the .shp has shapes are errors, and nothing is written.
+    // regard to letter case). A commit that a program was stopped in the
+    // middle of is finished first (common/map/set_swap.h); then the files are
+    // checked: a missing .shx or .dbf, an empty or truncated file, a file that
+    // is not a shapefile and a .dbf with more records than the .shp has shapes
+    // are errors, and nothing is written.
     // A .dbf with fewer records than shapes opens with warning() set: the
     // shapes past its end have Null attributes until records are added for them.
     // A record marked deleted in the .dbf, with the shape of the same number,
@@ -79,10 +81,13 @@ public:
     // A batch of edits written as one transaction. Between beginBatch and
     // commitBatch, writeRecord changes the features in memory only. commitBatch
     // writes the whole set with its changes as new files beside the old ones
-    // (records left alone are copied as stored) and swaps them in: the files
-    // always hold either the set as it was or the set with every change. When
-    // the commit fails the files keep the set as it was, the features in memory
-    // are read from them again and the error says why.
+    // (records left alone are copied as stored), flushed to disk, and swaps
+    // them in through a journal: whenever the program stops, the files hold
+    // the set as it was or, once the next opening has finished the swap, the
+    // set with every change, never a mix. Replaced files keep their mode; where
+    // they are symbolic links, the files linked to are replaced. When the
+    // commit fails the features in memory are read from the files again and
+    // the error says why.
     // beginBatch fails for a read-only dataset and for a .dbf short of records.
     Status beginBatch();
     Status commitBatch();
@@ -93,7 +98,13 @@ private:
     struct Writer;
     struct Batch;
     Result<FeatureId> writeToBatch(size_t feature, const std::vector<std::optional<Value>>& values, const std::optional<Shape>& shape);
+    // The steps of a commit: the new .dbf written from the current one, then
+    // the changed and added shapes written over copies of the .shp and .shx.
     Status writeBatchFiles(const Batch& batch);
+    Status writeNewTable(const Batch& batch, const std::filesystem::path& current, const std::filesystem::path& fresh);
+    Status writeNewShapes(const Batch& batch, const std::filesystem::path& shp, const std::filesystem::path& shx);
+    // The record a feature has in the committed files.
+    size_t committedRecordOf(const Batch& batch, FeatureId feature) const;
     Status reload();
     Status openWriter(bool needShapes);
     Status loadShapefile(const ShapefileFiles& files);

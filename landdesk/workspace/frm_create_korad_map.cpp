@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 
 #include <climits>
 #include <cmath>
@@ -79,10 +80,14 @@ void FrmCreateKoradmap::cmdDone_Click() {
         return;
     }
     ui::MsgBox(QStringLiteral("Thực hiện xong, File kết quả ghi tại: ") + QString::fromStdString(folder));
+    // What the table could not hold as the source has it, in one closing warning.
+    QStringList losses;
     if (result->withoutKey > 0)
-        ui::MsgBox(QString::number(result->withoutKey) +
-                       QStringLiteral(" bản ghi có ThuaID vượt quá giới hạn 32 bit: trường ThuaID để trống."),
-                   ui::vbExclamation);
+        losses << QString::number(result->withoutKey) + QStringLiteral(" bản ghi có ThuaID vượt quá giới hạn 32 bit: trường ThuaID để trống.");
+    if (result->landUseCut > 0)
+        losses << QString::number(result->landUseCut) + QStringLiteral(" bản ghi có LoaiDat dài quá ") +
+                      QString::number(result->landUseWidth) + QStringLiteral(" ký tự của trường KH2003: đã cắt bớt.");
+    if (!losses.isEmpty()) ui::MsgBox(losses.join(QLatin1Char('\n')), ui::vbExclamation);
 }
 
 }  // namespace land::desk

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/db/recordset.h"
+#include "common/map/geo_dataset.h"
 #include "common/parcel_key.h"
 #include "common/values.h"
 #include "landdesk/workspace/connection_module.h"
@@ -145,10 +146,16 @@ public:
             table->m_columns[i] = defn->GetFieldIndex(names[i]);  // without regard to letter case
             if (table->m_columns[i] < 0) return Status::failure("Bảng mẫu " + templ.string() + " không có trường " + names[i] + ".");
         }
+        table->m_landUseWidth = static_cast<size_t>(defn->GetFieldDefn(table->m_columns[6])->GetWidth());
         return table;
     }
 
-    Status append(const RowValues& row, double code, long number) {
+    // The width of KH2003 in the template, in bytes (a TCVN3 letter is one byte).
+    size_t landUseWidth() const { return m_landUseWidth; }
+
+    // Appends the record of `row`; a land-use symbol longer than KH2003 is cut
+    // to its width (GDAL would widen the template's field) and `cut` set.
+    Status append(const RowValues& row, double code, long number, bool& cut) {
         GdalMessages messages;
         OGRFeatureUniquePtr f(OGRFeature::CreateFeature(m_layer->GetLayerDefn()));
         f->SetField(m_columns[0], row.bdId);
@@ -157,7 +164,8 @@ public:
         f->SetField(m_columns[3], row.sheet);
         f->SetField(m_columns[4], row.parcel);
         f->SetField(m_columns[5], row.area);
-        f->SetField(m_columns[6], row.landUse.c_str());
+        cut = m_landUseWidth > 0 && row.landUse.size() > m_landUseWidth;
+        f->SetField(m_columns[6], (cut ? row.landUse.substr(0, m_landUseWidth) : row.landUse).c_str());
         if (m_layer->CreateFeature(f.get()) != OGRERR_NONE || messages.any())
             return Status::failure("Không ghi được bản ghi " + std::to_string(number + 1) + " (BdID " + NumberToText(row.bdId) +
                                    "): " + messages.take());
@@ -185,6 +193,7 @@ private:
     GDALDatasetUniquePtr m_ds;
     OGRLayer* m_layer = nullptr;
     int m_columns[7] = {};
+    size_t m_landUseWidth = 0;
 };
 
 // Moves the three new files into place, the old ones aside first; on a
@@ -275,6 +284,11 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
     const std::string shp(TrimBlanks(sourceShp));
     const std::string templ = findNoCase(findNoCase(programFolder, "DATA"), "TD.dbf");
 
+    // The source must open as Landdesk opens it (GDAL reads a truncated .shp
+    // without a word) before anything is copied.
+    if (auto source = map::GeoDataset::openShapefile(shp); !source)
+        return Status::failure("Error opening shapefile " + shp + ": " + source.error());
+
     auto made = WorkFolder::make(programFolder, set);
     if (!made) return made.status();
     WorkFolder work(made.value());
@@ -299,10 +313,13 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
 
     KoradExportResult result;
     RowValues previous;  // BdID -1: no run yet
+    result.landUseWidth = static_cast<long>(table.value()->landUseWidth());
     const auto write = [&](const RowValues& row) -> Status {
-        if (auto s = table.value()->append(row, communeCode, result.records); !s) return s;
+        bool cut = false;
+        if (auto s = table.value()->append(row, communeCode, result.records, cut); !s) return s;
         ++result.records;
         if (!row.thuaId) ++result.withoutKey;
+        if (cut) ++result.landUseCut;
         return Status::success();
     };
     while (source.State() == db::adStateOpen && !source.Eof()) {
@@ -321,14 +338,9 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
     fs::rename(work.path() / "table.dbf", work.path() / (set + ".dbf"), ec);
     if (ec) return Status::failure("Không ghi được " + set + ".dbf: " + ec.message());
 
-    // The new set must open as a shapefile before it replaces anything.
-    {
-        GdalMessages quiet;
-        const char* options[] = {"ENCODING=", nullptr};
-        GDALDatasetUniquePtr check(GDALDataset::Open((work.path() / (set + ".shp")).c_str(), GDAL_OF_VECTOR, nullptr,
-                                                     options, nullptr));
-        if (!check) return Status::failure("Error opening shapefile " + set + ".shp");
-    }
+    // The new set must open as Landdesk opens it before it replaces anything.
+    if (auto check = map::GeoDataset::openShapefile(work.path() / (set + ".shp")); !check)
+        return Status::failure("Error opening shapefile " + set + ".shp: " + check.error());
     if (auto s = replaceSet(work.path(), programFolder, {set + ".shp", set + ".shx", set + ".dbf"}); !s) return s;
     return result;
 }

@@ -24,6 +24,8 @@ bool isAdministrativeCode(std::string_view code);
 struct KoradExportResult {
     long records = 0;        // records written
     long withoutKey = 0;     // records whose ThuaID falls outside 32 bits: left blank
+    long landUseCut = 0;     // records whose LoaiDat is longer than KH2003: cut to its width
+    long landUseWidth = 0;   // the width of KH2003 in the template
 };
 
 // Progress of the walk: the range (0 to the number of shapes) once, then the
@@ -39,8 +41,10 @@ struct KoradProgress {
 Status writeKoradTemplate(const std::string& dbf);
 
 // Builds TD<code> in `programFolder` from the MOREN shapefile `sourceShp`.
-// Fails, with a message naming the file or record, on a code that is not an
-// administrative code, a missing template or source file, a source table
+// The table keeps the template's field widths. Fails, with a message naming
+// the file or record, on a code that is not an administrative code, a missing
+// template, a source set or a new set that the map component does not open
+// (the earlier set then stays as it was), a source table
 // without the fields BdID, SoTo, SoThua, DienTich and LoaiDat, a value the
 // table cannot hold, or a file that cannot be written or moved into place.
 Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::string_view code,

@@ -477,6 +477,49 @@ TEST_F(KoradFixture, ARerunReplacesAllThreeAndAFailedRunLeavesTheEarlierSet) {
     EXPECT_FALSE(script.shown().filter(u("Thực hiện xong")).size() > 2);
 }
 
+// GDAL reads a .shp cut short without a word; Landdesk refuses it. The export
+// refuses it before anything is copied, and says which file and why.
+TEST_F(KoradFixture, ATruncatedSourceIsRefusedAndTheEarlierSetStaysByteForByte) {
+    const std::vector<std::vector<FixtureCell>> rows{{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}, {3, "3", "19", 1.0, "CLN"}};
+    runDone(moren(folder + "/m.shp", rows), "12345");
+    const std::string before[] = {fileBytes(program + "/TD12345.shp"), fileBytes(program + "/TD12345.shx"),
+                                  fileBytes(program + "/TD12345.dbf")};
+    const std::string cut = moren(folder + "/cut.shp", rows);
+    fs::resize_file(cut, fs::file_size(cut) / 3);
+
+    script.answerMessageBox(ui::vbOK, u("cut.shp"));
+    run(cut, "12345");
+    EXPECT_TRUE(script.shown().last().contains(u("truncated"))) << script.shown().last().toStdString();
+    EXPECT_EQ(script.shown().filter(u("Thực hiện xong")).size(), 1);
+    EXPECT_EQ(fileBytes(program + "/TD12345.shp"), before[0]);
+    EXPECT_EQ(fileBytes(program + "/TD12345.shx"), before[1]);
+    EXPECT_EQ(fileBytes(program + "/TD12345.dbf"), before[2]);
+    EXPECT_EQ(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 4);  // no work folder left
+}
+
+// The table is a copy of the template: a land-use symbol longer than KH2003
+// is cut to its width, not allowed to widen the field, and counted in the one
+// closing warning with the keys left blank.
+TEST_F(KoradFixture, ALandUseLongerThanTheTemplateFieldIsCutAndCounted) {
+    const std::string tcvn(21, '\xb8');
+    script.answerMessageBox(ui::vbOK, u("Thực hiện xong"));
+    script.answerMessageBox(ui::vbOK, u("2 bản ghi có LoaiDat dài quá 20 ký tự của trường KH2003"));
+    run(moren(folder + "/m.shp", {{1, "3", "17", 1.0, "LUC+ONT+CLN+BHK+LNK+NTS"},
+                                  {2, "999999", "1", 1.0, tcvn},
+                                  {3, "3", "18", 1.0, "12345678901234567890"}}),
+        "12345");
+    EXPECT_TRUE(script.shown().last().contains(u("1 bản ghi có ThuaID"))) << script.shown().last().toStdString();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(records("12345"), (std::vector<std::string>{"1.000 450030017 12345.000 3.000 17.000 1.000 LUC+ONT+CLN+BHK+LNK+",
+                                                          "2.000 - 12345.000 999999.000 1.000 1.000 " + tcvn.substr(0, 20),
+                                                          "3.000 450030018 12345.000 3.000 18.000 1.000 12345678901234567890"}));
+    // the field descriptors stay the template's
+    const std::string table = fileBytes(program + "/TD12345.dbf"), templ = fileBytes(program + "/DATA/TD.dbf");
+    const size_t header = static_cast<unsigned char>(templ[8]) | (static_cast<unsigned char>(templ[9]) << 8);
+    ASSERT_GE(table.size(), header);
+    EXPECT_EQ(table.substr(8, header - 8), templ.substr(8, header - 8));
+}
+
 TEST_F(KoradFixture, ASourceAlreadyInThePlaceOfTheTargetKeepsItsShapes) {
     const std::string src = moren(program + "/TD12345.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
     const std::string shapes = fileBytes(src), index = fileBytes(program + "/TD12345.shx");
