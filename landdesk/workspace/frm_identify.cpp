@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QScreen>
 
+#include <cmath>
+
 #include "common/map/map.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/tcvn_text.h"
@@ -95,7 +97,9 @@ void FrmIdentify::Identify(double x, double y) {
     lblShapeType->setText(QStringLiteral("Shape:"));
 
     const map::Point p = m_map->ToMapPoint(x, y);
-    lblLocation->setText(QString::fromStdString(locationText(p.X, p.Y, m_form.locationPrefix)));
+    // A map without extent (no layers) has no location to tell.
+    const bool located = std::isfinite(p.X) && std::isfinite(p.Y);
+    lblLocation->setText(located ? QString::fromStdString(locationText(p.X, p.Y, m_form.locationPrefix)) : m_form.location);
     const double distance = m_map->ToMapDistance(ui::TwipsPerPixelX() * 3);
     m_found = identifySearch(m_map->Layers(), p, distance);
     for (const auto& entry : m_found.entries) ui::addTcvnItem(*cboIDList, entry);
