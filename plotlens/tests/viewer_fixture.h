@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -122,6 +123,14 @@ struct ViewerFixture : ::testing::Test {
     }
     // A paint of the map now (so that its drawing events run).
     QImage paint() { return form->mapDisp->grab().toImage(); }
+    // What the screen shows at a map point once the window has handled its
+    // events: the window as the platform holds it, tip box and all, not a
+    // picture the test has the map paint anew.
+    QColor onScreen(double x, double y) {
+        QCoreApplication::processEvents();
+        const QImage screen = form->screen()->grabWindow(form->winId()).toImage();
+        return screen.pixelColor(form->mapDisp->mapTo(form, pixelOf(x, y)));
+    }
 };
 
 }  // namespace land::lens::test
