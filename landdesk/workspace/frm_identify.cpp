@@ -63,8 +63,9 @@ FrmIdentify::FrmIdentify(map::Map* map, QWidget* mainWindow, const IdentifyForm&
         cboIDList->setGeometry(70, 54, inner - 62, 24);
         lblAttributes = label(form.attributes, 130);
     } else {
-        // The viewer's places: one label under the other, then the list.
-        lblLocation->setGeometry(8, 4, inner, 17);
+        // The viewer's places: one label under the other, then the list. The
+        // location runs to the window's edge: its designed width passes it.
+        lblLocation->setGeometry(8, 4, width() - 8, 17);
         lblFeatFound->setGeometry(8, 21, inner, 17);
         lblFeature = label(form.feature, 38);
         cboIDList->setGeometry(8, 56, inner, 24);
