@@ -325,11 +325,14 @@ TEST_F(ViewerFixture, RemovingTheActiveLayerRedrawsTheMapAtOnce) {
     ASSERT_EQ(form->cboTipLayer->currentText(), QStringLiteral("xa"));
     form->mapDisp_MouseMove(0, 0, form->mapDisp->FromMapX(1310), form->mapDisp->FromMapY(2090));
     ASSERT_TRUE(form->picMapTip->isVisible());
+    const QPoint tip = form->picMapTip->parentWidget()->mapTo(form, form->picMapTip->geometry().center());
+    ASSERT_NE(onScreen(tip), background);
 
     form->legMapDisp->setActiveLayerIndex(0);
     form->mnuRemoveLayer_Click();
     EXPECT_EQ(layerNames(), (std::vector<std::string>{"thua"}));
-    for (const auto& [x, y] : {std::pair{1320.0, 2080.0}, {1350.0, 2050.0}, {1390.0, 2010.0}})
+    EXPECT_EQ(onScreen(tip).name(), background.name());  // where the tip was
+    for (const auto& [x, y] : {std::pair{1350.0, 2050.0}, {1390.0, 2010.0}})
         EXPECT_EQ(onScreen(x, y).name(), background.name()) << x << " " << y;
     EXPECT_NE(onScreen(1050, 2050).name(), background.name());  // the other layer stays
 }

@@ -126,10 +126,11 @@ struct ViewerFixture : ::testing::Test {
     // What the screen shows at a map point once the window has handled its
     // events: the window as the platform holds it, tip box and all, not a
     // picture the test has the map paint anew.
-    QColor onScreen(double x, double y) {
+    QColor onScreen(double x, double y) { return onScreen(form->mapDisp->mapTo(form, pixelOf(x, y))); }
+    // The same at a position in the main window.
+    QColor onScreen(QPoint inWindow) {
         QCoreApplication::processEvents();
-        const QImage screen = form->screen()->grabWindow(form->winId()).toImage();
-        return screen.pixelColor(form->mapDisp->mapTo(form, pixelOf(x, y)));
+        return form->screen()->grabWindow(form->winId()).toImage().pixelColor(inWindow);
     }
 };
 
