@@ -26,6 +26,7 @@
 #include "common/ui/twips.h"
 #include "landdesk/symbology/frm_layer_symbol.h"
 #include "landdesk/workspace/frm_identify.h"
+#include "landdesk/workspace/map_tools.h"
 #include "landdesk/workspace/splitter.h"
 #include "plotlens/frm_intro.h"
 #include "plotlens/frm_map_properties.h"
@@ -431,7 +432,7 @@ void FrmMain::addShapefileLayer(const std::string& folder, std::string& name) {
     name = leftOfDelimiter(name, ".");
     auto dataset = connection.FindGeoDataset(name);
     if (!dataset) {
-        ui::MsgBox(QStringLiteral("Error opening shapefile ") + QString::fromStdString(name), ui::vbCritical | ui::vbOKOnly);
+        ui::MsgBox(desk::openingErrorText(QString::fromStdString(name), QString::fromStdString(connection.lastError())), ui::vbCritical | ui::vbOKOnly);
         return;
     }
     auto layer = std::make_shared<map::MapLayer>(dataset);
@@ -449,6 +450,7 @@ void FrmMain::mapDisp_DragDropFiles(const QStringList& files, double, double) {
     // Each file is looked up in its own folder, one connection per folder.
     std::map<std::string, map::DataConnection> connections;
     QStringList notOpened;
+    QStringList reasons;  // why, where the component says
     for (const QString& file : files) {
         const auto dropped = droppedFile(file.toStdString());
         std::shared_ptr<map::GeoDataset> dataset;
@@ -459,6 +461,7 @@ void FrmMain::mapDisp_DragDropFiles(const QStringList& files, double, double) {
                 at->second.Connect();
             }
             if (at->second.Connected()) dataset = at->second.FindGeoDataset(dropped->baseName);
+            if (!dataset && !at->second.lastError().empty()) reasons << QString::fromStdString(at->second.lastError());
         }
         if (!dataset) {
             notOpened << file;
@@ -470,8 +473,11 @@ void FrmMain::mapDisp_DragDropFiles(const QStringList& files, double, double) {
     if (!connections.empty()) regroupLayers();
     mapDisp->setExtent(mapDisp->FullExtent());
     mapDisp->Refresh();
-    if (!notOpened.isEmpty())
-        ui::MsgBox(QStringLiteral("Error opening shapefile ") + notOpened.join(QStringLiteral(", ")), ui::vbCritical | ui::vbOKOnly);
+    if (!notOpened.isEmpty()) {
+        reasons.removeDuplicates();  // a folder that cannot be read, once
+        ui::MsgBox(desk::openingErrorText(notOpened.join(QStringLiteral(", ")), reasons.join(QLatin1Char('\n'))),
+                   ui::vbCritical | ui::vbOKOnly);
+    }
 }
 
 void FrmMain::regroupLayers() {
@@ -519,6 +525,8 @@ void FrmMain::mnuLegendEditor_Click() {
 // ---- map tips and scale ----
 
 void FrmMain::refreshMapTips() {
+    // The tip shown named a feature of the lists' last layer, which may be gone.
+    picMapTip->hide();
     cboTipLayer->clear();
     cboTipField->clear();
     for (const auto& layer : mapDisp->Layers())

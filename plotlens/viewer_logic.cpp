@@ -104,6 +104,7 @@ QString scaleText(int layerCount, std::string_view units, double extentWidth, do
 }
 
 QString coordinatesText(double x, double y, const QLocale& locale) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return {};
     const auto text = [&locale](double v) {
         QString s = QString::fromStdString(NumberToText(v));
         s.replace(QLatin1Char('.'), locale.decimalPoint());

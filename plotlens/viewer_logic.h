@@ -63,7 +63,8 @@ QString scaleText(int layerCount, std::string_view units, double extentWidth, do
 QString groupedThousands(long long value, const QString& separator);
 
 // The status-bar coordinates: "X:" and x, " Y:" and y, each number in the
-// locale's general text cut two characters after its first ".".
+// locale's general text cut two characters after its first ".". Empty when a
+// value is not a number (a point of a map without extent).
 QString coordinatesText(double x, double y, const QLocale& locale = QLocale());
 
 // The map's pointer after a redraw for the last toolbar task: 2 "Graphics",

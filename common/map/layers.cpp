@@ -12,7 +12,13 @@ void Layers::Add(std::shared_ptr<MapLayer> layer) {
     // appended then rotated to the front: the same as an insert at 0
     m_layers.push_back(std::move(layer));
     std::rotate(m_layers.rbegin(), m_layers.rbegin() + 1, m_layers.rend());
+    changed();
+}
+
+void Layers::changed() {
     ++m_revision;
+    if (m_layers.empty()) m_emptied = m_revision;
+    if (m_changed) m_changed();
 }
 
 void Layers::giveOwnFill(MapLayer& layer) const {
@@ -54,15 +60,13 @@ int Layers::indexOf(const MapLayer* layer) const {
 bool Layers::Remove(int index) {
     if (index < 0 || index >= Count()) return false;
     m_layers.erase(m_layers.begin() + index);
-    ++m_revision;
-    if (m_layers.empty()) m_emptied = m_revision;
+    changed();
     return true;
 }
 
 void Layers::Clear() {
     m_layers.clear();
-    ++m_revision;
-    m_emptied = m_revision;
+    changed();
 }
 
 }  // namespace land::map

@@ -7,6 +7,7 @@
 // layer added last is drawn on top and listed first.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@ namespace land::map {
 class Layers {
 public:
     using List = std::vector<std::shared_ptr<MapLayer>>;
+
+    Layers() = default;
+    // One collection per map: a copy would carry the map's change handler.
+    Layers(const Layers&) = delete;
+    Layers& operator=(const Layers&) = delete;
 
     // Inserts `layer` at index 0 (see the order above). A null layer is ignored.
     // A polygon layer that still has the fill it was made with gets the first
@@ -43,16 +49,21 @@ public:
     // The revision at which the collection was last left without layers by
     // Remove or Clear (0 when never): a map forgets what it showed then.
     unsigned emptiedRevision() const { return m_emptied; }
+    // Called after every Add, Remove and Clear (a new order is a Clear and
+    // Adds): the map redraws itself, so that no caller can forget to.
+    void setChanged(std::function<void()> changed) { m_changed = std::move(changed); }
 
     List::const_iterator begin() const { return m_layers.begin(); }
     List::const_iterator end() const { return m_layers.end(); }
 
 private:
     void giveOwnFill(MapLayer& layer) const;
+    void changed();
 
     List m_layers;
     unsigned m_revision = 0;
     unsigned m_emptied = 0;
+    std::function<void()> m_changed;
 };
 
 }  // namespace land::map

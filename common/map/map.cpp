@@ -104,6 +104,8 @@ void TrackingLayer::Refresh(bool) { m_map.update(); }
 // ---- Map ------------------------------------------------------------------
 
 Map::Map(QWidget* parent) : QWidget(parent), m_tracking(*this) {
+    // The paint that follows sees the new revision and draws the layers again.
+    m_layers.setChanged([this] { update(); });
     setMouseTracking(true);
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);

@@ -52,7 +52,8 @@ public:
     Rectangle FullExtent() const;
 
     // Redraws the layers (once, at the next paint, however often it is called
-    // before) and the tracking layer.
+    // before) and the tracking layer. A change of the Layers collection needs
+    // no call: the map redraws itself then.
     void Refresh();
 
     int32_t BackColor() const { return m_backColor; }

@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QScreen>
 
+#include <cmath>
+
 #include "common/map/map.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/tcvn_text.h"
@@ -61,8 +63,9 @@ FrmIdentify::FrmIdentify(map::Map* map, QWidget* mainWindow, const IdentifyForm&
         cboIDList->setGeometry(70, 54, inner - 62, 24);
         lblAttributes = label(form.attributes, 130);
     } else {
-        // The viewer's places: one label under the other, then the list.
-        lblLocation->setGeometry(8, 4, inner, 17);
+        // The viewer's places: one label under the other, then the list. The
+        // location runs to the window's edge: its designed width passes it.
+        lblLocation->setGeometry(8, 4, width() - 8, 17);
         lblFeatFound->setGeometry(8, 21, inner, 17);
         lblFeature = label(form.feature, 38);
         cboIDList->setGeometry(8, 56, inner, 24);
@@ -95,7 +98,9 @@ void FrmIdentify::Identify(double x, double y) {
     lblShapeType->setText(QStringLiteral("Shape:"));
 
     const map::Point p = m_map->ToMapPoint(x, y);
-    lblLocation->setText(QString::fromStdString(locationText(p.X, p.Y, m_form.locationPrefix)));
+    // A map without extent (no layers) has no location to tell.
+    const bool located = std::isfinite(p.X) && std::isfinite(p.Y);
+    lblLocation->setText(located ? QString::fromStdString(locationText(p.X, p.Y, m_form.locationPrefix)) : m_form.location);
     const double distance = m_map->ToMapDistance(ui::TwipsPerPixelX() * 3);
     m_found = identifySearch(m_map->Layers(), p, distance);
     for (const auto& entry : m_found.entries) ui::addTcvnItem(*cboIDList, entry);

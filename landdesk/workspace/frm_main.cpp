@@ -279,9 +279,10 @@ void FrmMain::AddLayer(const std::string& folder, const std::string& title, map:
 }
 
 void FrmMain::reportNotOpened(const OpenedLayer& opened, const std::string& title) {
-    // A folder that cannot be connected ends quietly; a missing dataset is told.
+    // A folder that cannot be connected ends quietly; a missing dataset is
+    // told, with the reason on a second line.
     if (opened.outcome == OpenedLayer::NoDataset)
-        ui::MsgBox(QStringLiteral("Error opening shapefile ") + QString::fromStdString(title), ui::vbCritical);
+        ui::MsgBox(openingErrorText(QString::fromStdString(title), QString::fromStdString(opened.error)), ui::vbCritical);
 }
 
 void FrmMain::showOpened(const map::MapLayer& layer) {

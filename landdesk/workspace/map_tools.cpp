@@ -1,5 +1,6 @@
 #include "landdesk/workspace/map_tools.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "common/map/map.h"
@@ -23,11 +24,29 @@ Bounds zoomOutExtent(const Bounds& extent, double x, double y) {
 }
 
 std::string coordinateText(double value) {
+    if (!std::isfinite(value)) return {};
     std::string text = NumberToText(value);
     const size_t dot = text.find('.');
     if (dot != std::string::npos && text.size() > dot + 3) text.resize(dot + 3);
     return text;
 }
+
+namespace {
+
+// A single-precision number as the platform writes it: up to 7 significant
+// digits, no trailing zeros, the exponent form below 1E-04 and from 1E+07.
+std::string singleText(double value) {
+    const float single = static_cast<float>(value);
+    if (single == 0) return "0";
+    if (!std::isfinite(single)) return NumberToText(single);
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, single, std::chars_format::general, 7).ptr;
+    std::string shown(text, end);
+    if (const size_t e = shown.find('e'); e != std::string::npos) shown[e] = 'E';
+    return shown;
+}
+
+}  // namespace
 
 std::string locationText(double x, double y, std::string_view prefix) {
     std::string xs, ys;
@@ -35,8 +54,8 @@ std::string locationText(double x, double y, std::string_view prefix) {
         xs = NumberToText(std::floor(x));
         ys = NumberToText(std::floor(y));
     } else {
-        xs = NumberToText(x);
-        ys = NumberToText(y);
+        xs = singleText(x);
+        ys = singleText(y);
     }
     return std::string(prefix) + xs + "," + ys + ")";
 }
@@ -48,6 +67,12 @@ QString featuresFoundText(int count, const QString& one) {
 }
 
 bool isErrorParcel(std::string_view shthua, std::string_view kh2003) { return Val(shthua) == 0 || kh2003.empty(); }
+
+QString openingErrorText(const QString& name, const QString& reason) {
+    QString text = QStringLiteral("Error opening shapefile ") + name;
+    if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
+    return text;
+}
 
 QString rotateBanner(const QString& text) {
     if (text.isEmpty()) return text;

@@ -2,7 +2,8 @@
 // The arithmetic and texts of the main window's map tools, apart from the
 // widgets: the toolbar keys and their mouse pointers, the zoom-out extent,
 // the coordinate texts of the status bar and the identify window, the error
-// test of a parcel record and the scrolling banner.
+// test of a parcel record, the scrolling banner and the message of a
+// shapefile that does not open.
 
 #include <QString>
 
@@ -31,11 +32,13 @@ Bounds zoomOutExtent(const Bounds& extent, double x, double y);
 
 // The status-bar text of one map coordinate: the number's general text, cut
 // two characters after the first "." (123.4567 gives "123.45", 123 gives "123").
+// Empty for a value that is not a number (a point of a map without extent).
 std::string coordinateText(double value);
 
 // The location line of the identify window: `prefix` (UTF-8), "x,y" and ")",
-// both as whole numbers (rounded down) when either is above 1000, else in
-// their general text: "Location:  (1500,20)".
+// both as whole numbers (rounded down) when either is above 1000, else as
+// single-precision numbers, the precision of the click: at most 7 significant
+// digits ("Location:  (1500,20)", "Location:  (-5.744686,7.40448)").
 std::string locationText(double x, double y, std::string_view prefix = "Location:  (");
 
 // " features found" after the count in its sign-position form (" 12"), or
@@ -48,5 +51,9 @@ bool isErrorParcel(std::string_view shthua, std::string_view kh2003);
 
 // The banner text rotated left by one character (one Unicode character).
 QString rotateBanner(const QString& text);
+
+// "Error opening shapefile " and `name`, and on a second line why, when a
+// reason is known.
+QString openingErrorText(const QString& name, const QString& reason);
 
 }  // namespace land::desk

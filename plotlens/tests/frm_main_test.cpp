@@ -12,7 +12,9 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <filesystem>
 
+#include "common/ui/color.h"
 #include "common/ui/tcvn_text.h"
 #include "landdesk/workspace/frm_identify.h"
 #include "landdesk/workspace/splitter.h"
@@ -205,6 +207,30 @@ TEST_F(ViewerFixture, AddLayerCasesOfTheChosenPath) {
     EXPECT_EQ(form->mapDisp->Layers().Count(), 1);
 }
 
+// The message keeps its words and says why on a second line.
+TEST_F(ViewerFixture, AShapefileThatDoesNotOpenIsToldWithTheReason) {
+    writeParcels(folder + "/nc.shp");
+    std::filesystem::resize_file(folder + "/nc.shp", std::filesystem::file_size(folder + "/nc.shp") - 40);
+    const struct {
+        std::string path;
+        QString first;   // the message's first line
+        QString reason;  // what its second line begins with
+    } cases[] = {
+        {folder + "/nc.shp", QStringLiteral("Error opening shapefile nc"), QStringLiteral("nc.shp is truncated: it holds ")},
+        {folder + "/missing.shp", QStringLiteral("Error opening shapefile missing"), QStringLiteral("There is no missing.shp in ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        script.answerOpenFile(QString::fromStdString(c.path));
+        script.answerMessageBox(ui::vbOK, c.first);
+        form->mnuAddLayer_Click();
+        EXPECT_EQ(script.lastButtons(), ui::vbCritical);
+        EXPECT_TRUE(script.shown().last().startsWith(QStringLiteral("MsgBox(KoRAD View Application): ") + c.first + '\n' + c.reason))
+            << script.shown().last().toStdString();
+    }
+    EXPECT_EQ(form->mapDisp->Layers().Count(), 0);
+}
+
 TEST_F(ViewerFixture, DropRegroupsPolygonsLinesPointsAndShowsTheFullExtent) {
     writePoints(folder + "/nha.shp");
     writeLines(folder + "/duong.shp");
@@ -245,6 +271,8 @@ TEST_F(ViewerFixture, ADropReportsWhatItCannotOpenAndAddsTheRest) {
     EXPECT_EQ(layerNames(), (std::vector<std::string>{"thua"}));
     EXPECT_TRUE(script.shown().last().contains(QString::fromStdString(folder + "/none.shp")));
     EXPECT_TRUE(script.shown().last().contains(QStringLiteral("/nowhere/x.shp")));
+    // Why, where a reason is known: one line each.
+    EXPECT_TRUE(script.shown().last().contains(QStringLiteral("\nThere is no none.shp in "))) << script.shown().last().toStdString();
 }
 
 TEST_F(ViewerFixture, AMultipointLayerLeavesTheMapAtTheNextDrop) {
@@ -281,6 +309,32 @@ TEST_F(ViewerFixture, RemoveActiveLayerAndRemoveAll) {
     EXPECT_EQ(form->legMapDisp->entryCount(), 0);
     form->mnuRemoveAllLayers_Click();  // an empty map too
     EXPECT_EQ(form->panelText(1), QStringLiteral("Scale Unknown"));
+}
+
+// The layer goes from the screen at once, also under and beside a map tip
+// that was showing over it.
+TEST_F(ViewerFixture, RemovingTheActiveLayerRedrawsTheMapAtOnce) {
+    addLayer(parcels());
+    writeShapefile(folder + "/xa.shp", wkbPolygon, {{"TEN", OFTString}},
+                   {{land::testing::squareWkt(1300, 2000, 1400, 2100), {std::string("xa")}}});
+    addLayer(folder + "/xa.shp");
+    form->mapDisp->setExtent(map::Rectangle{950, 1450, 2250, 1950});
+    const QColor background = ui::toQColor(form->mapDisp->BackColor());
+    ASSERT_NE(onScreen(1350, 2050), background);
+    form->chkTipLayer->click();
+    ASSERT_EQ(form->cboTipLayer->currentText(), QStringLiteral("xa"));
+    form->mapDisp_MouseMove(0, 0, form->mapDisp->FromMapX(1310), form->mapDisp->FromMapY(2090));
+    ASSERT_TRUE(form->picMapTip->isVisible());
+    const QPoint tip = form->picMapTip->parentWidget()->mapTo(form, form->picMapTip->geometry().center());
+    ASSERT_NE(onScreen(tip), background);
+
+    form->legMapDisp->setActiveLayerIndex(0);
+    form->mnuRemoveLayer_Click();
+    EXPECT_EQ(layerNames(), (std::vector<std::string>{"thua"}));
+    EXPECT_EQ(onScreen(tip).name(), background.name());  // where the tip was
+    for (const auto& [x, y] : {std::pair{1350.0, 2050.0}, {1390.0, 2010.0}})
+        EXPECT_EQ(onScreen(x, y).name(), background.name()) << x << " " << y;
+    EXPECT_NE(onScreen(1050, 2050).name(), background.name());  // the other layer stays
 }
 
 // ---- map tips, scale and coordinates ----
@@ -329,6 +383,16 @@ TEST_F(ViewerFixture, TheMapTipShowsTheFieldOfTheFeatureUnderThePointerAsPlainTe
     EXPECT_TRUE(form->mapTipText().isEmpty());
 }
 
+TEST_F(ViewerFixture, RemovingAllLayersTakesTheLastTipAway) {
+    addLayer(parcels());
+    form->chkTipLayer->click();
+    form->mapDisp_MouseMove(0, 0, form->mapDisp->FromMapX(1050), form->mapDisp->FromMapY(2050));
+    ASSERT_TRUE(form->picMapTip->isVisible());
+    form->mnuRemoveAllLayers_Click();
+    EXPECT_FALSE(form->picMapTip->isVisible());
+    EXPECT_EQ(form->cboTipLayer->count(), 0);
+}
+
 TEST_F(ViewerFixture, ATipLayerRenamedOrGoneOffersNoFieldAndNoTip) {
     addLayer(parcels());
     form->chkTipLayer->click();
@@ -359,6 +423,17 @@ TEST_F(ViewerFixture, TheMouseWritesMapCoordinatesIntoPanelTwo) {
     form->mapDisp_MouseMove(0, 0, form->mapDisp->FromMapX(1050.5), form->mapDisp->FromMapY(2100.25));
     EXPECT_TRUE(form->panelText(2).startsWith(QStringLiteral("X:1050."))) << form->panelText(2).toStdString();
     EXPECT_TRUE(form->panelText(2).contains(QStringLiteral(" Y:2100."))) << form->panelText(2).toStdString();
+}
+
+// Without layers the map has no extent and its points no coordinates.
+TEST_F(ViewerFixture, AnEmptyMapShowsNoCoordinates) {
+    form->mapDisp_MouseMove(0, 0, 300, 300);
+    EXPECT_EQ(form->panelText(2), QString());
+    click("Identify");
+    form->mapDisp_MouseDown(1, 0, 300, 300);
+    ASSERT_NE(form->frmIdentify.get(), nullptr);
+    EXPECT_EQ(form->frmIdentify.get()->lblLocation->text(), QString::fromUtf8("Xác định:"));
+    EXPECT_EQ(form->frmIdentify.get()->lblFeatFound->text(), QStringLiteral(" 0 features found"));
 }
 
 // ---- identify ----
@@ -394,6 +469,18 @@ TEST_F(ViewerFixture, IdentifyListsEveryFieldInTheViewersWindow) {
     // Any task closes the window.
     click("Print");
     EXPECT_FALSE(form->frmIdentify.loaded());
+}
+
+// A geographic click: the digits a single-precision location holds, not 15.
+TEST_F(ViewerFixture, IdentifyShowsAGeographicLocationInSinglePrecision) {
+    writeShapefile(folder + "/dd.shp", wkbPolygon, {{"TEN", OFTString}},
+                   {{land::testing::squareWkt(-6, 7, -5, 8), {std::string("o")}}});
+    addLayer(folder + "/dd.shp");
+    form->mapDisp->setExtent(map::Rectangle{-6, -5, 8, 7});
+    click("Identify");
+    press(-5.74468569149937, 7.40447960106345);
+    ASSERT_NE(form->frmIdentify.get(), nullptr);
+    EXPECT_EQ(form->frmIdentify.get()->lblLocation->text(), QString::fromUtf8("Định vị:  (-5.744686,7.40448)"));
 }
 
 // ---- layout ----

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -124,6 +125,15 @@ struct ViewerFixture : ::testing::Test {
     }
     // A paint of the map now (so that its drawing events run).
     QImage paint() { return form->mapDisp->grab().toImage(); }
+    // What the screen shows at a map point once the window has handled its
+    // events: the window as the platform holds it, tip box and all, not a
+    // picture the test has the map paint anew.
+    QColor onScreen(double x, double y) { return onScreen(form->mapDisp->mapTo(form, pixelOf(x, y))); }
+    // The same at a position in the main window.
+    QColor onScreen(QPoint inWindow) {
+        QCoreApplication::processEvents();
+        return form->screen()->grabWindow(form->winId()).toImage().pixelColor(inWindow);
+    }
 };
 
 }  // namespace land::lens::test

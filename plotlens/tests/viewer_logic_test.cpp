@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <limits>
+
 #include "plotlens/viewer_logic.h"
 
 namespace land::lens {
@@ -112,6 +114,8 @@ TEST(CoordinatesText, CutTwoDecimalsAfterThePointInTheLocalesSeparator) {
     EXPECT_EQ(coordinatesText(512.3456, 987.5, english), QStringLiteral("X:512.34 Y:987.5"));
     EXPECT_EQ(coordinatesText(120, -3.999, english), QStringLiteral("X:120 Y:-3.99"));
     EXPECT_EQ(coordinatesText(12.349, 0, english), QStringLiteral("X:12.34 Y:0"));
+    // A point of a map without extent: an empty panel.
+    EXPECT_EQ(coordinatesText(std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), english), QString());
     // A comma as the decimal separator: no "." to cut at, the text stays whole.
     EXPECT_EQ(coordinatesText(512.3456, 987.5, german), QStringLiteral("X:512,3456 Y:987,5"));
 }

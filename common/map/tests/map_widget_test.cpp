@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <utility>
 
 #include <QMimeData>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -164,6 +167,57 @@ TEST_F(MapWidgetTest, TrackingLayerDrawsEventsWithTheirSymbols) {
     EXPECT_NE(image.pixelColor(160, 80), QColor(Qt::blue));
     map.TrackingLayer().ClearEvents();
     EXPECT_NE(shown().pixelColor(20, 80), QColor(Qt::blue));
+}
+
+// What the screen shows of a shown map: its window as the platform holds it,
+// not a picture the test has the map paint anew.
+class ShownMapTest : public MapWidgetTest {
+protected:
+    void SetUp() override {
+        MapWidgetTest::SetUp();
+        map.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+        QCoreApplication::processEvents();
+    }
+    QColor onScreen(double x, double y) {
+        QCoreApplication::processEvents();
+        const QImage screen = map.screen()->grabWindow(map.winId()).toImage();
+        return screen.pixelColor(static_cast<int>(std::lround(map.FromMapX(x) / 15)),
+                                 static_cast<int>(std::lround(map.FromMapY(y) / 15)));
+    }
+};
+
+// No caller has to ask: whatever changes the collection, the window shows it.
+TEST_F(ShownMapTest, EveryChangeOfTheLayersRedrawsTheMap) {
+    auto top = parcelLayer(folder.path(), "top", {{"POLYGON ((40 40, 60 40, 60 60, 40 60, 40 40))", "X", 9}});
+    ASSERT_TRUE(top);
+    top->Symbol()->Color = moRed;
+    parcels->Symbol()->Color = moGreen;
+    map.Refresh();
+    map.setBackColor(moWhite);
+    ASSERT_EQ(onScreen(50, 50).name(), QColor(Qt::green).name());
+
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        QColor at50;  // what the screen shows at (50, 50) afterwards
+    } cases[] = {
+        {"add", [&] { map.Layers().Add(top); }, Qt::red},
+        {"remove", [&] { map.Layers().Remove(map.Layers().indexOf(top.get())); }, Qt::green},
+        {"reorder", [&] {
+             map.Layers().Add(top);
+             ASSERT_EQ(onScreen(50, 50).name(), QColor(Qt::red).name());
+             map.Layers().Clear();
+             map.Layers().Add(top);
+             map.Layers().Add(parcels);
+         }, Qt::green},
+        {"clear", [&] { map.Layers().Clear(); }, Qt::white},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        EXPECT_EQ(onScreen(50, 50).name(), c.at50.name());
+    }
 }
 
 // Runs `steps` one after the other from inside the nested loop of a tracking

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
+
 #include "common/ui/tcvn_text.h"
 #include "landdesk/workspace/connection_module.h"
 #include "landdesk/workspace/frm_land_use.h"
@@ -81,6 +83,35 @@ TEST_F(FrmMainFixture, CancelledDialogAndMissingFilesChangeNothingOrAreTold) {
     EXPECT_TRUE(form->panelText(4).isEmpty());
     EXPECT_FALSE(form->mnuUtilities->isEnabled());
     EXPECT_EQ(Main().OpenFileTitle, "none.shp");  // kept although the file did not open
+}
+
+// The message keeps its words and says why on a second line, whichever the answer.
+TEST_F(FrmMainFixture, AFileThatDoesNotOpenIsToldWithTheReason) {
+    test::writeParcels(folder + "/nc.shp", test::blockOfFour());
+    std::filesystem::resize_file(folder + "/nc.shp", std::filesystem::file_size(folder + "/nc.shp") - 40);
+    const struct {
+        std::string path;
+        int answer;      // to " Thêm mới một lớp ? "
+        QString first;   // the message's first line
+        QString reason;  // what its second line begins with
+    } cases[] = {
+        {folder + "/nc.shp", ui::vbOK, QStringLiteral("Error opening shapefile nc.shp"), QStringLiteral("nc.shp is truncated: it holds ")},
+        {folder + "/nc.shp", ui::vbCancel, QStringLiteral("Error opening shapefile nc.shp"), QStringLiteral("nc.shp is truncated: it holds ")},
+        {folder + "/none.shp", ui::vbOK, QStringLiteral("Error opening shapefile none.shp"), QStringLiteral("There is no none.shp in ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + (c.answer == ui::vbOK ? " added" : " for the checks"));
+        script.answerOpenFile(QString::fromStdString(c.path));
+        script.answerMessageBox(c.answer);
+        script.answerMessageBox(ui::vbOK, c.first);
+        form->mnuOpen_Click();
+        EXPECT_EQ(script.lastButtons(), ui::vbCritical);
+        const QString prompt = script.shown().last().section(QStringLiteral("): "), 1, -1);
+        EXPECT_EQ(prompt.section(QLatin1Char('\n'), 0, 0), c.first);
+        EXPECT_TRUE(prompt.section(QLatin1Char('\n'), 1).startsWith(c.reason)) << prompt.toStdString();
+    }
+    EXPECT_EQ(form->MapMain->Layers().Count(), 0);
+    EXPECT_TRUE(form->panelText(4).isEmpty());
 }
 
 TEST_F(FrmMainFixture, CommandLineFilesOpenAsLayersRelativePathsToo) {
@@ -254,6 +285,20 @@ TEST_F(FrmMainFixture, MouseMoveShowsTheCoordinatesCut) {
     EXPECT_LE(form->panelText(2).size(), QStringLiteral("X:1050.45").size());
 }
 
+// Without layers the map has no extent and its points no coordinates: the
+// panels and the identify window's location stay as they start.
+TEST_F(FrmMainFixture, AnEmptyMapShowsNoCoordinates) {
+    form->MapMain_MouseMove(0, 0, 300, 300);
+    EXPECT_EQ(form->panelText(2), QStringLiteral("X:"));
+    EXPECT_EQ(form->panelText(3), QStringLiteral("Y:"));
+    form->Toolbar1_ButtonClick(QStringLiteral("Identify"));
+    form->MapMain_MouseDown(1, 0, 300, 300);
+    FrmIdentify* identify = forms().frmIdentify.get();
+    ASSERT_NE(identify, nullptr);
+    EXPECT_EQ(identify->lblLocation->text(), QStringLiteral("Location:"));
+    EXPECT_EQ(identify->lblFeatFound->text(), QStringLiteral(" 0 features found"));
+}
+
 TEST_F(FrmMainFixture, ErrorParcelsAreOutlinedInRedAndLabelsDrawn) {
     openFile(parcels());
     form->MapMain->setExtent(rect(1000, 2000, 1200, 2200));
@@ -335,6 +380,17 @@ TEST_F(FrmMainFixture, IdentifyListsTheFeaturesUnderTheClickBesideTheMainWindow)
     EXPECT_EQ(identify->lblTheme->text(), QStringLiteral("Theme:"));
     EXPECT_EQ(identify->lblShapeType->text(), QStringLiteral("Shape:"));
     EXPECT_EQ(identify->lstFeatList->count(), 0);
+}
+
+// A geographic click: the digits a single-precision location holds, not 15.
+TEST_F(FrmMainFixture, IdentifyShowsAGeographicLocationInSinglePrecision) {
+    test::writeParcels(folder + "/dd.shp", {{-6, 7, -5, 8, 1, 1, "LUC", "A"}});
+    openFile(folder + "/dd.shp");
+    form->MapMain->setExtent(rect(-6, 7, -5, 8));
+    form->Toolbar1_ButtonClick(QStringLiteral("Identify"));
+    click(-5.74468569149937, 7.40447960106345);
+    ASSERT_NE(forms().frmIdentify.get(), nullptr);
+    EXPECT_EQ(forms().frmIdentify.get()->lblLocation->text(), QStringLiteral("Location:  (-5.744686,7.40448)"));
 }
 
 TEST_F(FrmMainFixture, ExitAndTheFrameCloseTheIdentifyWindowToo) {

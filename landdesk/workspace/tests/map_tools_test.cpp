@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace land::desk {
 namespace {
 
@@ -26,17 +28,37 @@ TEST(MapTools, CoordinateTextsAreCutTwoPlacesAfterThePoint) {
     const struct {
         double value;
         const char* text;
-    } cases[] = {{123.4567, "123.45"}, {123, "123"}, {-5.1, "-5.1"}, {0.5, "0.5"}, {587234.999, "587234.99"}, {1e16, "1E+16"}};
+    } cases[] = {{123.4567, "123.45"}, {123, "123"}, {-5.1, "-5.1"}, {0.5, "0.5"}, {587234.999, "587234.99"}, {1e16, "1E+16"},
+                 // a point of a map without extent: no coordinate
+                 {std::numeric_limits<double>::infinity(), ""}, {-std::numeric_limits<double>::infinity(), ""},
+                 {std::numeric_limits<double>::quiet_NaN(), ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(coordinateText(c.value), c.text);
     }
 }
 
-TEST(MapTools, IdentifyLocationIsWholeAboveAThousand) {
-    EXPECT_EQ(locationText(1500.75, 20.5), "Location:  (1500,20)");
-    EXPECT_EQ(locationText(12.5, 40.25), "Location:  (12.5,40.25)");
-    EXPECT_EQ(locationText(20.5, 1500.75), "Location:  (20,1500)");
+TEST(MapTools, IdentifyLocationIsWholeAboveAThousandElseInSinglePrecision) {
+    const struct {
+        double x, y;
+        const char* text;
+    } cases[] = {
+        {1500.75, 20.5, "Location:  (1500,20)"},
+        {20.5, 1500.75, "Location:  (20,1500)"},
+        {1000, 999.5, "Location:  (1000,999.5)"},
+        {12.5, 40.25, "Location:  (12.5,40.25)"},
+        // Seven significant digits at most, trailing zeros dropped.
+        {-5.74468569149937, 7.40447960106345, "Location:  (-5.744686,7.40448)"},
+        {105.8523456789, 21.0287654321, "Location:  (105.8523,21.02876)"},  // the single nearest 21.0287654 is 21.02876472
+        {0.1, -0.2, "Location:  (0.1,-0.2)"},
+        {-123456.789, 0, "Location:  (-123456.8,0)"},
+        {-0.0, 0.00001234567, "Location:  (0,1.234567E-05)"},
+        {-98765432.1, 5, "Location:  (-9.876543E+07,5)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(locationText(c.x, c.y), c.text);
+    }
 }
 
 TEST(MapTools, FeatureCountTexts) {
