@@ -238,6 +238,9 @@ private:
     int uvInnerTop(int position) const;
     // Fits vsbUV to the rows that the view cannot show at once; back to the first row.
     void fitUVScrollBar();
+    // The scroll range for the rows and the view's present height; the
+    // position is kept where it still lies in the range.
+    void fitUVScrollRange();
     // A build that made nothing: the preview emptied, Apply and OK disabled
     // (the boxes no longer describe a drawing to apply), and why in `message`.
     void showNoBuild(PreviewRows rows, QLabel* message, const QString& why);

@@ -9,7 +9,10 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <QEvent>
+
 #include <algorithm>
+#include <functional>
 
 #include "common/db/connection.h"
 #include "common/db/recordset.h"
@@ -31,6 +34,21 @@ namespace {
 constexpr int kRowStep = 180;
 // Twips between the edges of the rows' view and the first and the last row.
 constexpr int kRowsMargin = 30;
+
+// Calls back whenever the watched widget changes size.
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QWidget* watched, std::function<void()> resized) : QObject(watched), m_resized(std::move(resized)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) m_resized();
+        return false;
+    }
+
+private:
+    std::function<void()> m_resized;
+};
 }  // namespace
 
 void FrmLayerSymbol::buildUniqueValuesPanel(QWidget* page) {
@@ -76,6 +94,9 @@ void FrmLayerSymbol::buildUniqueValuesPanel(QWidget* page) {
     const TwipsRect& inner = m_variant.uvInnerFrame;
     placeTwips(fraUVinner, inner.left(), uvInnerTop(0), inner.width(), inner.height());
     uvMessage = previewMessage(uvRowsView, 60, 30, 2775);
+    // The view's height follows the frame's caption, so the font in use when
+    // the dialog is shown: the scroll range follows it.
+    new ResizeWatcher(uvRowsView, [this] { fitUVScrollRange(); });
 }
 
 void FrmLayerSymbol::InitUVRenderer() {
@@ -152,6 +173,14 @@ int FrmLayerSymbol::uvInnerTop(int position) const {
 void FrmLayerSymbol::fitUVScrollBar() {
     // The view's height follows the frame's caption: lay the frame out first.
     fraUVouter->layout()->activate();
+    {
+        const QSignalBlocker block(vsbUV);
+        vsbUV->setValue(0);
+    }
+    fitUVScrollRange();
+}
+
+void FrmLayerSymbol::fitUVScrollRange() {
     int hiddenRows = 0;
     if (!picUV[0]->isHidden()) {
         const QRect first = picUV.front()->geometry() | lblUV.front()->geometry();
@@ -165,7 +194,6 @@ void FrmLayerSymbol::fitUVScrollBar() {
         vsbUV->setRange(0, hiddenRows);
         vsbUV->setSingleStep(1);
         vsbUV->setPageStep(10);
-        vsbUV->setValue(0);
     }
     vsbUV->setEnabled(hiddenRows > 0);
     vsbUV_Change();

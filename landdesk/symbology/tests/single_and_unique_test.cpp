@@ -206,10 +206,14 @@ struct UniqueValues : DialogFixture {
         const int lastBottom = std::max(bottomIn(f, f.picUV.back()), bottomIn(f, f.lblUV.back()));
         EXPECT_LE(lastBottom, f.uvRowsView->height());
         EXPECT_EQ(f.vsbUV->isEnabled(), f.vsbUV->maximum() > 0);
-        if (f.vsbUV->isEnabled()) {
-            EXPECT_GT(lastBottom, f.uvRowsView->height() - 12);  // no empty row below the last
-        }
         const QImage atEnd = frame.grab().toImage();
+        if (f.vsbUV->isEnabled()) {
+            // The range is no longer than it must be: a step before its end
+            // the last row still runs past the view's bottom margin (2 px).
+            f.vsbUV->setValue(f.vsbUV->maximum() - 1);
+            const int before = std::max(bottomIn(f, f.picUV.back()), bottomIn(f, f.lblUV.back()));
+            EXPECT_GT(before, f.uvRowsView->height() - 2);
+        }
         const QRect caption(0, 0, frame.width(), captionBottom);
         EXPECT_EQ(atStart.copy(caption), atEnd.copy(caption));
     }
