@@ -90,6 +90,7 @@ FeatureTable::FeatureTable(int shapeType, bool hasZ, std::vector<FieldDef> field
       m_envelopes(std::move(boxes)) {
     for (const auto& e : m_envelopes) m_extent.expand(e);
     m_changedFlags.assign(m_envelopes.size(), false);
+    m_replaced.assign(m_envelopes.size(), false);
 }
 
 FeatureTable::~FeatureTable() = default;
@@ -104,6 +105,7 @@ void FeatureTable::reserve(size_t features) {
     for (size_t f = 0; f < m_fields.size(); ++f)
         if (m_decoded[f]) m_columns[f].reserve(features);
     m_shapes.reserve(features);
+    m_replaced.reserve(features);
     m_envelopes.reserve(features);
 }
 
@@ -135,6 +137,7 @@ size_t FeatureTable::append(GeosGeometryPtr geometry, std::vector<Value> values)
     m_envelopes.push_back(box);
     m_shapes.push_back(std::move(shape));
     m_changedFlags.push_back(false);
+    m_replaced.push_back(true);
     markChanged(m_envelopes.size() - 1);
     return m_envelopes.size() - 1;
 }
@@ -154,6 +157,7 @@ void FeatureTable::setShape(size_t feature, Shape shape) {
     const Envelope box = shape.bounds();
     m_envelopes[feature] = box;
     m_shapes[feature] = std::move(shape);
+    m_replaced[feature] = true;
     // The extent only shrinks when the old shape reached its edge.
     const bool onEdge = !old.isEmpty() && (old.minX <= m_extent.minX || old.minY <= m_extent.minY ||
                                            old.maxX >= m_extent.maxX || old.maxY >= m_extent.maxY);

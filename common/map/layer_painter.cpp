@@ -129,7 +129,37 @@ void LayerPainter::drawFeatures(const FeatureTable& table, const Symbol& layerSy
 }
 
 void LayerPainter::drawWithSymbol(const FeatureTable& table, const Symbol& symbol) {
-    for (size_t f : table.candidates(m_view.extent())) drawGeometry(table.geometry(f), symbol);
+    for (size_t f : table.candidates(m_view.extent())) drawFeature(table, f, symbol);
+}
+
+void LayerPainter::drawFeature(const FeatureTable& table, size_t feature, const Symbol& symbol) {
+    // A shape drawn as its file stores it is drawn as its geometry would be,
+    // without building the geometry.
+    thread_local std::vector<double> xy;
+    thread_local QPolygonF pixels;
+    const GeometrySource::Stored stored = table.storedCoordinates(feature, xy);
+    if (stored == GeometrySource::Stored::None) {
+        drawGeometry(table.geometry(feature), symbol);
+        return;
+    }
+    const qsizetype n = static_cast<qsizetype>(xy.size() / 2);
+    pixels.resize(n);
+    for (qsizetype i = 0; i < n; ++i)
+        pixels[i] = QPointF(m_view.toPixelX(xy[2 * static_cast<size_t>(i)]), m_view.toPixelY(xy[2 * static_cast<size_t>(i) + 1]));
+    switch (stored) {
+    case GeometrySource::Stored::Ring:
+        setStyle(symbol, kFill);
+        m_p.drawPolygon(pixels);
+        break;
+    case GeometrySource::Stored::Line:
+        setStyle(symbol, kLine);
+        m_p.drawPolyline(pixels);
+        break;
+    default:
+        setStyle(symbol, kMarker);
+        drawMarkerAt(pixels[0].x(), pixels[0].y(), symbol);
+        break;
+    }
 }
 
 void LayerPainter::drawClassified(const FeatureTable& table, const SymbolRenderer& renderer) {
@@ -141,7 +171,7 @@ void LayerPainter::drawClassified(const FeatureTable& table, const SymbolRendere
         if (c >= 0 && c < renderer.symbolCount()) byClass[static_cast<size_t>(c)].push_back(f);
     }
     for (size_t c = 0; c < byClass.size(); ++c)
-        for (size_t f : byClass[c]) drawGeometry(table.geometry(f), renderer.Symbol(static_cast<int>(c)));
+        for (size_t f : byClass[c]) drawFeature(table, f, renderer.Symbol(static_cast<int>(c)));
 }
 
 void LayerPainter::drawGeometry(const GEOSGeometry* geometry, const Symbol& symbol) {

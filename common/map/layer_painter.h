@@ -42,6 +42,8 @@ public:
 private:
     void drawClassified(const FeatureTable& table, const SymbolRenderer& renderer);
     void drawWithSymbol(const FeatureTable& table, const Symbol& symbol);
+    // One feature of `table` with `symbol`, as drawGeometry draws its shape.
+    void drawFeature(const FeatureTable& table, size_t feature, const Symbol& symbol);
     void drawLabels(const FeatureTable& table, const LabelRenderer& renderer);
     void drawPlacedLabels(const FeatureTable& table, const LabelPlacer& placer);
     void setStyle(const Symbol& symbol, int kind);
