@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -288,16 +289,60 @@ void LayerPainter::drawMarkerAt(double px, double py, const Symbol& symbol) {
     m_p.restore();
 }
 
+int LayerPainter::textPixelSize(const TextSymbol& symbol) const {
+    if (!(symbol.Height > 0)) return 0;
+    const double px = symbol.Height / m_view.unitsPerPixel();
+    if (!(px >= 1.0)) return -1;
+    return static_cast<int>(std::min(std::lround(px), 4000L));
+}
+
 bool LayerPainter::textFont(const TextSymbol& symbol, QFont& font) const {
+    const int pixels = textPixelSize(symbol);
+    if (pixels < 0) return false;
     font = toQFont(symbol.Font);
-    if (symbol.Height > 0) {
-        const double px = symbol.Height / m_view.unitsPerPixel();
-        if (!(px >= 1.0)) return false;
-        font.setPixelSize(static_cast<int>(std::min(std::lround(px), 4000L)));
-    } else {
+    if (pixels > 0)
+        font.setPixelSize(pixels);
+    else
         font.setPointSizeF(symbol.Font.Size > 0 ? symbol.Font.Size : 8.25);
-    }
     return true;
+}
+
+TextCache::Face& TextCache::face(const Font& font, int pixelSize, QPaintDevice* device) {
+    for (auto& [f, size, made] : m_faces)
+        if (size == pixelSize && f == font) return *made;
+    QFont q = toQFont(font);
+    if (pixelSize > 0)
+        q.setPixelSize(pixelSize);
+    else
+        q.setPointSizeF(font.Size > 0 ? font.Size : 8.25);
+    auto made = std::unique_ptr<Face>(new Face{q, QFontMetricsF(q, device), {}});
+    m_faces.emplace_back(font, pixelSize, std::move(made));
+    return *std::get<2>(m_faces.back());
+}
+
+const TextCache::Text& TextCache::text(Face& face, const std::string& tcvn) {
+    auto [it, made] = face.texts.try_emplace(tcvn);
+    if (made) {
+        Text& t = it->second;
+        t.shown = shown(tcvn);
+        t.width = face.metrics.horizontalAdvance(t.shown);
+        QTextLayout layout(t.shown, face.font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        const auto runs = layout.glyphRuns();
+        // Qt underlines and strikes out a glyph run otherwise than a text:
+        // such texts are drawn as texts.
+        const bool decorated = face.font.underline() || face.font.strikeOut() || face.font.overline();
+        if (line.isValid() && runs.size() == 1 && !decorated) {
+            // Moved so that the baseline's left end is at (0, 0), as drawText places a text.
+            t.glyphs = runs.front();
+            QList<QPointF> at = t.glyphs.positions();
+            for (QPointF& p : at) p.ry() -= line.ascent();
+            t.glyphs.setPositions(at);
+        }
+    }
+    return it->second;
 }
 
 void LayerPainter::drawText(const std::string& text, double x, double y, const TextSymbol& symbol) {
@@ -311,6 +356,24 @@ void LayerPainter::drawText(const std::string& text, double x, double y, const T
     m_p.translate(m_view.toPixelX(x), m_view.toPixelY(y));
     if (symbol.Rotation != 0) m_p.rotate(-symbol.Rotation);
     m_p.drawText(alignedOrigin(fm, fm.horizontalAdvance(s), symbol.HorizontalAlignment, symbol.VerticalAlignment), s);
+    m_p.restore();
+}
+
+void LayerPainter::drawText(const std::string& text, double x, double y, const TextSymbol& symbol, TextCache& cache) {
+    const int pixels = textPixelSize(symbol);
+    if (text.empty() || pixels < 0) return;
+    TextCache::Face& face = cache.face(symbol.Font, pixels, m_p.device());
+    const TextCache::Text& t = TextCache::text(face, text);
+    m_p.save();
+    m_p.setFont(face.font);
+    m_p.setPen(toQColor(symbol.Color));
+    m_p.translate(m_view.toPixelX(x), m_view.toPixelY(y));
+    if (symbol.Rotation != 0) m_p.rotate(-symbol.Rotation);
+    const QPointF origin = alignedOrigin(face.metrics, t.width, symbol.HorizontalAlignment, symbol.VerticalAlignment);
+    if (t.glyphs.isEmpty())
+        m_p.drawText(origin, t.shown);
+    else
+        m_p.drawGlyphRun(origin, t.glyphs);
     m_p.restore();
 }
 

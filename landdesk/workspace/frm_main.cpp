@@ -525,7 +525,7 @@ void FrmMain::MapMain_AfterTrackingLayerDraw() {
                 font.Name = this->font().family().toStdString();
                 font.Size = this->font().pointSizeF();
                 for (const auto& label : parcelLabels(*layer, MapMain->Extent(), font))
-                    MapMain->DrawText(label.text, label.at, label.symbol);
+                    MapMain->DrawText(label.text, label.at, *label.symbol);
             }
         }
     }

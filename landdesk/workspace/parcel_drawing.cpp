@@ -1,5 +1,6 @@
 #include "landdesk/workspace/parcel_drawing.h"
 
+#include "common/map/geos.h"
 #include "common/map/recordset.h"
 #include "common/parcel_fields.h"
 #include "landdesk/workspace/map_tools.h"
@@ -28,17 +29,53 @@ std::vector<map::TextSymbol> labelSymbols(const map::Font& font, double height) 
     return symbols;
 }
 
+namespace {
+
+bool within(const map::Envelope& inner, const map::Envelope& outer) {
+    return inner.minX >= outer.minX && inner.maxX <= outer.maxX && inner.minY >= outer.minY && inner.maxY <= outer.maxY;
+}
+
+// The parcels that meet `extent`, touching included, ascending: what a search
+// by method 6 finds. A parcel whose stored ring lies inside the extent meets
+// it without a test: only those across its edge are tested, so that labels
+// at full extent build no parcel's geometry.
+std::vector<map::FeatureId> parcelsMeeting(const map::FeatureTable& table, const map::Rectangle& extent) {
+    std::vector<map::FeatureId> found;
+    const map::Shape area(extent);
+    const map::Envelope box = area.bounds();
+    auto* ctx = map::geosContext();
+    map::GeosPreparedPtr prepared;
+    std::vector<double> xy;
+    for (const size_t f : table.candidates(box)) {
+        if (within(table.envelope(f), box) && table.storedCoordinates(f, xy) != map::GeometrySource::Stored::None) {
+            found.push_back(f);
+            continue;
+        }
+        if (!prepared) prepared.reset(GEOSPrepare_r(ctx, area.geos()));
+        if (GEOSPreparedIntersects_r(ctx, prepared.get(), table.geometry(f)) == 1) found.push_back(f);
+    }
+    return found;
+}
+
+}  // namespace
+
 std::vector<ParcelLabel> parcelLabels(const map::MapLayer& layer, const map::Rectangle& extent, const map::Font& font) {
     std::vector<ParcelLabel> labels;
-    if (layer.shapeType() != 23) return labels;
-    auto found = layer.SearchShape(map::Shape(extent), map::moEdgeTouchOrAreaIntersect);
-    if (!found) return labels;
-    const auto symbols = labelSymbols(font, extent.Height() / 70);
+    const auto table = layer.features();
+    if (layer.shapeType() != 23 || !table) return labels;
+    const std::vector<map::FeatureId> found = parcelsMeeting(*table, extent);
+    std::shared_ptr<const map::TextSymbol> symbols[3];
+    const auto made = labelSymbols(font, extent.Height() / 70);
+    for (int i = 0; i < 3; ++i) symbols[i] = std::make_shared<const map::TextSymbol>(made[static_cast<size_t>(i)]);
+    // The fields' texts as a record set's ValueAsString gives them ("" for a missing field).
+    std::optional<int> columns[3];
     const std::string_view names[] = {fields::KH2003, fields::SHTHUA, fields::SHBANDO};
-    auto& records = *found.value();
-    for (records.MoveFirst(); !records.Eof(); records.MoveNext()) {
-        const map::Point at = records.shape().Centroid();
-        for (int i = 0; i < 3; ++i) labels.push_back({records.Fields().Item(names[i]).ValueAsString(), at, symbols[i]});
+    for (int i = 0; i < 3; ++i) columns[i] = table->fieldIndex(names[i]);
+    labels.reserve(3 * found.size());
+    for (const map::FeatureId f : found) {
+        const map::Point at = table->shape(f).Centroid();
+        for (int i = 0; i < 3; ++i)
+            labels.push_back({columns[i] ? table->value(f, *columns[i]).toString() : std::string(), at, symbols[i]});
     }
     return labels;
 }

@@ -4,6 +4,7 @@
 // and the outlines of the parcels whose data is incomplete. Computed apart
 // from the widget so that a layer that cannot be labelled simply gives nothing.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace land::desk {
 struct ParcelLabel {
     std::string text;  // the field's text, TCVN3 bytes
     map::Point at;     // the parcel's centroid
-    map::TextSymbol symbol;
+    std::shared_ptr<const map::TextSymbol> symbol;  // shared by the labels of a field
 };
 
 // The three text symbols of the labels (KH2003, SHTHUA, SHBANDO), in `font`
