@@ -19,12 +19,14 @@ public:
             if (!boxes[i].isEmpty()) level.push_back({boxes[i], i});
         while (true) {
             pack(level);
-            m_levels.push_back(level);
-            if (level.size() <= kFanout) break;
+            m_levels.push_back(std::move(level));  // moved, not copied: a level of a district is tens of MB
+            const std::vector<Entry>& packed = m_levels.back();
+            if (packed.size() <= kFanout) break;
             std::vector<Entry> parents;
-            for (size_t i = 0; i < level.size(); i += kFanout) {
+            parents.reserve((packed.size() + kFanout - 1) / kFanout);
+            for (size_t i = 0; i < packed.size(); i += kFanout) {
                 Envelope box;
-                for (size_t j = i; j < std::min(level.size(), i + kFanout); ++j) box.expand(level[j].box);
+                for (size_t j = i; j < std::min(packed.size(), i + kFanout); ++j) box.expand(packed[j].box);
                 parents.push_back({box, i});
             }
             level = std::move(parents);

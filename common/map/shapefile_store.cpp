@@ -338,6 +338,16 @@ GeosGeometryPtr geosOf(const OGRGeometry& geometry) {
     return GeosGeometryPtr(closed->exportToGEOS(geosContext()));
 }
 
+Value ogrValue(const OGRFeature& feature, int field, FieldType type) {
+    if (!feature.IsFieldSetAndNotNull(field)) return Value();  // a blank field is Null
+    switch (type) {
+    case moLong: return Value(static_cast<int32_t>(feature.GetFieldAsInteger(field)));
+    case moBoolean: return Value(feature.GetFieldAsInteger(field) != 0);
+    case moDouble: return Value(feature.GetFieldAsDouble(field));
+    default: return Value(std::string(feature.GetFieldAsString(field)));
+    }
+}
+
 Value ShapefileStore::decodeCell(std::string_view cell, Decode decode) {
     const std::string_view text = trimmed(cell);
     switch (decode) {

@@ -19,6 +19,7 @@
 #include "common/map/shapefile_files.h"
 #include "common/result.h"
 
+class OGRFeature;
 class OGRGeometry;
 class OGRLayer;
 
@@ -27,6 +28,10 @@ namespace land::map {
 // A geometry GDAL read, as GEOS: a ring left open is closed first, as GIS
 // programs read it; null when GEOS cannot take it even so.
 GeosGeometryPtr geosOf(const OGRGeometry& geometry);
+
+// Field `field` of a feature GDAL read, as a value of `type`: Null when the
+// field is blank.
+Value ogrValue(const OGRFeature& feature, int field, FieldType type);
 
 // How a .dbf field's bytes are read: the kinds GDAL gives a field.
 enum class DbfDecode { Text, Integer, Integer64, Real, Logical, ByGdal };
