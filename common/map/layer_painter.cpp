@@ -3,7 +3,6 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPolygonF>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -326,11 +325,16 @@ const TextCache::Text& TextCache::text(Face& face, const std::string& tcvn) {
         Text& t = it->second;
         t.shown = shown(tcvn);
         t.width = face.metrics.horizontalAdvance(t.shown);
-        QTextLayout layout(t.shown, face.font);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        layout.endLayout();
-        const auto runs = layout.glyphRuns();
+        auto layout = std::make_shared<QTextLayout>(t.shown, face.font);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        layout->endLayout();
+        const auto runs = layout->glyphRuns();
+        if (line.isValid() && face.font.underline() && !face.font.strikeOut() && !face.font.overline()) {
+            t.layout = layout;
+            t.ascent = line.ascent();
+        }
         // Qt underlines and strikes out a glyph run otherwise than a text:
         // such texts are drawn as texts.
         const bool decorated = face.font.underline() || face.font.strikeOut() || face.font.overline();
@@ -370,10 +374,12 @@ void LayerPainter::drawText(const std::string& text, double x, double y, const T
     m_p.translate(m_view.toPixelX(x), m_view.toPixelY(y));
     if (symbol.Rotation != 0) m_p.rotate(-symbol.Rotation);
     const QPointF origin = alignedOrigin(face.metrics, t.width, symbol.HorizontalAlignment, symbol.VerticalAlignment);
-    if (t.glyphs.isEmpty())
-        m_p.drawText(origin, t.shown);
-    else
+    if (!t.glyphs.isEmpty())
         m_p.drawGlyphRun(origin, t.glyphs);
+    else if (t.layout && symbol.Rotation == 0)
+        t.layout->draw(&m_p, QPointF(origin.x(), origin.y() - t.ascent));
+    else
+        m_p.drawText(origin, t.shown);
     m_p.restore();
 }
 

@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ public:
         QString shown;       // the TCVN3 bytes in Unicode
         double width = 0;    // pixels
         QGlyphRun glyphs;    // laid out with the baseline's left end at (0, 0)
+        std::shared_ptr<QTextLayout> layout;  // for an underlined text: laid out once, drawn as drawText draws
+        double ascent = 0;   // of the layout's line
     };
     struct Face {
         QFont font;

@@ -1,5 +1,7 @@
 #include "landdesk/workspace/parcel_drawing.h"
 
+#include <variant>
+
 #include "common/map/geos.h"
 #include "common/map/recordset.h"
 #include "common/parcel_fields.h"
@@ -59,24 +61,42 @@ std::vector<map::FeatureId> parcelsMeeting(const map::FeatureTable& table, const
 
 }  // namespace
 
-std::vector<ParcelLabel> parcelLabels(const map::MapLayer& layer, const map::Rectangle& extent, const map::Font& font) {
-    std::vector<ParcelLabel> labels;
+void forEachParcelLabel(const map::MapLayer& layer, const map::Rectangle& extent, const map::Font& font, const LabelSink& sink) {
     const auto table = layer.features();
-    if (layer.shapeType() != 23 || !table) return labels;
+    if (layer.shapeType() != 23 || !table) return;
     const std::vector<map::FeatureId> found = parcelsMeeting(*table, extent);
-    std::shared_ptr<const map::TextSymbol> symbols[3];
-    const auto made = labelSymbols(font, extent.Height() / 70);
-    for (int i = 0; i < 3; ++i) symbols[i] = std::make_shared<const map::TextSymbol>(made[static_cast<size_t>(i)]);
+    const std::vector<map::TextSymbol> symbols = labelSymbols(font, extent.Height() / 70);
     // The fields' texts as a record set's ValueAsString gives them ("" for a missing field).
     std::optional<int> columns[3];
     const std::string_view names[] = {fields::KH2003, fields::SHTHUA, fields::SHBANDO};
     for (int i = 0; i < 3; ++i) columns[i] = table->fieldIndex(names[i]);
-    labels.reserve(3 * found.size());
+    std::string text;
     for (const map::FeatureId f : found) {
         const map::Point at = table->shape(f).Centroid();
-        for (int i = 0; i < 3; ++i)
-            labels.push_back({columns[i] ? table->value(f, *columns[i]).toString() : std::string(), at, symbols[i]});
+        for (size_t i = 0; i < 3; ++i) {
+            if (!columns[i]) {
+                sink(std::string(), at, symbols[i]);
+                continue;
+            }
+            const map::Value& value = table->value(f, *columns[i]);
+            if (const auto* stored = std::get_if<std::string>(&value.raw())) {
+                sink(*stored, at, symbols[i]);
+            } else {
+                text = value.toString();
+                sink(text, at, symbols[i]);
+            }
+        }
     }
+}
+
+std::vector<ParcelLabel> parcelLabels(const map::MapLayer& layer, const map::Rectangle& extent, const map::Font& font) {
+    std::vector<ParcelLabel> labels;
+    std::shared_ptr<const map::TextSymbol> shared[3];
+    forEachParcelLabel(layer, extent, font, [&](const std::string& text, const map::Point& at, const map::TextSymbol& symbol) {
+        const size_t i = labels.size() % 3;
+        if (!shared[i]) shared[i] = std::make_shared<const map::TextSymbol>(symbol);
+        labels.push_back({text, at, shared[i]});
+    });
     return labels;
 }
 
