@@ -4,7 +4,8 @@
 //
 // BM_OpenFirstFrame/N: the parcels and the houses opened, to the first frame.
 // BM_LabelsFullExtent/N: Draw Label ticked on the parcels at full extent.
-// BM_ZoomLabelsErrors/N: a zoom in, with Draw Label and Err. Message ticked.
+// BM_ZoomLabelsErrors/N: a zoom in to half the commune's width, with Draw Label
+// and Err. Message ticked.
 // BM_Pan/N: the map moved by a drag of a fifth of its width, at full extent.
 // BM_OpenDgn/N: the commune's DGN drawing opened, to the first frame.
 //
@@ -127,8 +128,9 @@ void BM_ZoomLabelsErrors(benchmark::State& state) {
     tick(form->ChkLoi, true);
     drawFrame(*form);
     const land::map::Rectangle full = form->MapMain->FullExtent();
-    // A zoom to a tenth of the commune's width, in turn at two places.
-    const land::map::Rectangle zooms[] = {part(full, 0.1, 0.4, 0.45), part(full, 0.1, 0.6, 0.55)};
+    // A first zoom in from the whole commune: to half its width (a quarter of
+    // its parcels), in turn at two places.
+    const land::map::Rectangle zooms[] = {part(full, 0.5, 0.45, 0.45), part(full, 0.5, 0.55, 0.55)};
     size_t next = 0;
     for (auto _ : state) {
         form->MapMain->setExtent(zooms[next++ % 2]);

@@ -368,19 +368,35 @@ void LayerPainter::drawText(const std::string& text, double x, double y, const T
     if (text.empty() || pixels < 0) return;
     TextCache::Face& face = cache.face(symbol.Font, pixels, m_p.device());
     const TextCache::Text& t = TextCache::text(face, text);
-    m_p.save();
-    m_p.setFont(face.font);
-    m_p.setPen(toQColor(symbol.Color));
-    m_p.translate(m_view.toPixelX(x), m_view.toPixelY(y));
-    if (symbol.Rotation != 0) m_p.rotate(-symbol.Rotation);
     const QPointF origin = alignedOrigin(face.metrics, t.width, symbol.HorizontalAlignment, symbol.VerticalAlignment);
+    if (symbol.Rotation != 0) {
+        m_p.save();
+        m_p.setFont(face.font);
+        m_p.setPen(toQColor(symbol.Color));
+        m_p.translate(m_view.toPixelX(x), m_view.toPixelY(y));
+        m_p.rotate(-symbol.Rotation);
+        m_p.drawText(origin, t.shown);
+        m_p.restore();
+        return;
+    }
+    // Thousands of labels: only what a text changes is set and put back, not
+    // the painter's whole state; the font stays set for the next text.
+    if (cache.current != &face) {
+        m_p.setFont(face.font);
+        cache.current = &face;
+    }
+    const QPen pen = m_p.pen();
+    const QTransform transform = m_p.worldTransform();
+    m_p.setPen(toQColor(symbol.Color));
+    m_p.setWorldTransform(QTransform::fromTranslate(m_view.toPixelX(x), m_view.toPixelY(y)) * transform);
     if (!t.glyphs.isEmpty())
         m_p.drawGlyphRun(origin, t.glyphs);
-    else if (t.layout && symbol.Rotation == 0)
+    else if (t.layout)
         t.layout->draw(&m_p, QPointF(origin.x(), origin.y() - t.ascent));
     else
         m_p.drawText(origin, t.shown);
-    m_p.restore();
+    m_p.setWorldTransform(transform);
+    m_p.setPen(pen);
 }
 
 void LayerPainter::drawLabels(const FeatureTable& table, const LabelRenderer& renderer) {
