@@ -3,7 +3,6 @@
 #include <variant>
 
 #include "common/map/geos.h"
-#include "common/map/recordset.h"
 #include "common/parcel_fields.h"
 #include "landdesk/workspace/map_tools.h"
 
@@ -102,14 +101,21 @@ std::vector<ParcelLabel> parcelLabels(const map::MapLayer& layer, const map::Rec
 
 std::vector<map::Shape> errorParcels(const map::MapLayer& layer) {
     std::vector<map::Shape> shapes;
-    if (layer.shapeType() != 23) return shapes;
-    auto records = layer.Records();
-    if (!records) return shapes;
-    for (records->MoveFirst(); !records->Eof(); records->MoveNext()) {
-        auto f = records->Fields();
-        if (isErrorParcel(f.Item(fields::SHTHUA).ValueAsString(), f.Item(fields::KH2003).ValueAsString()))
-            shapes.push_back(records->shape());
-    }
+    const auto table = layer.features();
+    if (layer.shapeType() != 23 || !table) return shapes;
+    // The fields' texts as ValueAsString gives them ("" for a missing field),
+    // read from the table: this runs over every parcel at every redraw.
+    const std::optional<int> number = table->fieldIndex(fields::SHTHUA), use = table->fieldIndex(fields::KH2003);
+    std::string numberText, useText;
+    const auto text = [&](size_t f, const std::optional<int>& column, std::string& scratch) -> std::string_view {
+        if (!column) return {};
+        const map::Value& value = table->value(f, *column);
+        if (const auto* stored = std::get_if<std::string>(&value.raw())) return *stored;
+        scratch = value.toString();
+        return scratch;
+    };
+    for (size_t f = 0; f < table->size(); ++f)
+        if (isErrorParcel(text(f, number, numberText), text(f, use, useText))) shapes.push_back(table->shape(f));
     return shapes;
 }
 
