@@ -58,6 +58,16 @@ std::vector<map::FeatureId> parcelsMeeting(const map::FeatureTable& table, const
     return found;
 }
 
+// A field's text as a record set's ValueAsString gives it ("" for a missing
+// field), without copying a stored text; `scratch` holds one made from a number.
+std::string_view fieldText(const map::FeatureTable& table, size_t feature, const std::optional<int>& column, std::string& scratch) {
+    if (!column) return {};
+    const map::Value& value = table.value(feature, *column);
+    if (const auto* stored = std::get_if<std::string>(&value.raw())) return *stored;
+    scratch = value.toString();
+    return scratch;
+}
+
 }  // namespace
 
 void forEachParcelLabel(const map::MapLayer& layer, const map::Rectangle& extent, const map::Font& font, const LabelSink& sink) {
@@ -65,25 +75,15 @@ void forEachParcelLabel(const map::MapLayer& layer, const map::Rectangle& extent
     if (layer.shapeType() != 23 || !table) return;
     const std::vector<map::FeatureId> found = parcelsMeeting(*table, extent);
     const std::vector<map::TextSymbol> symbols = labelSymbols(font, extent.Height() / 70);
-    // The fields' texts as a record set's ValueAsString gives them ("" for a missing field).
     std::optional<int> columns[3];
     const std::string_view names[] = {fields::KH2003, fields::SHTHUA, fields::SHBANDO};
     for (int i = 0; i < 3; ++i) columns[i] = table->fieldIndex(names[i]);
-    std::string text;
+    std::string scratch, text;
     for (const map::FeatureId f : found) {
         const map::Point at = table->shape(f).Centroid();
         for (size_t i = 0; i < 3; ++i) {
-            if (!columns[i]) {
-                sink(std::string(), at, symbols[i]);
-                continue;
-            }
-            const map::Value& value = table->value(f, *columns[i]);
-            if (const auto* stored = std::get_if<std::string>(&value.raw())) {
-                sink(*stored, at, symbols[i]);
-            } else {
-                text = value.toString();
-                sink(text, at, symbols[i]);
-            }
+            text = fieldText(*table, f, columns[i], scratch);
+            sink(text, at, symbols[i]);
         }
     }
 }
@@ -103,19 +103,13 @@ std::vector<map::Shape> errorParcels(const map::MapLayer& layer) {
     std::vector<map::Shape> shapes;
     const auto table = layer.features();
     if (layer.shapeType() != 23 || !table) return shapes;
-    // The fields' texts as ValueAsString gives them ("" for a missing field),
-    // read from the table: this runs over every parcel at every redraw.
+    // Read from the table, not through a record set: this runs over every
+    // parcel at every redraw.
     const std::optional<int> number = table->fieldIndex(fields::SHTHUA), use = table->fieldIndex(fields::KH2003);
     std::string numberText, useText;
-    const auto text = [&](size_t f, const std::optional<int>& column, std::string& scratch) -> std::string_view {
-        if (!column) return {};
-        const map::Value& value = table->value(f, *column);
-        if (const auto* stored = std::get_if<std::string>(&value.raw())) return *stored;
-        scratch = value.toString();
-        return scratch;
-    };
     for (size_t f = 0; f < table->size(); ++f)
-        if (isErrorParcel(text(f, number, numberText), text(f, use, useText))) shapes.push_back(table->shape(f));
+        if (isErrorParcel(fieldText(*table, f, number, numberText), fieldText(*table, f, use, useText)))
+            shapes.push_back(table->shape(f));
     return shapes;
 }
 
