@@ -380,21 +380,21 @@ void LayerPainter::drawText(const std::string& text, double x, double y, const T
         return;
     }
     // Thousands of labels: only what a text changes is set and put back, not
-    // the painter's whole state; the font stays set for the next text.
-    if (cache.current != &face) {
-        m_p.setFont(face.font);
-        cache.current = &face;
-    }
+    // the painter's whole state. Glyph runs and layouts carry their own font.
     const QPen pen = m_p.pen();
     const QTransform transform = m_p.worldTransform();
     m_p.setPen(toQColor(symbol.Color));
     m_p.setWorldTransform(QTransform::fromTranslate(m_view.toPixelX(x), m_view.toPixelY(y)) * transform);
-    if (!t.glyphs.isEmpty())
+    if (!t.glyphs.isEmpty()) {
         m_p.drawGlyphRun(origin, t.glyphs);
-    else if (t.layout)
+    } else if (t.layout) {
         t.layout->draw(&m_p, QPointF(origin.x(), origin.y() - t.ascent));
-    else
+    } else {
+        const QFont font = m_p.font();
+        m_p.setFont(face.font);
         m_p.drawText(origin, t.shown);
+        m_p.setFont(font);
+    }
     m_p.setWorldTransform(transform);
     m_p.setPen(pen);
 }

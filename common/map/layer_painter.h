@@ -50,8 +50,6 @@ public:
     // The face of `font` at `pixelSize` pixels, or its point size when 0.
     Face& face(const Font& font, int pixelSize, QPaintDevice* device);
     static const Text& text(Face& face, const std::string& tcvn);
-    // The face whose font the painter was last given through this cache.
-    const Face* current = nullptr;
 
 private:
     std::vector<std::tuple<Font, int, std::unique_ptr<Face>>> m_faces;
