@@ -1,7 +1,7 @@
 // BM_PlotlensFirstFrame/N: the add-layer command of Plotlens's main window on
-// the parcels of an N-parcel sample commune (the file dialog answered by a
-// script), up to the first full frame of the map with the scale field
-// written. BM_MapTip/N: the map tip under the pointer on that layer, as a
+// the parcels and then the houses of an N-parcel sample commune (the file
+// dialog answered by a script), up to the first full frame of the map with
+// the scale field written; it reports the process's peak memory. BM_MapTip/N: the map tip under the pointer on that layer, as a
 // mouse move over the map finds and shows it. Offscreen; the commune is
 // written once per size into a temporary folder.
 
@@ -37,29 +37,32 @@ std::unique_ptr<land::lens::FrmMain> newWindow() {
 
 void BM_PlotlensFirstFrame(benchmark::State& state) {
     app();
-    const QString parcels = communeFolder(static_cast<int>(state.range(0))) + QStringLiteral("/parcels.shp");
+    const QString folder = communeFolder(static_cast<int>(state.range(0)));
     land::ui::ScriptedDialogs script;
     land::ui::DialogsScope scope(script);
     for (auto _ : state) {
         state.PauseTiming();
         auto form = newWindow();
         form->strMapUnits = "Meters";  // so that the scale field computes a ratio
-        script.answerOpenFile(parcels);
+        script.answerOpenFile(folder + QStringLiteral("/parcels.shp"));
+        script.answerOpenFile(folder + QStringLiteral("/houses.shp"));
         state.ResumeTiming();
 
+        form->mnuAddLayer_Click();
         form->mnuAddLayer_Click();
         const QImage frame = form->mapDisp->grab().toImage();
         benchmark::DoNotOptimize(frame.constBits());
 
         state.PauseTiming();
-        if (form->mapDisp->Layers().Count() != 1) state.SkipWithError("the parcels did not open");
+        if (form->mapDisp->Layers().Count() != 2) state.SkipWithError("the parcels and houses did not open");
         if (!form->panelText(1).startsWith(QStringLiteral("RATIO Scale 1 : "))) state.SkipWithError("no scale written");
         form.reset();
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    land::bench::reportPeakRss(state);
 }
-BENCHMARK(BM_PlotlensFirstFrame)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotlensFirstFrame)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_MapTip(benchmark::State& state) {
     app();

@@ -1,7 +1,8 @@
 # The data side of the map component: connections, datasets, layers, record
 # sets, geometry and search. Included by CMakeLists.txt in this folder.
 set(LANDMAP_DATA_SOURCES
-  shape.cpp shapefile_files.cpp shapefile_store.cpp link_folder.cpp set_swap.cpp geo_dataset.cpp data_connection.cpp
+  shape.cpp stored_ring.cpp shapefile_files.cpp shapefile_store.cpp dgn_store.cpp link_folder.cpp set_swap.cpp geo_dataset.cpp
+  data_connection.cpp
   field.cpp recordset.cpp strings.cpp map_layer.cpp layers.cpp)
 
 function(landmap_data_targets)

@@ -19,12 +19,14 @@ public:
             if (!boxes[i].isEmpty()) level.push_back({boxes[i], i});
         while (true) {
             pack(level);
-            m_levels.push_back(level);
-            if (level.size() <= kFanout) break;
+            m_levels.push_back(std::move(level));  // moved, not copied: a level of a district is tens of MB
+            const std::vector<Entry>& packed = m_levels.back();
+            if (packed.size() <= kFanout) break;
             std::vector<Entry> parents;
-            for (size_t i = 0; i < level.size(); i += kFanout) {
+            parents.reserve((packed.size() + kFanout - 1) / kFanout);
+            for (size_t i = 0; i < packed.size(); i += kFanout) {
                 Envelope box;
-                for (size_t j = i; j < std::min(level.size(), i + kFanout); ++j) box.expand(level[j].box);
+                for (size_t j = i; j < std::min(packed.size(), i + kFanout); ++j) box.expand(packed[j].box);
                 parents.push_back({box, i});
             }
             level = std::move(parents);
@@ -90,6 +92,7 @@ FeatureTable::FeatureTable(int shapeType, bool hasZ, std::vector<FieldDef> field
       m_envelopes(std::move(boxes)) {
     for (const auto& e : m_envelopes) m_extent.expand(e);
     m_changedFlags.assign(m_envelopes.size(), false);
+    m_replaced.assign(m_envelopes.size(), false);
 }
 
 FeatureTable::~FeatureTable() = default;
@@ -104,6 +107,7 @@ void FeatureTable::reserve(size_t features) {
     for (size_t f = 0; f < m_fields.size(); ++f)
         if (m_decoded[f]) m_columns[f].reserve(features);
     m_shapes.reserve(features);
+    m_replaced.reserve(features);
     m_envelopes.reserve(features);
 }
 
@@ -135,6 +139,7 @@ size_t FeatureTable::append(GeosGeometryPtr geometry, std::vector<Value> values)
     m_envelopes.push_back(box);
     m_shapes.push_back(std::move(shape));
     m_changedFlags.push_back(false);
+    m_replaced.push_back(true);
     markChanged(m_envelopes.size() - 1);
     return m_envelopes.size() - 1;
 }
@@ -154,6 +159,7 @@ void FeatureTable::setShape(size_t feature, Shape shape) {
     const Envelope box = shape.bounds();
     m_envelopes[feature] = box;
     m_shapes[feature] = std::move(shape);
+    m_replaced[feature] = true;
     // The extent only shrinks when the old shape reached its edge.
     const bool onEdge = !old.isEmpty() && (old.minX <= m_extent.minX || old.minY <= m_extent.minY ||
                                            old.maxX >= m_extent.maxX || old.maxY >= m_extent.maxY);

@@ -84,6 +84,13 @@ public:
     const Shape& shape(size_t feature) const;
     // Owned by the table; null for a record with no shape.
     const GEOSGeometry* geometry(size_t feature) const { return shape(feature).geos(); }
+    // The x, y pairs of a feature's shape as its file stores them, when its
+    // shape is made of exactly these (see GeometrySource::storedCoordinates)
+    // and has not been replaced since; None otherwise.
+    GeometrySource::Stored storedCoordinates(size_t feature, std::vector<double>& xy) const {
+        if (!m_source || m_replaced[feature] || m_envelopes[feature].isEmpty()) return GeometrySource::Stored::None;
+        return m_source->storedCoordinates(feature, xy);
+    }
     const Envelope& envelope(size_t feature) const { return m_envelopes[feature]; }
     // The box of all features; empty for a table with no shapes.
     const Envelope& extent() const { return m_extent; }
@@ -111,6 +118,7 @@ private:
     mutable std::vector<std::vector<Value>> m_columns;  // by field, one value per feature
     mutable std::vector<bool> m_decoded;               // by field: whether m_columns holds it
     mutable std::vector<Shape> m_shapes;               // a stored feature's shape is made when first asked for
+    std::vector<bool> m_replaced;                       // by feature: its shape is no longer the stored one
     std::vector<Envelope> m_envelopes;
     Envelope m_extent;
     mutable std::unique_ptr<BoxTree> m_tree;

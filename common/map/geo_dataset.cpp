@@ -12,11 +12,12 @@
 #include <system_error>
 
 #include "common/dbf_marks.h"
-#include "common/scope_guard.h"
+#include "common/map/dgn_store.h"
 #include "common/map/link_folder.h"
 #include "common/map/set_swap.h"
 #include "common/map/shapefile_files.h"
 #include "common/map/shapefile_store.h"
+#include "common/scope_guard.h"
 #include "common/values.h"
 
 namespace land::map {
@@ -138,15 +139,7 @@ std::vector<ShapefileStore::Decode> decodesOf(OGRFeatureDefn* defn) {
 
 std::vector<Value> valuesOf(const OGRFeature& feature, const std::vector<FieldDef>& fields) {
     std::vector<Value> values(fields.size());
-    for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
-        if (!feature.IsFieldSetAndNotNull(i)) continue;  // a blank .dbf field is Null
-        switch (fields[static_cast<size_t>(i)].type) {
-        case moLong: values[static_cast<size_t>(i)] = Value(static_cast<int32_t>(feature.GetFieldAsInteger(i))); break;
-        case moBoolean: values[static_cast<size_t>(i)] = Value(feature.GetFieldAsInteger(i) != 0); break;
-        case moDouble: values[static_cast<size_t>(i)] = Value(feature.GetFieldAsDouble(i)); break;
-        default: values[static_cast<size_t>(i)] = Value(std::string(feature.GetFieldAsString(i)));
-        }
-    }
+    for (size_t i = 0; i < fields.size(); ++i) values[i] = ogrValue(feature, static_cast<int>(i), fields[i].type);
     return values;
 }
 
@@ -374,6 +367,15 @@ Status GeoDataset::loadDgn() {
     if (!data || data->GetLayerCount() < 1) return Status::failure(title + " is not a DGN drawing that can be read. " + messages.text());
     OGRLayer* layer = data->GetLayer(0);
     std::vector<FieldDef> fields = fieldsOf(layer->GetLayerDefn());
+    // A drawing of lines is read from its bytes, each element's shape and
+    // fields decoded when first used; any other drawing through GDAL, whole.
+    if (auto lines = DgnStore::open(m_path, fields, *layer)) {
+        if (messages.failed()) return Status::failure(title + " cannot be read. " + messages.text());
+        m_table = std::make_shared<FeatureTable>(moShapeTypeLine, lines->hasZ, std::move(fields), lines->store, std::move(lines->boxes));
+        m_zMin = lines->zMin;
+        m_zMax = lines->zMax;
+        return Status::success();
+    }
     auto* ctx = geosContext();
     std::vector<std::pair<GeosGeometryPtr, std::vector<Value>>> rows;
     std::array<size_t, 4> counts{};

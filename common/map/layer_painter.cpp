@@ -129,7 +129,37 @@ void LayerPainter::drawFeatures(const FeatureTable& table, const Symbol& layerSy
 }
 
 void LayerPainter::drawWithSymbol(const FeatureTable& table, const Symbol& symbol) {
-    for (size_t f : table.candidates(m_view.extent())) drawGeometry(table.geometry(f), symbol);
+    for (size_t f : table.candidates(m_view.extent())) drawFeature(table, f, symbol);
+}
+
+void LayerPainter::drawFeature(const FeatureTable& table, size_t feature, const Symbol& symbol) {
+    // A shape drawn as its file stores it is drawn as its geometry would be,
+    // without building the geometry.
+    thread_local std::vector<double> xy;
+    thread_local QPolygonF pixels;
+    const GeometrySource::Stored stored = table.storedCoordinates(feature, xy);
+    if (stored == GeometrySource::Stored::None) {
+        drawGeometry(table.geometry(feature), symbol);
+        return;
+    }
+    const qsizetype n = static_cast<qsizetype>(xy.size() / 2);
+    pixels.resize(n);
+    for (qsizetype i = 0; i < n; ++i)
+        pixels[i] = QPointF(m_view.toPixelX(xy[2 * static_cast<size_t>(i)]), m_view.toPixelY(xy[2 * static_cast<size_t>(i) + 1]));
+    switch (stored) {
+    case GeometrySource::Stored::Ring:
+        setStyle(symbol, kFill);
+        m_p.drawPolygon(pixels);
+        break;
+    case GeometrySource::Stored::Line:
+        setStyle(symbol, kLine);
+        m_p.drawPolyline(pixels);
+        break;
+    default:
+        setStyle(symbol, kMarker);
+        drawMarkerAt(pixels[0].x(), pixels[0].y(), symbol);
+        break;
+    }
 }
 
 void LayerPainter::drawClassified(const FeatureTable& table, const SymbolRenderer& renderer) {
@@ -141,7 +171,7 @@ void LayerPainter::drawClassified(const FeatureTable& table, const SymbolRendere
         if (c >= 0 && c < renderer.symbolCount()) byClass[static_cast<size_t>(c)].push_back(f);
     }
     for (size_t c = 0; c < byClass.size(); ++c)
-        for (size_t f : byClass[c]) drawGeometry(table.geometry(f), renderer.Symbol(static_cast<int>(c)));
+        for (size_t f : byClass[c]) drawFeature(table, f, renderer.Symbol(static_cast<int>(c)));
 }
 
 void LayerPainter::drawGeometry(const GEOSGeometry* geometry, const Symbol& symbol) {
@@ -258,16 +288,65 @@ void LayerPainter::drawMarkerAt(double px, double py, const Symbol& symbol) {
     m_p.restore();
 }
 
+int LayerPainter::textPixelSize(const TextSymbol& symbol) const {
+    if (!(symbol.Height > 0)) return 0;
+    const double px = symbol.Height / m_view.unitsPerPixel();
+    if (!(px >= 1.0)) return -1;
+    return static_cast<int>(std::min(std::lround(px), 4000L));
+}
+
 bool LayerPainter::textFont(const TextSymbol& symbol, QFont& font) const {
+    const int pixels = textPixelSize(symbol);
+    if (pixels < 0) return false;
     font = toQFont(symbol.Font);
-    if (symbol.Height > 0) {
-        const double px = symbol.Height / m_view.unitsPerPixel();
-        if (!(px >= 1.0)) return false;
-        font.setPixelSize(static_cast<int>(std::min(std::lround(px), 4000L)));
-    } else {
+    if (pixels > 0)
+        font.setPixelSize(pixels);
+    else
         font.setPointSizeF(symbol.Font.Size > 0 ? symbol.Font.Size : 8.25);
-    }
     return true;
+}
+
+TextCache::Face& TextCache::face(const Font& font, int pixelSize, QPaintDevice* device) {
+    for (auto& [f, size, made] : m_faces)
+        if (size == pixelSize && f == font) return *made;
+    QFont q = toQFont(font);
+    if (pixelSize > 0)
+        q.setPixelSize(pixelSize);
+    else
+        q.setPointSizeF(font.Size > 0 ? font.Size : 8.25);
+    auto made = std::unique_ptr<Face>(new Face{q, QFontMetricsF(q, device), {}});
+    m_faces.emplace_back(font, pixelSize, std::move(made));
+    return *std::get<2>(m_faces.back());
+}
+
+const TextCache::Text& TextCache::text(Face& face, const std::string& tcvn) {
+    auto [it, made] = face.texts.try_emplace(tcvn);
+    if (made) {
+        Text& t = it->second;
+        t.shown = shown(tcvn);
+        t.width = face.metrics.horizontalAdvance(t.shown);
+        auto layout = std::make_shared<QTextLayout>(t.shown, face.font);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        layout->endLayout();
+        const auto runs = layout->glyphRuns();
+        if (line.isValid() && face.font.underline() && !face.font.strikeOut() && !face.font.overline()) {
+            t.layout = layout;
+            t.ascent = line.ascent();
+        }
+        // Qt underlines and strikes out a glyph run otherwise than a text:
+        // such texts are drawn as texts.
+        const bool decorated = face.font.underline() || face.font.strikeOut() || face.font.overline();
+        if (line.isValid() && runs.size() == 1 && !decorated) {
+            // Moved so that the baseline's left end is at (0, 0), as drawText places a text.
+            t.glyphs = runs.front();
+            QList<QPointF> at = t.glyphs.positions();
+            for (QPointF& p : at) p.ry() -= line.ascent();
+            t.glyphs.setPositions(at);
+        }
+    }
+    return it->second;
 }
 
 void LayerPainter::drawText(const std::string& text, double x, double y, const TextSymbol& symbol) {
@@ -282,6 +361,42 @@ void LayerPainter::drawText(const std::string& text, double x, double y, const T
     if (symbol.Rotation != 0) m_p.rotate(-symbol.Rotation);
     m_p.drawText(alignedOrigin(fm, fm.horizontalAdvance(s), symbol.HorizontalAlignment, symbol.VerticalAlignment), s);
     m_p.restore();
+}
+
+void LayerPainter::drawText(const std::string& text, double x, double y, const TextSymbol& symbol, TextCache& cache) {
+    const int pixels = textPixelSize(symbol);
+    if (text.empty() || pixels < 0) return;
+    TextCache::Face& face = cache.face(symbol.Font, pixels, m_p.device());
+    const TextCache::Text& t = TextCache::text(face, text);
+    const QPointF origin = alignedOrigin(face.metrics, t.width, symbol.HorizontalAlignment, symbol.VerticalAlignment);
+    if (symbol.Rotation != 0) {
+        m_p.save();
+        m_p.setFont(face.font);
+        m_p.setPen(toQColor(symbol.Color));
+        m_p.translate(m_view.toPixelX(x), m_view.toPixelY(y));
+        m_p.rotate(-symbol.Rotation);
+        m_p.drawText(origin, t.shown);
+        m_p.restore();
+        return;
+    }
+    // Thousands of labels: only what a text changes is set and put back, not
+    // the painter's whole state. Glyph runs and layouts carry their own font.
+    const QPen pen = m_p.pen();
+    const QTransform transform = m_p.worldTransform();
+    m_p.setPen(toQColor(symbol.Color));
+    m_p.setWorldTransform(QTransform::fromTranslate(m_view.toPixelX(x), m_view.toPixelY(y)) * transform);
+    if (!t.glyphs.isEmpty()) {
+        m_p.drawGlyphRun(origin, t.glyphs);
+    } else if (t.layout) {
+        t.layout->draw(&m_p, QPointF(origin.x(), origin.y() - t.ascent));
+    } else {
+        const QFont font = m_p.font();
+        m_p.setFont(face.font);
+        m_p.drawText(origin, t.shown);
+        m_p.setFont(font);
+    }
+    m_p.setWorldTransform(transform);
+    m_p.setPen(pen);
 }
 
 void LayerPainter::drawLabels(const FeatureTable& table, const LabelRenderer& renderer) {

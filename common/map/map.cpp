@@ -285,9 +285,12 @@ void Map::drawOverlay(QPainter& p) {
     for (const auto& e : m_tracking.events())
         if (e.symbolIndex >= 0 && e.symbolIndex < m_tracking.SymbolCount())
             painter.drawGeometry(e.shape.geos(), m_tracking.Symbol(e.symbolIndex));
+    TextCache texts;
     m_eventPainter = &p;
+    m_eventTexts = &texts;
     emit AfterTrackingLayerDraw();
     m_eventPainter = nullptr;
+    m_eventTexts = nullptr;
 
     if (m_flash) {
         Symbol flash;
@@ -325,7 +328,7 @@ bool Map::DrawShape(const Shape& shape, const Symbol& symbol) {
 
 bool Map::DrawText(const std::string& text, const Point& point, const TextSymbol& symbol) {
     if (!m_eventPainter) return false;
-    LayerPainter(*m_eventPainter, m_view).drawText(text, point.X, point.Y, symbol);
+    LayerPainter(*m_eventPainter, m_view).drawText(text, point.X, point.Y, symbol, *m_eventTexts);
     return true;
 }
 

@@ -24,6 +24,8 @@ class QEventLoop;
 
 namespace land::map {
 
+class TextCache;
+
 // Mouse pointer codes of the map.
 enum MousePointerCode : int {
     moDefault = 0, moArrow = 1, moCross = 2, moHourglass = 11,
@@ -166,6 +168,7 @@ private:
 
     bool m_painting = false;
     QPainter* m_eventPainter = nullptr;
+    TextCache* m_eventTexts = nullptr;  // the fonts and texts of DrawText, for one paint
     std::vector<std::function<void()>> m_deferred;
 
     // Interactive calls.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/map/feature_table.h"
+#include "common/map/stored_ring.h"
 
 namespace land::map {
 
@@ -322,6 +323,19 @@ double Shape::Length() const {
 }
 
 Point Shape::Centroid() const {
+    if (m_data) {
+        // A stored shape not built yet: from its stored coordinates, the same
+        // number GEOS gives, without building it.
+        const Data& root = m_data->base ? *m_data->base : *m_data;
+        if (root.source && !root.geometry) {
+            thread_local std::vector<double> xy;
+            switch (root.source->storedCoordinates(root.index, xy)) {
+            case GeometrySource::Stored::Ring: return ringCentroid(xy.data(), xy.size() / 2);
+            case GeometrySource::Stored::Point: return {xy[0], xy[1], 0};
+            default: break;
+            }
+        }
+    }
     if (isEmpty()) return {};
     auto* ctx = geosContext();
     GeosGeometryPtr c(GEOSGetCentroid_r(ctx, m_data->get()));

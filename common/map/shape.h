@@ -29,6 +29,19 @@ public:
     // The geometry of feature `index`, polygonal ones made valid; an empty
     // geometry when it cannot be built.
     virtual GeosGeometryPtr build(size_t index) const = 0;
+
+    // What the coordinates of storedCoordinates make.
+    enum class Stored { None, Point, Line, Ring };
+    // The x, y pairs of feature `index` when build() makes its geometry of
+    // exactly these, in this order: one point, one line, or one ring that is
+    // a valid polygon as stored (its closing point included). None when the
+    // geometry is anything else or is changed in the building: the caller
+    // then builds it. Lets drawing and labels skip GEOS for most features.
+    virtual Stored storedCoordinates(size_t index, std::vector<double>& xy) const {
+        (void)index;
+        (void)xy;
+        return Stored::None;
+    }
 };
 
 // A point. Z is 0 unless the data has elevations.

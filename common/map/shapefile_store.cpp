@@ -19,6 +19,8 @@
 #include <limits>
 #include <locale.h>
 
+#include "common/map/stored_ring.h"
+
 namespace land::map {
 
 namespace {
@@ -336,6 +338,16 @@ GeosGeometryPtr geosOf(const OGRGeometry& geometry) {
     return GeosGeometryPtr(closed->exportToGEOS(geosContext()));
 }
 
+Value ogrValue(const OGRFeature& feature, int field, FieldType type) {
+    if (!feature.IsFieldSetAndNotNull(field)) return Value();  // a blank field is Null
+    switch (type) {
+    case moLong: return Value(static_cast<int32_t>(feature.GetFieldAsInteger(field)));
+    case moBoolean: return Value(feature.GetFieldAsInteger(field) != 0);
+    case moDouble: return Value(feature.GetFieldAsDouble(field));
+    default: return Value(std::string(feature.GetFieldAsString(field)));
+    }
+}
+
 Value ShapefileStore::decodeCell(std::string_view cell, Decode decode) {
     const std::string_view text = trimmed(cell);
     switch (decode) {
@@ -386,6 +398,8 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
     store->m_features = features;
     store->m_shapeType = files.shapeTypeCode;
     store->m_polygons = polygons;
+    store->m_simpleRings = std::make_unique<std::atomic<signed char>[]>(features);
+    for (size_t f = 0; f < features; ++f) store->m_simpleRings[f].store(-1, std::memory_order_relaxed);
 
     Opened opened;
     opened.boxes.resize(features);
@@ -453,10 +467,50 @@ std::string_view ShapefileStore::content(size_t feature) const {
     return {reinterpret_cast<const char*>(m_shp.data()) + at, length};
 }
 
+namespace {
+
+// The x, y pairs of points [0, l.points) of a record.
+void copyXY(const Layout& l, std::vector<double>& xy) {
+    xy.resize(2 * size_t(l.points));
+    std::memcpy(xy.data(), l.xy, xy.size() * sizeof(double));
+}
+
+}  // namespace
+
+bool ShapefileStore::simpleRing(size_t feature, const std::vector<double>& xy) const {
+    std::atomic<signed char>& known = m_simpleRings[feature];
+    signed char simple = known.load(std::memory_order_relaxed);
+    if (simple < 0) {
+        simple = isCertainlySimpleRing(xy.data(), xy.size() / 2) ? 1 : 0;
+        known.store(simple, std::memory_order_relaxed);
+    }
+    return simple == 1;
+}
+
 GeosGeometryPtr ShapefileStore::build(size_t index) const {
     const auto layout = layoutOf(content(index), m_shapeType);
     if (!layout) return nullptr;  // read by GDAL on opening: never asked for here
-    return madeValid(geometryOf(*layout), m_polygons);
+    GeosGeometryPtr geometry = geometryOf(*layout);
+    if (m_polygons && isPolygonType(layout->type) && layout->parts == 1) {
+        // a ring known to be simple is valid as stored: GEOS need not check it
+        thread_local std::vector<double> xy;
+        copyXY(*layout, xy);
+        if (simpleRing(index, xy)) return geometry;
+    }
+    return madeValid(std::move(geometry), m_polygons);
+}
+
+GeometrySource::Stored ShapefileStore::storedCoordinates(size_t index, std::vector<double>& xy) const {
+    const auto layout = layoutOf(content(index), m_shapeType);
+    if (!layout || layout->type == 0 || isMultiPointType(layout->type)) return Stored::None;
+    if (isPointType(layout->type)) {
+        copyXY(*layout, xy);
+        return Stored::Point;
+    }
+    if (layout->parts != 1) return Stored::None;
+    copyXY(*layout, xy);
+    if (!isPolygonType(layout->type)) return Stored::Line;
+    return !m_polygons || simpleRing(index, xy) ? Stored::Ring : Stored::None;
 }
 
 std::vector<Value> ShapefileStore::column(int field) const {

@@ -7,6 +7,7 @@
 // other than the file's) is read through GDAL when the file is opened, and a
 // field of a type it does not decode (dates) likewise.
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "common/map/shapefile_files.h"
 #include "common/result.h"
 
+class OGRFeature;
 class OGRGeometry;
 class OGRLayer;
 
@@ -26,6 +28,10 @@ namespace land::map {
 // A geometry GDAL read, as GEOS: a ring left open is closed first, as GIS
 // programs read it; null when GEOS cannot take it even so.
 GeosGeometryPtr geosOf(const OGRGeometry& geometry);
+
+// Field `field` of a feature GDAL read, as a value of `type`: Null when the
+// field is blank.
+Value ogrValue(const OGRFeature& feature, int field, FieldType type);
 
 // How a .dbf field's bytes are read: the kinds GDAL gives a field.
 enum class DbfDecode { Text, Integer, Integer64, Real, Logical, ByGdal };
@@ -100,6 +106,7 @@ public:
                                               OGRLayer* shapes, OGRLayer* attributes, bool polygons);
 
     GeosGeometryPtr build(size_t index) const override;
+    Stored storedCoordinates(size_t index, std::vector<double>& xy) const override;
     std::vector<Value> column(int field) const override;
 
     // The value of one .dbf cell as GDAL reads a field of kind `decode` (not
@@ -115,6 +122,9 @@ private:
     size_t recordOf(size_t feature) const { return m_records.empty() ? feature : m_records[feature]; }
     // The content of the record of `feature` in the .shp (after its 8-byte header).
     std::string_view content(size_t feature) const;
+    // Whether the one ring of polygon `feature`, whose x, y pairs `xy` holds,
+    // is certainly valid as stored; worked out once per feature.
+    bool simpleRing(size_t feature, const std::vector<double>& xy) const;
 
     FileBytes m_shp;
     std::vector<std::pair<size_t, size_t>> m_index;  // by record: content offset and length in m_shp
@@ -128,6 +138,8 @@ private:
     size_t m_features = 0;
     int m_shapeType = 0;
     bool m_polygons = false;
+    // By feature: -1 not looked at yet, 1 a ring valid as stored, 0 not.
+    std::unique_ptr<std::atomic<signed char>[]> m_simpleRings;
 };
 
 }  // namespace land::map

@@ -525,8 +525,10 @@ void FrmMain::MapMain_AfterTrackingLayerDraw() {
                 map::Font font;
                 font.Name = this->font().family().toStdString();
                 font.Size = this->font().pointSizeF();
-                for (const auto& label : parcelLabels(*layer, MapMain->Extent(), font))
-                    MapMain->DrawText(label.text, label.at, label.symbol);
+                forEachParcelLabel(*layer, MapMain->Extent(), font,
+                                   [this](const std::string& text, const map::Point& at, const map::TextSymbol& symbol) {
+                                       MapMain->DrawText(text, at, symbol);
+                                   });
             }
         }
     }

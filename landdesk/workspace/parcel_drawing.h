@@ -4,6 +4,8 @@
 // and the outlines of the parcels whose data is incomplete. Computed apart
 // from the widget so that a layer that cannot be labelled simply gives nothing.
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@ namespace land::desk {
 struct ParcelLabel {
     std::string text;  // the field's text, TCVN3 bytes
     map::Point at;     // the parcel's centroid
-    map::TextSymbol symbol;
+    std::shared_ptr<const map::TextSymbol> symbol;  // shared by the labels of a field
 };
 
 // The three text symbols of the labels (KH2003, SHTHUA, SHBANDO), in `font`
@@ -27,6 +29,12 @@ std::vector<map::TextSymbol> labelSymbols(const map::Font& font, double height);
 // its SHBANDO text below, left-aligned, all at its centroid; the height is the
 // extent's height / 70. Nothing for a layer that is not a polygon layer.
 std::vector<ParcelLabel> parcelLabels(const map::MapLayer& layer, const map::Rectangle& extent, const map::Font& font);
+
+// The same labels handed one by one to `sink`, without gathering them: what
+// the map's after-draw event draws at every redraw. The text and symbol are
+// valid during the call only.
+using LabelSink = std::function<void(const std::string& text, const map::Point& at, const map::TextSymbol& symbol)>;
+void forEachParcelLabel(const map::MapLayer& layer, const map::Rectangle& extent, const map::Font& font, const LabelSink& sink);
 
 // The shapes of all parcels of a polygon layer (not only those in view) whose
 // SHTHUA text reads as 0 or whose KH2003 text is empty. Nothing for a layer

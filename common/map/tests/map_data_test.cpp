@@ -1,6 +1,7 @@
 // The data side of the map component over real files written by GDAL in the
 // test: opening, records, search, geometry, editing, DGN drawings, bad input.
 
+#include <cpl_string.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
@@ -16,6 +17,7 @@
 #include "common/map/layers.h"
 #include "common/map/map_layer.h"
 #include "common/map/shapefile_files.h"
+#include "common/map/shapefile_store.h"
 #include "common/map/strings.h"
 #include "common/testing/file_bytes.h"
 #include "common/testing/fixture_shapefile.h"
@@ -885,6 +887,72 @@ TEST(Dgn, DrawingOpensReadOnly) {
     EXPECT_FALSE(records->AddNew());
     EXPECT_EQ(folderBytes(dir.path()), before);
     EXPECT_NEAR(layer.Extent().Right, 30, 1e-6);
+}
+
+// A drawing of lines and line strings is read from its bytes: every feature,
+// shape and field must be what GDAL reads from the same drawing.
+TEST(Dgn, LinesReadFromTheBytesAreThoseGdalReads) {
+    const struct {
+        const char* what;
+        std::vector<const char*> options;
+        const char* wkt;  // a line of each feature, in turn
+    } cases[] = {
+        {"plain", {}, "LINESTRING(0 0,30 10)"},
+        {"metres in millimetres from an origin",
+         {"MASTER_UNIT_NAME=m", "SUB_UNIT_NAME=mm", "SUB_UNITS_PER_MASTER_UNIT=1000", "UOR_PER_SUB_UNIT=1", "ORIGIN=-546000,-2289000,0"},
+         "LINESTRING(549276.164 2299257.318,549277.511 2299258.665,549290.5 2299260.25)"},
+        {"3D", {"3D=YES", "UOR_PER_SUB_UNIT=10"}, "LINESTRING Z(5 5 1.5,7.25 9.5 2,8 1 0.5)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path path = dir.path() / "lines.dgn";
+        {
+            GDALAllRegister();
+            CPLStringList options;
+            for (const char* o : c.options) options.AddString(o);
+            GDALDatasetUniquePtr ds(GetGDALDriverManager()->GetDriverByName("DGN")->Create(path.c_str(), 0, 0, 0, GDT_Unknown, options.List()));
+            ASSERT_TRUE(ds);
+            OGRLayer* layer = ds->CreateLayer("elements", nullptr, wkbUnknown, nullptr);
+            for (int i = 0; i < 40; ++i) {
+                OGRFeatureUniquePtr f(OGRFeature::CreateFeature(layer->GetLayerDefn()));
+                OGRGeometry* g = nullptr;
+                OGRGeometryFactory::createFromWkt(c.wkt, nullptr, &g);
+                g->toLineString()->setPoint(0, g->toLineString()->getX(0) + i * 0.125, g->toLineString()->getY(0) - i);
+                if (i % 3 == 0) g->toLineString()->setNumPoints(2);  // a line as well as line strings
+                f->SetGeometryDirectly(g);
+                f->SetField("Level", i % 63);
+                f->SetField("ColorIndex", (i * 7) % 256);
+                f->SetField("Weight", i % 32);
+                f->SetField("Style", i % 8);
+                f->SetField("GraphicGroup", i * 3);
+                ASSERT_EQ(layer->CreateFeature(f.get()), OGRERR_NONE);
+            }
+        }
+        auto opened = GeoDataset::openDgn(path);
+        ASSERT_TRUE(opened) << opened.error();
+        const FeatureTable& table = *opened.value()->features();
+        std::vector<double> xy;
+        EXPECT_EQ(table.storedCoordinates(0, xy), GeometrySource::Stored::Line);  // read from the bytes
+        EXPECT_EQ(opened.value()->shapeType(), moShapeTypeLine);
+
+        const char* drivers[] = {"DGN", nullptr};
+        GDALDatasetUniquePtr gdal(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr));
+        OGRLayer* layer = gdal->GetLayer(0);
+        size_t f = 0;
+        while (OGRFeatureUniquePtr feature{layer->GetNextFeature()}) {
+            SCOPED_TRACE(f);
+            ASSERT_LT(f, table.size());
+            for (size_t i = 0; i < table.fields().size(); ++i)
+                EXPECT_EQ(table.value(f, static_cast<int>(i)), ogrValue(*feature, static_cast<int>(i), table.fields()[i].type))
+                    << table.fields()[i].name;
+            GeosGeometryPtr expected = geosOf(*feature->GetGeometryRef());
+            EXPECT_EQ(GEOSEqualsExact_r(geosContext(), table.geometry(f), expected.get(), 0), 1);
+            EXPECT_EQ(GEOSHasZ_r(geosContext(), table.geometry(f)), GEOSHasZ_r(geosContext(), expected.get()));
+            ++f;
+        }
+        EXPECT_EQ(f, table.size());
+    }
 }
 
 // --- bad input ---

@@ -2,6 +2,9 @@
 
 #include <QImage>
 
+#include <cmath>
+#include <vector>
+
 #include "common/map/class_breaks_renderer.h"
 #include "common/map/label_placer.h"
 #include "common/map/layer_painter.h"
@@ -101,6 +104,43 @@ TEST_F(PainterTest, LayerSymbolWithoutRendererAndLabelsOverIt) {
     EXPECT_GT(dark, 10);  // the "1" stands in the first parcel
     placer.DrawBackground = false;
     EXPECT_EQ(draw(fill, &placer).pixelColor(5, 5), QColor(Qt::white));
+}
+
+// Texts drawn through a cache of fonts and laid-out texts, as the map draws
+// thousands of labels, give the very pixels of texts drawn one by one.
+TEST_F(PainterTest, CachedTextsDrawTheSamePixelsAsPlainOnes) {
+    view.setSize(400, 300);
+    ASSERT_TRUE(view.setExtent(box(0, 0, 400, 300)));
+    std::vector<TextSymbol> symbols;
+    for (const int h : {moAlignLeft, moAlignRight, moAlignCenter})
+        for (const int v : {moAlignTop, moAlignBottom, moAlignVCenter}) {
+            TextSymbol s;
+            s.Height = 9 + symbols.size() % 7;
+            s.HorizontalAlignment = h;
+            s.VerticalAlignment = v;
+            s.Font.Underline = symbols.size() % 2 == 0;
+            s.Font.Bold = symbols.size() % 3 == 0;
+            s.Color = symbols.size() % 2 ? moBlack : moBlue;
+            symbols.push_back(s);
+        }
+    symbols.back().Rotation = 30;
+    const std::string texts[] = {"LUC", "1234", "\xb8t", "ONT+CLN", "7"};
+    QImage plain(400, 300, QImage::Format_RGB32), cached(400, 300, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    cached.fill(Qt::white);
+    QPainter pp(&plain), pc(&cached);
+    TextCache cache;
+    for (int i = 0; i < 600; ++i) {
+        const double x = 10 + (i * 37.31) - 380 * std::floor((i * 37.31) / 380);
+        const double y = 10 + (i * 11.77) - 280 * std::floor((i * 11.77) / 280);
+        const TextSymbol& s = symbols[static_cast<size_t>(i) % symbols.size()];
+        const std::string& t = texts[static_cast<size_t>(i) % std::size(texts)];
+        LayerPainter(pp, view).drawText(t, x, y, s);
+        LayerPainter(pc, view).drawText(t, x, y, s, cache);
+    }
+    pp.end();
+    pc.end();
+    EXPECT_TRUE(plain == cached);
 }
 
 }  // namespace

@@ -60,14 +60,14 @@ TEST_F(LayerLogic, LabelsOfTheParcelsInView) {
     EXPECT_EQ(labels[2].text, "7");
     EXPECT_EQ(labels[0].at, (map::Point{1050, 2050, 0}));
     // Height follows the view: 700 units high gives labels 10 units high.
-    EXPECT_DOUBLE_EQ(labels[0].symbol.Height, 10);
-    EXPECT_EQ(labels[0].symbol.HorizontalAlignment, map::moAlignRight);
-    EXPECT_EQ(labels[0].symbol.VerticalAlignment, map::moAlignVCenter);
-    EXPECT_TRUE(labels[1].symbol.Font.Underline);
-    EXPECT_EQ(labels[1].symbol.HorizontalAlignment, map::moAlignLeft);
-    EXPECT_EQ(labels[1].symbol.VerticalAlignment, map::moAlignBottom);
-    EXPECT_FALSE(labels[2].symbol.Font.Underline);
-    EXPECT_EQ(labels[2].symbol.VerticalAlignment, map::moAlignTop);
+    EXPECT_DOUBLE_EQ(labels[0].symbol->Height, 10);
+    EXPECT_EQ(labels[0].symbol->HorizontalAlignment, map::moAlignRight);
+    EXPECT_EQ(labels[0].symbol->VerticalAlignment, map::moAlignVCenter);
+    EXPECT_TRUE(labels[1].symbol->Font.Underline);
+    EXPECT_EQ(labels[1].symbol->HorizontalAlignment, map::moAlignLeft);
+    EXPECT_EQ(labels[1].symbol->VerticalAlignment, map::moAlignBottom);
+    EXPECT_FALSE(labels[2].symbol->Font.Underline);
+    EXPECT_EQ(labels[2].symbol->VerticalAlignment, map::moAlignTop);
 }
 
 TEST_F(LayerLogic, ErrorParcelsAreFoundOutsideTheViewToo) {
