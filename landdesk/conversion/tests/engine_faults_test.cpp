@@ -321,6 +321,32 @@ TEST_F(ConversionFaults, EveryValueNotWrittenIsLoggedAndCounted) {
     EXPECT_EQ(dump(m_target, "SELECT DTRieng, DTChung FROM DaMDSD"), "<null>|<null>\n");
 }
 
+// The target refuses one owner's row: the batch is written again owner by
+// owner, the refused owner alone is given up, and what it had taken (its
+// renumbered parcel's number) goes to the owners after it.
+TEST_F(ConversionFaults, ARowTheTargetRefusesCostsOnlyItsOwner) {
+    exec(m_target, "CREATE TRIGGER refuse BEFORE INSERT ON ChuDat WHEN NEW.HoDem = 'Bad' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused by the target'); END");
+    sheet(1, "1");
+    const char* const numbers[] = {"1", "2", "3a", "4", "5a"};
+    for (int i = 1; i <= 5; ++i) {
+        owner(i, i == 3 ? "Bad Owner" : "Nguyen Van " + std::to_string(i));
+        parcel(i, 1, numbers[i - 1]);
+        registration(i, i, i, "AB " + std::to_string(i));
+    }
+    const ConversionReport report = convert();
+    ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
+    EXPECT_EQ(report.skipped, 1);
+    EXPECT_EQ(report.owners, 4);
+    EXPECT_EQ(report.log, tcvn("Bỏ qua chủ sử dụng Bad Owner: CSDL KoRAD không nhận dữ liệu (refused by the target)"
+                               "\r\nThửa 5a(1) đã chuyển thành thửa 5(1).\r\nSố bước bị bỏ qua: 1"));
+    EXPECT_EQ(dump(m_target, "SELECT ChuDatID, HoDem FROM ChuDat ORDER BY ChuDatID"),
+              "2|Nguyen Van\n3|Nguyen Van\n4|Nguyen Van\n5|Nguyen Van\n");
+    EXPECT_EQ(dump(m_target, "SELECT DKSDDat.ChuDatID, SHThua, SHTHUA_TAM, GiayCNID FROM DKSDDat INNER JOIN Thua "
+                             "ON Thua.ThuaID = DKSDDat.ThuaID ORDER BY DKSDDatID"),
+              "2|1||2\n3|2||3\n4|4||4\n5|5|5a|5\n");
+}
+
 // "0" stands for no sub-parcel only when the source has none or the number 0;
 // a lettered sub-parcel keeps its text.
 TEST_F(ConversionFaults, ASubParcelKeepsItsText) {
