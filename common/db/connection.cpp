@@ -54,6 +54,11 @@ Result<Recordset> Connection::Execute(std::string_view statement, const Params& 
     return recordset;
 }
 
+Result<RowSet> Connection::Rows(std::string_view statement, const Params& params) {
+    if (State() != adStateOpen) return Status::failure("Operation is not allowed when the object is closed.");
+    return m_session->run(statement, params);
+}
+
 Status Connection::BeginTrans() {
     if (State() != adStateOpen) return Status::failure("Operation is not allowed when the object is closed.");
     return m_session->begin();

@@ -75,6 +75,10 @@ public:
     // read-only record set over them; any other gives a closed record set.
     Result<Recordset> Execute(std::string_view statement, const Params& params = {});
 
+    // Runs one statement and gives its rows as read, for a caller that walks
+    // them once without a record set.
+    Result<RowSet> Rows(std::string_view statement, const Params& params = {});
+
     // A transaction over the following statements. BeginTrans takes the write
     // lock at once, waiting up to CommandTimeout for another user to give it
     // up; CommitTrans fails, and undoes the transaction, when the database can

@@ -14,37 +14,42 @@ namespace land::conversion {
 // ---- SourceRows
 
 Result<SourceRows> SourceRows::read(db::Connection& connection, std::string_view statement) {
-    db::Recordset rs;
-    if (Status opened = rs.Open(statement, connection); !opened) return opened;
+    auto read = connection.Rows(statement);
+    if (!read) return read.status();
     SourceRows rows;
-    const size_t count = rs.Fields().Count();
-    std::vector<db::Field> fields;
-    for (size_t i = 0; i < count; ++i) {
-        auto field = rs.Fields().Item(i).value();
-        // A later column of the same name wins: the named columns after "T.*".
-        rows.m_index[AsciiUpper(field.Name())] = i;
-        fields.push_back(field);
-    }
-    for (; rs.State() == db::adStateOpen && !rs.Eof(); (void)rs.MoveNext()) {
-        std::vector<db::Variant> row;
-        row.reserve(count);
-        for (const auto& field : fields) {
-            auto value = field.Value();
-            if (!value) return value.status();
-            row.push_back(std::move(value).value());
-        }
-        rows.m_rows.push_back(std::move(row));
-    }
+    // A later column of the same name wins: the named columns after "T.*".
+    for (size_t i = 0; i < read->columns.size(); ++i) rows.m_index[AsciiUpper(read->columns[i].name)] = i;
+    rows.m_rows = std::move(read->rows);
     return rows;
 }
 
-const db::Variant& SourceRows::get(size_t row, std::string_view column) const {
+const db::Variant& SourceRows::get(size_t row, const char* column) const {
     static const db::Variant null;
-    const auto it = m_index.find(AsciiUpper(column));
-    return it == m_index.end() ? null : m_rows[row][it->second];
+    auto known = m_byAddress.find(column);
+    if (known == m_byAddress.end()) {
+        const auto it = m_index.find(AsciiUpper(column));
+        known = m_byAddress.emplace(column, it == m_index.end() ? SIZE_MAX : it->second).first;
+    }
+    return known->second == SIZE_MAX ? null : m_rows[row][known->second];
 }
 
 // ---- KoradTarget
+
+std::vector<std::string> KoradTarget::removals() const {
+    return {
+        "DELETE FROM TSKhac WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?)",
+        "DELETE FROM CanHo WHERE NhaID IN (SELECT NhaID FROM Nha WHERE ThuaID IN "
+        "(SELECT ThuaID FROM Thua WHERE XaID = ?))",
+        "DELETE FROM Nha WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?)",
+        "DELETE FROM DaMDSD WHERE DKSDDatID IN (SELECT DKSDDatID FROM DKSDDat WHERE ThuaID IN "
+        "(SELECT ThuaID FROM Thua WHERE XaID = ?))",
+        "DELETE FROM DKSDDat WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?)",
+        "DELETE FROM DiaDanh WHERE XaID = ?",
+        "DELETE FROM Thua WHERE XaID = ?",
+        "DELETE FROM ChuDat WHERE XaThuaID = ?",
+        "DELETE FROM GiayCN WHERE XaID = ?",
+    };
+}
 
 Status KoradTarget::afterRemoval(db::Connection&) { return Status::success(); }
 Result<std::map<double, double>> KoradTarget::targetSheetMaxima(db::Connection&, int32_t) {
@@ -115,20 +120,6 @@ bool isTrue(const db::Variant& value) {
     const std::string t = AsciiUpper(TrimBlanks(value.toString()));
     return t == "TRUE" || t == "YES" || (IsNumeric(t) && Val(t) != 0);
 }
-
-// The removal of a commune's rows, children before parents.
-const char* const kRemovals[] = {
-    "DELETE FROM TSKhac WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?)",
-    "DELETE FROM CanHo WHERE NhaID IN (SELECT NhaID FROM Nha WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?))",
-    "DELETE FROM Nha WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?)",
-    "DELETE FROM DaMDSD WHERE DKSDDatID IN (SELECT DKSDDatID FROM DKSDDat WHERE ThuaID IN "
-    "(SELECT ThuaID FROM Thua WHERE XaID = ?))",
-    "DELETE FROM DKSDDat WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?)",
-    "DELETE FROM DiaDanh WHERE XaID = ?",
-    "DELETE FROM Thua WHERE XaID = ?",
-    "DELETE FROM ChuDat WHERE XaThuaID = ?",
-    "DELETE FROM GiayCN WHERE XaID = ?",
-};
 
 // What the run reads from the source, checked before anything is changed.
 // The owner's Diachi, Diachivo and SoQL and the batch's Ngaylap may be
@@ -420,7 +411,7 @@ Status Run::openTarget() {
 
 Status Run::removeCommune() {
     if (Status begun = m_target.BeginTrans(); !begun) return begun;
-    for (const char* statement : kRemovals) {
+    for (const std::string& statement : m_variant.removals()) {
         if (auto done = m_target.Execute(statement, {db::Variant(m_in.xaId)}); !done) {
             const db::FailureKind kind = m_target.LastFailure();
             m_target.RollbackTrans();

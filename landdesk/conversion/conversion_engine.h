@@ -34,10 +34,12 @@ class SourceRows {
 public:
     static Result<SourceRows> read(db::Connection& connection, std::string_view statement);
     size_t size() const { return m_rows.size(); }
-    const db::Variant& get(size_t row, std::string_view column) const;
+    // column is a string literal: where a name stands is remembered by its address.
+    const db::Variant& get(size_t row, const char* column) const;
 
 private:
     std::unordered_map<std::string, size_t> m_index;  // upper-case name -> column
+    mutable std::unordered_map<const char*, size_t> m_byAddress;
     std::vector<std::vector<db::Variant>> m_rows;
 };
 
@@ -45,7 +47,8 @@ private:
 class SourceRecord {
 public:
     SourceRecord(const SourceRows& rows, size_t row) : m_rows(&rows), m_row(row) {}
-    const db::Variant& operator[](std::string_view column) const { return m_rows->get(m_row, column); }
+    // column is a string literal.
+    const db::Variant& operator[](const char* column) const { return m_rows->get(m_row, column); }
 
 private:
     const SourceRows* m_rows;
@@ -59,6 +62,10 @@ class KoradTarget {
 public:
     virtual ~KoradTarget() = default;
 
+    // The statements that remove the commune's rows (its XaID bound to the
+    // one "?"), children before parents: by default subqueries, which every
+    // back end runs; the first five remove the rows that hang on the parcels.
+    virtual std::vector<std::string> removals() const;
     // Runs in the transaction that removes the commune's rows, after them.
     virtual Status afterRemoval(db::Connection& target);
 

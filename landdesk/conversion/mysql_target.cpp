@@ -12,6 +12,22 @@ std::string trimmed(const db::Variant& value) { return std::string(TrimBlanks(va
 
 }  // namespace
 
+std::vector<std::string> MySqlTarget::removals() const {
+    // The rows hanging on the commune's parcels through joins; the rest as everywhere.
+    std::vector<std::string> statements = KoradTarget::removals();
+    const char* const throughJoins[] = {
+        "DELETE TSKhac FROM Thua INNER JOIN TSKhac ON Thua.ThuaID = TSKhac.ThuaID WHERE Thua.XaID = ?",
+        "DELETE CanHo FROM Thua INNER JOIN Nha ON Thua.ThuaID = Nha.ThuaID INNER JOIN CanHo ON Nha.NhaID = CanHo.NhaID "
+        "WHERE Thua.XaID = ?",
+        "DELETE Nha FROM Thua INNER JOIN Nha ON Thua.ThuaID = Nha.ThuaID WHERE Thua.XaID = ?",
+        "DELETE DaMDSD FROM Thua INNER JOIN DKSDDat ON Thua.ThuaID = DKSDDat.ThuaID "
+        "INNER JOIN DaMDSD ON DKSDDat.DKSDDatID = DaMDSD.DKSDDatID WHERE Thua.XaID = ?",
+        "DELETE DKSDDat FROM DKSDDat INNER JOIN Thua ON DKSDDat.ThuaID = Thua.ThuaID WHERE Thua.XaID = ?",
+    };
+    for (size_t i = 0; i < std::size(throughJoins); ++i) statements[i] = throughJoins[i];
+    return statements;
+}
+
 Status MySqlTarget::afterRemoval(db::Connection& target) {
     return target
         .Execute("Update DaMDSD Inner Join DKSDDat On DKSDDat.DKSDDatID = DaMDSD.DKSDDatID "

@@ -10,6 +10,8 @@ namespace land::conversion {
 // One run's target: make a new one for every run.
 class MySqlTarget : public KoradTarget {
 public:
+    // The removal through joins, as the server runs it fastest.
+    std::vector<std::string> removals() const override;
     // Every land-use row of the database takes the certificate of its
     // registration; the run's own rows are written with it.
     Status afterRemoval(db::Connection& target) override;

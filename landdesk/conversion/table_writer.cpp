@@ -13,7 +13,7 @@ namespace {
 // Rows of one INSERT: a full statement takes kRowsPerStatement, the rest go in
 // statements of halving sizes, so that a table needs only a few statement
 // texts, each prepared once.
-constexpr size_t kRowsPerStatement = 128;
+constexpr size_t kRowsPerStatement = 1024;
 
 size_t chunk(size_t left) {
     size_t size = kRowsPerStatement;
@@ -86,7 +86,7 @@ Status TableWriter::add(const std::vector<NamedValue>& values, std::vector<std::
 }
 
 Status TableWriter::write(db::Connection& target, const std::vector<uint16_t>& columns,
-                          const std::vector<const Row*>& rows) {
+                          const std::vector<Row*>& rows) {
     std::string head = "INSERT INTO " + m_quotedTable + " (";
     std::string marks = "(";
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -104,7 +104,8 @@ Status TableWriter::write(db::Connection& target, const std::vector<uint16_t>& c
         params.reserve(size * columns.size());
         for (size_t r = 0; r < size; ++r) {
             statement += r ? ", " + marks : marks;
-            for (const db::Variant& value : rows[done + r]->values) params.push_back(value);
+            // The rows are dropped after the flush: their values move into the statement.
+            for (db::Variant& value : rows[done + r]->values) params.push_back(std::move(value));
         }
         if (auto inserted = target.Execute(statement, params); !inserted) return inserted.status();
         done += size;
@@ -115,8 +116,8 @@ Status TableWriter::write(db::Connection& target, const std::vector<uint16_t>& c
 Status TableWriter::flush(db::Connection& target) {
     // Rows of the same columns in one group, groups in the order first met.
     std::map<std::vector<uint16_t>, size_t> groupOf;
-    std::vector<std::vector<const Row*>> groups;
-    for (const Row& row : m_rows) {
+    std::vector<std::vector<Row*>> groups;
+    for (Row& row : m_rows) {
         auto [it, added] = groupOf.emplace(row.columns, groups.size());
         if (added) groups.emplace_back();
         groups[it->second].push_back(&row);

@@ -45,7 +45,7 @@ private:
         std::vector<uint16_t> columns;  // positions in m_names, in the order given
         std::vector<db::Variant> values;
     };
-    Status write(db::Connection& target, const std::vector<uint16_t>& columns, const std::vector<const Row*>& rows);
+    Status write(db::Connection& target, const std::vector<uint16_t>& columns, const std::vector<Row*>& rows);
     int columnOf(const char* name);
 
     std::string m_table;
