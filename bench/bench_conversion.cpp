@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/db/recordset.h"
 #include "common/testing/temp_dir.h"
@@ -95,10 +97,13 @@ void BM_ConvertCommuneNoIndex(benchmark::State& state) {
         state, [] { return std::make_unique<FrmXlsMdb>(""); },
         [](FrmXlsMdb& window, const std::string& korad) {
             if (!window.cnTarget.Open(db::AccessFile{korad, ""})) return false;
-            auto indexes = window.cnTarget.Rows("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+            auto indexes = window.cnTarget.Execute("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
             if (!indexes) return false;
-            for (const auto& row : indexes->rows)
-                if (!window.cnTarget.Execute("DROP INDEX " + window.cnTarget.QuoteName(row[0].toString()))) return false;
+            std::vector<std::string> names;
+            for (; indexes->State() == db::adStateOpen && !indexes->Eof(); (void)indexes->MoveNext())
+                names.push_back(indexes->Fields().Item(size_t{0})->Value()->toString());
+            for (const std::string& name : names)
+                if (!window.cnTarget.Execute("DROP INDEX " + window.cnTarget.QuoteName(name))) return false;
             return true;
         });
 }
