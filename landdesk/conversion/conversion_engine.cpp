@@ -149,18 +149,19 @@ struct Counters {
     int32_t chuDat = 0, dksdDat = 0, daMDSD = 0, giayCN = 0, dotCapGCN = 0, diaDanh = 0;
 };
 
-// Why a database step failed, in Vietnamese, with the database's own words after it (UTF-8).
-std::string reason(db::FailureKind kind, const std::string& error) {
-    const char* sentence = "CSDL từ chối lệnh";
+// Why a step on a database ("KoRAD", the target, or "MoREN", the source)
+// failed, in Vietnamese, with the database's own words after it (UTF-8).
+std::string reason(db::FailureKind kind, const std::string& error, const std::string& database = "KoRAD") {
+    std::string sentence = "CSDL " + database + " từ chối lệnh";
     switch (kind) {
-    case db::FailureKind::RowRefused: sentence = "CSDL KoRAD không nhận dữ liệu"; break;
-    case db::FailureKind::Busy: sentence = "CSDL KoRAD đang bị chương trình khác khoá"; break;
-    case db::FailureKind::Unwritable: sentence = "Không ghi được vào CSDL KoRAD"; break;
-    case db::FailureKind::ConnectionLost: sentence = "Mất kết nối với CSDL KoRAD."; break;
+    case db::FailureKind::RowRefused: sentence = "CSDL " + database + " không nhận dữ liệu"; break;
+    case db::FailureKind::Busy: sentence = "CSDL " + database + " đang bị chương trình khác khoá"; break;
+    case db::FailureKind::Unwritable: sentence = "Không ghi được vào CSDL " + database; break;
+    case db::FailureKind::ConnectionLost: sentence = "Mất kết nối với CSDL " + database + "."; break;
     case db::FailureKind::Statement:
     case db::FailureKind::None: break;
     }
-    return std::string(sentence) + " (" + error + ")";
+    return sentence + " (" + error + ")";
 }
 
 // A target that can no longer be written: the run cannot go on.
@@ -495,7 +496,8 @@ void Run::prepareSheets() {
         "Select DM_TOBD.SoTo As SoTo, Max(Val(ThuaDat.SoThua)) As ThuaMax From ThuaDat Inner Join DM_TOBD "
         "On ThuaDat.ToBD_ID = DM_TOBD.ToBD_ID Where IsNumeric(ThuaDat.SoThua) <> 0 Group By DM_TOBD.SoTo");
     if (!sheets || !maxima) {
-        skip("bước tính số thửa lớn nhất của tờ bản đồ: ", (sheets ? maxima.status() : sheets.status()).error());
+        skip("bước tính số thửa lớn nhất của tờ bản đồ: ",
+             tcvn(reason(m_source.LastFailure(), (sheets ? maxima.status() : sheets.status()).error(), "MoREN")));
         return;
     }
     for (size_t i = 0; i < sheets->size(); ++i) {
@@ -521,7 +523,8 @@ void Run::prepareSheets() {
         if (auto stored = m_source.Execute("Update DM_TOBD Set ThuaMax = ? Where Val(SoTo) = ?",
                                            {db::Variant(highest), db::Variant(sheet)});
             !stored)
-            skip("bước ghi số thửa lớn nhất của tờ " + NumberToText(sheet) + ": ", stored.error());
+            skip("bước ghi số thửa lớn nhất của tờ " + NumberToText(sheet) + ": ",
+                 tcvn(reason(m_source.LastFailure(), stored.error(), "MoREN")));
     }
 }
 
@@ -766,7 +769,8 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         if (auto stored = m_source.Execute("Update DM_TOBD Set ThuaMax = ? Where Val(SoTo) = ?",
                                            {db::Variant(number), db::Variant(sheet)});
             !stored)
-            skip("bước ghi số thửa lớn nhất của tờ ", text(soTo) + ": " + stored.error());
+            skip("bước ghi số thửa lớn nhất của tờ ",
+                 text(soTo) + ": " + tcvn(reason(m_source.LastFailure(), stored.error(), "MoREN")));
     }
     const auto key = ThuaID(m_in.xaId, sheet, number);
     if (!key) return refuse(": mã thửa vượt giới hạn");

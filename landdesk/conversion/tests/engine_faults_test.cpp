@@ -57,7 +57,7 @@ TEST_F(ConversionFaults, TheRemovalIsOneTransaction) {
     const ConversionReport report = convert();
     EXPECT_EQ(report.outcome, Outcome::Failed);
     EXPECT_NE(report.done.find("không bị thay đổi"), std::string::npos);
-    EXPECT_NE(report.error.find("Không xoá được dữ liệu cũ của xã: CSDL từ chối lệnh ("), std::string::npos)
+    EXPECT_NE(report.error.find("Không xoá được dữ liệu cũ của xã: CSDL KoRAD từ chối lệnh ("), std::string::npos)
         << report.error;
     EXPECT_EQ(count(m_target, "Thua", "XaID = ?", {kXa}), 1);
     EXPECT_EQ(count(m_target, "ChuDat", "XaThuaID = ?", {kXa}), 1);

@@ -90,5 +90,23 @@ TEST_F(TargetTrouble, ATargetFileDeletedDuringTheRunEndsItFailed) {
     EXPECT_EQ(report.owners, 250);
 }
 
+// Database errors reach the log as a Vietnamese sentence with the database's
+// own words after it.
+TEST_F(TargetTrouble, ASourceThatCannotBeWrittenIsSaidInVietnamese) {
+    ASSERT_EQ(convertWith([](int) {}).outcome, Outcome::Completed);  // the source has its ThuaMax column
+    m_source.setCommandTimeout(1);
+    db::Connection other;
+    ASSERT_TRUE(other.Open(db::AccessFile{m_morenPath, ""}));
+    ASSERT_TRUE(other.BeginTrans());
+    const ConversionReport report = convertWith([](int) {});
+    other.RollbackTrans();
+    ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
+    EXPECT_NE(report.log.find(tcvn("Bỏ qua bước ghi số thửa lớn nhất của tờ 1: CSDL MoREN đang bị chương trình khác "
+                                   "khoá (database is locked)")),
+              std::string::npos)
+        << report.log;
+    EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), kOwners);
+}
+
 }  // namespace
 }  // namespace land::conversion::testing
