@@ -3,8 +3,9 @@
 // database into its KORAD Access file through the import window's handler (and
 // BM_ConvertCommuneMySQL into the KORAD database on the MariaDB server), with
 // the dialogs scripted and the offscreen platform. Every iteration is a full
-// run: the removal of the commune's rows written by the one before, the
-// sheet maxima, every owner, certificate, parcel and registration.
+// run: the removal of the commune's rows written by the one before (an
+// untimed run comes first), the sheet maxima, every owner, certificate,
+// parcel and registration.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,10 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "common/db/recordset.h"
 #include "common/testing/temp_dir.h"
 #include "common/ui/scripted_dialogs.h"
 #include "landdesk/conversion/frm_mysql.h"
@@ -62,6 +66,11 @@ void convertSample(benchmark::State& state, const std::function<std::unique_ptr<
         return;
     }
     window->lngXaID = options.xaId;
+    // One run before the timing, so that every timed run is alike: it removes
+    // the rows of the run before and writes into tables that have held them
+    // (a server's first rows into new tables cost it the growth of its files).
+    dialogs.answerMessageBox(ui::vbOK, QStringLiteral("Đã thực hiện xong"));
+    window->cmdChange_Click();
     for (auto _ : state) {
         dialogs.answerMessageBox(ui::vbOK, QStringLiteral("Đã thực hiện xong"));
         window->cmdChange_Click();
@@ -79,6 +88,26 @@ void BM_ConvertCommune(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_ConvertCommune)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// A commune ten times as large into a KORAD file without secondary indexes,
+// as many users' files are: the run's cost must not depend on them.
+void BM_ConvertCommuneNoIndex(benchmark::State& state) {
+    using conversion::FrmXlsMdb;
+    convertSample<FrmXlsMdb>(
+        state, [] { return std::make_unique<FrmXlsMdb>(""); },
+        [](FrmXlsMdb& window, const std::string& korad) {
+            if (!window.cnTarget.Open(db::AccessFile{korad, ""})) return false;
+            auto indexes = window.cnTarget.Execute("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+            if (!indexes) return false;
+            std::vector<std::string> names;
+            for (; indexes->State() == db::adStateOpen && !indexes->Eof(); (void)indexes->MoveNext())
+                names.push_back(indexes->Fields().Item(size_t{0})->Value()->toString());
+            for (const std::string& name : names)
+                if (!window.cnTarget.Execute("DROP INDEX " + window.cnTarget.QuoteName(name))) return false;
+            return true;
+        });
+}
+BENCHMARK(BM_ConvertCommuneNoIndex)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same commune into the KORAD database on the private MariaDB server
 // (scripts/bench starts it), through the MySQL import window's handler.

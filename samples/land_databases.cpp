@@ -221,8 +221,8 @@ Status writeMorenDatabase(const Commune& commune, const std::filesystem::path& p
 
     Inserter batches(db, "DotCap", {"DotCap_id", "TenDotCap", "SoQD", "NgayKy", "Ngaylap"});
     batches.row({1LL, std::string(), std::string(), std::string(), std::string()});  // "no batch"
-    batches.row({2LL, tcvn("Đợt cấp GCN năm 1998"), std::string("123/QĐ-UB"), std::string("15/3/1998"), std::string("1/3/1998")});
-    batches.row({3LL, tcvn("Đợt cấp GCN năm 2003"), std::string("45/QĐ-UB"), std::string("20/11/2003"), std::string("2/11/2003")});
+    batches.row({2LL, tcvn("Đợt cấp GCN năm 1998"), tcvn("123/QĐ-UB"), std::string("15/3/1998"), std::string("1/3/1998")});
+    batches.row({3LL, tcvn("Đợt cấp GCN năm 2003"), tcvn("45/QĐ-UB"), std::string("20/11/2003"), std::string("2/11/2003")});
 
     Inserter hamlets(db, "DM_ThonXom", {"Thonxom_id", "Ten"});
     std::map<std::string, long long> hamletIds;
@@ -324,7 +324,7 @@ Status writeKoradDatabase(const Commune& commune, const std::filesystem::path& p
         Inserter certs(db.get(), "GiayCN", {"GiayCNID", "XaID", "SHGiayCN"});
         Inserter places(db.get(), "DiaDanh", {"DiaDanhID", "TenDD", "XaID"});
         Inserter batches(db.get(), "DotCapGCN", {"DotCapGCNID", "MaDot", "SoQD"});
-        batches.row({5LL, tcvn("Đợt cấp G"), std::string("7/QĐ-UB")});
+        batches.row({5LL, tcvn("Đợt cấp G"), tcvn("7/QĐ-UB")});
         places.row({3LL, tcvn("Đồng Bến"), static_cast<long long>(neighbour)});
         for (long long k = 1; k <= 10; ++k) {
             const long long key = static_cast<long long>(neighbour % 100) * 10'000'000 + 10'000 + k;

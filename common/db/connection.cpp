@@ -20,17 +20,19 @@ Result<std::shared_ptr<Session>> widen(Result<std::shared_ptr<S>> opened) {
 }
 
 // The back end for what is opened.
-Result<std::shared_ptr<Session>> openSession(const AccessFile& file) {
-    return widen(SqliteSession::openFile(file.path, file.password));
+Result<std::shared_ptr<Session>> openSession(const AccessFile& file, int timeout) {
+    return widen(SqliteSession::openFile(file.path, file.password, timeout));
 }
-Result<std::shared_ptr<Session>> openSession(const MariaDbServer& server) { return widen(MariaSession::open(server)); }
-Result<std::shared_ptr<Session>> openSession(const DbfTable& table) { return widen(DbfSession::open(table.path)); }
+Result<std::shared_ptr<Session>> openSession(const MariaDbServer& server, int timeout) {
+    return widen(MariaSession::open(server, timeout));
+}
+Result<std::shared_ptr<Session>> openSession(const DbfTable& table, int) { return widen(DbfSession::open(table.path)); }
 
 }  // namespace
 
 Status Connection::Open(const DataSource& source) {
     if (State() == adStateOpen) return Status::failure("Operation is not allowed when the object is open.");
-    auto opened = std::visit([](const auto& target) { return openSession(target); }, source);
+    auto opened = std::visit([this](const auto& target) { return openSession(target, m_commandTimeout); }, source);
     if (!opened) return opened.status();
     m_session = std::move(opened).value();
     return Status::success();
@@ -51,6 +53,32 @@ Result<Recordset> Connection::Execute(std::string_view statement, const Params& 
     if (!rows->columns.empty()) recordset.take(m_session, std::move(rows).value(), adLockReadOnly);
     return recordset;
 }
+
+Result<RowSet> Connection::Rows(std::string_view statement, const Params& params) {
+    if (State() != adStateOpen) return Status::failure("Operation is not allowed when the object is closed.");
+    return m_session->run(statement, params);
+}
+
+Status Connection::BeginTrans() {
+    if (State() != adStateOpen) return Status::failure("Operation is not allowed when the object is closed.");
+    return m_session->begin();
+}
+
+Status Connection::CommitTrans() {
+    if (State() != adStateOpen) return Status::failure("Operation is not allowed when the object is closed.");
+    return m_session->commit();
+}
+
+void Connection::RollbackTrans() {
+    if (State() == adStateOpen) m_session->rollback();
+}
+
+void Connection::setCommandTimeout(int seconds) {
+    m_commandTimeout = seconds;
+    if (m_session) m_session->setCommandTimeout(seconds);
+}
+
+FailureKind Connection::LastFailure() const { return m_session ? m_session->lastFailure() : FailureKind::None; }
 
 std::string Connection::QuoteName(std::string_view name) const {
     return m_session ? m_session->quoteName(name) : quoteIdentifier(name, '"');

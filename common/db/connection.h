@@ -13,13 +13,13 @@
 #include <string_view>
 #include <variant>
 
+#include "common/db/session.h"
 #include "common/db/variant.h"
 #include "common/result.h"
 
 namespace land::db {
 
 class Recordset;
-class Session;
 
 // An "Access" database file. password is its database password (empty for a
 // file without one). The file must exist: it is never created.
@@ -75,6 +75,28 @@ public:
     // read-only record set over them; any other gives a closed record set.
     Result<Recordset> Execute(std::string_view statement, const Params& params = {});
 
+    // Runs one statement and gives its rows as read, for a caller that walks
+    // them once without a record set.
+    Result<RowSet> Rows(std::string_view statement, const Params& params = {});
+
+    // A transaction over the following statements. BeginTrans takes the write
+    // lock at once, waiting up to CommandTimeout for another user to give it
+    // up; CommitTrans fails, and undoes the transaction, when the database can
+    // no longer keep it (a file deleted or moved since it was opened).
+    Status BeginTrans();
+    Status CommitTrans();
+    void RollbackTrans();
+
+    // How long a statement waits for a lock held by another user or for the
+    // server's answer before it fails, in seconds (30 by default). A server
+    // connection takes it when it opens; a file connection at once.
+    int CommandTimeout() const { return m_commandTimeout; }
+    void setCommandTimeout(int seconds);
+
+    // The kind of the last failure of a statement on this connection (None
+    // after a statement that succeeded).
+    FailureKind LastFailure() const;
+
     // Kept for callers that set it; every record set is a client-side snapshot.
     CursorLocationEnum CursorLocation() const { return m_cursorLocation; }
     void setCursorLocation(CursorLocationEnum location) { m_cursorLocation = location; }
@@ -87,6 +109,7 @@ private:
     friend class Recordset;
     std::shared_ptr<Session> m_session;
     CursorLocationEnum m_cursorLocation = adUseServer;
+    int m_commandTimeout = 30;
 };
 
 }  // namespace land::db

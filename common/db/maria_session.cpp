@@ -14,7 +14,35 @@ namespace {
 
 constexpr unsigned kBinaryCharset = 63;
 
-Status statementFailure(MYSQL_STMT* stmt) { return Status::failure(mysql_stmt_error(stmt)); }
+FailureKind kindOf(unsigned code) {
+    switch (code) {
+    case 2002:  // can't connect through the socket
+    case 2003:  // can't connect to the server
+    case 2006:  // server has gone away
+    case 2013:  // lost connection during a statement (a read or write that timed out)
+    case 2055:  // lost connection, with the system's reason
+        return FailureKind::ConnectionLost;
+    case 1205:  // lock wait timeout
+    case 1213:  // deadlock
+        return FailureKind::Busy;
+    case 1021:  // disk full
+    case 1036:  // table is read only
+    case 1142:  // command denied
+    case 1290:  // server runs read-only
+        return FailureKind::Unwritable;
+    case 1048:  // column cannot be null
+    case 1062:  // duplicate entry
+    case 1264:  // out of range
+    case 1364:  // no default value
+    case 1366:  // incorrect value
+    case 1406:  // data too long
+    case 1451:  // row referenced by another
+    case 1452:  // referenced row missing
+        return FailureKind::RowRefused;
+    default:
+        return FailureKind::Statement;
+    }
+}
 
 bool isInteger(enum_field_types type) {
     return type == MYSQL_TYPE_TINY || type == MYSQL_TYPE_SHORT || type == MYSQL_TYPE_LONG ||
@@ -76,7 +104,13 @@ void MariaSession::close() {
     m_mysql = nullptr;
 }
 
-Result<std::shared_ptr<MariaSession>> MariaSession::open(const MariaDbServer& server) {
+Status MariaSession::statementFailure(MYSQL_STMT* stmt) const {
+    return fail(kindOf(mysql_stmt_errno(stmt)), mysql_stmt_error(stmt));
+}
+
+Status MariaSession::connectionFailure() const { return fail(kindOf(mysql_errno(m_mysql)), mysql_error(m_mysql)); }
+
+Result<std::shared_ptr<MariaSession>> MariaSession::open(const MariaDbServer& server, int timeout) {
     // The client library takes C strings: a NUL inside a value would cut it short.
     for (const std::string* value : {&server.host, &server.database, &server.user, &server.password, &server.socket})
         if (value->find('\0') != std::string::npos)
@@ -86,8 +120,13 @@ Result<std::shared_ptr<MariaSession>> MariaSession::open(const MariaDbServer& se
     if (!mysql) return Status::failure("Out of memory for the MariaDB connection.");
     std::shared_ptr<MariaSession> session(new MariaSession(mysql));
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "latin1");
-    const unsigned timeout = 10;
-    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const unsigned connectTimeout = 10;
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    // Without these a server that stops answering holds the program for good.
+    const unsigned answerTimeout = timeout > 0 ? static_cast<unsigned>(timeout) : 30;
+    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &answerTimeout);
+    mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &answerTimeout);
+    session->Session::setCommandTimeout(static_cast<int>(answerTimeout));
     const unsigned noLocalFiles = 0;
     mysql_options(mysql, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
 
@@ -99,12 +138,12 @@ Result<std::shared_ptr<MariaSession>> MariaSession::open(const MariaDbServer& se
 }
 
 Result<MYSQL_STMT*> MariaSession::prepared(std::string_view statement) {
-    if (!m_mysql) return Status::failure("The connection is closed.");
+    if (!m_mysql) return fail(FailureKind::ConnectionLost, "The connection is closed.");
     const std::string key(statement);
     if (auto* kept = m_statements.find(key)) return kept;
 
     Statement stmt(mysql_stmt_init(m_mysql));
-    if (!stmt) return Status::failure(mysql_error(m_mysql));
+    if (!stmt) return connectionFailure();
     if (mysql_stmt_prepare(stmt.get(), key.data(), key.size()) != 0) return statementFailure(stmt.get());
     // Lets the stored result report each column's longest value, to size the buffers.
     const my_bool updateMaxLength = 1;
@@ -113,13 +152,14 @@ Result<MYSQL_STMT*> MariaSession::prepared(std::string_view statement) {
 }
 
 Result<RowSet> MariaSession::run(std::string_view statement, const Params& params) {
+    clearFailure();
     auto prepare = prepared(statement);
     if (!prepare) return prepare.status();
     MYSQL_STMT* stmt = prepare.value();
 
     const unsigned long count = mysql_stmt_param_count(stmt);
     if (count != params.size())
-        return parameterCountMismatch(count, params.size());
+        return fail(FailureKind::Statement, parameterCountMismatch(count, params.size()).error());
     std::vector<MYSQL_BIND> binds(params.size());
     std::vector<int64_t> integers(params.size());
     std::vector<double> reals(params.size());

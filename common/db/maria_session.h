@@ -18,7 +18,10 @@ class MariaSession : public Session {
 public:
     // Connects with the server's values as they stand; the password is only
     // handed to the client library and not kept.
-    static Result<std::shared_ptr<MariaSession>> open(const MariaDbServer& server);
+    // timeout: seconds to wait for the server to answer (each read or write
+    // on the connection); a server that stops answering fails the statement
+    // as a lost connection rather than holding the program.
+    static Result<std::shared_ptr<MariaSession>> open(const MariaDbServer& server, int timeout = 30);
 
     ~MariaSession() override;
 
@@ -39,6 +42,8 @@ private:
     using Statement = StatementCache<MYSQL_STMT, StatementCloser>::Owned;
 
     Result<MYSQL_STMT*> prepared(std::string_view statement);
+    Status statementFailure(MYSQL_STMT* stmt) const;
+    Status connectionFailure() const;
 
     MYSQL* m_mysql = nullptr;
     StatementCache<MYSQL_STMT, StatementCloser> m_statements;

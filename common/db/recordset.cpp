@@ -35,6 +35,8 @@ bool sameValue(const Variant& stored, const Variant& wanted) {
 
 const std::string& Field::Name() const { return m_recordset->m_columns[m_index].name; }
 
+const ColumnType& Field::Type() const { return m_recordset->m_columns[m_index].type; }
+
 Result<Variant> Field::Value() const {
     const Recordset& rs = *m_recordset;
     if (!rs.m_open) return Status::failure(kClosed);

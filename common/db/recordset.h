@@ -26,6 +26,10 @@ class Recordset;
 class Field {
 public:
     const std::string& Name() const;
+    // What the column accepts: its kind, and for a text its size in bytes
+    // (DefinedSize, 0 when it has none).
+    const ColumnType& Type() const;
+    size_t DefinedSize() const { return Type().kind() == ColumnType::Kind::Text ? Type().maxLength() : 0; }
     // The value in the current row (or in the row being added); fails when
     // there is no current row.
     Result<Variant> Value() const;

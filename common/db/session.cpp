@@ -2,6 +2,10 @@
 
 namespace land::db {
 
+Status Session::begin() { return run("BEGIN", {}).status(); }
+Status Session::commit() { return run("COMMIT", {}).status(); }
+void Session::rollback() { (void)run("ROLLBACK", {}); }
+
 Status Session::insert(const std::string& table, const std::vector<std::string>& columns,
                        const std::vector<Variant>& values) {
     std::string sql = "INSERT INTO " + quoteName(table);

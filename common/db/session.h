@@ -30,6 +30,18 @@ struct RowSet {
     std::vector<std::vector<Variant>> rows;
 };
 
+// What kind of failure the last failing call of a session was, so that a
+// caller can tell a row the database refuses from a database that can no
+// longer be written.
+enum class FailureKind {
+    None,
+    Statement,       // the statement itself: a missing table or column, a syntax error
+    RowRefused,      // the values: a duplicate key, a constraint, a value the column cannot take
+    Busy,            // another user holds a lock for longer than the command time-out
+    Unwritable,      // the file is read-only, full, damaged, deleted or moved
+    ConnectionLost,  // the server stopped answering or dropped the connection
+};
+
 class Session {
 public:
     virtual ~Session() = default;
@@ -39,6 +51,19 @@ public:
 
     // Runs one statement whose "?" placeholders take params in order.
     virtual Result<RowSet> run(std::string_view statement, const Params& params) = 0;
+
+    // A transaction: begin takes the write lock at once, waiting up to the
+    // command time-out for another user to give it up.
+    virtual Status begin();
+    virtual Status commit();
+    virtual void rollback();
+
+    // How long a statement waits for a lock or for the server's answer, in
+    // seconds; a back end that can only take it when it connects ignores later changes.
+    virtual void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
+    int commandTimeout() const { return m_commandTimeout; }
+
+    FailureKind lastFailure() const { return m_lastFailure; }
 
     // Appends one row: the given columns take the given values (already
     // converted to the columns' types), the others their defaults.
@@ -51,6 +76,17 @@ public:
 protected:
     // What follows "INSERT INTO table" for a row of defaults only.
     virtual std::string defaultRow() const = 0;
+    // A failure of the given kind, remembered as the last one.
+    Status fail(FailureKind kind, std::string message) const {
+        m_lastFailure = kind;
+        return Status::failure(std::move(message));
+    }
+    void clearFailure() const { m_lastFailure = FailureKind::None; }
+
+    int m_commandTimeout = 30;
+
+private:
+    mutable FailureKind m_lastFailure = FailureKind::None;
 };
 
 // Prepared statements kept by their text for the next use. Past a bound all
@@ -64,7 +100,7 @@ public:
         return it == m_kept.end() ? nullptr : it->second.get();
     }
     Handle* keep(const std::string& text, Owned statement) {
-        if (m_kept.size() >= 64) m_kept.clear();
+        if (m_kept.size() >= 256) m_kept.clear();
         return m_kept.emplace(text, std::move(statement)).first->second.get();
     }
     void clear() { m_kept.clear(); }

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <map>
+#include <mutex>
+
 #include "common/db/database_password.h"
 #include "common/values.h"
 
@@ -74,6 +78,57 @@ int bind(sqlite3_stmt* stmt, int index, const Variant& value) {
 
 std::string orEmpty(const char* text) { return text ? text : ""; }
 
+FailureKind kindOf(int code) {
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return FailureKind::Busy;
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return FailureKind::Unwritable;
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+        return FailureKind::RowRefused;
+    default:
+        return FailureKind::Statement;
+    }
+}
+
+// The journal mode each file had before the program put it into write-ahead
+// logging, and how many of the program's connections have it open: the last
+// to close gives the file its own mode back.
+struct JournalModes {
+    struct Entry {
+        std::string mode;
+        int open = 0;
+    };
+    std::mutex mutex;
+    std::map<std::string, Entry> files;
+};
+
+JournalModes& journalModes() {
+    static JournalModes modes;
+    return modes;
+}
+
+std::string journalMode(sqlite3* db) {
+    std::string mode;
+    sqlite3_exec(
+        db, "PRAGMA journal_mode",
+        [](void* out, int, char** values, char**) {
+            if (values[0]) *static_cast<std::string*>(out) = values[0];
+            return 0;
+        },
+        &mode, nullptr);
+    return mode;
+}
+
 }  // namespace
 
 void registerValueFunctions(sqlite3* db) {
@@ -90,11 +145,24 @@ SqliteSession::~SqliteSession() { close(); }
 
 void SqliteSession::close() {
     m_statements.clear();
+    if (m_db && !m_journalKey.empty()) {
+        auto& modes = journalModes();
+        std::lock_guard lock(modes.mutex);
+        auto it = modes.files.find(m_journalKey);
+        if (it != modes.files.end() && --it->second.open == 0) {
+            // Fails, harmlessly, while another program still has the file open.
+            const std::string restore = "PRAGMA journal_mode=" + it->second.mode;
+            sqlite3_exec(m_db, restore.c_str(), nullptr, nullptr, nullptr);
+            modes.files.erase(it);
+        }
+    }
+    m_journalKey.clear();
     if (m_db) sqlite3_close_v2(m_db);
     m_db = nullptr;
 }
 
-Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string& path, std::string_view password) {
+Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string& path, std::string_view password,
+                                                               int timeout) {
     sqlite3* raw = nullptr;
     // READWRITE without CREATE: a missing file is an error, never a new database.
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -103,7 +171,7 @@ Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string
         if (rc == SQLITE_CANTOPEN) return Status::failure("Could not find file '" + path + "'.");
         return session->failure();
     }
-    sqlite3_busy_timeout(raw, 5000);
+    session->setCommandTimeout(timeout);
     // Reading the schema tells a database from any other file.
     if (sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
         return Status::failure("Unrecognized database format '" + path + "'.");
@@ -116,16 +184,50 @@ Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string
     // lose or damage the last writes, as with the Access files these stand
     // in for (synchronous=NORMAL would guard against that too, at about half
     // the speed of single-row commits). A file that is read-only on disk
-    // keeps its own journal mode.
-    sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    // keeps its own journal mode; any other gets it back when the last
+    // connection closes, so that the file is left as it was found.
+    {
+        auto& modes = journalModes();
+        std::lock_guard lock(modes.mutex);
+        std::error_code ignored;
+        const std::string key = std::filesystem::weakly_canonical(path, ignored).string();
+        auto known = modes.files.find(key);
+        const std::string own = known != modes.files.end() ? known->second.mode : journalMode(raw);
+        sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (known != modes.files.end()) {
+            ++known->second.open;
+            session->m_journalKey = key;
+        } else if (own != "wal" && journalMode(raw) == "wal") {
+            modes.files.emplace(key, JournalModes::Entry{own, 1});
+            session->m_journalKey = key;
+        }
+    }
     sqlite3_exec(raw, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     registerValueFunctions(raw);
     return session;
 }
 
 Status SqliteSession::failure() const {
-    if (!m_db) return Status::failure("The connection is closed.");
-    return Status::failure(sqlite3_errmsg(m_db));
+    if (!m_db) return fail(FailureKind::Unwritable, "The connection is closed.");
+    return fail(kindOf(sqlite3_extended_errcode(m_db)), sqlite3_errmsg(m_db));
+}
+
+void SqliteSession::setCommandTimeout(int seconds) {
+    Session::setCommandTimeout(seconds);
+    if (m_db) sqlite3_busy_timeout(m_db, seconds * 1000);
+}
+
+Status SqliteSession::begin() { return run("BEGIN IMMEDIATE", {}).status(); }
+
+Status SqliteSession::commit() {
+    // A file deleted or replaced while open takes the rows written to it
+    // along: the commit must not look like a success.
+    int moved = 0;
+    if (m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) {
+        rollback();
+        return fail(FailureKind::Unwritable, "The database file was deleted or moved while it was open.");
+    }
+    return Session::commit();
 }
 
 Result<sqlite3_stmt*> SqliteSession::prepared(std::string_view statement) {
@@ -139,14 +241,15 @@ Result<sqlite3_stmt*> SqliteSession::prepared(std::string_view statement) {
         SQLITE_OK)
         return failure();
     Statement stmt(raw);
-    if (!stmt) return Status::failure("The statement is empty.");
+    if (!stmt) return fail(FailureKind::Statement, "The statement is empty.");
     // One statement per call: text after it would otherwise be ignored silently.
     if (std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos)
-        return Status::failure("Characters found after end of SQL statement.");
+        return fail(FailureKind::Statement, "Characters found after end of SQL statement.");
     return m_statements.keep(key, std::move(stmt));
 }
 
 Result<RowSet> SqliteSession::run(std::string_view statement, const Params& params) {
+    clearFailure();
     auto prepare = prepared(statement);
     if (!prepare) return prepare.status();
     sqlite3_stmt* stmt = prepare.value();
@@ -160,7 +263,8 @@ Result<RowSet> SqliteSession::run(std::string_view statement, const Params& para
     } reset{stmt};
 
     if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(params.size()))
-        return parameterCountMismatch(sqlite3_bind_parameter_count(stmt), params.size());
+        return fail(FailureKind::Statement,
+                    parameterCountMismatch(sqlite3_bind_parameter_count(stmt), params.size()).error());
     for (size_t i = 0; i < params.size(); ++i)
         if (bind(stmt, static_cast<int>(i) + 1, params[i]) != SQLITE_OK) return failure();
 

@@ -16,7 +16,11 @@ class SqliteSession : public Session {
 public:
     // An existing database file, refused when it is missing (never created),
     // not a database, or has a database password other than password.
-    static Result<std::shared_ptr<SqliteSession>> openFile(const std::string& path, std::string_view password);
+    // While open the file is in write-ahead-log journal mode; the last
+    // connection of the program to close it gives it back its own mode.
+    // timeout: the command time-out in seconds (a wait for another user's lock).
+    static Result<std::shared_ptr<SqliteSession>> openFile(const std::string& path, std::string_view password,
+                                                           int timeout = 30);
 
     ~SqliteSession() override;
 
@@ -24,6 +28,10 @@ public:
     void close() override;
     Result<RowSet> run(std::string_view statement, const Params& params) override;
     std::string quoteName(std::string_view name) const override;
+    // BEGIN IMMEDIATE: the write lock is taken, or waited for, at the start.
+    Status begin() override;
+    Status commit() override;
+    void setCommandTimeout(int seconds) override;
 
     // The open handle, for loading data; null once closed.
     sqlite3* handle() const { return m_db; }
@@ -44,6 +52,7 @@ private:
     Status failure() const;
 
     sqlite3* m_db = nullptr;
+    std::string m_journalKey;  // the file whose journal mode this session must give back
     StatementCache<sqlite3_stmt, StatementCloser> m_statements;
 };
 

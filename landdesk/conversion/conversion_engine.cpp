@@ -14,50 +14,47 @@ namespace land::conversion {
 // ---- SourceRows
 
 Result<SourceRows> SourceRows::read(db::Connection& connection, std::string_view statement) {
-    db::Recordset rs;
-    if (Status opened = rs.Open(statement, connection); !opened) return opened;
+    auto read = connection.Rows(statement);
+    if (!read) return read.status();
     SourceRows rows;
-    const size_t count = rs.Fields().Count();
-    std::vector<db::Field> fields;
-    for (size_t i = 0; i < count; ++i) {
-        auto field = rs.Fields().Item(i).value();
-        // A later column of the same name wins: the named columns after "T.*".
-        rows.m_index[AsciiUpper(field.Name())] = i;
-        fields.push_back(field);
-    }
-    for (; rs.State() == db::adStateOpen && !rs.Eof(); (void)rs.MoveNext()) {
-        std::vector<db::Variant> row;
-        row.reserve(count);
-        for (const auto& field : fields) {
-            auto value = field.Value();
-            if (!value) return value.status();
-            row.push_back(std::move(value).value());
-        }
-        rows.m_rows.push_back(std::move(row));
-    }
+    // A later column of the same name wins: the named columns after "T.*".
+    for (size_t i = 0; i < read->columns.size(); ++i) rows.m_index[AsciiUpper(read->columns[i].name)] = i;
+    rows.m_rows = std::move(read->rows);
     return rows;
 }
 
-const db::Variant& SourceRows::get(size_t row, std::string_view column) const {
+const db::Variant& SourceRows::get(size_t row, const char* column) const {
     static const db::Variant null;
-    const auto it = m_index.find(AsciiUpper(column));
-    return it == m_index.end() ? null : m_rows[row][it->second];
+    auto known = m_byAddress.find(column);
+    if (known == m_byAddress.end()) {
+        const auto it = m_index.find(AsciiUpper(column));
+        known = m_byAddress.emplace(column, it == m_index.end() ? SIZE_MAX : it->second).first;
+    }
+    return known->second == SIZE_MAX ? null : m_rows[row][known->second];
 }
 
 // ---- KoradTarget
 
-Status KoradTarget::begin(db::Connection& target) { return target.Execute("BEGIN").status(); }
-Status KoradTarget::commit(db::Connection& target) { return target.Execute("COMMIT").status(); }
-void KoradTarget::rollback(db::Connection& target) { (void)target.Execute("ROLLBACK"); }
-Status KoradTarget::savepoint(db::Connection& target) { return target.Execute("SAVEPOINT owner").status(); }
-Status KoradTarget::release(db::Connection& target) { return target.Execute("RELEASE SAVEPOINT owner").status(); }
-void KoradTarget::rollbackToSavepoint(db::Connection& target) {
-    (void)target.Execute("ROLLBACK TO SAVEPOINT owner");
-    (void)target.Execute("RELEASE SAVEPOINT owner");
+std::vector<std::string> KoradTarget::removals() const {
+    return {
+        "DELETE FROM TSKhac WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?)",
+        "DELETE FROM CanHo WHERE NhaID IN (SELECT NhaID FROM Nha WHERE ThuaID IN "
+        "(SELECT ThuaID FROM Thua WHERE XaID = ?))",
+        "DELETE FROM Nha WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?)",
+        "DELETE FROM DaMDSD WHERE DKSDDatID IN (SELECT DKSDDatID FROM DKSDDat WHERE ThuaID IN "
+        "(SELECT ThuaID FROM Thua WHERE XaID = ?))",
+        "DELETE FROM DKSDDat WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?)",
+        "DELETE FROM DiaDanh WHERE XaID = ?",
+        "DELETE FROM Thua WHERE XaID = ?",
+        "DELETE FROM ChuDat WHERE XaThuaID = ?",
+        "DELETE FROM GiayCN WHERE XaID = ?",
+    };
 }
-Result<double> KoradTarget::targetSheetMaximum(db::Connection&, int32_t, double) { return 0.0; }
-Status KoradTarget::afterOwner(db::Connection&) { return Status::success(); }
-bool KoradTarget::connectionLost(db::Connection&) { return false; }
+
+Status KoradTarget::afterRemoval(db::Connection&) { return Status::success(); }
+Result<std::map<double, double>> KoradTarget::targetSheetMaxima(db::Connection&, int32_t) {
+    return std::map<double, double>();
+}
 
 double KoradTarget::ownerNumber(std::string_view text) const { return Val(text); }
 
@@ -73,9 +70,7 @@ std::string trimmed(const db::Variant& value) { return std::string(TrimBlanks(va
 
 std::string AccessTarget::ownerAddress(const SourceRecord&, std::string_view) const { return std::string(); }
 
-int32_t AccessTarget::managementNumber(const SourceRecord& owner) const {
-    return ToInt32(RoundHalfEven(Val(text(owner["Chusd_id"])))).value_or(0);
-}
+double AccessTarget::managementNumber(const SourceRecord& owner) const { return Val(text(owner["Chusd_id"])); }
 
 std::string AccessTarget::batchCode(const SourceRecord& registration) const {
     return std::string(Left(TrimBlanks(text(registration["TenDotCap"])), 10));
@@ -105,8 +100,11 @@ db::Variant AccessTarget::certificateDate(const SourceRecord& registration) cons
 }
 
 db::Variant AccessTarget::subParcel(const SourceRecord& registration) const {
+    // "0" stands for no sub-parcel: Null, the empty text or the number 0; a
+    // lettered sub-parcel ("a", "1a") keeps its text.
     const std::string value = text(registration["Sothuaphu"]);
-    return Val(value) != 0 ? value : std::string("0");
+    const bool none = TrimBlanks(value).empty() || (IsNumeric(value) && Val(value) == 0);
+    return none ? std::string("0") : value;
 }
 
 db::Variant AccessTarget::unknownPurpose() const { return db::Variant(); }
@@ -123,18 +121,25 @@ bool isTrue(const db::Variant& value) {
     return t == "TRUE" || t == "YES" || (IsNumeric(t) && Val(t) != 0);
 }
 
-// The removal of a commune's rows, children before parents.
-const char* const kRemovals[] = {
-    "DELETE FROM TSKhac WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?)",
-    "DELETE FROM CanHo WHERE NhaID IN (SELECT NhaID FROM Nha WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?))",
-    "DELETE FROM Nha WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?)",
-    "DELETE FROM DaMDSD WHERE DKSDDatID IN (SELECT DKSDDatID FROM DKSDDat WHERE ThuaID IN "
-    "(SELECT ThuaID FROM Thua WHERE XaID = ?))",
-    "DELETE FROM DKSDDat WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?)",
-    "DELETE FROM DiaDanh WHERE XaID = ?",
-    "DELETE FROM Thua WHERE XaID = ?",
-    "DELETE FROM ChuDat WHERE XaThuaID = ?",
-    "DELETE FROM GiayCN WHERE XaID = ?",
+// What the run reads from the source, checked before anything is changed.
+// The owner's Diachi, Diachivo and SoQL and the batch's Ngaylap may be
+// missing: each reads as Null.
+struct SourceTable {
+    const char* name;
+    std::vector<const char*> columns;
+};
+const SourceTable kSourceTables[] = {
+    {"ChuSD", {"Chusd_id", "ThonXom_id", "TenChu", "TenVo", "GioiTinh", "doituong", "SoCM", "NamSinh", "NgayCap",
+               "NoiCap", "SoHK", "namsinhvo", "Socmvo", "Ngaycapvo", "Noicapvo", "Canhan"}},
+    {"DM_ThonXom", {"Thonxom_id", "Ten"}},
+    {"DKSD", {"DKSD_ID", "Thuadat_id", "DotCap", "DienTich", "DTChung", "NguonGoc", "Ghichu", "Sothuaphu", "SoSerial",
+              "SoVaoSo", "NgayVS"}},
+    {"DKSD_DSD", {"DKSD_ID", "Chusd_id", "CapTinh"}},
+    {"DotCap", {"DotCap_id", "TenDotCap", "SoQD", "NgayKy"}},
+    {"DKSD_LoaiDat", {"Dksd_id", "LoaiDat_ID", "THoiHan"}},
+    {"DM_LoaiDat", {"LoaiDat_ID", "KHLoaiDat"}},
+    {"DM_TOBD", {"ToBD_ID", "SoTo"}},
+    {"ThuaDat", {"Thuadat_id", "ToBD_ID", "SoThua", "DienTich", "Khuvuc", "DiaDanh"}},
 };
 
 // Owners converted between two commits of the target.
@@ -144,6 +149,27 @@ struct Counters {
     int32_t chuDat = 0, dksdDat = 0, daMDSD = 0, giayCN = 0, dotCapGCN = 0, diaDanh = 0;
 };
 
+// Why a step on a database ("KoRAD", the target, or "MoREN", the source)
+// failed, in Vietnamese, with the database's own words after it (UTF-8).
+std::string reason(db::FailureKind kind, const std::string& error, const std::string& database = "KoRAD") {
+    std::string sentence = "CSDL " + database + " từ chối lệnh";
+    switch (kind) {
+    case db::FailureKind::RowRefused: sentence = "CSDL " + database + " không nhận dữ liệu"; break;
+    case db::FailureKind::Busy: sentence = "CSDL " + database + " đang bị chương trình khác khoá"; break;
+    case db::FailureKind::Unwritable: sentence = "Không ghi được vào CSDL " + database; break;
+    case db::FailureKind::ConnectionLost: sentence = "Mất kết nối với CSDL " + database + "."; break;
+    case db::FailureKind::Statement:
+    case db::FailureKind::None: break;
+    }
+    return sentence + " (" + error + ")";
+}
+
+// A target that can no longer be written: the run cannot go on.
+bool targetGone(db::FailureKind kind) {
+    return kind == db::FailureKind::Busy || kind == db::FailureKind::Unwritable ||
+           kind == db::FailureKind::ConnectionLost;
+}
+
 class Run {
 public:
     Run(const ConversionInput& input, KoradTarget& target, const ConversionProgress& progress)
@@ -152,21 +178,55 @@ public:
     ConversionReport go();
 
 private:
-    Status removeCommune();
-    Status seedCounters();
-    void prepareSheets();
+    // Where the run stood: what undoTo goes back to when the rows generated
+    // since were not written.
+    struct Mark {
+        size_t undo = 0, lines = 0;
+        Counters ids;
+        ConversionReport report;
+    };
+
+    std::string checkCommune();
+    std::string checkSource();
     Status readSource();
     Status openTarget();
+    Status removeCommune();
+    Status seedCounters();
+    Status loadCommune();
+    void prepareSheets();
+    Status writeBatch();
     void convertOwner(size_t row);
     void convertRegistration(size_t row, int32_t ownerId, int32_t ownerType);
     void convertParcel(size_t parcelRow, const SourceRecord& registration, int32_t ownerId, int32_t ownerType,
                        std::optional<int32_t> certificate, const db::Variant& purpose, const std::string& term);
     std::optional<int32_t> certificateOf(const SourceRecord& registration);
 
+    Mark mark() const { return Mark{m_undo.size(), m_lines.size(), m_ids, m_report}; }
+    void undoTo(const Mark& mark);
+    // Inserts into a lookup of the run, to be taken out again by undoTo.
+    template <class Map, class Key, class Value>
+    void remember(Map& map, const Key& key, const Value& value) {
+        if (map.emplace(key, value).second) m_undo.push_back([&map, key] { map.erase(key); });
+    }
+    template <class Set, class Key>
+    void remember(Set& set, const Key& key) {
+        if (set.insert(key).second) m_undo.push_back([&set, key] { set.erase(key); });
+    }
+
+    // Adds a row to a target table; a value it cannot take gives the row up
+    // with a log line naming what (UTF-8) and which (TCVN3); a text cut to
+    // its column is logged.
+    bool write(TableWriter& table, const std::vector<NamedValue>& columns, std::string_view utf8What,
+               const std::string& tcvnWhich);
     void log(std::string line) { m_lines.push_back(std::move(line)); }
     void skip(std::string_view utf8What, const std::string& tcvnDetail = {}) {
         ++m_report.skipped;
         log(tcvn("Bỏ qua ") + tcvn(utf8What) + tcvnDetail);
+    }
+    ConversionReport refused(std::string error) {
+        m_report.outcome = ConversionReport::Outcome::Refused;
+        m_report.error = std::move(error);
+        return m_report;
     }
     ConversionReport failed(std::string error, std::string done) {
         m_report.outcome = ConversionReport::Outcome::Failed;
@@ -189,6 +249,8 @@ private:
     ConversionReport m_report;
     std::vector<std::string> m_lines;
     Counters m_ids;
+    std::vector<std::function<void()>> m_undo;
+    db::FailureKind m_writeFailure = db::FailureKind::None;  // of the last writeBatch
 
     // Source rows, read once.
     SourceRows m_owners, m_registrations, m_landTypes, m_parcels;
@@ -198,15 +260,18 @@ private:
     std::map<double, std::pair<double, int>> m_areaOf;      // Thuadat_id -> total and count of registrations
     std::map<double, int32_t> m_sheetMax;                   // sheet number -> highest parcel number used
     // Target catalogues and the commune's rows, kept as the run writes them.
-    std::map<std::string, int32_t> m_ownerTypes, m_purposes, m_batches, m_places;
+    std::map<std::string, int32_t> m_ownerTypes, m_purposes, m_batches, m_places, m_organisations;
     std::unordered_set<int32_t> m_keys;
+    std::unordered_set<int32_t> m_otherKeys;                // keys of other communes in this commune's range
     std::map<double, int32_t> m_certificateOf;              // Dksd_id -> its certificate in this run
     std::map<double, int32_t> m_renumbered;                 // Thuadat_id -> its new number
     std::unordered_set<double> m_refusedParcels;            // Thuadat_id of parcels given up
-    RowAppender m_chuDat, m_thua, m_dksdDat, m_daMDSD, m_dotCapGCN, m_diaDanh, m_giayCN;
+    // Parents before children, the order they are written in.
+    TableWriter m_chuDat, m_dotCapGCN, m_giayCN, m_diaDanh, m_thua, m_dksdDat, m_daMDSD;
 };
 
 void Run::finishLog() {
+    if (m_report.cut > 0) log(tcvn("Số giá trị bị cắt bớt: ") + std::to_string(m_report.cut));
     if (m_report.skipped > 0) log(tcvn("Số bước bị bỏ qua: ") + std::to_string(m_report.skipped));
     std::string joined;
     for (const auto& line : m_lines) {
@@ -216,73 +281,61 @@ void Run::finishLog() {
     m_report.log = std::move(joined);
 }
 
-Status Run::removeCommune() {
-    if (Status begun = m_variant.begin(m_target); !begun) return begun;
-    for (const char* statement : kRemovals) {
-        if (auto done = m_target.Execute(statement, {db::Variant(m_in.xaId)}); !done) {
-            m_variant.rollback(m_target);
-            return done.status();
-        }
+void Run::undoTo(const Mark& mark) {
+    while (m_undo.size() > mark.undo) {
+        m_undo.back()();
+        m_undo.pop_back();
     }
-    if (Status committed = m_variant.commit(m_target); !committed) {
-        m_variant.rollback(m_target);
-        return committed;
-    }
-    return Status::success();
+    m_lines.resize(mark.lines);
+    m_ids = mark.ids;
+    m_report = mark.report;
+    for (TableWriter* table : {&m_chuDat, &m_dotCapGCN, &m_giayCN, &m_diaDanh, &m_thua, &m_dksdDat, &m_daMDSD})
+        table->discard();
 }
 
-Status Run::seedCounters() {
-    const std::pair<const char*, int32_t*> seeds[] = {
-        {"ChuDat", &m_ids.chuDat},   {"DKSDDat", &m_ids.dksdDat},     {"DaMDSD", &m_ids.daMDSD},
-        {"GiayCN", &m_ids.giayCN},   {"DotCapGCN", &m_ids.dotCapGCN}, {"DiaDanh", &m_ids.diaDanh},
-    };
-    for (auto [table, counter] : seeds) {
-        auto seed = GetNewID(table, m_target);
-        if (!seed) return seed.status();
-        *counter = seed.value();
+bool Run::write(TableWriter& table, const std::vector<NamedValue>& columns, std::string_view utf8What,
+                const std::string& tcvnWhich) {
+    std::vector<std::string> cut;
+    if (Status added = table.add(columns, cut); !added) {
+        skip(utf8What, tcvnWhich + tcvn(": giá trị không ghi được vào cột (") + added.error() + ")");
+        return false;
     }
-    return Status::success();
+    for (const std::string& column : cut) {
+        ++m_report.cut;
+        log(tcvn("Cắt bớt cột ") + column + tcvn(" của ") + tcvn(utf8What) + tcvnWhich +
+            tcvn(" cho vừa độ dài của cột"));
+    }
+    return true;
 }
 
-// Every sheet's highest numeric parcel number, kept per sheet number (the
-// number a parcel key uses), so that sheets written "5" and "05" share one
-// maximum; stored into DM_TOBD.ThuaMax of the source.
-void Run::prepareSheets() {
-    (void)m_source.Execute("alter table DM_TOBD add column ThuaMax Long Null");
-    auto sheets = SourceRows::read(m_source, "Select ToBD_ID, SoTo From DM_TOBD");
-    auto maxima = SourceRows::read(
-        m_source,
-        "Select DM_TOBD.SoTo As SoTo, Max(Val(ThuaDat.SoThua)) As ThuaMax From ThuaDat Inner Join DM_TOBD "
-        "On ThuaDat.ToBD_ID = DM_TOBD.ToBD_ID Where IsNumeric(ThuaDat.SoThua) <> 0 Group By DM_TOBD.SoTo");
-    if (!sheets || !maxima) {
-        skip("bước tính số thửa lớn nhất của tờ bản đồ: ", (sheets ? maxima.status() : sheets.status()).error());
-        return;
-    }
-    for (size_t i = 0; i < sheets->size(); ++i) {
-        const db::Variant& soTo = sheets->get(i, "SoTo");
-        if (!soTo.isNull()) m_sheetMax.emplace(Val(text(soTo)), 0);
-    }
-    for (size_t i = 0; i < maxima->size(); ++i) {
-        const db::Variant& soTo = maxima->get(i, "SoTo");
-        if (soTo.isNull()) continue;
-        const int32_t highest = ToInt32(RoundHalfEven(maxima->get(i, "ThuaMax").toDouble())).value_or(0);
-        auto& kept = m_sheetMax[Val(text(soTo))];
-        kept = std::max(kept, highest);
-    }
-    for (auto& [sheet, highest] : m_sheetMax) {
-        auto inTarget = m_variant.targetSheetMaximum(m_target, m_in.xaId, sheet);
-        if (!inTarget) {
-            skip("bước tính số thửa lớn nhất của tờ " + NumberToText(sheet) + ": ", inTarget.error());
+std::string Run::checkCommune() {
+    auto found = m_target.Execute("Select XaID From Xa Where XaID = ?", {db::Variant(m_in.xaId)});
+    if (!found) return "Không đọc được bảng Xa của CSDL KoRAD " + reason(m_target.LastFailure(), found.error()) + ".";
+    if (found->State() != db::adStateOpen || found->Eof())
+        return "Xã " + std::to_string(m_in.xaId) + " không có trong bảng Xa của CSDL KoRAD.";
+    return {};
+}
+
+std::string Run::checkSource() {
+    std::string missing;
+    const auto add = [&missing](const std::string& what) { missing += (missing.empty() ? "" : "; ") + what; };
+    for (const SourceTable& table : kSourceTables) {
+        auto rows = m_source.Execute("Select * From " + m_source.QuoteName(table.name) + " Where 0=1");
+        if (!rows || rows->State() != db::adStateOpen) {
+            add(std::string("bảng ") + table.name + (rows ? std::string() : " (" + rows.error() + ")"));
             continue;
         }
-        highest = std::max(highest, ToInt32(RoundHalfEven(inTarget.value())).value_or(0));
-        if (auto stored = m_source.Execute("Update DM_TOBD Set ThuaMax = ? Where Val(SoTo) = ?",
-                                           {db::Variant(highest), db::Variant(sheet)});
-            !stored)
-            skip("bước ghi số thửa lớn nhất của tờ " + NumberToText(sheet) + ": ", stored.error());
+        std::string columns;
+        for (const char* column : table.columns)
+            if (!rows->Fields().Item(column)) columns += (columns.empty() ? "" : ", ") + std::string(column);
+        if (!columns.empty()) add(std::string("cột ") + columns + " của bảng " + table.name);
     }
+    if (!missing.empty()) return "File nguồn không phải CSDL MoREN: thiếu " + missing + ".";
+    return {};
 }
 
+// The commune's owners, registrations, land types, parcels and areas, read
+// before anything is changed.
 Status Run::readSource() {
     auto owners = SourceRows::read(
         m_source, "Select * from ChuSD inner join DM_ThonXom on ChuSD.ThonXom_id = DM_ThonXom.Thonxom_id");
@@ -327,11 +380,12 @@ Status Run::readSource() {
     return Status::success();
 }
 
+// The target's catalogues and the tables the run writes, read before anything is changed.
 Status Run::openTarget() {
     const auto table = [this](std::map<std::string, int32_t>& into, std::string_view statement, const char* key,
-                              const char* id, db::Params params) -> Status {
+                              const char* id) -> Status {
         db::Recordset rs;
-        if (Status opened = rs.Open(statement, m_target, db::adOpenStatic, db::adLockReadOnly, params); !opened)
+        if (Status opened = rs.Open(statement, m_target, db::adOpenStatic, db::adLockReadOnly); !opened)
             return opened;
         for (; rs.State() == db::adStateOpen && !rs.Eof(); (void)rs.MoveNext()) {
             const db::Variant name = rs.Fields().Item(key)->Value().value();
@@ -341,66 +395,199 @@ Status Run::openTarget() {
         }
         return Status::success();
     };
-    const db::Params commune = {db::Variant(m_in.xaId)};
-    if (Status s = table(m_ownerTypes, "Select KyHieu, DTSDID From DTSD2003", "KyHieu", "DTSDID", {}); !s) return s;
-    if (Status s = table(m_purposes, "Select KhMDSD, MDSDID From MDSD2003", "KhMDSD", "MDSDID", {}); !s) return s;
+    if (Status s = table(m_ownerTypes, "Select KyHieu, DTSDID From DTSD2003", "KyHieu", "DTSDID"); !s) return s;
+    if (Status s = table(m_purposes, "Select KhMDSD, MDSDID From MDSD2003", "KhMDSD", "MDSDID"); !s) return s;
     if (Status s = table(m_batches, "Select MaDot, DotCapGCNID From DotCapGCN Order By DotCapGCNID", "MaDot",
-                         "DotCapGCNID", {});
+                         "DotCapGCNID");
         !s)
         return s;
-    if (Status s = table(m_places, "Select TenDD, DiaDanhID From DiaDanh Where XaID = ? Order By DiaDanhID", "TenDD",
-                         "DiaDanhID", commune);
-        !s)
-        return s;
-    auto keys = m_target.Execute("Select ThuaID From Thua Where XaID = ?", commune);
-    if (!keys) return keys.status();
-    for (; keys->State() == db::adStateOpen && !keys->Eof(); (void)keys->MoveNext())
-        m_keys.insert(ToInt32(keys->Fields().Item(size_t{0})->Value().value().toDouble()).value_or(0));
-
-    const std::pair<RowAppender*, const char*> appenders[] = {
-        {&m_chuDat, "ChuDat"}, {&m_thua, "Thua"},           {&m_dksdDat, "DKSDDat"}, {&m_daMDSD, "DaMDSD"},
-        {&m_dotCapGCN, "DotCapGCN"}, {&m_diaDanh, "DiaDanh"}, {&m_giayCN, "GiayCN"},
+    const std::pair<TableWriter*, const char*> writers[] = {
+        {&m_chuDat, "ChuDat"}, {&m_dotCapGCN, "DotCapGCN"}, {&m_giayCN, "GiayCN"}, {&m_diaDanh, "DiaDanh"},
+        {&m_thua, "Thua"},     {&m_dksdDat, "DKSDDat"},     {&m_daMDSD, "DaMDSD"},
     };
-    for (auto [appender, name] : appenders)
-        if (Status opened = appender->Open(m_target, "Select * from " + std::string(name) + " where 0=1"); !opened)
-            return opened;
+    for (auto [writer, name] : writers)
+        if (Status opened = writer->open(m_target, name); !opened) return opened;
+    return Status::success();
+}
+
+Status Run::removeCommune() {
+    if (Status begun = m_target.BeginTrans(); !begun) return begun;
+    for (const std::string& statement : m_variant.removals()) {
+        if (auto done = m_target.Execute(statement, {db::Variant(m_in.xaId)}); !done) {
+            const db::FailureKind kind = m_target.LastFailure();
+            m_target.RollbackTrans();
+            return Status::failure(reason(kind, done.error()));
+        }
+    }
+    if (Status linked = m_variant.afterRemoval(m_target); !linked) {
+        const db::FailureKind kind = m_target.LastFailure();
+        m_target.RollbackTrans();
+        return Status::failure(reason(kind, linked.error()));
+    }
+    if (Status committed = m_target.CommitTrans(); !committed) {
+        const db::FailureKind kind = m_target.LastFailure();
+        m_target.RollbackTrans();
+        return Status::failure(reason(kind, committed.error()));
+    }
+    return Status::success();
+}
+
+Status Run::seedCounters() {
+    const std::pair<const char*, int32_t*> seeds[] = {
+        {"ChuDat", &m_ids.chuDat},   {"DKSDDat", &m_ids.dksdDat},     {"DaMDSD", &m_ids.daMDSD},
+        {"GiayCN", &m_ids.giayCN},   {"DotCapGCN", &m_ids.dotCapGCN}, {"DiaDanh", &m_ids.diaDanh},
+    };
+    for (auto [table, counter] : seeds) {
+        auto seed = GetNewID(table, m_target);
+        if (!seed) return Status::failure(reason(m_target.LastFailure(), seed.error()));
+        *counter = seed.value();
+    }
+    return Status::success();
+}
+
+// What the target holds of the commune after the removal: place names,
+// parcel keys and organisations (owner type other than 1, merged by name), and
+// the parcel keys of other communes that this commune's keys could meet.
+Status Run::loadCommune() {
+    const db::Params commune = {db::Variant(m_in.xaId)};
+    const auto lookup = [this](std::map<std::string, int32_t>& into, std::string_view statement,
+                               const db::Params& params) -> Status {
+        auto rows = m_target.Execute(statement, params);
+        if (!rows) return rows.status();
+        for (; rows->State() == db::adStateOpen && !rows->Eof(); (void)rows->MoveNext()) {
+            const db::Variant name = rows->Fields().Item(size_t{0})->Value().value();
+            if (name.isNull()) continue;
+            into.emplace(name.toString(), ToInt32(rows->Fields().Item(size_t{1})->Value()->toDouble()).value_or(0));
+        }
+        return Status::success();
+    };
+    if (Status s = lookup(m_places, "Select TenDD, DiaDanhID From DiaDanh Where XaID = ? Order By DiaDanhID", commune);
+        !s)
+        return s;
+    if (Status s = lookup(m_organisations,
+                          "Select HoDem, ChuDatID From ChuDat Where XaID = ? And XaThuaID = ? And DTSD2003ID <> 1 "
+                          "Order By ChuDatID",
+                          {db::Variant(m_in.xaId), db::Variant(m_in.xaId)});
+        !s)
+        return s;
+    const auto keys = [this](std::unordered_set<int32_t>& into, std::string_view statement,
+                             const db::Params& params) -> Status {
+        auto rows = m_target.Execute(statement, params);
+        if (!rows) return rows.status();
+        for (; rows->State() == db::adStateOpen && !rows->Eof(); (void)rows->MoveNext())
+            into.insert(ToInt32(rows->Fields().Item(size_t{0})->Value().value().toDouble()).value_or(0));
+        return Status::success();
+    };
+    if (Status s = keys(m_keys, "Select ThuaID From Thua Where XaID = ?", commune); !s) return s;
+    // Keys of sheets 0 to 999 of every commune whose identifier ends in the same two digits.
+    const double base = static_cast<double>(m_in.xaId % 100) * 10'000'000;
+    return keys(m_otherKeys, "Select ThuaID From Thua Where ThuaID >= ? And ThuaID < ? And Not (XaID = ?)",
+                {db::Variant(base), db::Variant(base + 10'000'000), db::Variant(m_in.xaId)});
+}
+
+// Every sheet's highest numeric parcel number, kept per sheet number (the
+// number a parcel key uses), so that sheets written "5" and "05" share one
+// maximum; stored into DM_TOBD.ThuaMax of the source.
+void Run::prepareSheets() {
+    (void)m_source.Execute("alter table DM_TOBD add column ThuaMax Long Null");
+    auto sheets = SourceRows::read(m_source, "Select ToBD_ID, SoTo From DM_TOBD");
+    auto maxima = SourceRows::read(
+        m_source,
+        "Select DM_TOBD.SoTo As SoTo, Max(Val(ThuaDat.SoThua)) As ThuaMax From ThuaDat Inner Join DM_TOBD "
+        "On ThuaDat.ToBD_ID = DM_TOBD.ToBD_ID Where IsNumeric(ThuaDat.SoThua) <> 0 Group By DM_TOBD.SoTo");
+    if (!sheets || !maxima) {
+        skip("bước tính số thửa lớn nhất của tờ bản đồ: ",
+             tcvn(reason(m_source.LastFailure(), (sheets ? maxima.status() : sheets.status()).error(), "MoREN")));
+        return;
+    }
+    for (size_t i = 0; i < sheets->size(); ++i) {
+        const db::Variant& soTo = sheets->get(i, "SoTo");
+        if (!soTo.isNull()) m_sheetMax.emplace(Val(text(soTo)), 0);
+    }
+    for (size_t i = 0; i < maxima->size(); ++i) {
+        const db::Variant& soTo = maxima->get(i, "SoTo");
+        if (soTo.isNull()) continue;
+        const int32_t highest = ToInt32(RoundHalfEven(maxima->get(i, "ThuaMax").toDouble())).value_or(0);
+        auto& kept = m_sheetMax[Val(text(soTo))];
+        kept = std::max(kept, highest);
+    }
+    auto inTarget = m_variant.targetSheetMaxima(m_target, m_in.xaId);
+    if (!inTarget)
+        skip("bước tính số thửa lớn nhất của tờ bản đồ: ",
+             tcvn(reason(m_target.LastFailure(), inTarget.error())));
+    for (auto& [sheet, highest] : m_sheetMax) {
+        if (inTarget) {
+            if (auto known = inTarget->find(sheet); known != inTarget->end())
+                highest = std::max(highest, ToInt32(RoundHalfEven(known->second)).value_or(0));
+        }
+        if (auto stored = m_source.Execute("Update DM_TOBD Set ThuaMax = ? Where Val(SoTo) = ?",
+                                           {db::Variant(highest), db::Variant(sheet)});
+            !stored)
+            skip("bước ghi số thửa lớn nhất của tờ " + NumberToText(sheet) + ": ",
+                 tcvn(reason(m_source.LastFailure(), stored.error(), "MoREN")));
+    }
+}
+
+Status Run::writeBatch() {
+    const auto failure = [this](const Status& status) {
+        m_writeFailure = m_target.LastFailure();
+        m_target.RollbackTrans();
+        for (TableWriter* table : {&m_chuDat, &m_dotCapGCN, &m_giayCN, &m_diaDanh, &m_thua, &m_dksdDat, &m_daMDSD})
+            table->discard();
+        return Status::failure(reason(m_writeFailure, status.error()));
+    };
+    if (Status begun = m_target.BeginTrans(); !begun) return failure(begun);
+    for (TableWriter* table : {&m_chuDat, &m_dotCapGCN, &m_giayCN, &m_diaDanh, &m_thua, &m_dksdDat, &m_daMDSD})
+        if (Status written = table->flush(m_target); !written) return failure(written);
+    if (Status committed = m_target.CommitTrans(); !committed) return failure(committed);
+    m_writeFailure = db::FailureKind::None;
     return Status::success();
 }
 
 ConversionReport Run::go() {
-    if (m_source.State() != db::adStateOpen) m_report.error = "Chưa mở file dữ liệu MoREN.";
-    else if (m_target.State() != db::adStateOpen) m_report.error = "Chưa mở file dữ liệu KoRAD.";
-    else if (m_in.xaId == 0) m_report.error = "Chưa chọn xã.";
-    if (!m_report.error.empty()) return m_report;
+    if (m_source.State() != db::adStateOpen) return refused("Chưa mở file dữ liệu MoREN.");
+    if (m_target.State() != db::adStateOpen) return refused("Chưa mở file dữ liệu KoRAD.");
+    if (m_in.xaId == 0) return refused("Chưa chọn xã.");
     InitTcvnTable();
+    // Nothing is changed until the commune, the source and the target have been read.
+    if (std::string unknown = checkCommune(); !unknown.empty()) return refused(unknown);
+    if (std::string missing = checkSource(); !missing.empty()) return refused(missing);
+    if (Status read = readSource(); !read) return refused("Không đọc được CSDL MoREN (" + read.error() + ").");
+    if (m_owners.size() == 0) return refused("CSDL MoREN không có chủ sử dụng nào.");
+    if (Status opened = openTarget(); !opened)
+        return refused("Không đọc được CSDL KoRAD " + reason(m_target.LastFailure(), opened.error()) + ".");
+
     if (Status removed = removeCommune(); !removed)
-        return failed(removed.error(), "Dữ liệu của xã không bị thay đổi.");
+        return failed("Không xoá được dữ liệu cũ của xã: " + removed.error(), "Dữ liệu của xã không bị thay đổi.");
     const std::string removedOnly = "Đã xoá dữ liệu cũ của xã; chưa chuyển được dữ liệu nào.";
     if (Status seeded = seedCounters(); !seeded) return failed(seeded.error(), removedOnly);
-    if (Status read = readSource(); !read) return failed(read.error(), removedOnly);
-    if (Status opened = openTarget(); !opened) return failed(opened.error(), removedOnly);
+    if (Status loaded = loadCommune(); !loaded)
+        return failed(reason(m_target.LastFailure(), loaded.error()), removedOnly);
     prepareSheets();
 
-    if (m_owners.size() > 0 && m_progress.start) m_progress.start(static_cast<int>(m_owners.size()));
-    // Each owner is a unit of its own (a savepoint); the units are committed in
-    // batches, which keeps single-row semantics at near bulk speed.
-    size_t committed = 0;
-    for (size_t row = 0; row < m_owners.size(); ++row) {
-        if (row % kOwnersPerCommit == 0) {
-            if (Status begun = m_variant.begin(m_target); !begun) return failed(begun.error(), convertedOwners(row));
+    if (m_progress.start) m_progress.start(static_cast<int>(m_owners.size()));
+    for (size_t start = 0; start < m_owners.size(); start += kOwnersPerCommit) {
+        const size_t end = std::min(m_owners.size(), start + kOwnersPerCommit);
+        const Mark before = mark();
+        for (size_t row = start; row < end; ++row) {
+            convertOwner(row);
+            if (m_progress.step) m_progress.step();
         }
-        const int skippedBefore = m_report.skipped;
-        convertOwner(row);
-        // A server that dropped the connection undid the batch not yet committed.
-        if (m_report.skipped != skippedBefore && m_variant.connectionLost(m_target))
-            return failed("Mất kết nối với CSDL KoRAD.", convertedOwners(committed));
-        if (m_progress.step) m_progress.step();
-        if ((row + 1) % kOwnersPerCommit == 0 || row + 1 == m_owners.size()) {
-            if (Status saved = m_variant.commit(m_target); !saved) {
-                m_variant.rollback(m_target);
-                return failed(saved.error(), convertedOwners(committed));
+        Status written = writeBatch();
+        if (written) continue;
+        // Rows the target refuses: the batch again, one owner at a time, so
+        // that a refused row costs only its own owner. A target that can no
+        // longer be written ends the run with what it holds.
+        undoTo(before);
+        if (targetGone(m_writeFailure)) return failed(written.error(), convertedOwners(start));
+        for (size_t row = start; row < end; ++row) {
+            const Mark owner = mark();
+            convertOwner(row);
+            if (written = writeBatch(); !written) {
+                undoTo(owner);
+                if (targetGone(m_writeFailure)) return failed(written.error(), convertedOwners(row));
+                skip("chủ sử dụng ", text(SourceRecord(m_owners, row)["TenChu"]) + ": " + tcvn(written.error()));
             }
-            committed = row + 1;
         }
     }
     m_report.outcome = ConversionReport::Outcome::Completed;
@@ -410,24 +597,31 @@ ConversionReport Run::go() {
 
 void Run::convertOwner(size_t row) {
     const SourceRecord owner(m_owners, row);
+    const std::string who = text(owner["TenChu"]);
     OwnerValues v;
-    std::string name = ProperCaseTcvn(text(owner["TenChu"]));
+    std::string name = ProperCaseTcvn(who);
     const std::string spouse = ProperCaseTcvn(text(owner["TenVo"]));
     if (const db::Variant& sex = owner["GioiTinh"]; !sex.isNull()) {
         const double code = m_variant.ownerNumber(text(sex));
         if (code == 1) v.GioiTinh = 1;
         else if (code == 2) v.GioiTinh = 0;
+        else skip("giới tính ", text(sex) + tcvn(" của chủ sử dụng ") + who + tcvn(": không phải 1 hay 2"));
     }
     const auto type = m_ownerTypes.find(text(owner["doituong"]));
     v.DTSD2003ID = type == m_ownerTypes.end() ? 0 : type->second;
     if (v.DTSD2003ID == 1) SplitHoTen(name, v.HoDem, v.Ten);
     else v.HoDem = name;
-    const auto year = [&](const char* column) {
-        return ToInt16(RoundHalfEven(m_variant.ownerNumber(text(owner[column])))).value_or(0);
+    // A number past its column is not written, and said so.
+    const auto year = [&](const char* column, std::string_view utf8What) -> int16_t {
+        const std::string value = text(owner[column]);
+        const auto whole = ToInt16(RoundHalfEven(m_variant.ownerNumber(value)));
+        if (whole) return *whole;
+        skip(utf8What, value + tcvn(" của chủ sử dụng ") + who + tcvn(": vượt giới hạn của cột ") + column);
+        return 0;
     };
     const std::string separator(TrimBlanks(m_in.separator));
     const double canhan = owner["Canhan"].isNull() ? -1 : m_variant.ownerNumber(text(owner["Canhan"]));
-    v.NamSinh = year("NamSinh");
+    v.NamSinh = year("NamSinh", "năm sinh ");
     v.SoCMND = text(owner["SoCM"]);
     v.NgayCap = NormaliseDate(text(owner["NgayCap"]));
     v.NoiCap = text(owner["NoiCap"]);
@@ -435,36 +629,36 @@ void Run::convertOwner(size_t row) {
     v.HGD = !spouse.empty() || canhan == 2 ? 1 : 0;
     v.SoDKHK = text(owner["SoHK"]);
     v.HoTen2 = spouse;
-    v.NamSinh2 = year("namsinhvo");
+    v.NamSinh2 = year("namsinhvo", "năm sinh của vợ/chồng ");
     v.SoCMND2 = text(owner["Socmvo"]);
     v.NgayCap2 = NormaliseDate(text(owner["Ngaycapvo"]));
     v.NoiCap2 = text(owner["Noicapvo"]);
     v.DiaChi2 = CutAddress(text(owner["Diachivo"]), separator);
-    v.SoQuanLy = m_variant.managementNumber(owner);
+    const double managed = m_variant.managementNumber(owner);
+    v.SoQuanLy = ToInt32(RoundHalfEven(managed));
+    if (!v.SoQuanLy)
+        skip("số quản lý ", NumberToText(managed) + tcvn(" của chủ sử dụng ") + who +
+                                tcvn(": vượt giới hạn của cột SoQuanLy"));
     v.Xom = v.Xom2 = trimmed(owner["Ten"]);
     v.SHChung = canhan == 3 ? 1 : 0;
 
-    if (Status begun = m_variant.savepoint(m_target); !begun) {
-        skip("chủ sử dụng ", text(owner["TenChu"]) + ": " + begun.error());
-        return;
+    // Organisations of one name share one row in the commune; persons and
+    // households never do.
+    int32_t ownerId = 0;
+    const bool organisation = v.DTSD2003ID != 1 && !v.HoDem.empty();
+    if (auto known = organisation ? m_organisations.find(v.HoDem) : m_organisations.end();
+        known != m_organisations.end()) {
+        ownerId = known->second;
+    } else {
+        ownerId = m_ids.chuDat + 1;
+        // Its registrations are not converted without it: they would have no owner to point at.
+        if (!write(m_chuDat, OwnerColumns(ownerId, m_in.xaId, v), "chủ sử dụng ", who)) return;
+        m_ids.chuDat = ownerId;
+        ++m_report.owners;
+        if (organisation) remember(m_organisations, v.HoDem, ownerId);
     }
-    const int32_t before = m_ids.chuDat;
-    auto ownerId = InsertChuDat(m_chuDat, m_in.xaId, m_ids.chuDat, v, m_target);
-    if (!ownerId) {
-        // Its registrations are not converted: they have no owner to point at.
-        m_variant.rollbackToSavepoint(m_target);
-        skip("chủ sử dụng ", text(owner["TenChu"]) + ": " + ownerId.error());
-        return;
-    }
-    if (m_ids.chuDat != before) ++m_report.owners;
     const auto [first, last] = m_registrationsOfOwner.equal_range(owner["Chusd_id"].toDouble());
-    for (auto it = first; it != last; ++it) convertRegistration(it->second, ownerId.value(), v.DTSD2003ID);
-    Status finished = m_variant.afterOwner(m_target);
-    if (finished) finished = m_variant.release(m_target);
-    if (!finished) {
-        m_variant.rollbackToSavepoint(m_target);
-        skip("chủ sử dụng ", text(owner["TenChu"]) + ": " + finished.error());
-    }
+    for (auto it = first; it != last; ++it) convertRegistration(it->second, ownerId, v.DTSD2003ID);
 }
 
 // The registration's certificate, made once per registration: owners who hold
@@ -482,19 +676,18 @@ std::optional<int32_t> Run::certificateOf(const SourceRecord& registration) {
         if (auto known = m_batches.find(code); known != m_batches.end()) {
             batchId = known->second;
         } else {
-            const int32_t id = ++m_ids.dotCapGCN;
+            const int32_t id = m_ids.dotCapGCN + 1;
             std::vector<NamedValue> columns = {{"DotCapGCNID", id}};
             for (auto& column : m_variant.batchColumns(registration)) columns.push_back(std::move(column));
-            if (Status added = m_dotCapGCN.Append(columns); added) {
-                m_batches.emplace(code, id);
+            if (write(m_dotCapGCN, columns, "đợt cấp giấy ", code)) {
+                m_ids.dotCapGCN = id;
+                remember(m_batches, code, id);
                 batchId = id;
                 ++m_report.batches;
-            } else {
-                skip("đợt cấp giấy ", code + ": " + added.error());
             }
         }
     }
-    const int32_t id = ++m_ids.giayCN;
+    const int32_t id = m_ids.giayCN + 1;
     std::vector<NamedValue> columns = {{"GiayCNID", id}, {"XaID", m_in.xaId}};
     if (batchId > 0) columns.push_back({"DotCapGCNID", batchId});
     columns.insert(columns.end(), {{"SHGiayCN", m_variant.certificateSerial(serial)},
@@ -502,12 +695,10 @@ std::optional<int32_t> Run::certificateOf(const SourceRecord& registration) {
                                    {"NgayVS", m_variant.certificateDate(registration)},
                                    {"CCPL", registration["SoQD"]},
                                    {"DVCap", isTrue(registration["CapTinh"]) ? 1 : 2}});
-    if (Status added = m_giayCN.Append(columns); !added) {
-        skip("giấy chứng nhận ", serial + ": " + added.error());
-        return std::nullopt;
-    }
+    if (!write(m_giayCN, columns, "giấy chứng nhận ", serial)) return std::nullopt;
+    m_ids.giayCN = id;
     ++m_report.certificates;
-    m_certificateOf.emplace(dksdId, id);
+    remember(m_certificateOf, dksdId, id);
     return id;
 }
 
@@ -539,57 +730,53 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
     const db::Variant& soTo = parcel["SoTo"];
     const std::string where = soThua + "(" + text(soTo) + ")";
     if (m_refusedParcels.count(parcelId)) return;  // given up, and logged, at its first registration
-    if (soTo.isNull()) {
-        m_refusedParcels.insert(parcelId);
-        skip("thửa ", where + tcvn(": không có số tờ bản đồ"));
-        return;
-    }
+    const auto refuse = [&](const char* utf8Why) {
+        remember(m_refusedParcels, parcelId);
+        skip("thửa ", where + tcvn(utf8Why));
+    };
+    if (soTo.isNull()) return refuse(": không có số tờ bản đồ");
     const double sheet = Val(text(soTo));
 
     // The parcel number; a number that is not numeric takes its sheet's next
     // free number, once per parcel.
     int32_t number = 0;
     std::string kept;
+    bool renumbered = false;
     if (IsNumeric(soThua)) {
         const auto whole = ToInt32(RoundHalfEven(Val(soThua)));
-        if (!whole) {
-            m_refusedParcels.insert(parcelId);
-            skip("thửa ", where + tcvn(": số thửa vượt giới hạn"));
-            return;
-        }
+        if (!whole) return refuse(": số thửa vượt giới hạn");
         number = *whole;
     } else if (auto done = m_renumbered.find(parcelId); done != m_renumbered.end()) {
         number = done->second;
         kept = soThua;
     } else {
-        auto& highest = m_sheetMax[sheet];
+        const int32_t highest = m_sheetMax[sheet];
         const auto next = ToInt32(double(highest) + 1);
         const auto nextKey = next ? ThuaID(m_in.xaId, sheet, *next) : Result<int32_t>::failure("");
-        if (!nextKey) {
-            m_refusedParcels.insert(parcelId);
-            skip("thửa ", where + tcvn(": mã thửa vượt giới hạn"));
-            return;
-        }
-        if (m_keys.count(nextKey.value())) {
+        if (!nextKey) return refuse(": mã thửa vượt giới hạn");
+        if (m_keys.count(nextKey.value()) || m_otherKeys.count(nextKey.value())) {
             // A new number must never land on a parcel that exists already.
-            m_refusedParcels.insert(parcelId);
+            remember(m_refusedParcels, parcelId);
             skip("thửa ", where + tcvn(": mã thửa ") + std::to_string(nextKey.value()) + tcvn(" đã có thửa khác"));
             return;
         }
-        number = highest = *next;
+        number = *next;
+        m_sheetMax[sheet] = number;
+        m_undo.push_back([this, sheet, highest] { m_sheetMax[sheet] = highest; });
         kept = soThua;
-        m_renumbered.emplace(parcelId, number);
+        renumbered = true;
+        remember(m_renumbered, parcelId, number);
         if (auto stored = m_source.Execute("Update DM_TOBD Set ThuaMax = ? Where Val(SoTo) = ?",
                                            {db::Variant(number), db::Variant(sheet)});
             !stored)
-            skip("bước ghi số thửa lớn nhất của tờ ", text(soTo) + ": " + stored.error());
-        log(tcvn("Thửa ") + soThua + "(" + text(soTo) + tcvn(") đã chuyển thành thửa ") + std::to_string(number) +
-            "(" + text(soTo) + ").");
+            skip("bước ghi số thửa lớn nhất của tờ ",
+                 text(soTo) + ": " + tcvn(reason(m_source.LastFailure(), stored.error(), "MoREN")));
     }
     const auto key = ThuaID(m_in.xaId, sheet, number);
-    if (!key) {
-        m_refusedParcels.insert(parcelId);
-        skip("thửa ", where + tcvn(": mã thửa vượt giới hạn"));
+    if (!key) return refuse(": mã thửa vượt giới hạn");
+    if (m_otherKeys.count(key.value())) {
+        remember(m_refusedParcels, parcelId);
+        skip("thửa ", where + tcvn(": mã thửa ") + std::to_string(key.value()) + tcvn(" đã có thửa của xã khác"));
         return;
     }
 
@@ -598,13 +785,12 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         if (auto known = m_places.find(place); known != m_places.end()) {
             placeId = known->second;
         } else {
-            const int32_t id = ++m_ids.diaDanh;
-            if (Status added = m_diaDanh.Append({{"DiaDanhID", id}, {"TenDD", place}, {"XaID", m_in.xaId}}); added) {
-                m_places.emplace(place, id);
+            const int32_t id = m_ids.diaDanh + 1;
+            if (write(m_diaDanh, {{"DiaDanhID", id}, {"TenDD", place}, {"XaID", m_in.xaId}}, "địa danh ", place)) {
+                m_ids.diaDanh = id;
+                remember(m_places, place, id);
                 placeId = id;
                 ++m_report.places;
-            } else {
-                skip("địa danh ", place + ": " + added.error());
             }
         }
     }
@@ -619,48 +805,52 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
             columns.push_back({"DienTich", FormatNumber(area, "0.00")});
         } else if (auto total = m_areaOf.find(parcelId); total != m_areaOf.end() && total->second.second > 0) {
             columns.push_back({"DienTich", FormatNumber(total->second.first, "0.00")});
+        } else {
+            skip("diện tích của thửa ", where + tcvn(": thửa và các đăng ký của thửa không có diện tích"));
         }
         if (!purpose.isNull()) columns.push_back({"MDSD2003", purpose});
         columns.insert(columns.end(), {{"DTSD2003", ownerType},
                                        {"XaID", m_in.xaId},
                                        {"SHTHUA_TAM", kept},
                                        {"KhuDanCu", Val(text(parcel["Khuvuc"])) == 1 && !parcel["Khuvuc"].isNull() ? 1 : 0}});
-        if (Status added = m_thua.Append(columns); !added) {
-            // Its registrations would point at a parcel that is not this one.
-            m_refusedParcels.insert(parcelId);
-            skip("thửa ", where + ": " + added.error());
-            return;
-        }
-        m_keys.insert(key.value());
+        // Its registrations would point at a parcel that is not this one.
+        if (!write(m_thua, columns, "thửa ", where)) return remember(m_refusedParcels, parcelId);
+        remember(m_keys, key.value());
         ++m_report.parcels;
     }
+    if (renumbered)
+        log(tcvn("Thửa ") + soThua + "(" + text(soTo) + tcvn(") đã chuyển thành thửa ") + std::to_string(number) +
+            "(" + text(soTo) + ").");
 
-    const int32_t registrationId = ++m_ids.dksdDat;
+    const int32_t registrationId = m_ids.dksdDat + 1;
     std::vector<NamedValue> columns = {{"DKSDDatID", registrationId}, {"ChuDatID", ownerId}, {"ThuaID", key.value()}};
     if (certificate) columns.push_back({"GiayCNID", *certificate});
     columns.insert(columns.end(), {{"DaDK", 1},
                                    {"DuDieuKien", certificate ? 1 : 0},
                                    {"ShPhu", m_variant.subParcel(registration)},
                                    {"RangBuocSD", text(registration["Ghichu"])}});
-    if (Status added = m_dksdDat.Append(columns); !added) {
-        skip("đăng ký sử dụng của thửa ", where + ": " + added.error());
-        return;
-    }
+    if (!write(m_dksdDat, columns, "đăng ký sử dụng của thửa ", where)) return;
+    m_ids.dksdDat = registrationId;
     ++m_report.registrations;
 
-    const int32_t landUseId = ++m_ids.daMDSD;
+    const int32_t landUseId = m_ids.daMDSD + 1;
     std::vector<NamedValue> use = {{"DaMDSDID", landUseId}, {"DKSDDatID", registrationId}};
-    if (const db::Variant& own = registration["DienTich"]; !own.isNull())
-        use.push_back({"DTRieng", FormatNumber(Val(text(own)), "0.00")});
-    if (const db::Variant& shared = registration["DTChung"]; !shared.isNull())
-        use.push_back({"DTChung", FormatNumber(Val(text(shared)), "0.00")});
+    const std::string registrationOf = text(registration["DKSD_ID"]) + tcvn(" (thửa ") + where + ")";
+    // The registration's areas: a Null one is not written, and said so.
+    const auto area = [&](const char* column, const char* into, std::string_view utf8What) {
+        if (const db::Variant& value = registration[column]; !value.isNull())
+            use.push_back({into, FormatNumber(Val(text(value)), "0.00")});
+        else
+            skip(utf8What, registrationOf + tcvn(": không có giá trị"));
+    };
+    area("DienTich", "DTRieng", "diện tích riêng của đăng ký ");
+    area("DTChung", "DTChung", "diện tích chung của đăng ký ");
     if (!purpose.isNull()) use.push_back({"MDSD2003", purpose});
     use.insert(use.end(), {{"NguonGoc", registration["NguonGoc"].isNull() ? db::Variant("") : registration["NguonGoc"]},
                            {"ThoiHanDaMDSD", std::string(TrimBlanks(term))}});
-    if (Status added = m_daMDSD.Append(use); !added) {
-        skip("mục đích sử dụng của thửa ", where + ": " + added.error());
-        return;
-    }
+    if (m_variant.linksLandUseToCertificate() && certificate) use.push_back({"GiayCNID", *certificate});
+    if (!write(m_daMDSD, use, "mục đích sử dụng của thửa ", where)) return;
+    m_ids.daMDSD = landUseId;
     ++m_report.landUses;
 }
 

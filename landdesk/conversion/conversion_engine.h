@@ -6,13 +6,17 @@
 // land-use rows. One engine serves every KORAD target; what differs between
 // the Access file and the MySQL server is a KoradTarget (below).
 //
-// The run reads the source in a few whole-table queries, keeps the commune's
-// parcel keys, place names and batches in memory, and writes one transaction
-// per batch of owners with a savepoint per owner, so that a refused row fails
-// alone at near bulk speed.
+// The run reads and checks the source before it changes anything, keeps the
+// commune's parcel keys, place names, organisations and batches in memory, and
+// writes the owners in batches: each batch's rows go in a few many-row
+// statements and one transaction. When the target refuses a batch, its owners
+// are written again one at a time, so that a refused row costs only its own
+// owner; a target that can no longer be written (a lock held past the command
+// time-out, a deleted file, a server that stopped answering) ends the run.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,10 +34,12 @@ class SourceRows {
 public:
     static Result<SourceRows> read(db::Connection& connection, std::string_view statement);
     size_t size() const { return m_rows.size(); }
-    const db::Variant& get(size_t row, std::string_view column) const;
+    // column is a string literal: where a name stands is remembered by its address.
+    const db::Variant& get(size_t row, const char* column) const;
 
 private:
     std::unordered_map<std::string, size_t> m_index;  // upper-case name -> column
+    mutable std::unordered_map<const char*, size_t> m_byAddress;
     std::vector<std::vector<db::Variant>> m_rows;
 };
 
@@ -41,7 +47,8 @@ private:
 class SourceRecord {
 public:
     SourceRecord(const SourceRows& rows, size_t row) : m_rows(&rows), m_row(row) {}
-    const db::Variant& operator[](std::string_view column) const { return m_rows->get(m_row, column); }
+    // column is a string literal.
+    const db::Variant& operator[](const char* column) const { return m_rows->get(m_row, column); }
 
 private:
     const SourceRows* m_rows;
@@ -55,26 +62,23 @@ class KoradTarget {
 public:
     virtual ~KoradTarget() = default;
 
-    // Transactions on the target: the removal of the commune's rows is one;
-    // the owners are committed in batches, each owner's rows within a savepoint
-    // of their own, so that a failing owner is undone alone.
-    virtual Status begin(db::Connection& target);
-    virtual Status commit(db::Connection& target);
-    virtual void rollback(db::Connection& target);
-    virtual Status savepoint(db::Connection& target);
-    virtual Status release(db::Connection& target);
-    virtual void rollbackToSavepoint(db::Connection& target);
+    // The statements that remove the commune's rows (its XaID bound to the
+    // one "?"), children before parents: by default subqueries, which every
+    // back end runs; the first five remove the rows that hang on the parcels.
+    virtual std::vector<std::string> removals() const;
+    // Runs in the transaction that removes the commune's rows, after them.
+    virtual Status afterRemoval(db::Connection& target);
 
-    // The highest parcel number that the target already uses on a map sheet of
-    // the commune (sheet = the sheet's number), which the renumbering must stay
-    // above; 0 when the target keeps none.
-    virtual Result<double> targetSheetMaximum(db::Connection& target, int32_t xaId, double sheet);
+    // The highest parcel number that the target already uses on each map
+    // sheet of the commune (by sheet number), which the renumbering must stay
+    // above; empty when the target keeps none.
+    virtual Result<std::map<double, double>> targetSheetMaxima(db::Connection& target, int32_t xaId);
 
     // ChuDat.DiaChi of an owner row (ChuSD joined to DM_ThonXom), given the
     // trimmed address separator.
     virtual std::string ownerAddress(const SourceRecord& owner, std::string_view separator) const = 0;
-    // ChuDat.SoQuanLy of an owner row.
-    virtual int32_t managementNumber(const SourceRecord& owner) const = 0;
+    // The number ChuDat.SoQuanLy of an owner row is made of.
+    virtual double managementNumber(const SourceRecord& owner) const = 0;
     // The number an owner value's text holds (sex, years of birth, kind of
     // owner): the Access run reads it from its first non-blank character, the
     // MySQL run with blanks anywhere ignored ("19 70" is 1970).
@@ -93,19 +97,16 @@ public:
     // MDSD2003 of parcel and land-use rows of a registration whose purpose is
     // unknown; Null leaves the column unwritten.
     virtual db::Variant unknownPurpose() const = 0;
-    // Runs within each owner's savepoint after the owner's rows.
-    virtual Status afterOwner(db::Connection& target);
-    // Asked after an owner was given up: whether the target connection is gone
-    // (a server that dropped it), so that the run stops there rather than give
-    // up every owner left. A local file is never lost.
-    virtual bool connectionLost(db::Connection& target);
+    // Whether a land-use row carries its registration's certificate
+    // (DaMDSD.GiayCNID), written with the row.
+    virtual bool linksLandUseToCertificate() const { return false; }
 };
 
 // The KORAD database kept in an Access file.
 class AccessTarget : public KoradTarget {
 public:
     std::string ownerAddress(const SourceRecord& owner, std::string_view separator) const override;
-    int32_t managementNumber(const SourceRecord& owner) const override;
+    double managementNumber(const SourceRecord& owner) const override;
     std::string batchCode(const SourceRecord& registration) const override;
     std::vector<NamedValue> batchColumns(const SourceRecord& registration) const override;
     std::string certificateSerial(std::string_view serial) const override;
@@ -133,16 +134,18 @@ struct ConversionProgress {
 // The outcome of a run.
 struct ConversionReport {
     enum class Outcome {
-        Refused,    // nothing was changed: no source, target or commune
+        Refused,    // nothing was changed: no source, target or commune, or a source without what the run reads
         Failed,     // stopped early; `error` says why and `done` what was done
         Completed,  // every owner was walked; `skipped` steps were given up
     };
     Outcome outcome = Outcome::Refused;
     std::string error;  // why the run was refused or stopped
     std::string done;   // for a failed run: what it had done
-    // The renumbering lines and the lines of steps given up, joined by CR LF.
+    // The renumbering lines, the lines of values and steps given up and of
+    // texts cut, joined by CR LF (TCVN3): only what the target holds.
     std::string log;
-    int skipped = 0;
+    int skipped = 0;  // values and steps given up
+    int cut = 0;      // texts cut to their column's size
     // Rows written.
     int owners = 0, parcels = 0, registrations = 0, landUses = 0, certificates = 0, batches = 0, places = 0;
 };

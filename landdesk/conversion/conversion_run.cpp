@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QStringList>
 
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
@@ -56,8 +57,12 @@ ConversionReport runConversion(const ConversionInput& input, KoradTarget& target
         return report;
     }
     QString message = QStringLiteral("Đã thực hiện xong");
-    if (report.skipped > 0)
-        message += QStringLiteral(", có %1 bước bị bỏ qua (xem Thông báo lỗi)").arg(report.skipped);
+    if (report.skipped > 0 || report.cut > 0) {
+        QStringList said;
+        if (report.skipped > 0) said << QStringLiteral("%1 bước bị bỏ qua").arg(report.skipped);
+        if (report.cut > 0) said << QStringLiteral("%1 giá trị bị cắt bớt").arg(report.cut);
+        message += QStringLiteral(", có ") + said.join(QStringLiteral(", ")) + QStringLiteral(" (xem Thông báo lỗi)");
+    }
     ui::MsgBox(message, ui::vbOKOnly, QStringLiteral("Thông báo"));
     return report;
 }

@@ -10,32 +10,49 @@ namespace {
 std::string text(const db::Variant& value) { return value.toString(); }
 std::string trimmed(const db::Variant& value) { return std::string(TrimBlanks(value.toString())); }
 
-// The first value of a query's first row; Null when it has none.
-Result<db::Variant> firstValue(db::Connection& cn, std::string_view statement, const db::Params& params = {}) {
-    auto rows = cn.Execute(statement, params);
-    if (!rows) return rows.status();
-    if (rows->State() != db::adStateOpen || rows->Eof()) return db::Variant();
-    auto field = rows->Fields().Item(size_t{0});
-    if (!field) return field.status();
-    return field->Value();
-}
-
 }  // namespace
 
-Result<double> MySqlTarget::targetSheetMaximum(db::Connection& target, int32_t xaId, double sheet) {
-    auto highest = firstValue(target, "Select Max(shthua) As ThuaMaxBD From Ftd Where xaid = ? And shbando = ?",
-                              {db::Variant(xaId), db::Variant(sheet)});
-    if (!highest) return highest.status();
-    return highest->isNull() ? 0.0 : highest->toDouble();
+std::vector<std::string> MySqlTarget::removals() const {
+    // The rows hanging on the commune's parcels through joins; the rest as everywhere.
+    std::vector<std::string> statements = KoradTarget::removals();
+    const char* const throughJoins[] = {
+        "DELETE TSKhac FROM Thua INNER JOIN TSKhac ON Thua.ThuaID = TSKhac.ThuaID WHERE Thua.XaID = ?",
+        "DELETE CanHo FROM Thua INNER JOIN Nha ON Thua.ThuaID = Nha.ThuaID INNER JOIN CanHo ON Nha.NhaID = CanHo.NhaID "
+        "WHERE Thua.XaID = ?",
+        "DELETE Nha FROM Thua INNER JOIN Nha ON Thua.ThuaID = Nha.ThuaID WHERE Thua.XaID = ?",
+        "DELETE DaMDSD FROM Thua INNER JOIN DKSDDat ON Thua.ThuaID = DKSDDat.ThuaID "
+        "INNER JOIN DaMDSD ON DKSDDat.DKSDDatID = DaMDSD.DKSDDatID WHERE Thua.XaID = ?",
+        "DELETE DKSDDat FROM DKSDDat INNER JOIN Thua ON DKSDDat.ThuaID = Thua.ThuaID WHERE Thua.XaID = ?",
+    };
+    for (size_t i = 0; i < std::size(throughJoins); ++i) statements[i] = throughJoins[i];
+    return statements;
+}
+
+Status MySqlTarget::afterRemoval(db::Connection& target) {
+    return target
+        .Execute("Update DaMDSD Inner Join DKSDDat On DKSDDat.DKSDDatID = DaMDSD.DKSDDatID "
+                 "Set DaMDSD.GiayCNID = DKSDDat.GiayCNID")
+        .status();
+}
+
+Result<std::map<double, double>> MySqlTarget::targetSheetMaxima(db::Connection& target, int32_t xaId) {
+    auto rows = target.Execute("Select shbando, Max(shthua) As ThuaMaxBD From Ftd Where xaid = ? Group By shbando",
+                               {db::Variant(xaId)});
+    if (!rows) return rows.status();
+    std::map<double, double> maxima;
+    for (; rows->State() == db::adStateOpen && !rows->Eof(); (void)rows->MoveNext()) {
+        const db::Variant sheet = rows->Fields().Item(size_t{0})->Value().value();
+        const db::Variant highest = rows->Fields().Item(size_t{1})->Value().value();
+        if (!sheet.isNull() && !highest.isNull()) maxima[sheet.toDouble()] = highest.toDouble();
+    }
+    return maxima;
 }
 
 std::string MySqlTarget::ownerAddress(const SourceRecord& owner, std::string_view separator) const {
     return CutAddress(text(owner["Diachi"]), separator);
 }
 
-int32_t MySqlTarget::managementNumber(const SourceRecord& owner) const {
-    return ToInt32(RoundHalfEven(ownerNumber(text(owner["SoQL"])))).value_or(0);
-}
+double MySqlTarget::managementNumber(const SourceRecord& owner) const { return ownerNumber(text(owner["SoQL"])); }
 
 double MySqlTarget::ownerNumber(std::string_view text) const { return ValIgnoringBlanks(text); }
 
@@ -60,22 +77,5 @@ db::Variant MySqlTarget::subParcel(const SourceRecord& registration) const {
 }
 
 db::Variant MySqlTarget::unknownPurpose() const { return 0; }
-
-Status MySqlTarget::afterOwner(db::Connection& target) {
-    const std::string link =
-        "Update DaMDSD Inner Join DKSDDat On DKSDDat.DKSDDatID = DaMDSD.DKSDDatID "
-        "Set DaMDSD.GiayCNID = DKSDDat.GiayCNID";
-    auto linked = m_linkedUpTo ? target.Execute(link + " Where DaMDSD.DaMDSDID > ?", {db::Variant(*m_linkedUpTo)})
-                               : target.Execute(link);
-    if (!linked) return linked.status();
-    auto highest = firstValue(target, "Select Max(DaMDSDID) From DaMDSD");
-    if (!highest) return highest.status();
-    m_linkedUpTo = highest->isNull() ? 0.0 : highest->toDouble();
-    return Status::success();
-}
-
-bool MySqlTarget::connectionLost(db::Connection& target) {
-    return target.State() != db::adStateOpen || !target.Execute("Select 1");
-}
 
 }  // namespace land::conversion

@@ -1,10 +1,7 @@
 #pragma once
 // The KORAD database on a MySQL (MariaDB) server as a conversion target: what
 // its conversion writes differently from the Access file's, the sheet maxima
-// of its Ftd table, the land-use rows' certificate link, and a connection the
-// server can drop.
-
-#include <optional>
+// of its Ftd table and the land-use rows' certificate link.
 
 #include "landdesk/conversion/conversion_engine.h"
 
@@ -13,13 +10,18 @@ namespace land::conversion {
 // One run's target: make a new one for every run.
 class MySqlTarget : public KoradTarget {
 public:
-    // The highest Ftd.shthua of the commune's sheet.
-    Result<double> targetSheetMaximum(db::Connection& target, int32_t xaId, double sheet) override;
+    // The removal through joins, as the server runs it fastest.
+    std::vector<std::string> removals() const override;
+    // Every land-use row of the database takes the certificate of its
+    // registration; the run's own rows are written with it.
+    Status afterRemoval(db::Connection& target) override;
+    // The highest Ftd.shthua of each of the commune's sheets.
+    Result<std::map<double, double>> targetSheetMaxima(db::Connection& target, int32_t xaId) override;
 
     // The owner's Diachi cut at the separator.
     std::string ownerAddress(const SourceRecord& owner, std::string_view separator) const override;
     // The leading number of SoQL.
-    int32_t managementNumber(const SourceRecord& owner) const override;
+    double managementNumber(const SourceRecord& owner) const override;
     double ownerNumber(std::string_view text) const override;
     // The trimmed batch name, looked up and stored alike.
     std::string batchCode(const SourceRecord& registration) const override;
@@ -32,15 +34,7 @@ public:
     // Sothuaphu as a 16-bit whole number, 0 when it is not one.
     db::Variant subParcel(const SourceRecord& registration) const override;
     db::Variant unknownPurpose() const override;
-
-    // Every land-use row takes the certificate of its registration: the whole
-    // tables at the first owner, then the rows added since the owner before.
-    Status afterOwner(db::Connection& target) override;
-    // Whether the server still answers on the connection.
-    bool connectionLost(db::Connection& target) override;
-
-private:
-    std::optional<double> m_linkedUpTo;  // highest DaMDSDID linked so far in this run
+    bool linksLandUseToCertificate() const override { return true; }
 };
 
 }  // namespace land::conversion

@@ -107,6 +107,12 @@ Result<int32_t> InsertChuDat(RowAppender& owners, int32_t xaId, int32_t& lngChuD
         if (found.value()) return *found.value();
     }
     const int32_t id = lngChuDatID + 1;
+    if (Status saved = owners.Append(OwnerColumns(id, xaId, v)); !saved) return saved;
+    lngChuDatID = id;
+    return id;
+}
+
+std::vector<NamedValue> OwnerColumns(int32_t id, int32_t xaId, const OwnerValues& v) {
     std::vector<NamedValue> values = {{"ChuDatID", id}, {"DTSDID", 1}, {"XaID", xaId}, {"XaThuaID", xaId}};
     if (v.GioiTinh) values.push_back({"GioiTinh", *v.GioiTinh});
     values.insert(values.end(), {{"HoDem", v.HoDem}, {"Ten", v.Ten}});
@@ -116,12 +122,11 @@ Result<int32_t> InsertChuDat(RowAppender& owners, int32_t xaId, int32_t& lngChuD
                                  {"NgaySoDKHK", v.NgaySoDKHK}, {"NoiSoDKHK", v.NoiSoDKHK}, {"HoTen2", v.HoTen2}});
     if (v.NamSinh2 > 0) values.push_back({"NamSinh2", v.NamSinh2});
     values.insert(values.end(), {{"SoCMND2", v.SoCMND2}, {"NgayCap2", v.NgayCap2}, {"NoiCap2", v.NoiCap2},
-                                 {"DiaChi2", v.DiaChi2}, {"XaID2", xaId}, {"SoQuanLy", v.SoQuanLy},
-                                 {"DTSD2003ID", v.DTSD2003ID}, {"Xom", v.Xom}, {"Xom2", v.Xom2},
-                                 {"SHChung", v.SHChung}});
-    if (Status saved = owners.Append(values); !saved) return saved;
-    lngChuDatID = id;
-    return id;
+                                 {"DiaChi2", v.DiaChi2}, {"XaID2", xaId}});
+    if (v.SoQuanLy) values.push_back({"SoQuanLy", *v.SoQuanLy});
+    values.insert(values.end(),
+                  {{"DTSD2003ID", v.DTSD2003ID}, {"Xom", v.Xom}, {"Xom2", v.Xom2}, {"SHChung", v.SHChung}});
+    return values;
 }
 
 bool KiemTraTrungTen(std::string_view hoDem, int32_t xaId, db::Connection& target) {
@@ -156,9 +161,12 @@ std::optional<std::array<int, 3>> dateParts(std::string_view text, char separato
         }
     }
     if (p != end) return std::nullopt;
-    // Year first only with four digits; otherwise day, month, four-digit year.
+    // Year first only with four digits; otherwise day, month, year.
     if (widths[0] == 4) return std::array<int, 3>{parts[2], parts[1], parts[0]};
-    if (widths[2] != 4 || widths[0] > 2 || widths[1] > 2) return std::nullopt;
+    if (widths[0] > 2 || widths[1] > 2) return std::nullopt;
+    // A two-digit year falls in 1930-2029, as the platform's date window has it.
+    if (widths[2] == 2) parts[2] += parts[2] < 30 ? 2000 : 1900;
+    else if (widths[2] != 4) return std::nullopt;
     return parts;
 }
 

@@ -14,6 +14,7 @@
 #include "common/db/connection.h"
 #include "common/db/recordset.h"
 #include "common/result.h"
+#include "landdesk/conversion/table_writer.h"
 
 namespace land::conversion {
 
@@ -29,12 +30,6 @@ Result<int16_t> GETDTSD2003(std::string_view code, db::Connection& target);
 // Trims fullName in place; hoDem is the text before its last blank (empty when
 // it has none), ten the text after it (the whole name when it has none).
 void SplitHoTen(std::string& fullName, std::string& hoDem, std::string& ten);
-
-// One column of a new row and its value.
-struct NamedValue {
-    const char* name;
-    db::Variant value;
-};
 
 // A record set over one table opened to add rows to it. A row whose value a
 // column refuses, or that the database refuses, is given up alone: the next
@@ -68,11 +63,15 @@ struct OwnerValues {
     std::string SoDKHK, NgaySoDKHK, NoiSoDKHK, HoTen2;
     int16_t NamSinh2 = 0;
     std::string SoCMND2, NgayCap2, NoiCap2, DiaChi2;
-    int32_t SoQuanLy = 0;
+    std::optional<int32_t> SoQuanLy = 0;
     int32_t DTSD2003ID = 0;
     std::string Xom, Xom2;
     int16_t SHChung = 0;
 };
+
+// The columns of a new ChuDat row: the identifier, DTSDID 1, the commune as
+// XaID, XaThuaID and XaID2, and the values in the order InsertChuDat writes them.
+std::vector<NamedValue> OwnerColumns(int32_t id, int32_t xaId, const OwnerValues& values);
 
 // The ChuDatID of the organisation (owner type other than 1) named hoDem that
 // commune xaId holds, or nothing. Only rows whose XaID and XaThuaID are both
@@ -94,9 +93,9 @@ bool KiemTraTrungTen(std::string_view hoDem, int32_t xaId, db::Connection& targe
 double GetChuID(std::string_view hoDem, int32_t xaId, db::Connection& target);
 
 // A date written "yyyy/mm/dd" when text reads as a date: day first ("d/m/yyyy",
-// "d-m-yyyy", "d.m.yyyy") or year first with four digits ("yyyy/m/d",
-// "yyyy-m-d"), whatever the machine's regional settings; any other text
-// unchanged.
+// "d-m-yyyy", "d.m.yyyy", and "d/m/yy" with a two-digit year taken in
+// 1930-2029) or year first with four digits ("yyyy/m/d", "yyyy-m-d"), whatever
+// the machine's regional settings; any other text unchanged.
 std::string NormaliseDate(std::string_view text);
 
 // The part of address before the first separator when the separator is not

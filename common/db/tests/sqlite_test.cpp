@@ -3,6 +3,7 @@
 // the journal settings.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -112,6 +113,42 @@ TEST(SqliteFileTest, CommittedRowsGoToTheWriteAheadLog) {
     ASSERT_TRUE(cn.Open(AccessFile{dir.file("a.mdb"), ""}).ok());
     EXPECT_EQ(rowsOf(cn, "PRAGMA journal_mode"), (Rows{{"wal"}}));
     EXPECT_EQ(rowsOf(cn, "PRAGMA synchronous"), (Rows{{"0"}}));  // OFF: safe against a crash of the program
+}
+
+// The file gets its own journal mode back when the program's last connection
+// to it closes, however many were open.
+TEST(SqliteFileTest, TheFileKeepsItsOwnJournalModeOnceClosed) {
+    TempDir dir;
+    const std::string path = dir.file("a.mdb");
+    createSqliteFile(path, {"CREATE TABLE T (A Long)"});
+    const auto mode = [&path] {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        std::string found;
+        sqlite3_exec(
+            raw, "PRAGMA journal_mode",
+            [](void* out, int, char** values, char**) {
+                *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+                return 0;
+            },
+            &found, nullptr);
+        sqlite3_close(raw);
+        return found;
+    };
+    ASSERT_EQ(mode(), "delete");
+    {
+        Connection first, second;
+        ASSERT_TRUE(first.Open(AccessFile{path, ""}).ok());
+        ASSERT_TRUE(second.Open(AccessFile{path, ""}).ok());
+        EXPECT_EQ(rowsOf(second, "PRAGMA journal_mode"), (Rows{{"wal"}}));
+        first.Close();
+        EXPECT_EQ(rowsOf(second, "PRAGMA journal_mode"), (Rows{{"wal"}}));
+        EXPECT_TRUE(second.Execute("INSERT INTO T VALUES (1)").ok());
+    }
+    EXPECT_EQ(mode(), "delete");
+    Connection again;
+    ASSERT_TRUE(again.Open(AccessFile{path, ""}).ok());
+    EXPECT_EQ(rowsOf(again, "SELECT count(*) FROM T"), (Rows{{"1"}}));
 }
 
 }  // namespace

@@ -87,6 +87,17 @@ void ConversionFixture::landType(int registrationId, const std::string& symbol, 
          {registrationId, known, term});
 }
 
+void ConversionFixture::manyOwners() {
+    sheet(1, "1");
+    exec(m_source, "BEGIN");
+    for (int i = 1; i <= kOwners; ++i) {
+        owner(i, "Nguyen Van " + std::to_string(i));
+        parcel(i, 1, i == 5 || i == 280 ? std::to_string(i) + "a" : std::to_string(i));
+        registration(i, i, i, "AB " + std::to_string(i));
+    }
+    exec(m_source, "COMMIT");
+}
+
 ConversionReport ConversionFixture::convert(int xaId) {
     ConversionInput input{&m_source, &m_target, xaId, ","};
     return ConvertCommune(input, m_access);

@@ -40,6 +40,11 @@ protected:
                       double area = 100);
     void landType(int registrationId, const std::string& symbol, const std::string& term = "");
 
+    // kOwners owners on sheet 1, each with one parcel and one certified
+    // registration; parcels 5 and 280 have the non-numeric numbers 5a and 280a.
+    static constexpr int kOwners = 300;
+    void manyOwners();
+
     ConversionReport convert(int xaId = kXa);
 
     ::land::testing::TempDir m_dir;

@@ -3,6 +3,8 @@
 // registration or parcel to the next, renumbering, certificates held jointly
 // and organisations of another commune.
 
+#include <filesystem>
+
 #include "common/tcvn.h"
 #include "landdesk/conversion/tests/conversion_fixture.h"
 
@@ -30,7 +32,14 @@ TEST_F(ConversionFaults, ARunWithoutSourceTargetOrCommuneChangesNothing) {
     EXPECT_NE(noSource.error.find("MoREN"), std::string::npos);
     EXPECT_EQ(dump(m_target, "SELECT * FROM Thua") + dump(m_target, "SELECT * FROM ChuDat"), before);
 
+    // A commune the target's Xa does not list, as the window's pickers would not offer it.
     ASSERT_TRUE(m_source.Open(db::AccessFile{m_morenPath, ""}));
+    const ConversionReport unknown = convert(10377);
+    EXPECT_EQ(unknown.outcome, Outcome::Refused);
+    EXPECT_EQ(unknown.error, "Xã 10377 không có trong bảng Xa của CSDL KoRAD.");
+    EXPECT_EQ(count(m_target, "ChuDat", "XaID = 10377"), 0);
+    EXPECT_EQ(dump(m_target, "SELECT * FROM Thua") + dump(m_target, "SELECT * FROM ChuDat"), before);
+
     m_target.Close();
     EXPECT_EQ(convert().outcome, Outcome::Refused);
 }
@@ -41,23 +50,69 @@ TEST_F(ConversionFaults, TheRemovalIsOneTransaction) {
     owner(1, "Nguyen Van An");
     registration(1, 1, 1, "AB 1");
     ASSERT_EQ(convert().outcome, Outcome::Completed);
-    // The last removal statement fails: the eight before it are undone.
-    exec(m_target, "DROP TABLE GiayCN");
+    // The last removal statement fails (certificates behind a view that
+    // cannot be deleted from): the eight before it are undone.
+    exec(m_target, "ALTER TABLE GiayCN RENAME TO GiayCN_kept");
+    exec(m_target, "CREATE VIEW GiayCN AS SELECT * FROM GiayCN_kept UNION ALL SELECT * FROM GiayCN_kept WHERE 0=1");
     const ConversionReport report = convert();
     EXPECT_EQ(report.outcome, Outcome::Failed);
     EXPECT_NE(report.done.find("không bị thay đổi"), std::string::npos);
+    EXPECT_NE(report.error.find("Không xoá được dữ liệu cũ của xã: CSDL KoRAD từ chối lệnh ("), std::string::npos)
+        << report.error;
     EXPECT_EQ(count(m_target, "Thua", "XaID = ?", {kXa}), 1);
     EXPECT_EQ(count(m_target, "ChuDat", "XaThuaID = ?", {kXa}), 1);
     EXPECT_EQ(count(m_target, "DKSDDat"), 1);
 }
 
-TEST_F(ConversionFaults, AFailureAfterTheRemovalIsReportedWithWhatWasDone) {
+// A file that does not hold what the run reads, chosen as the source, is
+// refused before the commune's rows are touched, saying what it lacks.
+TEST_F(ConversionFaults, AWrongSourceIsRefusedBeforeAnythingIsRemoved) {
+    sheet(1, "1");
+    parcel(1, 1, "4");
     owner(1, "Nguyen Van An");
-    exec(m_source, "DROP TABLE DKSD_LoaiDat");
-    const ConversionReport report = convert();
-    EXPECT_EQ(report.outcome, Outcome::Failed);
-    EXPECT_FALSE(report.error.empty());
-    EXPECT_NE(report.done.find("Đã xoá dữ liệu cũ"), std::string::npos);
+    registration(1, 1, 1, "AB 1");
+    ASSERT_EQ(convert().outcome, Outcome::Completed);
+    const auto state = [this] {
+        return dump(m_target, "SELECT * FROM Thua") + dump(m_target, "SELECT * FROM ChuDat") +
+               dump(m_target, "SELECT * FROM DKSDDat") + dump(m_target, "SELECT * FROM GiayCN");
+    };
+    const std::string before = state();
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> statements;  // run on a fresh copy of the source
+        std::vector<const char*> said;        // parts of the refusal
+    };
+    const std::string allTables = "DM_ThonXom ChuSD DotCap DKSD DKSD_DSD DM_LoaiDat DKSD_LoaiDat DM_TOBD ThuaDat";
+    std::vector<std::string> dropAll;
+    for (const char* t : {"DM_ThonXom", "ChuSD", "DotCap", "DKSD", "DKSD_DSD", "DM_LoaiDat", "DKSD_LoaiDat",
+                          "DM_TOBD", "ThuaDat"})
+        dropAll.push_back(std::string("DROP TABLE ") + t);
+    const Case cases[] = {
+        {"an empty file", dropAll, {"thiếu bảng ChuSD (", "no such table: ChuSD", "bảng ThuaDat"}},
+        {"no owner table", {"DROP TABLE ChuSD"}, {"thiếu bảng ChuSD ("}},
+        {"a missing column", {"ALTER TABLE ThuaDat DROP COLUMN SoThua"}, {"thiếu cột SoThua của bảng ThuaDat"}},
+        {"no owners", {"DELETE FROM ChuSD"}, {"không có chủ sử dụng nào"}},
+    };
+    const std::string copy = m_dir.file("copy.mdb");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_source.Close();
+        std::filesystem::copy_file(m_morenPath, copy, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(m_source.Open(db::AccessFile{copy, ""}));
+        for (const std::string& statement : c.statements) exec(m_source, statement);
+        const ConversionReport report = convert();
+        EXPECT_EQ(report.outcome, Outcome::Refused);
+        for (const char* part : c.said) EXPECT_NE(report.error.find(part), std::string::npos) << report.error;
+        EXPECT_EQ(state(), before);
+    }
+    // A KORAD file chosen as the source.
+    m_source.Close();
+    ASSERT_TRUE(m_source.Open(db::AccessFile{m_koradPath, ""}));
+    const ConversionReport korad = convert();
+    EXPECT_EQ(korad.outcome, Outcome::Refused);
+    EXPECT_NE(korad.error.find("File nguồn không phải CSDL MoREN"), std::string::npos) << korad.error;
+    EXPECT_EQ(state(), before);
 }
 
 TEST_F(ConversionFaults, NoValueCarriesOverToTheNextOwnerRegistrationOrParcel) {
@@ -219,20 +274,98 @@ TEST_F(ConversionFaults, OrganisationsMergeOnlyIntoRowsOfThisCommune) {
     EXPECT_EQ(dump(m_target, "SELECT ChuDatID FROM DKSDDat ORDER BY DKSDDatID"), "11\n11\n");
 }
 
-TEST_F(ConversionFaults, ARefusedRowIsCountedAndTheRunGoesOn) {
+// A text longer than its column is cut to the column's size, logged and
+// counted; its owner and parcels are kept.
+TEST_F(ConversionFaults, ATextLongerThanItsColumnIsCutAndTheOwnerKept) {
     sheet(1, "1");
-    parcel(1, 1, "1", 100, std::string(120, 'x'));  // a place name longer than DiaDanh.TenDD
+    parcel(1, 1, "1", 100, std::string(120, 'x'));  // longer than DiaDanh.TenDD (100)
     parcel(2, 1, "2");
     owner(1, "Nguyen Van An");
+    owner(2, std::string(101, 'y'), "UBS");  // an organisation: the whole name goes to HoDem (100)
     registration(1, 1, 1);
-    registration(2, 2, 1);
+    registration(2, 2, 2);
     const ConversionReport report = convert();
     ASSERT_EQ(report.outcome, Outcome::Completed);
-    EXPECT_EQ(report.skipped, 1);
-    EXPECT_NE(report.log.find(tcvn("Bỏ qua địa danh ")), std::string::npos);
-    EXPECT_NE(report.log.find(tcvn("Số bước bị bỏ qua: 1")), std::string::npos);
+    EXPECT_EQ(report.skipped, 0) << report.log;
+    EXPECT_EQ(report.cut, 2);
+    EXPECT_NE(report.log.find(tcvn("Cắt bớt cột TenDD của địa danh ")), std::string::npos) << report.log;
+    EXPECT_NE(report.log.find(tcvn("Cắt bớt cột HoDem của chủ sử dụng ")), std::string::npos) << report.log;
+    EXPECT_NE(report.log.find(tcvn("Số giá trị bị cắt bớt: 2")), std::string::npos) << report.log;
+    EXPECT_EQ(dump(m_target, "SELECT TenDD FROM DiaDanh"), std::string(100, 'x') + "\n");
+    EXPECT_EQ(dump(m_target, "SELECT length(HoDem) FROM ChuDat ORDER BY ChuDatID"), "10\n100\n");
     EXPECT_EQ(count(m_target, "Thua"), 2);
-    EXPECT_EQ(dump(m_target, "SELECT DiaDanhID FROM Thua ORDER BY ThuaID"), "<null>\n<null>\n");
+    EXPECT_EQ(count(m_target, "DKSDDat"), 2);
+    EXPECT_EQ(dump(m_target, "SELECT DiaDanhID FROM Thua ORDER BY ThuaID"), "2\n<null>\n");
+}
+
+// Values present in the source that the run does not write are each logged
+// and counted; the owner and the rest of its values are written.
+TEST_F(ConversionFaults, EveryValueNotWrittenIsLoggedAndCounted) {
+    sheet(1, "1");
+    parcel(1, 1, "1");
+    owner(1, "Nguyen Van An");
+    exec(m_source, "UPDATE ChuSD SET NamSinh = '70000', namsinhvo = '19 70', GioiTinh = 7 WHERE Chusd_id = 1");
+    registration(1, 1, 1);
+    exec(m_source, "UPDATE DKSD SET DienTich = NULL, DTChung = NULL WHERE DKSD_ID = 1");
+    const ConversionReport report = convert();
+    ASSERT_EQ(report.outcome, Outcome::Completed);
+    EXPECT_EQ(report.skipped, 4) << report.log;
+    for (const char* line : {"Bỏ qua năm sinh 70000 của chủ sử dụng Nguyen Van An: vượt giới hạn của cột NamSinh",
+                             "Bỏ qua giới tính 7 của chủ sử dụng Nguyen Van An: không phải 1 hay 2",
+                             "Bỏ qua diện tích riêng của đăng ký 1 (thửa 1(1)): không có giá trị",
+                             "Bỏ qua diện tích chung của đăng ký 1 (thửa 1(1)): không có giá trị",
+                             "Số bước bị bỏ qua: 4"})
+        EXPECT_NE(report.log.find(tcvn(line)), std::string::npos) << line << "\n" << report.log;
+    // The Access run reads "19 70" from its first character: 19.
+    EXPECT_EQ(dump(m_target, "SELECT NamSinh, NamSinh2, GioiTinh FROM ChuDat"), "<null>|19|<null>\n");
+    EXPECT_EQ(dump(m_target, "SELECT DTRieng, DTChung FROM DaMDSD"), "<null>|<null>\n");
+}
+
+// The target refuses one owner's row: the batch is written again owner by
+// owner, the refused owner alone is given up, and what it had taken (its
+// renumbered parcel's number) goes to the owners after it.
+TEST_F(ConversionFaults, ARowTheTargetRefusesCostsOnlyItsOwner) {
+    exec(m_target, "CREATE TRIGGER refuse BEFORE INSERT ON ChuDat WHEN NEW.HoDem = 'Bad' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused by the target'); END");
+    sheet(1, "1");
+    const char* const numbers[] = {"1", "2", "3a", "4", "5a"};
+    for (int i = 1; i <= 5; ++i) {
+        owner(i, i == 3 ? "Bad Owner" : "Nguyen Van " + std::to_string(i));
+        parcel(i, 1, numbers[i - 1]);
+        registration(i, i, i, "AB " + std::to_string(i));
+    }
+    const ConversionReport report = convert();
+    ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
+    EXPECT_EQ(report.skipped, 1);
+    EXPECT_EQ(report.owners, 4);
+    EXPECT_EQ(report.log, tcvn("Bỏ qua chủ sử dụng Bad Owner: CSDL KoRAD không nhận dữ liệu (refused by the target)"
+                               "\r\nThửa 5a(1) đã chuyển thành thửa 5(1).\r\nSố bước bị bỏ qua: 1"));
+    EXPECT_EQ(dump(m_target, "SELECT ChuDatID, HoDem FROM ChuDat ORDER BY ChuDatID"),
+              "2|Nguyen Van\n3|Nguyen Van\n4|Nguyen Van\n5|Nguyen Van\n");
+    EXPECT_EQ(dump(m_target, "SELECT DKSDDat.ChuDatID, SHThua, SHTHUA_TAM, GiayCNID FROM DKSDDat INNER JOIN Thua "
+                             "ON Thua.ThuaID = DKSDDat.ThuaID ORDER BY DKSDDatID"),
+              "2|1||2\n3|2||3\n4|4||4\n5|5|5a|5\n");
+}
+
+// "0" stands for no sub-parcel only when the source has none or the number 0;
+// a lettered sub-parcel keeps its text.
+TEST_F(ConversionFaults, ASubParcelKeepsItsText) {
+    sheet(1, "1");
+    owner(1, "Nguyen Van An");
+    const std::pair<db::Variant, const char*> cases[] = {
+        {"a", "a"}, {"1a", "1a"}, {"3", "3"}, {"0", "0"}, {" 0 ", "0"}, {"", "0"}, {db::Variant(), "0"},
+    };
+    int id = 0;
+    for (const auto& [sub, stored] : cases) {
+        ++id;
+        parcel(id, 1, std::to_string(id));
+        registration(id, id, 1);
+        exec(m_source, "UPDATE DKSD SET Sothuaphu = ? WHERE DKSD_ID = ?", {sub, id});
+    }
+    ASSERT_EQ(convert().outcome, Outcome::Completed);
+    std::string expected;
+    for (const auto& c : cases) expected += std::string(c.second) + "\n";
+    EXPECT_EQ(dump(m_target, "SELECT ShPhu FROM DKSDDat ORDER BY DKSDDatID"), expected);
 }
 
 TEST_F(ConversionFaults, AreasOwnerValuesAndPlaceNames) {

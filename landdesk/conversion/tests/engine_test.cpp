@@ -101,6 +101,12 @@ TEST_F(SampleConversion, ConvertsEveryOwnerParcelAndRegistration) {
     EXPECT_EQ(value(m_target, "SELECT min(DotCapGCNID) FROM DotCapGCN WHERE DotCapGCNID > 5").toDouble(), 7);
     EXPECT_EQ(value(m_target, "SELECT min(DiaDanhID) FROM DiaDanh WHERE XaID = ?", xa).toDouble(), 5);
 
+    // Decision numbers are TCVN3 like every other text of the sample, and arrive as they are.
+    EXPECT_EQ(dump(m_source, "SELECT SoQD FROM DotCap WHERE SoQD <> '' ORDER BY DotCap_id"),
+              utf8ToTcvn("123/QĐ-UB\n45/QĐ-UB\n"));
+    EXPECT_EQ(dump(m_target, "SELECT DISTINCT CCPL FROM GiayCN WHERE XaID = ? AND CCPL <> '' ORDER BY CCPL", xa),
+              utf8ToTcvn("123/QĐ-UB\n45/QĐ-UB\n"));
+
     // Names in proper case, whatever case the source holds them in.
     auto names = m_target.Execute("SELECT HoDem, Ten FROM ChuDat WHERE XaThuaID = ? AND DTSD2003ID = 1", xa);
     ASSERT_TRUE(names);

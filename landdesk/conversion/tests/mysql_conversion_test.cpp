@@ -77,8 +77,10 @@ TEST_F(MySqlConversion, TheRunsFaultsStayMendedOnTheServer) {
     owner(2, "Tran Thi Binh");
     owner(3, "Le Van Cuong");
     exec(m_source, "UPDATE ChuSD SET NgayCap = '5/3/1990' WHERE Chusd_id = 1");
-    // A value longer than its column: the server refuses the owner's row.
+    // A value longer than its column: cut to the column's size, the owner kept.
     exec(m_source, "UPDATE ChuSD SET NoiCap = ? WHERE Chusd_id = 3", {std::string(60, 'x')});
+    // Years of birth with blanks inside read whole; a management number past 32 bits is not written.
+    exec(m_source, "UPDATE ChuSD SET NamSinh = '19 70', SoQL = '9999999999' WHERE Chusd_id = 2");
     registration(1, 1, 1);
     landType(1, "LUC", "Lau dai");
     registration(2, 1, 2);   // the same parcel reached a second time
@@ -88,16 +90,23 @@ TEST_F(MySqlConversion, TheRunsFaultsStayMendedOnTheServer) {
     const ConversionReport report = convertMySql();
     ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
     EXPECT_EQ(report.skipped, 1);
+    EXPECT_EQ(report.cut, 1);
     EXPECT_NE(report.log.find(tcvn("Thửa 12a(1) đã chuyển thành thửa 6(1).")), std::string::npos) << report.log;
+    EXPECT_NE(report.log.find(tcvn("Bỏ qua số quản lý 9999999999 của chủ sử dụng Tran Thi Binh: vượt giới hạn "
+                                   "của cột SoQuanLy")),
+              std::string::npos)
+        << report.log;
+    EXPECT_NE(report.log.find(tcvn("Cắt bớt cột NoiCap của chủ sử dụng Le Van Cuong")), std::string::npos)
+        << report.log;
     EXPECT_NE(report.log.find(tcvn("Số bước bị bỏ qua: 1")), std::string::npos) << report.log;
-    EXPECT_EQ(dump(m_target, "SELECT HoDem, NgayCap FROM ChuDat ORDER BY ChuDatID"),
-              "Nguyen Van|1990/03/05\nTran Thi|\n");
+    EXPECT_EQ(dump(m_target, "SELECT HoDem, NgayCap, NamSinh, SoQuanLy, NoiCap FROM ChuDat ORDER BY ChuDatID"),
+              "Nguyen Van|1990/03/05|<null>|0|\nTran Thi||1970|<null>|\nLe Van||<null>|0|" + std::string(50, 'x') + "\n");
     EXPECT_EQ(dump(m_target, "SELECT ThuaID, SHThua, SHTHUA_TAM FROM Thua ORDER BY ThuaID"),
               "750010005|5|\n750010006|6|12a\n");
     EXPECT_EQ(dump(m_target, "SELECT DKSDDat.ThuaID, MDSD2003, ThoiHanDaMDSD FROM DKSDDat INNER JOIN DaMDSD "
                              "ON DaMDSD.DKSDDatID = DKSDDat.DKSDDatID ORDER BY DKSDDat.DKSDDatID"),
               "750010006|" + value(m_target, "SELECT MDSDID FROM MDSD2003 WHERE KhMDSD = 'LUC'").toString() +
-                  "|Lau dai\n750010006|0|\n750010005|0|\n");
+                  "|Lau dai\n750010006|0|\n750010005|0|\n750010005|0|\n");
 }
 
 TEST_F(MySqlConversion, HostileValuesArriveByteForByte) {
@@ -160,8 +169,10 @@ TEST_F(MySqlConversion, ARefusedOrFailedRemovalChangesNothing) {
                                dump(m_target, "SELECT * FROM DKSDDat") + dump(m_target, "SELECT * FROM DaMDSD");
     EXPECT_EQ(convertMySql(0).outcome, Outcome::Refused);
 
-    // The last removal statement fails: the eight before it are rolled back.
-    exec(m_target, "DROP TABLE GiayCN");
+    // The last removal statement fails (certificates behind a view that
+    // cannot be deleted from): the eight before it are rolled back.
+    exec(m_target, "ALTER TABLE GiayCN RENAME TO GiayCN_kept");
+    exec(m_target, "CREATE VIEW GiayCN AS SELECT * FROM GiayCN_kept UNION ALL SELECT * FROM GiayCN_kept WHERE 0=1");
     const ConversionReport report = convertMySql();
     EXPECT_EQ(report.outcome, Outcome::Failed);
     EXPECT_NE(report.done.find("không bị thay đổi"), std::string::npos);
@@ -175,15 +186,7 @@ TEST_F(MySqlConversion, ARefusedOrFailedRemovalChangesNothing) {
 
 TEST_F(MySqlConversion, ALostConnectionEndsTheRunSayingHowFarItGot) {
     // Owners are committed 250 at a time: the drop comes in the second batch.
-    constexpr int kOwners = 300;
-    sheet(1, "1");
-    exec(m_source, "BEGIN");
-    for (int i = 1; i <= kOwners; ++i) {
-        owner(i, "Nguyen Van " + std::to_string(i));
-        parcel(i, 1, std::to_string(i));
-        registration(i, i, i, "AB " + std::to_string(i));
-    }
-    exec(m_source, "COMMIT");
+    manyOwners();
     const double connection = value(m_target, "SELECT CONNECTION_ID()").toDouble();
     int steps = 0;
     ConversionProgress progress;
@@ -194,13 +197,16 @@ TEST_F(MySqlConversion, ALostConnectionEndsTheRunSayingHowFarItGot) {
     EXPECT_EQ(report.outcome, Outcome::Failed);
     EXPECT_NE(report.error.find("Mất kết nối"), std::string::npos) << report.error;
     EXPECT_NE(report.done.find("250/300"), std::string::npos) << report.done;
-    EXPECT_EQ(steps, 260);
+    // The log holds only what the target holds: the renumbering of the batch committed, not that of the batch lost.
+    EXPECT_NE(report.log.find(tcvn("Thửa 5a(1) đã chuyển thành thửa 301(1).")), std::string::npos) << report.log;
+    EXPECT_EQ(report.log.find(tcvn("Thửa 280a(1)")), std::string::npos) << report.log;
 
     // The owners committed before the drop are whole; nothing after them was kept.
     db::Connection check;
     ASSERT_TRUE(check.Open(*m_server));
     EXPECT_EQ(count(check, "ChuDat", "XaID = ?", {kXa}), 250);
     EXPECT_EQ(count(check, "Thua", "XaID = ?", {kXa}), 250);
+    EXPECT_EQ(count(check, "Thua", "SHTHUA_TAM = '5a'"), 1);
     EXPECT_EQ(count(check, "DKSDDat"), 250);
     EXPECT_EQ(count(check, "GiayCN", "XaID = ?", {kXa}), 250);
     EXPECT_EQ(count(check, "DaMDSD", "GiayCNID IS NOT NULL"), 250);

@@ -1,0 +1,112 @@
+// A target file that another program holds locked for a while, or that is
+// deleted in the middle of a run: the run waits for the lock and never gives
+// up an owner because of it, and a target that can no longer be written ends
+// the run Failed, with a log of only what the target holds.
+
+#include <filesystem>
+#include <thread>
+
+#include "common/tcvn.h"
+#include "landdesk/conversion/tests/conversion_fixture.h"
+
+namespace land::conversion::testing {
+namespace {
+
+using Outcome = ConversionReport::Outcome;
+
+std::string tcvn(const char* utf8) { return utf8ToTcvn(utf8); }
+
+class TargetTrouble : public ConversionFixture {
+protected:
+    // Owners are committed 250 at a time.
+    void SetUp() override {
+        ConversionFixture::SetUp();
+        manyOwners();
+    }
+
+    ConversionReport convertWith(const std::function<void(int step)>& onStep) {
+        ConversionProgress progress;
+        int steps = 0;
+        progress.step = [&] { onStep(++steps); };
+        ConversionInput input{&m_source, &m_target, kXa, ","};
+        return ConvertCommune(input, m_access, progress);
+    }
+
+};
+
+TEST_F(TargetTrouble, ARunWaitsForAnotherProgramsWriteLock) {
+    db::Connection other;
+    ASSERT_TRUE(other.Open(db::AccessFile{m_koradPath, ""}));
+    std::thread release;
+    // Another program takes the write lock early in the run and keeps it for
+    // 6 s, longer than a file database's usual few seconds.
+    const ConversionReport report = convertWith([&](int step) {
+        if (step != 10) return;
+        ASSERT_TRUE(other.BeginTrans());
+        ASSERT_TRUE(other.Execute("INSERT INTO Tinh (TinhID, TenTinh) VALUES (999, 'x')"));
+        release = std::thread([&other] {
+            std::this_thread::sleep_for(std::chrono::seconds(6));
+            (void)other.CommitTrans();
+        });
+    });
+    release.join();
+    ASSERT_EQ(report.outcome, Outcome::Completed) << report.error << report.log;
+    EXPECT_EQ(report.skipped, 0) << report.log;
+    EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), kOwners);
+    EXPECT_EQ(count(m_target, "DKSDDat"), kOwners);
+}
+
+TEST_F(TargetTrouble, ALockHeldPastTheTimeOutEndsTheRunWithWhatWasCommitted) {
+    m_target.setCommandTimeout(1);
+    db::Connection other;
+    ASSERT_TRUE(other.Open(db::AccessFile{m_koradPath, ""}));
+    // The lock comes after the first batch is committed and stays.
+    const ConversionReport report = convertWith([&](int step) {
+        if (step == 260) {
+            ASSERT_TRUE(other.BeginTrans());
+        }
+    });
+    other.RollbackTrans();
+    EXPECT_EQ(report.outcome, Outcome::Failed);
+    EXPECT_NE(report.error.find("CSDL KoRAD đang bị chương trình khác khoá (database is locked)"), std::string::npos)
+        << report.error;
+    EXPECT_NE(report.done.find("250/300"), std::string::npos) << report.done;
+    EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), 250);
+    EXPECT_EQ(count(m_target, "DKSDDat"), 250);
+    // The log says only what the target holds.
+    EXPECT_EQ(report.log, tcvn("Thửa 5a(1) đã chuyển thành thửa 301(1)."));
+}
+
+TEST_F(TargetTrouble, ATargetFileDeletedDuringTheRunEndsItFailed) {
+    const ConversionReport report = convertWith([&](int step) {
+        if (step == 260) {
+            ASSERT_TRUE(std::filesystem::remove(m_koradPath));
+        }
+    });
+    EXPECT_EQ(report.outcome, Outcome::Failed);
+    EXPECT_NE(report.error.find("Không ghi được vào CSDL KoRAD ("), std::string::npos) << report.error;
+    EXPECT_NE(report.done.find("250/300"), std::string::npos) << report.done;
+    EXPECT_EQ(report.log, tcvn("Thửa 5a(1) đã chuyển thành thửa 301(1)."));
+    EXPECT_EQ(report.owners, 250);
+}
+
+// Database errors reach the log as a Vietnamese sentence with the database's
+// own words after it.
+TEST_F(TargetTrouble, ASourceThatCannotBeWrittenIsSaidInVietnamese) {
+    ASSERT_EQ(convertWith([](int) {}).outcome, Outcome::Completed);  // the source has its ThuaMax column
+    m_source.setCommandTimeout(1);
+    db::Connection other;
+    ASSERT_TRUE(other.Open(db::AccessFile{m_morenPath, ""}));
+    ASSERT_TRUE(other.BeginTrans());
+    const ConversionReport report = convertWith([](int) {});
+    other.RollbackTrans();
+    ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
+    EXPECT_NE(report.log.find(tcvn("Bỏ qua bước ghi số thửa lớn nhất của tờ 1: CSDL MoREN đang bị chương trình khác "
+                                   "khoá (database is locked)")),
+              std::string::npos)
+        << report.log;
+    EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), kOwners);
+}
+
+}  // namespace
+}  // namespace land::conversion::testing
