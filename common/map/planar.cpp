@@ -1,0 +1,155 @@
+#include "common/map/planar.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace land::map {
+
+namespace {
+
+// The side of c from the line through a and b: 1 left, -1 right, 0 when the
+// rounding error of the determinant may reach its value (then the side is not
+// known). The error bound is Shewchuk's for the fast orientation test.
+int certainSide(double ax, double ay, double bx, double by, double cx, double cy) {
+    const double left = (ax - cx) * (by - cy);
+    const double right = (ay - cy) * (bx - cx);
+    const double det = left - right;
+    const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
+    if (det > bound) return 1;
+    if (-det > bound) return -1;
+    return 0;
+}
+
+// The coordinates of a ring as x, y pairs; false when GEOS cannot give them.
+bool ringCoordinates(GEOSContextHandle_t ctx, const GEOSGeometry* ring, std::vector<double>& xy) {
+    const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(ctx, ring);
+    unsigned n = 0;
+    if (!seq || !GEOSCoordSeq_getSize_r(ctx, seq, &n)) return false;
+    xy.resize(2 * size_t{n});
+    return n == 0 || GEOSCoordSeq_copyToBuffer_r(ctx, seq, xy.data(), 0, 0) != 0;
+}
+
+}  // namespace
+
+std::optional<bool> quickSimplePolygon(const GEOSGeometry* geometry) {
+    auto* ctx = geosContext();
+    if (!geometry || GEOSGeomTypeId_r(ctx, geometry) != GEOS_POLYGON || GEOSGetNumInteriorRings_r(ctx, geometry) != 0)
+        return std::nullopt;
+    std::vector<double> xy;
+    if (!ringCoordinates(ctx, GEOSGetExteriorRing_r(ctx, geometry), xy)) return std::nullopt;
+    // corners without the points repeated in a row; the closing point kept
+    size_t m = 0;
+    for (size_t i = 0; i < xy.size(); i += 2) {
+        if (!std::isfinite(xy[i]) || !std::isfinite(xy[i + 1])) return std::nullopt;
+        if (m > 0 && xy[2 * m - 2] == xy[i] && xy[2 * m - 1] == xy[i + 1]) continue;
+        xy[2 * m] = xy[i];
+        xy[2 * m + 1] = xy[i + 1];
+        ++m;
+    }
+    if (m < 4 || xy[0] != xy[2 * m - 2] || xy[1] != xy[2 * m - 1]) return std::nullopt;
+    const size_t n = m - 1;  // corners, and as many edges (edge i from corner i to i + 1)
+
+    // Neighbouring edges meet at their corner only: the turn there is certain.
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = i + 1, k = i + 2 < m ? i + 2 : 1;
+        if (certainSide(xy[2 * i], xy[2 * i + 1], xy[2 * j], xy[2 * j + 1], xy[2 * k], xy[2 * k + 1]) == 0) return std::nullopt;
+    }
+
+    // Other edges certainly apart. The edges are put in n slots across the
+    // ring's width by their left ends (a counting sort: rings are long and
+    // their edges short); an edge is tested against the edges after it up to
+    // the slot of its right end, so every pair whose x-ranges overlap is met once.
+    double left = xy[0], right = xy[0];
+    for (size_t i = 1; i < n; ++i) {
+        left = std::min(left, xy[2 * i]);
+        right = std::max(right, xy[2 * i]);
+    }
+    const double scale = right > left ? static_cast<double>(n) / (right - left) : 0.0;
+    auto slotOf = [&](double x) { return std::min(n - 1, static_cast<size_t>((x - left) * scale)); };
+    std::vector<size_t> first(n + 1, 0), order(n);
+    for (size_t i = 0; i < n; ++i) ++first[slotOf(std::min(xy[2 * i], xy[2 * i + 2])) + 1];
+    for (size_t s = 0; s < n; ++s) first[s + 1] += first[s];
+    {
+        std::vector<size_t> next(first.begin(), first.end() - 1);
+        for (size_t i = 0; i < n; ++i) order[next[slotOf(std::min(xy[2 * i], xy[2 * i + 2]))]++] = i;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = order[k];
+        const double* p = &xy[2 * i];
+        const double minX = std::min(p[0], p[2]), maxX = std::max(p[0], p[2]);
+        const double minY = std::min(p[1], p[3]), maxY = std::max(p[1], p[3]);
+        const size_t end = first[slotOf(maxX) + 1];
+        for (size_t l = k + 1; l < end; ++l) {
+            const size_t j = order[l];
+            const double* q = &xy[2 * j];
+            if (std::max(q[0], q[2]) < minX || std::min(q[0], q[2]) > maxX) continue;
+            if (std::max(q[1], q[3]) < minY || std::min(q[1], q[3]) > maxY) continue;
+            if (j + 1 == i || i + 1 == j || (i == 0 && j == n - 1) || (j == 0 && i == n - 1)) continue;  // neighbours
+            const int a = certainSide(p[0], p[1], p[2], p[3], q[0], q[1]);
+            const int b = certainSide(p[0], p[1], p[2], p[3], q[2], q[3]);
+            if (a != 0 && a == b) continue;
+            const int c = certainSide(q[0], q[1], q[2], q[3], p[0], p[1]);
+            const int d = certainSide(q[0], q[1], q[2], q[3], p[2], p[3]);
+            if (c != 0 && c == d) continue;
+            return std::nullopt;  // they meet, or may
+        }
+    }
+    return true;
+}
+
+RingLocator::RingLocator(const GEOSGeometry* geometry) {
+    auto* ctx = geosContext();
+    if (!geometry) return;
+    const int type = GEOSGeomTypeId_r(ctx, geometry);
+    if (type != GEOS_POLYGON && type != GEOS_MULTIPOLYGON) return;
+    const int parts = type == GEOS_POLYGON ? 1 : GEOSGetNumGeometries_r(ctx, geometry);
+    for (int p = 0; p < parts; ++p) {
+        const GEOSGeometry* polygon = type == GEOS_POLYGON ? geometry : GEOSGetGeometryN_r(ctx, geometry, p);
+        const int holes = GEOSGetNumInteriorRings_r(ctx, polygon);
+        for (int r = -1; r < holes; ++r) {
+            Ring ring;
+            if (!ringCoordinates(ctx, r < 0 ? GEOSGetExteriorRing_r(ctx, polygon) : GEOSGetInteriorRingN_r(ctx, polygon, r), ring.xy))
+                return;
+            if (ring.xy.empty()) continue;
+            Envelope& box = ring.box;
+            box = {ring.xy[0], ring.xy[1], ring.xy[0], ring.xy[1]};
+            for (size_t i = 2; i + 1 < ring.xy.size(); i += 2) {
+                box.minX = std::min(box.minX, ring.xy[i]);
+                box.maxX = std::max(box.maxX, ring.xy[i]);
+                box.minY = std::min(box.minY, ring.xy[i + 1]);
+                box.maxY = std::max(box.maxY, ring.xy[i + 1]);
+            }
+            m_rings.push_back(std::move(ring));
+        }
+    }
+    m_usable = true;
+}
+
+std::optional<bool> RingLocator::interiorContains(double px, double py) const {
+    // Crossings of a ray from the point towards +x; in a valid polygon an odd
+    // count over all rings means inside. Edges are half-open in y, so a ray
+    // through a corner counts it once.
+    bool inside = false;
+    for (const auto& ring : m_rings) {
+        const Envelope& b = ring.box;
+        if (py < b.minY || py > b.maxY || px > b.maxX) continue;  // ray and ring apart
+        const auto& xy = ring.xy;
+        for (size_t i = 0; i + 3 < xy.size(); i += 2) {
+            const double ax = xy[i], ay = xy[i + 1], bx = xy[i + 2], by = xy[i + 3];
+            const bool spans = (ay > py) != (by > py);
+            const bool inBox = std::min(ay, by) <= py && py <= std::max(ay, by) && std::min(ax, bx) <= px && px <= std::max(ax, bx);
+            if (!spans && !inBox) continue;
+            if (spans && px > std::max(ax, bx)) continue;  // the edge lies left of the point
+            if (spans && px < std::min(ax, bx)) {
+                inside = !inside;
+                continue;
+            }
+            const int side = certainSide(ax, ay, bx, by, px, py);
+            if (side == 0) return std::nullopt;  // on the edge, or too near to tell
+            if (spans && (by > ay ? side > 0 : side < 0)) inside = !inside;
+        }
+    }
+    return inside;
+}
+
+}  // namespace land::map
