@@ -101,9 +101,11 @@ bool writeAllHouses(const fs::path& dir) {
     return layer->GetFeatureCount() > 0;
 }
 
-// The sample commune of n parcels (written once, digitised by hand when
-// `heavy`) copied into a fresh working folder.
-fs::path freshCopy(int n, bool heavy, benchmark::State& state) {
+// The shapefiles `first` and `second` of the sample commune of n parcels
+// (written once, digitised by hand when `heavy`) copied into a fresh working
+// folder; only those, so that writing back the rest of the commune's files
+// does not weigh on the timed run.
+fs::path freshCopy(int n, bool heavy, const char* first, const char* second, benchmark::State& state) {
     const fs::path source = baseFolder() / ("commune-" + std::to_string(n) + (heavy ? "-heavy" : "-v2"));
     if (!fs::exists(source / kAllHouses)) {
         samples::CommuneOptions options;
@@ -116,7 +118,12 @@ fs::path freshCopy(int n, bool heavy, benchmark::State& state) {
     const fs::path work = baseFolder() / ("work-" + std::to_string(n));
     std::error_code ec;
     fs::remove_all(work, ec);
-    fs::copy(source, work, fs::copy_options::recursive, ec);
+    fs::create_directories(work, ec);
+    for (const char* shp : {first, second})
+        for (const char* ext : {".shp", ".shx", ".dbf"}) {
+            const fs::path file = fs::path(shp).replace_extension(ext);
+            if (!ec) fs::copy_file(source / file, work / file, ec);
+        }
     if (ec) state.SkipWithError(ec.message().c_str());
     return work;
 }
@@ -136,7 +143,7 @@ void runTool(benchmark::State& state, bool heavy, const char* first, const char*
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path dir = freshCopy(n, heavy, state);
+        const fs::path dir = freshCopy(n, heavy, first, second, state);
         state.ResumeTiming();
         auto a = open(dir, first);
         auto b = open(dir, second);
@@ -241,7 +248,7 @@ void runFloor(benchmark::State& state, bool heavy, const char* first, const char
     auto* ctx = geosContext();
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path dir = freshCopy(n, heavy, state);
+        const fs::path dir = freshCopy(n, heavy, first, second, state);
         state.ResumeTiming();
         Read a = readAll(dir / first);
         Read b = readAll(dir / second);

@@ -56,35 +56,40 @@ std::optional<bool> quickSimplePolygon(const GEOSGeometry* geometry) {
     }
 
     // Other edges certainly apart. The edges are put in n slots across the
-    // ring's width by their left ends (a counting sort: rings are long and
-    // their edges short); an edge is tested against the edges after it up to
-    // the slot of its right end, so every pair whose x-ranges overlap is met once.
+    // ring's width by their left ends (a counting sort); an edge is tested
+    // against the edges after it up to the slot of its right end, so every
+    // pair whose x-ranges overlap is met once.
+    struct Box {
+        double minX, minY, maxX, maxY;
+    };
+    std::vector<Box> boxes(n);
     double left = xy[0], right = xy[0];
-    for (size_t i = 1; i < n; ++i) {
-        left = std::min(left, xy[2 * i]);
-        right = std::max(right, xy[2 * i]);
+    for (size_t i = 0; i < n; ++i) {
+        const double ax = xy[2 * i], ay = xy[2 * i + 1], bx = xy[2 * i + 2], by = xy[2 * i + 3];
+        boxes[i] = {ax < bx ? ax : bx, ay < by ? ay : by, ax < bx ? bx : ax, ay < by ? by : ay};
+        left = std::min(left, ax);
+        right = std::max(right, ax);
     }
     const double scale = right > left ? static_cast<double>(n) / (right - left) : 0.0;
     auto slotOf = [&](double x) { return std::min(n - 1, static_cast<size_t>((x - left) * scale)); };
-    std::vector<size_t> first(n + 1, 0), order(n);
-    for (size_t i = 0; i < n; ++i) ++first[slotOf(std::min(xy[2 * i], xy[2 * i + 2])) + 1];
+    std::vector<size_t> slots(n), first(n + 1, 0), order(n);
+    for (size_t i = 0; i < n; ++i) ++first[(slots[i] = slotOf(boxes[i].minX)) + 1];
     for (size_t s = 0; s < n; ++s) first[s + 1] += first[s];
     {
         std::vector<size_t> next(first.begin(), first.end() - 1);
-        for (size_t i = 0; i < n; ++i) order[next[slotOf(std::min(xy[2 * i], xy[2 * i + 2]))]++] = i;
+        for (size_t i = 0; i < n; ++i) order[next[slots[i]]++] = i;
     }
     for (size_t k = 0; k < n; ++k) {
         const size_t i = order[k];
+        const Box e = boxes[i];
         const double* p = &xy[2 * i];
-        const double minX = std::min(p[0], p[2]), maxX = std::max(p[0], p[2]);
-        const double minY = std::min(p[1], p[3]), maxY = std::max(p[1], p[3]);
-        const size_t end = first[slotOf(maxX) + 1];
+        const size_t end = first[slotOf(e.maxX) + 1];
         for (size_t l = k + 1; l < end; ++l) {
             const size_t j = order[l];
-            const double* q = &xy[2 * j];
-            if (std::max(q[0], q[2]) < minX || std::min(q[0], q[2]) > maxX) continue;
-            if (std::max(q[1], q[3]) < minY || std::min(q[1], q[3]) > maxY) continue;
+            const Box& f = boxes[j];
+            if (f.maxX < e.minX || f.minX > e.maxX || f.maxY < e.minY || f.minY > e.maxY) continue;
             if (j + 1 == i || i + 1 == j || (i == 0 && j == n - 1) || (j == 0 && i == n - 1)) continue;  // neighbours
+            const double* q = &xy[2 * j];
             const int a = certainSide(p[0], p[1], p[2], p[3], q[0], q[1]);
             const int b = certainSide(p[0], p[1], p[2], p[3], q[2], q[3]);
             if (a != 0 && a == b) continue;
