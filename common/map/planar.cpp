@@ -35,50 +35,61 @@ std::optional<bool> quickSimplePolygon(const GEOSGeometry* geometry) {
     auto* ctx = geosContext();
     if (!geometry || GEOSGeomTypeId_r(ctx, geometry) != GEOS_POLYGON || GEOSGetNumInteriorRings_r(ctx, geometry) != 0)
         return std::nullopt;
-    std::vector<double> xy;
-    if (!ringCoordinates(ctx, GEOSGetExteriorRing_r(ctx, geometry), xy)) return std::nullopt;
+    // Every parcel of a file is checked when it is first used: the buffers
+    // are kept for the next one.
+    struct Box {
+        double minX, minY, maxX, maxY;
+    };
+    thread_local struct {
+        std::vector<double> xy;
+        std::vector<Box> boxes;
+        std::vector<size_t> slots, first, next, order;
+    } scratch;
+    std::vector<double>& xy = scratch.xy;
+    if (!ringCoordinates(ctx, GEOSGetExteriorRing_r(ctx, geometry), xy) || xy.empty()) return std::nullopt;
     // corners without the points repeated in a row; the closing point kept
     size_t m = 0;
+    double left = xy[0], right = xy[0];
     for (size_t i = 0; i < xy.size(); i += 2) {
-        if (!std::isfinite(xy[i]) || !std::isfinite(xy[i + 1])) return std::nullopt;
-        if (m > 0 && xy[2 * m - 2] == xy[i] && xy[2 * m - 1] == xy[i + 1]) continue;
-        xy[2 * m] = xy[i];
-        xy[2 * m + 1] = xy[i + 1];
+        const double x = xy[i], y = xy[i + 1];
+        if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+        if (m > 0 && xy[2 * m - 2] == x && xy[2 * m - 1] == y) continue;
+        xy[2 * m] = x;
+        xy[2 * m + 1] = y;
         ++m;
+        left = x < left ? x : left;
+        right = x > right ? x : right;
     }
     if (m < 4 || xy[0] != xy[2 * m - 2] || xy[1] != xy[2 * m - 1]) return std::nullopt;
     const size_t n = m - 1;  // corners, and as many edges (edge i from corner i to i + 1)
 
     // Neighbouring edges meet at their corner only: the turn there is certain.
+    std::vector<Box>& boxes = scratch.boxes;
+    boxes.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        const size_t j = i + 1, k = i + 2 < m ? i + 2 : 1;
-        if (certainSide(xy[2 * i], xy[2 * i + 1], xy[2 * j], xy[2 * j + 1], xy[2 * k], xy[2 * k + 1]) == 0) return std::nullopt;
+        const double ax = xy[2 * i], ay = xy[2 * i + 1], bx = xy[2 * i + 2], by = xy[2 * i + 3];
+        const size_t k = i + 2 < m ? i + 2 : 1;
+        if (certainSide(ax, ay, bx, by, xy[2 * k], xy[2 * k + 1]) == 0) return std::nullopt;
+        boxes[i] = {ax < bx ? ax : bx, ay < by ? ay : by, ax < bx ? bx : ax, ay < by ? by : ay};
     }
 
     // Other edges certainly apart. The edges are put in n slots across the
     // ring's width by their left ends (a counting sort); an edge is tested
     // against the edges after it up to the slot of its right end, so every
     // pair whose x-ranges overlap is met once.
-    struct Box {
-        double minX, minY, maxX, maxY;
-    };
-    std::vector<Box> boxes(n);
-    double left = xy[0], right = xy[0];
-    for (size_t i = 0; i < n; ++i) {
-        const double ax = xy[2 * i], ay = xy[2 * i + 1], bx = xy[2 * i + 2], by = xy[2 * i + 3];
-        boxes[i] = {ax < bx ? ax : bx, ay < by ? ay : by, ax < bx ? bx : ax, ay < by ? by : ay};
-        left = std::min(left, ax);
-        right = std::max(right, ax);
-    }
     const double scale = right > left ? static_cast<double>(n) / (right - left) : 0.0;
     auto slotOf = [&](double x) { return std::min(n - 1, static_cast<size_t>((x - left) * scale)); };
-    std::vector<size_t> slots(n), first(n + 1, 0), order(n);
+    auto& slots = scratch.slots;
+    auto& first = scratch.first;
+    auto& next = scratch.next;
+    auto& order = scratch.order;
+    slots.resize(n);
+    order.resize(n);
+    first.assign(n + 1, 0);
     for (size_t i = 0; i < n; ++i) ++first[(slots[i] = slotOf(boxes[i].minX)) + 1];
     for (size_t s = 0; s < n; ++s) first[s + 1] += first[s];
-    {
-        std::vector<size_t> next(first.begin(), first.end() - 1);
-        for (size_t i = 0; i < n; ++i) order[next[slots[i]]++] = i;
-    }
+    next.assign(first.begin(), first.end() - 1);
+    for (size_t i = 0; i < n; ++i) order[next[slots[i]]++] = i;
     for (size_t k = 0; k < n; ++k) {
         const size_t i = order[k];
         const Box e = boxes[i];
