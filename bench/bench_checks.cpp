@@ -5,6 +5,10 @@
 //   BM_OverlapCheckOneThread/N  the same on one thread
 //   BM_OverlapCheckRepeated/N   the same files with a vertex repeated in every
 //                       third ring, as many users' files have them
+//   BM_OverlapCheckHeavy/N      BM_OverlapCheck on the commune digitised by hand
+//                               (sample-commune --heavy), every core
+//   BM_OverlapCheckHeavyFloor/N its floor: the same walk on GEOS alone, one
+//                               thread (prepared test, then the overlay's area)
 //   BM_DatabaseCheck/N  duplicate and incomplete parcels of parcels.shp
 //   BM_KoradExport/N    TD<code> from moren-parcels.shp
 
@@ -15,9 +19,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/bench_commune.h"
 #include "common/map/data_connection.h"
+#include "common/map/geos.h"
 #include "landdesk/workspace/database_check.h"
 #include "landdesk/workspace/file_helpers.h"
 #include "landdesk/workspace/korad_export.h"
@@ -75,8 +81,12 @@ bool writeRepeated(const fs::path& dir, const char* name, const fs::path& to) {
     return true;
 }
 
-void overlapCheck(benchmark::State& state, int threads, bool repeated = false) {
-    fs::path dir = communeFolder(static_cast<int>(state.range(0)), state);
+// Which parcel files the overlap check runs on.
+enum class Parcels { Plain, Repeated, Heavy };
+
+void overlapCheck(benchmark::State& state, int threads, Parcels parcels = Parcels::Plain) {
+    const bool repeated = parcels == Parcels::Repeated;
+    fs::path dir = communeFolder(static_cast<int>(state.range(0)), state, parcels == Parcels::Heavy);
     if (repeated) {
         const fs::path to = dir / "repeated";
         if (!fs::exists(to / "parcels2.shp")) {
@@ -110,11 +120,60 @@ void overlapCheck(benchmark::State& state, int threads, bool repeated = false) {
 void BM_OverlapCheck(benchmark::State& state) { overlapCheck(state, 0); }
 BENCHMARK(BM_OverlapCheck)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_OverlapCheckRepeated(benchmark::State& state) { overlapCheck(state, 0, true); }
+void BM_OverlapCheckRepeated(benchmark::State& state) { overlapCheck(state, 0, Parcels::Repeated); }
 BENCHMARK(BM_OverlapCheckRepeated)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OverlapCheckOneThread(benchmark::State& state) { overlapCheck(state, 1); }
 BENCHMARK(BM_OverlapCheckOneThread)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OverlapCheckHeavy(benchmark::State& state) { overlapCheck(state, 0, Parcels::Heavy); }
+BENCHMARK(BM_OverlapCheckHeavy)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The shapes of a parcel file as GEOS reads them through OGR.
+std::vector<map::GeosGeometryPtr> readShapes(const fs::path& shp) {
+    GDALAllRegister();
+    const char* options[] = {"ENCODING=", nullptr};
+    GDALDatasetUniquePtr ds(GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR, nullptr, options, nullptr));
+    std::vector<map::GeosGeometryPtr> shapes;
+    if (!ds) return shapes;
+    for (auto& f : *ds->GetLayer(0))
+        shapes.emplace_back(f->GetGeometryRef() ? f->GetGeometryRef()->exportToGEOS(map::geosContext()) : nullptr);
+    return shapes;
+}
+
+void BM_OverlapCheckHeavyFloor(benchmark::State& state) {
+    const fs::path dir = communeFolder(static_cast<int>(state.range(0)), state, true);
+    auto* ctx = map::geosContext();
+    const auto first = readShapes(dir / samples::kParcelsFile);
+    const auto second = readShapes(dir / samples::kParcels2File);
+    if (first.empty() || second.empty()) {
+        state.SkipWithError("the parcel files cannot be read");
+        return;
+    }
+    map::GeosTreePtr tree(GEOSSTRtree_create_r(ctx, 10));
+    for (const auto& g : second)
+        if (g) GEOSSTRtree_insert_r(ctx, tree.get(), g.get(), g.get());
+    std::vector<const GEOSGeometry*> found;
+    auto collect = [](void* item, void* out) { static_cast<std::vector<const GEOSGeometry*>*>(out)->push_back(static_cast<const GEOSGeometry*>(item)); };
+    for (auto _ : state) {
+        double total = 0;
+        for (const auto& g1 : first) {
+            if (!g1) continue;
+            map::GeosPreparedPtr prepared(GEOSPrepare_r(ctx, g1.get()));
+            found.clear();
+            GEOSSTRtree_query_r(ctx, tree.get(), g1.get(), collect, &found);
+            for (const GEOSGeometry* g2 : found) {
+                if (GEOSPreparedIntersects_r(ctx, prepared.get(), g2) != 1) continue;
+                map::GeosGeometryPtr common(GEOSIntersection_r(ctx, g1.get(), g2));
+                double area = 0;
+                if (common) GEOSArea_r(ctx, common.get(), &area);
+                total += area;
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_OverlapCheckHeavyFloor)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DatabaseCheck(benchmark::State& state) {
     const fs::path dir = communeFolder(static_cast<int>(state.range(0)), state);

@@ -16,9 +16,10 @@
 
 namespace land::bench {
 
-// The folder of the sample commune of n parcels, written on first use; the
-// benchmark is skipped with the generator's error when it cannot be written.
-inline std::filesystem::path communeFolder(int n, benchmark::State& state) {
+// The folder of the sample commune of n parcels (digitised by hand when
+// `heavy`), written on first use; the benchmark is skipped with the
+// generator's error when it cannot be written.
+inline std::filesystem::path communeFolder(int n, benchmark::State& state, bool heavy = false) {
     namespace fs = std::filesystem;
     struct BenchFolder {
         fs::path base;
@@ -37,12 +38,13 @@ inline std::filesystem::path communeFolder(int n, benchmark::State& state) {
         }
     };
     static BenchFolder folder;
-    const fs::path dir = folder.base / ("commune-" + std::to_string(n));
+    const fs::path dir = folder.base / ("commune-" + std::to_string(n) + (heavy ? "-heavy" : ""));
     // The boundaries are written last: with them the commune is whole.
     if (!fs::exists(dir / samples::kBoundariesFile)) {
         samples::CommuneOptions options;
         options.parcels = n;
         options.seed = 1;
+        options.heavy = heavy;
         if (auto status = samples::writeCommune(options, dir.string()); !status) state.SkipWithError(status.error().c_str());
     }
     return dir;

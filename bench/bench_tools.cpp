@@ -9,6 +9,9 @@
 //                           agricultural files written once with OGR
 //   BM_Plotclash/N          the overlap report of xa1.shp against xa2.shp
 //   BM_PlotclashFloor/N     the overlap walk of bench_map_data's BM_GeosFloor on the same two files
+//   BM_...Heavy/N, BM_...HeavyFloor/N
+//                           the same six on the commune digitised by hand (sample-commune --heavy):
+//                           30 to 200 vertices a parcel, bays, holes, repeated points
 // Each run works on a fresh copy of the files (copied outside the timing) and
 // opens them inside it, as a user's pick does.
 
@@ -98,20 +101,29 @@ bool writeAllHouses(const fs::path& dir) {
     return layer->GetFeatureCount() > 0;
 }
 
-// The sample commune of n parcels (written once) copied into a fresh working folder.
-fs::path freshCopy(int n, benchmark::State& state) {
-    const fs::path source = baseFolder() / ("commune-" + std::to_string(n) + "-v2");
+// The shapefiles `first` and `second` of the sample commune of n parcels
+// (written once, digitised by hand when `heavy`) copied into a fresh working
+// folder; only those, so that writing back the rest of the commune's files
+// does not weigh on the timed run.
+fs::path freshCopy(int n, bool heavy, const char* first, const char* second, benchmark::State& state) {
+    const fs::path source = baseFolder() / ("commune-" + std::to_string(n) + (heavy ? "-heavy" : "-v2"));
     if (!fs::exists(source / kAllHouses)) {
         samples::CommuneOptions options;
         options.parcels = n;
         options.seed = 1;
+        options.heavy = heavy;
         if (auto status = samples::writeCommune(options, source.string()); !status) state.SkipWithError(status.error().c_str());
         if (!writeAllHouses(source)) state.SkipWithError("the house file cannot be written");
     }
     const fs::path work = baseFolder() / ("work-" + std::to_string(n));
     std::error_code ec;
     fs::remove_all(work, ec);
-    fs::copy(source, work, fs::copy_options::recursive, ec);
+    fs::create_directories(work, ec);
+    for (const char* shp : {first, second})
+        for (const char* ext : {".shp", ".shx", ".dbf"}) {
+            const fs::path file = fs::path(shp).replace_extension(ext);
+            if (!ec) fs::copy_file(source / file, work / file, ec);
+        }
     if (ec) state.SkipWithError(ec.message().c_str());
     return work;
 }
@@ -127,11 +139,11 @@ std::shared_ptr<MapLayer> open(const fs::path& dir, const char* file) {
 // Runs one batch of a tool over a fresh copy per iteration: `edited` (may be
 // null) as one transaction, committed at the end.
 template <class Batch>
-void runTool(benchmark::State& state, const char* first, const char* second, bool editFirst, bool editSecond, Batch batch) {
+void runTool(benchmark::State& state, bool heavy, const char* first, const char* second, bool editFirst, bool editSecond, Batch batch) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path dir = freshCopy(n, state);
+        const fs::path dir = freshCopy(n, heavy, first, second, state);
         state.ResumeTiming();
         auto a = open(dir, first);
         auto b = open(dir, second);
@@ -149,20 +161,20 @@ void runTool(benchmark::State& state, const char* first, const char* second, boo
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_Housetag(benchmark::State& state) {
-    runTool(state, samples::kParcelsFile, kAllHouses, false, true,
+void housetag(benchmark::State& state, bool heavy) {
+    runTool(state, heavy, samples::kParcelsFile, kAllHouses, false, true,
             [](MapLayer& parcels, MapLayer& houses, const fs::path&, tools::BatchProgress& p) { return housetag::housetagPoint(parcels, houses, p); });
 }
 
-void BM_Parcelclash(benchmark::State& state) {
-    runTool(state, samples::kAgriculturalFile, samples::kResidentialFile, true, false,
+void parcelclash(benchmark::State& state, bool heavy) {
+    runTool(state, heavy, samples::kAgriculturalFile, samples::kResidentialFile, true, false,
             [](MapLayer& nn, MapLayer& tc, const fs::path& dir, tools::BatchProgress& p) {
                 return parcelclash::clipOverlaps(nn, tc, 0.1, dir.string(), p);
             });
 }
 
-void BM_Plotclash(benchmark::State& state) {
-    runTool(state, samples::kCommune1File, samples::kCommune2File, false, false,
+void plotclash(benchmark::State& state, bool heavy) {
+    runTool(state, heavy, samples::kCommune1File, samples::kCommune2File, false, false,
             [](MapLayer& xa1, MapLayer& xa2, const fs::path& dir, tools::BatchProgress& p) {
                 return plotclash::reportOverlaps(xa1, xa2, 0.1, dir.string(), p);
             });
@@ -231,12 +243,12 @@ struct NoBegin {
     void operator()(const fs::path&, const Read&) const {}
 };
 template <class Begin, class Walk, class Finish>
-void runFloor(benchmark::State& state, const char* first, const char* second, Begin begin, Walk walk, Finish finish) {
+void runFloor(benchmark::State& state, bool heavy, const char* first, const char* second, Begin begin, Walk walk, Finish finish) {
     const int n = static_cast<int>(state.range(0));
     auto* ctx = geosContext();
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path dir = freshCopy(n, state);
+        const fs::path dir = freshCopy(n, heavy, first, second, state);
         state.ResumeTiming();
         Read a = readAll(dir / first);
         Read b = readAll(dir / second);
@@ -256,10 +268,10 @@ void runFloor(benchmark::State& state, const char* first, const char* second, Be
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_HousetagFloor(benchmark::State& state) {
+void housetagFloor(benchmark::State& state, bool heavy) {
     auto* ctx = geosContext();
     runFloor(
-        state, samples::kParcelsFile, kAllHouses, NoBegin{},
+        state, heavy, samples::kParcelsFile, kAllHouses, NoBegin{},
         [ctx](Read& parcels, Read& houses, size_t i, const GEOSPreparedGeometry* parcel, const std::vector<size_t>& found) {
             const double sheet = Val(parcels.records[i]->GetFieldAsString("SHBANDO"));
             const double number = Val(parcels.records[i]->GetFieldAsString("SHTHUA"));
@@ -272,12 +284,12 @@ void BM_HousetagFloor(benchmark::State& state) {
         [](const fs::path& dir, Read&, Read& houses) { return writeOnce(dir / kAllHouses, dir / kAllHouses, houses, nullptr); });
 }
 
-void BM_ParcelclashFloor(benchmark::State& state) {
+void parcelclashFloor(benchmark::State& state, bool heavy) {
     auto* ctx = geosContext();
     std::vector<GeosGeometryPtr> cut;
     std::FILE* report = nullptr;
     runFloor(
-        state, samples::kAgriculturalFile, samples::kResidentialFile,
+        state, heavy, samples::kAgriculturalFile, samples::kResidentialFile,
         [&](const fs::path& dir, const Read& nn) {
             cut.clear();
             cut.resize(nn.shapes.size());
@@ -309,11 +321,11 @@ void BM_ParcelclashFloor(benchmark::State& state) {
         });
 }
 
-void BM_PlotclashFloor(benchmark::State& state) {
+void plotclashFloor(benchmark::State& state, bool heavy) {
     auto* ctx = geosContext();
     double total = 0;
     runFloor(
-        state, samples::kCommune1File, samples::kCommune2File, NoBegin{},
+        state, heavy, samples::kCommune1File, samples::kCommune2File, NoBegin{},
         [&](Read& first, Read& second, size_t i, const GEOSPreparedGeometry* parcel, const std::vector<size_t>& found) {
             for (size_t j : found) {
                 if (GEOSPreparedIntersects_r(ctx, parcel, second.shapes[j].get()) != 1) continue;
@@ -329,11 +341,30 @@ void BM_PlotclashFloor(benchmark::State& state) {
         });
 }
 
+void BM_Housetag(benchmark::State& state) { housetag(state, false); }
+void BM_HousetagFloor(benchmark::State& state) { housetagFloor(state, false); }
+void BM_Parcelclash(benchmark::State& state) { parcelclash(state, false); }
+void BM_ParcelclashFloor(benchmark::State& state) { parcelclashFloor(state, false); }
+void BM_Plotclash(benchmark::State& state) { plotclash(state, false); }
+void BM_PlotclashFloor(benchmark::State& state) { plotclashFloor(state, false); }
+void BM_HousetagHeavy(benchmark::State& state) { housetag(state, true); }
+void BM_HousetagHeavyFloor(benchmark::State& state) { housetagFloor(state, true); }
+void BM_ParcelclashHeavy(benchmark::State& state) { parcelclash(state, true); }
+void BM_ParcelclashHeavyFloor(benchmark::State& state) { parcelclashFloor(state, true); }
+void BM_PlotclashHeavy(benchmark::State& state) { plotclash(state, true); }
+void BM_PlotclashHeavyFloor(benchmark::State& state) { plotclashFloor(state, true); }
+
 BENCHMARK(BM_Housetag)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HousetagFloor)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Parcelclash)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParcelclashFloor)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Plotclash)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlotclashFloor)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HousetagHeavy)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HousetagHeavyFloor)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParcelclashHeavy)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParcelclashHeavyFloor)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlotclashHeavy)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlotclashHeavyFloor)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "samples/commune.h"
 
+#include "samples/digitise.h"
 #include "samples/landuse.h"
 #include "samples/namebook.h"
 #include "samples/random.h"
@@ -286,7 +287,8 @@ Point pointInside(Random& random, const Ring& ring)
 // Land use, owners, places, legal areas and the houses on residential land.
 void describeParcels(Commune& commune, Random& random, const NameBook& names, const Settlement& settlement)
 {
-    for (auto& p : commune.parcels) {
+    for (std::size_t index = 0; index < commune.parcels.size(); ++index) {
+        auto& p = commune.parcels[index];
         const auto spot = settlement.at(centroid(p.ring));
         const auto& use = drawLandUse(random, spot.inVillage);
         p.landUse = use.code;
@@ -303,7 +305,7 @@ void describeParcels(Commune& commune, Random& random, const NameBook& names, co
         if (use.hasHouses) {
             const int count = random.chance(0.3) ? 2 : 1;
             for (int i = 0; i < count; ++i)
-                commune.houses.push_back({pointInside(random, p.core.empty() ? p.ring : p.core), drawHouseKind(random)});
+                commune.houses.push_back({pointInside(random, p.core.empty() ? p.ring : p.core), drawHouseKind(random), index});
         }
     }
 }
@@ -480,6 +482,10 @@ Status buildCommune(const CommuneOptions& options, Commune& commune)
     addFaults(commune.parcels, faults);
     Random survey = root.fork(6);
     commune.parcels2 = laterSurvey(commune.parcels, survey);
+    if (options.heavy) {
+        if (auto status = digitiseCommune(commune, root.fork(8).next()); !status)
+            return status;
+    }
     if (auto status = assignKeys(commune.parcels, options.xaId); !status)
         return status;
     return assignKeys(commune.parcels2, options.xaId);

@@ -3,6 +3,7 @@
 #include "samples/geometry.h"
 #include "common/result.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ struct CommuneOptions {
     std::uint64_t seed = 1;
     // Commune code, written as XAID and the leading digits of THUAID.
     int xaId = 10375;
+    // Parcels digitised by hand (samples/digitise.h): the same parcels, fields
+    // and houses, each boundary drawn with many vertices.
+    bool heavy = false;
 };
 
 // One parcel with the attribute fields of the parcel files. Texts are TCVN3 bytes.
@@ -42,6 +46,7 @@ struct Parcel {
 struct House {
     Point at;
     int kind = 4; // LOAINHA, the house grade 1 to 4
+    std::size_t parcel = 0; // the parcel it stands in, by index in Commune::parcels
 };
 
 // The whole sample commune in memory; the writers turn it into files.

@@ -1,5 +1,6 @@
-// sample-commune --parcels N --seed S DIR: writes a sample commune into DIR.
+// sample-commune --parcels N --seed S [--heavy] DIR: writes a sample commune into DIR.
 
+#include "samples/digitise.h"
 #include "samples/samplecommune.h"
 
 #include <charconv>
@@ -19,10 +20,12 @@ bool parseNumber(std::string_view text, T& value)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: sample-commune --parcels N --seed S DIR\n"
+    std::fprintf(stderr, "usage: sample-commune --parcels N --seed S [--heavy] DIR\n"
                          "  writes a sample commune of N parcels (%d to %d) into DIR;\n"
-                         "  the same N and S give the same files\n",
-                 land::samples::CommuneOptions::kMinParcels, land::samples::CommuneOptions::kMaxParcels);
+                         "  --heavy: the parcels digitised by hand, %d to %d vertices each;\n"
+                         "  the same N, S and options give the same files\n",
+                 land::samples::CommuneOptions::kMinParcels, land::samples::CommuneOptions::kMaxParcels,
+                 land::samples::kMinDigitisedVertices, land::samples::kMaxDigitisedVertices);
     return 2;
 }
 
@@ -43,6 +46,8 @@ int main(int argc, char** argv)
                 return usage();
             }
             (arg == "--parcels" ? haveParcels : haveSeed) = true;
+        } else if (arg == "--heavy") {
+            options.heavy = true;
         } else if (!arg.starts_with("-") && dir.empty()) {
             dir = arg;
         } else {

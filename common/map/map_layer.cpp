@@ -1,6 +1,9 @@
 #include "common/map/map_layer.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "common/map/planar.h"
 
 namespace land::map {
 
@@ -49,17 +52,33 @@ Result<std::vector<FeatureId>> search(const FeatureTable& table, const Shape& sh
     const std::vector<size_t> candidates = table.candidates(shape.bounds());
     if (candidates.empty() || shape.isEmpty()) return found;
     if (method == moExtentOverlap) return candidates;
+    if (method != moEdgeTouchOrAreaIntersect && method != moContainedBy && method != moPointInPolygon)
+        return Status::failure("Unknown search method " + std::to_string(method) + ".");
     auto* ctx = geosContext();
+    // Prepared when first needed: points within a polygon are mostly located
+    // on its rings directly, which costs less than the prepared index.
     GeosPreparedPtr prepared;
-    if (method == moEdgeTouchOrAreaIntersect || method == moContainedBy) prepared.reset(GEOSPrepare_r(ctx, shape.geos()));
+    auto preparedShape = [&]() {
+        if (!prepared) prepared.reset(GEOSPrepare_r(ctx, shape.geos()));
+        return prepared.get();
+    };
+    std::optional<RingLocator> rings;
     for (size_t id : candidates) {
         const GEOSGeometry* g = table.geometry(id);
         char hit = 0;
         switch (method) {
-        case moEdgeTouchOrAreaIntersect: hit = GEOSPreparedIntersects_r(ctx, prepared.get(), g); break;
-        case moContainedBy: hit = GEOSPreparedContains_r(ctx, prepared.get(), g); break;
-        case moPointInPolygon: hit = GEOSCovers_r(ctx, g, shape.geos()); break;
-        default: return Status::failure("Unknown search method " + std::to_string(method) + ".");
+        case moEdgeTouchOrAreaIntersect: hit = GEOSPreparedIntersects_r(ctx, preparedShape(), g); break;
+        case moContainedBy: {
+            std::optional<bool> inside;
+            if (GEOSGeomTypeId_r(ctx, g) == GEOS_POINT && GEOSisEmpty_r(ctx, g) == 0) {
+                if (!rings) rings.emplace(shape.geos());
+                double x = 0, y = 0;
+                if (rings->usable() && GEOSGeomGetX_r(ctx, g, &x) && GEOSGeomGetY_r(ctx, g, &y)) inside = rings->interiorContains(x, y);
+            }
+            hit = inside ? (*inside ? 1 : 0) : GEOSPreparedContains_r(ctx, preparedShape(), g);
+            break;
+        }
+        default: hit = GEOSCovers_r(ctx, g, shape.geos()); break;
         }
         if (hit == 2) return Status::failure("A spatial test failed during the search.");
         if (hit == 1) found.push_back(id);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/map/feature_table.h"
+#include "common/map/planar.h"
 #include "common/map/stored_ring.h"
 
 namespace land::map {
@@ -199,6 +200,7 @@ std::vector<double> clipConvex(const std::vector<double>& subject, const std::ve
 }  // namespace
 
 bool isValidPolygonal(const GEOSGeometry* geometry) {
+    if (quickSimplePolygon(geometry)) return true;
     return GEOSisValid_r(geosContext(), geometry) == 1;
 }
 
@@ -370,10 +372,17 @@ bool Shape::Intersects(const Shape& other) const {
     return GEOSIntersects_r(ctx, geos(), other.geos()) == 1;
 }
 
-Result<std::optional<Polygon>> Shape::Intersect(const Shape& other) const {
-    if (isEmpty() || other.isEmpty()) return std::optional<Polygon>();
+std::optional<std::pair<Envelope, Envelope>> Shape::meetingBoxes(const Shape& other) const {
+    if (isEmpty() || other.isEmpty()) return std::nullopt;
     const Envelope box = Envelope::of(geos()), otherBox = Envelope::of(other.geos());
-    if (!box.intersects(otherBox)) return std::optional<Polygon>();
+    if (!box.intersects(otherBox)) return std::nullopt;
+    return std::pair{box, otherBox};
+}
+
+Result<std::optional<Polygon>> Shape::Intersect(const Shape& other) const {
+    const auto boxes = meetingBoxes(other);
+    if (!boxes) return std::optional<Polygon>();
+    const auto& [box, otherBox] = *boxes;
     auto* ctx = geosContext();
     const std::vector<double>* mine = convexRing();
     const std::vector<double>* theirs = mine ? other.convexRing() : nullptr;
@@ -428,6 +437,35 @@ Result<Polygon> Shape::Difference(const Shape& other) const {
     GeosGeometryPtr poly = extractPolygons(g.get());
     if (!poly) return Status::failure("The difference of two shapes could not be computed.");
     return Polygon::fromShape(adopt(std::move(poly), true));
+}
+
+Result<std::optional<ShapeCut>> Shape::CutOut(const Shape& other) const {
+    const auto boxes = meetingBoxes(other);
+    if (!boxes) return std::optional<ShapeCut>();
+    const auto& [box, otherBox] = *boxes;
+    auto* ctx = geosContext();
+    if (convexRing() && other.convexRing()) {
+        // the quick clip measures, the overlay cuts only where there is something in common
+        auto common = Intersect(other);
+        if (!common) return common.status();
+        if (!common.value()) return std::optional<ShapeCut>();
+        auto rest = Difference(other);
+        if (!rest) return rest.status();
+        return std::optional<ShapeCut>(ShapeCut{std::fabs(common.value()->Area()), std::move(rest).value()});
+    }
+    if (const auto* p = prepared()) {
+        const char meets = GEOSPreparedIntersects_r(ctx, p, other.geos());
+        if (meets == 2) return Status::failure("The intersection of two shapes could not be computed.");
+        if (meets == 0) return std::optional<ShapeCut>();
+    }
+    GeosGeometryPtr g(GEOSDifference_r(ctx, geos(), other.geos()));
+    GeosGeometryPtr rest = g ? extractPolygons(g.get()) : nullptr;
+    double restArea = 0;
+    if (!rest || !GEOSArea_r(ctx, rest.get(), &restArea)) return Status::failure("The difference of two shapes could not be computed.");
+    const double area = Area();
+    const double common = area - restArea;
+    if (negligibleCommonPart(common, area, other.Area(), box, otherBox)) return std::optional<ShapeCut>();
+    return std::optional<ShapeCut>(ShapeCut{common, Polygon::fromShape(adopt(std::move(rest), true))});
 }
 
 std::string Shape::toWkt() const {

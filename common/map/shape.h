@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/map/geos.h"
@@ -20,6 +21,7 @@ namespace land::map {
 
 class Shape;
 class Polygon;
+struct ShapeCut;
 
 // Builds the geometries of stored features when they are first used, so that
 // opening a file reads only what locates each feature.
@@ -115,6 +117,11 @@ public:
     Result<std::optional<Polygon>> Intersect(const Shape& other) const;
     // This shape less `other`, polygonal parts only; may be empty (area 0).
     Result<Polygon> Difference(const Shape& other) const;
+    // Cutting `other` out of this shape: the area of the common part Intersect
+    // gives, and Difference's rest; nothing when Intersect gives nothing. Two
+    // shapes that are not both convex polygons take one overlay, the
+    // difference, the common area being what it took away.
+    Result<std::optional<ShapeCut>> CutOut(const Shape& other) const;
     bool Intersects(const Shape& other) const;
 
     // The shape as well-known text, for messages and tests.
@@ -138,6 +145,8 @@ protected:
         mutable std::vector<double> convexRing;
     };
     const std::vector<double>* convexRing() const;
+    // Both shapes' boxes when the shapes are not empty and the boxes meet.
+    std::optional<std::pair<Envelope, Envelope>> meetingBoxes(const Shape& other) const;
     explicit Shape(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
     const GEOSPreparedGeometry* prepared() const;
 
@@ -156,6 +165,12 @@ public:
 
 private:
     explicit Polygon(Shape shape) : Shape(std::move(shape)) {}
+};
+
+// What Shape::CutOut gives.
+struct ShapeCut {
+    double area = 0;  // of the common part, > 0
+    Polygon rest;
 };
 
 class Line : public Shape {

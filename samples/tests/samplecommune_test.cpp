@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Feature;
 using test::Geos;
+using test::ParcelIndex;
 using test::TempDir;
 
 // The land-use symbols of the 2003 code list.
@@ -49,44 +50,6 @@ std::string run(const std::string& command)
     }
     return out;
 }
-
-// The geometries of a parcel file in a GEOS STR-tree, for the overlap and
-// containment questions of the checks.
-class ParcelIndex {
-public:
-    ParcelIndex(const Geos& geos, const std::vector<Feature>& features)
-        : m_geos(geos), m_tree(GEOSSTRtree_create_r(geos.handle(), 10))
-    {
-        for (const auto& f : features) {
-            m_geoms.push_back(geos.fromWkb(f.wkb));
-            GEOSSTRtree_insert_r(geos.handle(), m_tree, m_geoms.back().get(),
-                                 reinterpret_cast<void*>(m_geoms.size() - 1));
-        }
-    }
-    ~ParcelIndex() { GEOSSTRtree_destroy_r(m_geos.handle(), m_tree); }
-    ParcelIndex(const ParcelIndex&) = delete;
-    ParcelIndex& operator=(const ParcelIndex&) = delete;
-
-    const GEOSGeometry* geom(std::size_t i) const { return m_geoms[i].get(); }
-
-    // Indices of the geometries whose envelopes meet that of g.
-    std::vector<std::size_t> candidates(const GEOSGeometry* g) const
-    {
-        std::vector<std::size_t> out;
-        GEOSSTRtree_query_r(m_geos.handle(), m_tree, g, &ParcelIndex::collect, &out);
-        return out;
-    }
-
-private:
-    static void collect(void* item, void* out)
-    {
-        static_cast<std::vector<std::size_t>*>(out)->push_back(reinterpret_cast<std::size_t>(item));
-    }
-
-    const Geos& m_geos;
-    GEOSSTRtree* m_tree;
-    std::vector<Geos::Geom> m_geoms;
-};
 
 // The key by which the overlap check tells parcels of two files apart.
 long long parcelKeyOf(const Feature& f)

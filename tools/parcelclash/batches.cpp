@@ -50,11 +50,11 @@ Status clipOverlaps(const map::MapLayer& agricultural, const map::MapLayer& resi
             bool clipped = false;
             std::optional<ParcelNumbers> first;
             for (b.MoveFirst(); !b.Eof(); b.MoveNext()) {
-                const map::Shape other = b.shape();
-                auto overlap = p.Intersect(other);
-                if (!overlap) return overlap.status();
-                if (!overlap.value()) continue;
-                const double area = std::abs((overlap.value())->Area());
+                // the common part measured and cut out at once; kept only when it counts
+                auto cut = p.CutOut(b.shape());
+                if (!cut) return cut.status();
+                if (!cut.value()) continue;
+                const double area = cut.value()->area;
                 if (area <= tolerance) continue;
                 if (!first) {
                     auto numbers = numbersOf(a);
@@ -65,9 +65,7 @@ Status clipOverlaps(const map::MapLayer& agricultural, const map::MapLayer& resi
                 if (!second) return second.status();
                 LAND_RETURN_IF_FAILED(report->writeLine(first->id, first->sheet, first->number, second->id, second->sheet,
                                                         second->number, area));
-                auto rest = p.Difference(other);
-                if (!rest) return rest.status();
-                p = rest.value();
+                p = std::move(cut.value()->rest);
                 clipped = true;
             }
             if (clipped && std::abs(p.Area()) > 1.0) {
