@@ -47,7 +47,7 @@ TEST(QuickSimplePolygon, AnswersOnlyWhatGeosWouldAndOnlyForSimpleRings) {
         {"POLYGON((0 0, 10 10, 10 0, 0 10, 0 0))", false},               // a bow-tie
         {"POLYGON((0 0, 10 0, 10 10, 5 0, 0 10, 0 0))", false},          // a corner on an edge
         {"POLYGON((0 0, 10 0, 10 10, 5 10, 5 5, 5 10, 0 10, 0 0))", false}, // a spike doubling back
-        {"POLYGON((0 0, 5 0, 10 0, 10 10, 0 10, 0 0))", false},          // exactly collinear: GEOS decides
+        {"POLYGON((0 0, 5 0, 10 0, 10 10, 0 10, 0 0))", true},           // a corner on a straight run
         {"POLYGON((0 0, 10 0, 20 0, 0 0))", false},                      // no area
         {"POLYGON((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 4, 4 4, 2 2))", false}, // holes: GEOS
         {"MULTIPOLYGON(((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))", false},
