@@ -222,7 +222,9 @@ void FrmMain::cbolayer_Click() {
     Check1_Click();
 }
 
-void FrmMain::Check1_Click() { MapMain->Refresh(); }
+// Labels are drawn by the after-draw event over the layers' picture, which
+// the box does not change: the map is repainted over its cached layers.
+void FrmMain::Check1_Click() { MapMain->TrackingLayer().Refresh(true); }
 
 void FrmMain::legendMain_LayerDblClick(int) {
     // One dialog for the program, modeless and without owner: while it is

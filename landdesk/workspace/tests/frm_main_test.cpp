@@ -308,6 +308,9 @@ TEST_F(FrmMainFixture, ErrorParcelsAreOutlinedInRedAndLabelsDrawn) {
     form->Check1->setChecked(true);
     form->Check1_Click();
     const QImage marked = paint();
+    // Drawn over the cached layers as a whole redraw draws them.
+    form->MapMain->Refresh();
+    EXPECT_EQ(paint(), marked);
     EXPECT_EQ(Main().CurrentLayer->Name, "thua.shp");
     EXPECT_EQ(Main().ErrorShape.Centroid(), (map::Point{1150, 2150, 0}));  // the last one in error
     const auto pixel = [&](const QImage& img, double x, double y) {

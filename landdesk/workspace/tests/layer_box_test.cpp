@@ -64,11 +64,15 @@ TEST_F(FrmMainFixture, ChoosingALayerWithLabelsOffDoesNotRedrawTheMap) {
     form->cbolayer_Click();  // the label box is already unticked: nothing changes
     paint();
     EXPECT_EQ(form->MapMain->layerDrawCount(), draws);
+    const QImage plain = paint();
     form->Check1->setChecked(true);
-    form->cbolayer_Click();  // unticked now: one redraw without labels
-    paint();
+    form->Check1_Click();
+    ASSERT_NE(paint(), plain);
+    form->cbolayer_Click();  // unticked now: the map shown again without labels
     EXPECT_FALSE(form->Check1->isChecked());
-    EXPECT_EQ(form->MapMain->layerDrawCount(), draws + 1);
+    EXPECT_EQ(paint(), plain);
+    // Labels lie over the layers' picture: ticking and unticking redraws no layer.
+    EXPECT_EQ(form->MapMain->layerDrawCount(), draws);
 }
 
 TEST_F(FrmMainFixture, TheLabelRefusalIsShownOnceWhileTheMapRepaintsUnderIt) {
