@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <vector>
 
 namespace land::map {
@@ -62,23 +61,47 @@ bool isCertainlySimpleRing(const double* xy, size_t points) {
         if (turn(a, b, c) == 0 && (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y) <= 0) return false;
     }
     if (n == 3) return turn(at(0), at(1), at(2)) != 0;
-    // Edges that are not neighbours must not meet: every pair for a small
-    // ring, a sweep along x for a long one.
-    thread_local std::vector<size_t> order;
-    order.resize(n);
-    std::iota(order.begin(), order.end(), size_t{0});
-    const auto minX = [&](size_t e) { return std::min(at(e).x, at(e + 1).x); };
-    const auto maxX = [&](size_t e) { return std::max(at(e).x, at(e + 1).x); };
-    if (n > 24) std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return minX(a) < minX(b); });
+    // Edges that are not neighbours must not meet. The edges are put in n
+    // slots across the ring's width by their left ends (a counting sort); an
+    // edge is tested against the edges after it up to the slot of its right
+    // end, so every pair whose x-ranges overlap is met once.
+    struct Box {
+        double minX, minY, maxX, maxY;
+    };
+    thread_local std::vector<Box> boxes;
+    thread_local std::vector<size_t> slots, first, next, order;
+    boxes.resize(n);
+    double left = corners[0].x, right = corners[0].x;
     for (size_t i = 0; i < n; ++i) {
-        const size_t e = order[i];
-        const double reach = maxX(e);
-        for (size_t j = i + 1; j < n; ++j) {
-            const size_t f = order[j];
-            if (n > 24 && minX(f) > reach) break;
+        const XY &a = corners[i], &b = at(i + 1);
+        boxes[i] = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        left = std::min(left, a.x);
+        right = std::max(right, a.x);
+    }
+    // One slot for all when the width is nothing or beyond the range of doubles.
+    const double width = right - left;
+    const double scale = width > 0 && std::isfinite(width) ? static_cast<double>(n) / width : 0.0;
+    const auto slotOf = [&](double x) {
+        return scale > 0 ? std::min(n - 1, static_cast<size_t>((x - left) * scale)) : size_t{0};
+    };
+    slots.resize(n);
+    order.resize(n);
+    first.assign(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) ++first[(slots[i] = slotOf(boxes[i].minX)) + 1];
+    for (size_t s = 0; s < n; ++s) first[s + 1] += first[s];
+    next.assign(first.begin(), first.end() - 1);
+    for (size_t i = 0; i < n; ++i) order[next[slots[i]]++] = i;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t e = order[k];
+        const Box be = boxes[e];
+        const size_t end = first[slotOf(be.maxX) + 1];
+        for (size_t l = k + 1; l < end; ++l) {
+            const size_t f = order[l];
+            const Box& bf = boxes[f];
+            if (bf.maxX < be.minX || bf.minX > be.maxX || bf.maxY < be.minY || bf.minY > be.maxY) continue;
             const size_t gap = e > f ? e - f : f - e;
             if (gap == 1 || gap == n - 1) continue;  // neighbours share a corner
-            if (!certainlyApart(at(e), at(e + 1), at(f), at(f + 1))) return false;
+            if (!certainlyApart(corners[e], at(e + 1), corners[f], at(f + 1))) return false;
         }
     }
     return true;
