@@ -232,8 +232,13 @@ GeosGeometryPtr geometryOf(const Layout& l) {
     return GeosGeometryPtr(GEOSGeom_createCollection_r(ctx, GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size())));
 }
 
-GeosGeometryPtr madeValid(GeosGeometryPtr geometry, bool polygons) {
-    if (geometry && polygons && !isValidPolygonal(geometry.get())) {
+// `ringChecked`: the quick simple-ring test already failed on this one-ring
+// shape, so only GEOS can tell.
+GeosGeometryPtr madeValid(GeosGeometryPtr geometry, bool polygons, bool ringChecked = false) {
+    const auto valid = [&] {
+        return ringChecked ? GEOSisValid_r(geosContext(), geometry.get()) == 1 : isValidPolygonal(geometry.get());
+    };
+    if (geometry && polygons && !valid()) {
         // kept in memory in its valid form; the file keeps the stored ring
         GeosGeometryPtr repaired = polygonalPart(geometry.get());
         if (repaired) geometry = std::move(repaired);
@@ -491,13 +496,15 @@ GeosGeometryPtr ShapefileStore::build(size_t index) const {
     const auto layout = layoutOf(content(index), m_shapeType);
     if (!layout) return nullptr;  // read by GDAL on opening: never asked for here
     GeosGeometryPtr geometry = geometryOf(*layout);
+    bool ringChecked = false;
     if (m_polygons && isPolygonType(layout->type) && layout->parts == 1) {
         // a ring known to be simple is valid as stored: GEOS need not check it
         thread_local std::vector<double> xy;
         copyXY(*layout, xy);
         if (simpleRing(index, xy)) return geometry;
+        ringChecked = true;
     }
-    return madeValid(std::move(geometry), m_polygons);
+    return madeValid(std::move(geometry), m_polygons, ringChecked);
 }
 
 GeometrySource::Stored ShapefileStore::storedCoordinates(size_t index, std::vector<double>& xy) const {
