@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "bench/bench_commune.h"
-#include "common/map/data_connection.h"
-#include "common/map/geos.h"
+#include "common/map/data/data_connection.h"
+#include "common/map/data/geos.h"
 #include "landdesk/workspace/database_check.h"
 #include "landdesk/workspace/file_helpers.h"
 #include "landdesk/workspace/korad_export.h"

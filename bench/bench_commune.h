@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/map/data_connection.h"
-#include "common/map/map_layer.h"
+#include "common/map/data/data_connection.h"
+#include "common/map/data/map_layer.h"
 #include "samples/samplecommune.h"
 
 namespace land::bench {

@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "bench/window_bench.h"
-#include "common/map/map.h"
+#include "common/map/widgets/map.h"
 #include "landdesk/workspace/frm_main.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "common/map/data_connection.h"
-#include "common/map/map_layer.h"
+#include "common/map/data/data_connection.h"
+#include "common/map/data/map_layer.h"
 #include "bench/bench_commune.h"
 #include "samples/samplecommune.h"
 

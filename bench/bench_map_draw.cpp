@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "common/map/map.h"
-#include "common/map/tests/sample_layers.h"
+#include "common/map/widgets/map.h"
+#include "common/map/widgets/tests/sample_layers.h"
 
 namespace {
 

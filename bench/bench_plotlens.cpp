@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/window_bench.h"
-#include "common/map/map.h"
+#include "common/map/widgets/map.h"
 #include "common/ui/scripted_dialogs.h"
 #include "plotlens/frm_main.h"
 

@@ -18,10 +18,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "common/map/data_connection.h"
-#include "common/map/map_layer.h"
-#include "common/map/class_breaks_renderer.h"
-#include "common/map/value_map_renderer.h"
+#include "common/map/data/data_connection.h"
+#include "common/map/data/map_layer.h"
+#include "common/map/draw/class_breaks_renderer.h"
+#include "common/map/draw/value_map_renderer.h"
 #include "landdesk/symbology/dialog_widgets.h"
 #include "landdesk/symbology/frm_layer_symbol.h"
 #include "bench/bench_commune.h"

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "common/map/data_connection.h"
+#include "common/map/data/data_connection.h"
 #include "common/values.h"
 #include "samples/samplecommune.h"
 #include "samples/toolfiles.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/map/data_connection.h"
+#include "common/map/data/data_connection.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/map_exercise.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "common/map/recordset.h"
+#include "common/map/data/recordset.h"
 #include "fuzz/checks.h"
 
 namespace land::fuzz {

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "common/map/geo_dataset.h"
+#include "common/map/data/geo_dataset.h"
 
 namespace land::fuzz {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <system_error>
 
-#include "common/map/data_connection.h"
-#include "common/map/shapefile_store.h"
+#include "common/map/data/data_connection.h"
+#include "common/map/shapefile/shapefile_store.h"
 #include "fuzz/checks.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/map_exercise.h"

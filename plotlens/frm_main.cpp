@@ -18,9 +18,9 @@
 
 #include "common/layer_tag.h"
 #include "common/tcvn.h"
-#include "common/map/data_connection.h"
-#include "common/map/legend.h"
-#include "common/map/map.h"
+#include "common/map/data/data_connection.h"
+#include "common/map/widgets/legend.h"
+#include "common/map/widgets/map.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/tcvn_text.h"
 #include "common/ui/twips.h"

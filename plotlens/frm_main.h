@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "common/map/shape.h"
-#include "common/map/symbol.h"
+#include "common/map/data/shape.h"
+#include "common/map/draw/symbol.h"
 #include "common/ui/common_dialog.h"
 #include "landdesk/workspace/form_instance.h"
 

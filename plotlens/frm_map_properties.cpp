@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "common/map/map.h"
+#include "common/map/widgets/map.h"
 #include "common/ui/color.h"
 #include "landdesk/workspace/splitter.h"
 #include "plotlens/frm_main.h"

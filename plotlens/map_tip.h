@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/map/map_layer.h"
+#include "common/map/data/map_layer.h"
 
 namespace land::lens {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "common/map/map.h"
+#include "common/map/widgets/map.h"
 #include "common/values.h"
 
 namespace land::lens {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/map/layers.h"
+#include "common/map/data/layers.h"
 
 namespace land::lens {
 

@@ -23,10 +23,10 @@
 #include <string>
 
 #include "common/db/connection.h"
-#include "common/map/geo_dataset.h"
-#include "common/map/legend.h"
-#include "common/map/map.h"
-#include "common/map/map_layer.h"
+#include "common/map/data/geo_dataset.h"
+#include "common/map/widgets/legend.h"
+#include "common/map/widgets/map.h"
+#include "common/map/data/map_layer.h"
 #include "common/testing/fixture_shapefile.h"
 #include "common/testing/temp_dir.h"
 #include "common/ui/form_font.h"

@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "common/map/class_breaks_renderer.h"
-#include "common/map/field.h"
-#include "common/map/map_layer.h"
+#include "common/map/draw/class_breaks_renderer.h"
+#include "common/map/data/field.h"
+#include "common/map/data/map_layer.h"
 #include "common/ui/tcvn_text.h"
 #include "landdesk/symbology/dialog_widgets.h"
 #include "landdesk/symbology/frm_layer_symbol.h"

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "common/map/map_layer.h"
-#include "common/map/z_renderer.h"
+#include "common/map/data/map_layer.h"
+#include "common/map/draw/z_renderer.h"
 #include "landdesk/symbology/dialog_widgets.h"
 #include "landdesk/symbology/frm_layer_symbol.h"
 #include "landdesk/symbology/panel_helpers.h"

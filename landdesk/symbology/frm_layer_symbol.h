@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "common/map/recordset.h"
-#include "common/map/symbol.h"
+#include "common/map/data/recordset.h"
+#include "common/map/draw/symbol.h"
 #include "common/ui/common_dialog.h"
 #include "landdesk/symbology/layer_symbol_variant.h"
 

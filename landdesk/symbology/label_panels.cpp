@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/map/label_placer.h"
-#include "common/map/label_renderer.h"
-#include "common/map/map_layer.h"
+#include "common/map/draw/label_placer.h"
+#include "common/map/draw/label_renderer.h"
+#include "common/map/data/map_layer.h"
 #include "common/ui/color.h"
 #include "common/ui/tcvn_text.h"
 #include "common/values.h"

@@ -1,7 +1,7 @@
 #include "landdesk/symbology/layer_symbol_variant.h"
 
-#include "common/map/legend.h"
-#include "common/map/map.h"
+#include "common/map/widgets/legend.h"
+#include "common/map/widgets/map.h"
 
 #include <QPointer>
 

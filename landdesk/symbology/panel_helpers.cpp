@@ -2,8 +2,8 @@
 
 #include <QLabel>
 
-#include "common/map/map_layer.h"
-#include "common/map/symbol.h"
+#include "common/map/data/map_layer.h"
+#include "common/map/draw/symbol.h"
 #include "common/ui/tcvn_text.h"
 #include "landdesk/symbology/dialog_widgets.h"
 #include "landdesk/symbology/symbology_math.h"

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/map/map_layer.h"
-#include "common/map/symbol.h"
+#include "common/map/data/map_layer.h"
+#include "common/map/draw/symbol.h"
 #include "common/ui/common_dialog.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/tcvn_text.h"

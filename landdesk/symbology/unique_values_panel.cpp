@@ -16,9 +16,9 @@
 
 #include "common/db/connection.h"
 #include "common/db/recordset.h"
-#include "common/map/map_layer.h"
-#include "common/map/strings.h"
-#include "common/map/value_map_renderer.h"
+#include "common/map/data/map_layer.h"
+#include "common/map/data/strings.h"
+#include "common/map/draw/value_map_renderer.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/tcvn_text.h"

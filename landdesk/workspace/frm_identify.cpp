@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "common/map/map.h"
+#include "common/map/widgets/map.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/tcvn_text.h"
 #include "common/ui/twips.h"

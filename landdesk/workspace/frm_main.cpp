@@ -12,8 +12,8 @@
 #include <QToolBar>
 
 #include "common/layer_tag.h"
-#include "common/map/legend.h"
-#include "common/map/map.h"
+#include "common/map/widgets/legend.h"
+#include "common/map/widgets/map.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
 #include "common/values.h"

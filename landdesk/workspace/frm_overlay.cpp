@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "common/map/data_connection.h"
+#include "common/map/data/data_connection.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/common_dialog.h"
 #include "common/ui/dialogs.h"

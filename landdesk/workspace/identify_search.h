@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/map/layers.h"
-#include "common/map/recordset.h"
+#include "common/map/data/layers.h"
+#include "common/map/data/recordset.h"
 
 namespace land::desk {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/db/recordset.h"
-#include "common/map/geo_dataset.h"
+#include "common/map/data/geo_dataset.h"
 #include "common/parcel_key.h"
 #include "common/values.h"
 #include "landdesk/workspace/connection_module.h"

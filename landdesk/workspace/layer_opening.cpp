@@ -1,7 +1,7 @@
 #include "landdesk/workspace/layer_opening.h"
 
 #include "common/layer_tag.h"
-#include "common/map/data_connection.h"
+#include "common/map/data/data_connection.h"
 
 namespace land::desk {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "common/map/map_layer.h"
+#include "common/map/data/map_layer.h"
 
 namespace land::desk {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "common/map/map_layer.h"
-#include "common/map/shape.h"
+#include "common/map/data/map_layer.h"
+#include "common/map/data/shape.h"
 
 namespace land::desk {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "common/map/map.h"
+#include "common/map/widgets/map.h"
 #include "common/values.h"
 
 namespace land::desk {

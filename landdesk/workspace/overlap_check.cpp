@@ -6,7 +6,7 @@
 #include <optional>
 #include <thread>
 
-#include "common/map/geos.h"
+#include "common/map/data/geos.h"
 #include "common/values.h"
 
 namespace land::desk {

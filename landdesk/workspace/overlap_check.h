@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "common/map/map_layer.h"
+#include "common/map/data/map_layer.h"
 #include "common/result.h"
 
 namespace land::desk {

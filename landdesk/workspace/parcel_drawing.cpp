@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "common/map/geos.h"
+#include "common/map/data/geos.h"
 #include "common/parcel_fields.h"
 #include "landdesk/workspace/map_tools.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/map/map_layer.h"
-#include "common/map/symbol.h"
+#include "common/map/data/map_layer.h"
+#include "common/map/draw/symbol.h"
 
 namespace land::desk {
 

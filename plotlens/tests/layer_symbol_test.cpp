@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "common/map/class_breaks_renderer.h"
+#include "common/map/draw/class_breaks_renderer.h"
 #include "landdesk/symbology/dialog_widgets.h"
 #include "landdesk/symbology/frm_layer_symbol.h"
 #include "plotlens/tests/viewer_fixture.h"

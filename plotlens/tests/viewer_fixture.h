@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "common/map/legend.h"
-#include "common/map/map.h"
+#include "common/map/widgets/legend.h"
+#include "common/map/widgets/map.h"
 #include "common/testing/fixture_shapefile.h"
 #include "common/ui/form_font.h"
 #include "common/ui/scripted_dialogs.h"

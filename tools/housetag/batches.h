@@ -3,7 +3,7 @@
 // features of another layer that lie inside it (or that contain it) and copies
 // values across, editing the features in place.
 
-#include "common/map/map_layer.h"
+#include "common/map/data/map_layer.h"
 #include "common/result.h"
 #include "tools/shell/batch.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/map/map_layer.h"
+#include "common/map/data/map_layer.h"
 #include "common/result.h"
 #include "tools/shell/batch.h"
 

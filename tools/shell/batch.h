@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/map/map_layer.h"
+#include "common/map/data/map_layer.h"
 #include "common/report_file.h"
 #include "common/result.h"
 

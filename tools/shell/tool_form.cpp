@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "common/map/data_connection.h"
+#include "common/map/data/data_connection.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/form_font.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/map/map_layer.h"
+#include "common/map/data/map_layer.h"
 #include "common/result.h"
 #include "common/ui/common_dialog.h"
 #include "tools/shell/batch.h"

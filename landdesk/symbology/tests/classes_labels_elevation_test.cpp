@@ -9,10 +9,10 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "common/map/class_breaks_renderer.h"
-#include "common/map/label_placer.h"
-#include "common/map/label_renderer.h"
-#include "common/map/z_renderer.h"
+#include "common/map/draw/class_breaks_renderer.h"
+#include "common/map/draw/label_placer.h"
+#include "common/map/draw/label_renderer.h"
+#include "common/map/draw/z_renderer.h"
 #include "landdesk/symbology/dialog_widgets.h"
 #include "landdesk/symbology/tests/dialog_fixture.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/map/geo_dataset.h"
-#include "common/map/map_layer.h"
+#include "common/map/data/geo_dataset.h"
+#include "common/map/data/map_layer.h"
 #include "common/testing/fixture_shapefile.h"
 #include "common/testing/temp_dir.h"
 #include "common/ui/form_font.h"

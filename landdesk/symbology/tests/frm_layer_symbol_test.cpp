@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QTabBar>
 
-#include "common/map/class_breaks_renderer.h"
-#include "common/map/label_placer.h"
-#include "common/map/label_renderer.h"
-#include "common/map/value_map_renderer.h"
-#include "common/map/z_renderer.h"
+#include "common/map/draw/class_breaks_renderer.h"
+#include "common/map/draw/label_placer.h"
+#include "common/map/draw/label_renderer.h"
+#include "common/map/draw/value_map_renderer.h"
+#include "common/map/draw/z_renderer.h"
 #include "common/ui/tcvn_text.h"
 #include "landdesk/symbology/dialog_widgets.h"
 #include "landdesk/symbology/tests/dialog_fixture.h"

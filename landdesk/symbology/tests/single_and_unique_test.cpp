@@ -12,7 +12,7 @@
 
 #include "common/db/connection.h"
 #include "common/db/recordset.h"
-#include "common/map/value_map_renderer.h"
+#include "common/map/draw/value_map_renderer.h"
 #include "landdesk/symbology/dialog_widgets.h"
 #include "landdesk/symbology/tests/dialog_fixture.h"
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/map/data_connection.h"
+#include "common/map/data/data_connection.h"
 #include "common/testing/file_bytes.h"
 #include "common/testing/temp_dir.h"
 #include "landdesk/workspace/database_check.h"

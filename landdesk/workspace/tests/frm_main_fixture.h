@@ -6,8 +6,8 @@
 
 #include <QTemporaryDir>
 
-#include "common/map/legend.h"
-#include "common/map/map.h"
+#include "common/map/widgets/legend.h"
+#include "common/map/widgets/map.h"
 #include "common/ui/scripted_dialogs.h"
 #include "landdesk/workspace/forms.h"
 #include "landdesk/workspace/frm_create_korad_map.h"

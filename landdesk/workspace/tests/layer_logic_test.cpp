@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "common/map/layers.h"
+#include "common/map/data/layers.h"
 #include "landdesk/workspace/identify_search.h"
 #include "landdesk/workspace/layer_opening.h"
 #include "landdesk/workspace/parcel_drawing.h"

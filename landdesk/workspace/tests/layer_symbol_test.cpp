@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "common/map/value_map_renderer.h"
+#include "common/map/draw/value_map_renderer.h"
 #include "common/ui/color.h"
 #include "landdesk/symbology/dialog_widgets.h"
 #include "landdesk/symbology/frm_layer_symbol.h"

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "common/map/geos.h"
-#include "common/map/shape.h"
+#include "common/map/data/geos.h"
+#include "common/map/data/shape.h"
 #include "landdesk/workspace/overlap_check.h"
 
 namespace land::desk {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "common/map/data_connection.h"
+#include "common/map/data/data_connection.h"
 
 namespace land::tools::testing {
 

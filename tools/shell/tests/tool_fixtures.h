@@ -11,7 +11,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-#include "common/map/map_layer.h"
+#include "common/map/data/map_layer.h"
 #include "common/testing/fixture_shapefile.h"
 #include "common/testing/temp_dir.h"
 #include "common/ui/scripted_dialogs.h"

@@ -1,0 +1,803 @@
+#include "common/map/data/geo_dataset.h"
+
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
+#include <ogrsf_frmts.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <system_error>
+
+#include "common/dbf_marks.h"
+#include "common/map/data/dgn_store.h"
+#include "common/map/data/link_folder.h"
+#include "common/map/data/set_swap.h"
+#include "common/map/shapefile/shapefile_files.h"
+#include "common/map/shapefile/shapefile_store.h"
+#include "common/scope_guard.h"
+#include "common/values.h"
+
+namespace land::map {
+
+namespace {
+
+// Collects the messages GDAL raises while it lives: GDAL reports some
+// failures (and every truncation of a written value) only this way.
+class CplMessages {
+public:
+    CplMessages() { CPLPushErrorHandlerEx(&CplMessages::handler, this); }
+    ~CplMessages() { CPLPopErrorHandler(); }
+    CplMessages(const CplMessages&) = delete;
+    CplMessages& operator=(const CplMessages&) = delete;
+
+    bool failed() const { return !m_failures.empty(); }
+    bool warned() const { return !m_warnings.empty(); }
+    std::string text() const {
+        std::string out;
+        for (const auto* list : {&m_failures, &m_warnings})
+            for (const auto& m : *list) out += (out.empty() ? "" : " ") + m;
+        return out;
+    }
+
+private:
+    static void CPL_STDCALL handler(CPLErr level, CPLErrorNum, const char* message) {
+        auto* self = static_cast<CplMessages*>(CPLGetErrorHandlerUserData());
+        if (level >= CE_Failure)
+            self->m_failures.emplace_back(message ? message : "");
+        else if (level == CE_Warning)
+            self->m_warnings.emplace_back(message ? message : "");
+    }
+    std::vector<std::string> m_failures;
+    std::vector<std::string> m_warnings;
+};
+
+// Sizes and times of a dataset's files, to tell whether a dataset already in
+// memory still matches them.
+struct Stamp {
+    std::array<uintmax_t, 3> sizes{};
+    std::array<std::filesystem::file_time_type, 3> times{};
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp stampOf(const std::array<const std::filesystem::path*, 3>& files) {
+    Stamp s;
+    std::error_code ec;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i]->empty()) continue;
+        s.sizes[i] = std::filesystem::file_size(*files[i], ec);
+        s.times[i] = std::filesystem::last_write_time(*files[i], ec);
+    }
+    return s;
+}
+
+struct RegistryEntry {
+    std::weak_ptr<GeoDataset> dataset;
+    Stamp stamp;
+};
+
+// The datasets open in the process, by the canonical path of their main file.
+// The programs open datasets on their one user-interface thread. Never
+// destroyed: a dataset released by a program-wide object at exit must still
+// find it.
+std::map<std::string, RegistryEntry>& registry() {
+    static auto* entries = new std::map<std::string, RegistryEntry>;
+    return *entries;
+}
+
+std::string canonicalKey(const std::filesystem::path& p) {
+    std::error_code ec;
+    auto c = std::filesystem::weakly_canonical(p, ec);
+    return (ec ? p : c).string();
+}
+
+int shapeTypeOfCode(int code) {
+    switch (code % 10) {
+    case 1: return moShapeTypePoint;
+    case 3: return moShapeTypeLine;
+    case 8: return moShapeTypeMultipoint;
+    default: return moShapeTypePolygon;
+    }
+}
+
+std::vector<FieldDef> fieldsOf(OGRFeatureDefn* defn) {
+    std::vector<FieldDef> fields;
+    for (int i = 0; i < defn->GetFieldCount(); ++i) {
+        const OGRFieldDefn* f = defn->GetFieldDefn(i);
+        FieldType type = moString;
+        switch (f->GetType()) {
+        case OFTInteger: type = f->GetSubType() == OFSTBoolean ? moBoolean : moLong; break;
+        case OFTInteger64:  // wider than 32 bits: shown as a double, as the platform has no wider integer
+        case OFTReal: type = moDouble; break;
+        case OFTDate:
+        case OFTDateTime: type = moDate; break;
+        default: type = moString;
+        }
+        fields.push_back({f->GetNameRef(), type, f->GetWidth(), f->GetPrecision()});
+    }
+    return fields;
+}
+
+// How the store reads each field: the kinds GDAL gave the fields.
+std::vector<ShapefileStore::Decode> decodesOf(OGRFeatureDefn* defn) {
+    std::vector<ShapefileStore::Decode> decodes;
+    for (int i = 0; i < defn->GetFieldCount(); ++i) {
+        const OGRFieldDefn* f = defn->GetFieldDefn(i);
+        using D = ShapefileStore::Decode;
+        switch (f->GetType()) {
+        case OFTInteger: decodes.push_back(f->GetSubType() == OFSTBoolean ? D::Logical : D::Integer); break;
+        case OFTInteger64: decodes.push_back(D::Integer64); break;
+        case OFTReal: decodes.push_back(D::Real); break;
+        case OFTString: decodes.push_back(D::Text); break;
+        default: decodes.push_back(D::ByGdal);
+        }
+    }
+    return decodes;
+}
+
+std::vector<Value> valuesOf(const OGRFeature& feature, const std::vector<FieldDef>& fields) {
+    std::vector<Value> values(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) values[i] = ogrValue(feature, static_cast<int>(i), fields[i].type);
+    return values;
+}
+
+void setOgrValue(OGRFeature& feature, int i, const Value& value) {
+    if (value.isNull()) {
+        feature.SetFieldNull(i);
+        return;
+    }
+    const OGRFieldType type = feature.GetFieldDefnRef(i)->GetType();
+    const auto& raw = value.raw();
+    if (auto* n = std::get_if<int32_t>(&raw)) {
+        feature.SetField(i, *n);
+    } else if (auto* d = std::get_if<double>(&raw)) {
+        if (type == OFTInteger64)
+            feature.SetField(i, static_cast<GIntBig>(RoundHalfEven(*d)));
+        else
+            feature.SetField(i, *d);
+    } else if (auto* s = std::get_if<std::string>(&raw)) {
+        feature.SetField(i, s->c_str());
+    } else if (auto* b = std::get_if<bool>(&raw)) {
+        feature.SetField(i, *b ? 1 : 0);
+    }
+}
+
+GDALDatasetUniquePtr openOgr(const std::filesystem::path& path, const char* driver, bool update) {
+    static const bool registered = (GDALAllRegister(), true);
+    (void)registered;
+    const char* drivers[] = {driver, nullptr};
+    // No recoding: TCVN3 bytes stay as they are. No repacking when written:
+    // records marked deleted stay where they are, so that record numbers keep
+    // pairing records with shapes.
+    const char* shapefileOptions[] = {"ENCODING=", "AUTO_REPACK=NO", nullptr};
+    const bool shapefile = std::string_view(driver) == "ESRI Shapefile";
+    return GDALDatasetUniquePtr(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY),
+                                                  drivers, shapefile ? shapefileOptions : nullptr, nullptr));
+}
+
+// The shape kind most of a drawing's elements have: a DGN drawing mixes them.
+int majorityShapeType(const std::array<size_t, 4>& counts) {
+    // ties go to polygons, then lines, then points (the order of the array)
+    const std::array<int, 4> kinds{moShapeTypePolygon, moShapeTypeLine, moShapeTypePoint, moShapeTypeMultipoint};
+    size_t best = 0;
+    for (size_t i = 1; i < counts.size(); ++i)
+        if (counts[i] > counts[best]) best = i;
+    return kinds[best];
+}
+
+}  // namespace
+
+struct GeoDataset::Writer {
+    GDALDatasetUniquePtr dataset;
+    OGRLayer* layer = nullptr;
+    bool withShapes = false;
+};
+
+// The changes of a batch: per stored record the fields set (by index) and
+// whether its shape changed; records past `stored` were appended.
+struct GeoDataset::Batch {
+    size_t stored = 0;       // features when the batch began
+    size_t fileRecords = 0;  // records of the files then, those marked deleted included
+    std::map<size_t, std::vector<bool>> changedFields;
+    std::vector<bool> changedShapes;
+};
+
+GeoDataset::~GeoDataset() {
+    m_writer.reset();  // closes the files before their links go
+    auto& entries = registry();
+    if (auto it = entries.find(m_key); it != entries.end() && it->second.dataset.expired()) entries.erase(it);
+}
+
+Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesystem::path& shpPath) {
+    // a commit another program was stopped in the middle of is finished first
+    if (auto s = finishSetSwap(shpPath); !s) return s;
+    auto files = ShapefileFiles::check(shpPath);
+    if (!files) return files.status();
+    const std::string key = canonicalKey(files->shp);
+    const Stamp now = stampOf({&files->shp, &files->shx, &files->dbf});
+    auto& entries = registry();
+    if (auto it = entries.find(key); it != entries.end() && it->second.stamp == now)
+        if (auto live = it->second.dataset.lock()) return live;
+
+    std::shared_ptr<GeoDataset> dataset(new GeoDataset());
+    dataset->m_path = files->shp;
+    dataset->m_shxPath = files->shx;
+    dataset->m_dbfPath = files->dbf;
+    dataset->m_key = key;
+    dataset->m_name = files->shp.stem().string();
+    dataset->m_dbfRecords = files->dbfRecords;
+    dataset->m_shapes = files->shapes;
+    if (auto s = dataset->loadShapefile(files.value()); !s) return s;
+    if (files->dbfRecords < files->shapes)
+        dataset->m_warning = files->dbf.filename().string() + " holds " + std::to_string(files->dbfRecords) + " records for the " +
+                             std::to_string(files->shapes) + " shapes of " + files->shp.filename().string() +
+                             "; the shapes past its last record have no attributes until records are added for them.";
+    entries[key] = {dataset, now};
+    return dataset;
+}
+
+Status GeoDataset::loadShapefile(const ShapefileFiles& files) {
+    const int shapeType = shapeTypeOfCode(files.shapeTypeCode);
+    const bool hasZ = files.shapeTypeCode >= 11 && files.shapeTypeCode <= 18;
+    // the .dbf is read once: its deletion marks here, its cells by the store
+    auto dbf = FileBytes::read(files.dbf);
+    if (!dbf) return dbf.status();
+    auto marked = dbfDeletedRecords(dbf->data(), dbf->size());
+    if (!marked) return Status::failure(files.dbf.filename().string() + ": " + marked.error());
+    const std::vector<size_t>& deleted = marked.value();
+    auto links = LinkFolder::create();
+    if (!links) return links.status();
+    m_links = std::move(links).value();
+    const size_t shapes = m_shapes;
+    const bool full = m_dbfRecords == shapes;
+    for (auto [target, name] : {std::pair{&m_path, "d.shp"}, std::pair{&m_shxPath, "d.shx"},
+                                std::pair{&m_dbfPath, full ? "d.dbf" : "attr.dbf"}})
+        if (auto made = m_links->link(*target, name); !made) return made.status();
+
+    const std::string title = m_path.filename().string();
+    CplMessages messages;
+    GDALDatasetUniquePtr shapeData = openOgr(m_links->folder() / "d.shp", "ESRI Shapefile", false);
+    GDALDatasetUniquePtr attributeData = full ? nullptr : openOgr(m_links->folder() / "attr.dbf", "ESRI Shapefile", false);
+    if (!shapeData || shapeData->GetLayerCount() < 1 || (!full && (!attributeData || attributeData->GetLayerCount() < 1)))
+        return Status::failure(title + " cannot be read. " + messages.text());
+    OGRLayer* shapeLayer = shapeData->GetLayer(0);
+    OGRLayer* attributeLayer = full ? shapeLayer : attributeData->GetLayer(0);
+
+    std::vector<FieldDef> fields = fieldsOf(attributeLayer->GetLayerDefn());
+    m_decodes = decodesOf(attributeLayer->GetLayerDefn());
+    const size_t features = shapes - deleted.size();
+    m_records.clear();
+    if (!deleted.empty()) {
+        m_records.reserve(features);
+        for (size_t i = 0, next = 0; i < shapes; ++i) {
+            if (next < deleted.size() && deleted[next] == i)
+                ++next;
+            else
+                m_records.push_back(i);
+        }
+    }
+    auto opened = ShapefileStore::open(files, std::move(dbf).value(), m_records, features, fields, m_decodes, shapeLayer,
+                                       attributeLayer, shapeType == moShapeTypePolygon);
+    if (!opened) return opened.status();
+    if (messages.failed()) return Status::failure(title + " cannot be read. " + messages.text());
+    if (opened.value()) {
+        auto& o = *opened.value();
+        m_table = std::make_shared<FeatureTable>(shapeType, hasZ, std::move(fields), o.store, std::move(o.boxes));
+        for (auto& [feature, geometry] : o.readByGdal) m_table->setGeometry(feature, std::move(geometry));
+        if (o.hasZRange) {
+            m_zMin = o.zMin;
+            m_zMax = o.zMax;
+        }
+        return Status::success();
+    }
+
+    // A .dbf laid out in a way the store does not take: GDAL reads it all.
+    m_table = std::make_shared<FeatureTable>(shapeType, hasZ, fields);
+    m_table->reserve(features);
+    // A record marked deleted is not a feature: it and its shape are left out,
+    // as GDAL and other GIS programs leave them out. Every other record pairs
+    // with the shape of its own record number (GDAL's FID), never by the order
+    // they come in, so that a skipped record cannot shift the rest.
+    auto nextDeleted = deleted.begin();
+    double zMin = std::numeric_limits<double>::infinity();
+    double zMax = -zMin;
+    shapeLayer->ResetReading();
+    attributeLayer->ResetReading();
+    for (size_t i = 0; i < shapes; ++i) {
+        const bool isDeleted = nextDeleted != deleted.end() && *nextDeleted == i;
+        if (isDeleted) ++nextDeleted;
+        // GDAL skips a deleted record with its shape when it reads both; a lone
+        // .shp still gives that shape, to be passed over here.
+        if (isDeleted && full) continue;
+        OGRFeatureUniquePtr feature(shapeLayer->GetNextFeature());
+        if (!feature || feature->GetFID() != static_cast<GIntBig>(i))
+            return Status::failure(title + " is damaged: shape " + std::to_string(i) + " cannot be read. " + messages.text());
+        if (isDeleted) continue;
+        GeosGeometryPtr geometry;
+        if (const OGRGeometry* g = feature->GetGeometryRef(); g && !g->IsEmpty()) {
+            geometry = geosOf(*g);
+            if (!geometry) return Status::failure(title + " is damaged: shape " + std::to_string(i) + " cannot be read.");
+            if (shapeType == moShapeTypePolygon && !isValidPolygonal(geometry.get())) {
+                // kept in memory in its valid form; the file keeps the stored ring
+                GeosGeometryPtr repaired = polygonalPart(geometry.get());
+                if (repaired) geometry = std::move(repaired);
+            }
+            if (hasZ) {
+                const auto [lo, hi] = zRange(geometry.get());
+                zMin = std::min(zMin, lo);
+                zMax = std::max(zMax, hi);
+            }
+        }
+        std::vector<Value> values;
+        if (full) {
+            values = valuesOf(*feature, fields);
+        } else if (i < m_dbfRecords) {
+            OGRFeatureUniquePtr record(attributeLayer->GetNextFeature());
+            if (!record || record->GetFID() != static_cast<GIntBig>(i)) return Status::failure(m_dbfPath.filename().string() + " is damaged: record " + std::to_string(i) + " cannot be read.");
+            values = valuesOf(*record, fields);
+        }
+        m_table->append(std::move(geometry), std::move(values));
+    }
+    if (messages.failed()) return Status::failure(title + " cannot be read. " + messages.text());
+    if (zMin <= zMax) {
+        m_zMin = zMin;
+        m_zMax = zMax;
+    }
+    return Status::success();
+}
+
+Result<std::shared_ptr<GeoDataset>> GeoDataset::openDgn(const std::filesystem::path& dgnPath) {
+    std::shared_ptr<GeoDataset> dataset(new GeoDataset());
+    dataset->m_path = dgnPath;
+    dataset->m_key = canonicalKey(dgnPath);
+    dataset->m_name = dgnPath.stem().string();
+    dataset->m_readOnly = true;
+    if (auto s = dataset->loadDgn(); !s) return s;
+    return dataset;
+}
+
+Status GeoDataset::loadDgn() {
+    const std::string title = m_path.filename().string();
+    std::error_code ec;
+    if (std::filesystem::file_size(m_path, ec) == 0 && !ec) return Status::failure(title + " is empty.");
+    CplMessages messages;
+    GDALDatasetUniquePtr data = openOgr(m_path, "DGN", false);
+    if (!data || data->GetLayerCount() < 1) return Status::failure(title + " is not a DGN drawing that can be read. " + messages.text());
+    OGRLayer* layer = data->GetLayer(0);
+    std::vector<FieldDef> fields = fieldsOf(layer->GetLayerDefn());
+    // A drawing of lines is read from its bytes, each element's shape and
+    // fields decoded when first used; any other drawing through GDAL, whole.
+    if (auto lines = DgnStore::open(m_path, fields, *layer)) {
+        if (messages.failed()) return Status::failure(title + " cannot be read. " + messages.text());
+        m_table = std::make_shared<FeatureTable>(moShapeTypeLine, lines->hasZ, std::move(fields), lines->store, std::move(lines->boxes));
+        m_zMin = lines->zMin;
+        m_zMax = lines->zMax;
+        return Status::success();
+    }
+    auto* ctx = geosContext();
+    std::vector<std::pair<GeosGeometryPtr, std::vector<Value>>> rows;
+    std::array<size_t, 4> counts{};
+    bool hasZ = false;
+    layer->ResetReading();
+    while (OGRFeatureUniquePtr feature{layer->GetNextFeature()}) {
+        GeosGeometryPtr geometry;
+        if (const OGRGeometry* g = feature->GetGeometryRef(); g && !g->IsEmpty()) {
+            geometry = geosOf(*g);
+            if (geometry) {
+                switch (wkbFlatten(g->getGeometryType())) {
+                case wkbPolygon: case wkbMultiPolygon: ++counts[0]; break;
+                case wkbLineString: case wkbMultiLineString: ++counts[1]; break;
+                case wkbPoint: ++counts[2]; break;
+                default: ++counts[3];
+                }
+                if (OGR_GT_HasZ(g->getGeometryType())) hasZ = true;
+                if (GEOSGeom_getDimensions_r(ctx, geometry.get()) == 2 && !isValidPolygonal(geometry.get()))
+                    if (auto repaired = polygonalPart(geometry.get())) geometry = std::move(repaired);
+            }
+        }
+        rows.emplace_back(std::move(geometry), valuesOf(*feature, fields));
+    }
+    if (messages.failed()) return Status::failure(title + " cannot be read. " + messages.text());
+    m_table = std::make_shared<FeatureTable>(majorityShapeType(counts), hasZ, std::move(fields));
+    double zMin = std::numeric_limits<double>::infinity();
+    double zMax = -zMin;
+    for (auto& [geometry, values] : rows) {
+        if (hasZ && geometry) {
+            const auto [lo, hi] = zRange(geometry.get());
+            zMin = std::min(zMin, lo);
+            zMax = std::max(zMax, hi);
+        }
+        m_table->append(std::move(geometry), std::move(values));
+    }
+    if (zMin <= zMax) {
+        m_zMin = zMin;
+        m_zMax = zMax;
+    }
+    return Status::success();
+}
+
+Rectangle GeoDataset::extent() const {
+    const Envelope& e = m_table->extent();
+    if (e.isEmpty()) return {};
+    return {e.minX, e.maxX, e.maxY, e.minY, m_zMin, m_zMax};
+}
+
+Status GeoDataset::openWriter(bool needShapes) {
+    if (m_readOnly) return Status::failure(m_path.filename().string() + " is read-only.");
+    const bool full = m_dbfRecords == m_shapes;
+    if (needShapes && !full)
+        return Status::failure(m_dbfPath.filename().string() + " holds " + std::to_string(m_dbfRecords) + " records for the " +
+                               std::to_string(m_shapes) + " shapes of " + m_path.filename().string() +
+                               ": shapes can be written only once every shape has its record.");
+    if (m_writer && m_writer->withShapes == full) return Status::success();
+    m_writer.reset();
+    // The files must still be those read: a sidecar gone or records added by
+    // another program would make the writes land out of step.
+    auto files = ShapefileFiles::check(m_path);
+    if (!files) return Status::failure(m_path.filename().string() + " cannot be written: " + files.error());
+    if (files->shapes != m_shapes || files->dbfRecords != m_dbfRecords)
+        return Status::failure(m_path.filename().string() + " has changed on disk since it was opened; open it again to edit it.");
+    std::filesystem::path target;
+    if (full) {
+        auto made = m_links->link(m_dbfPath, "d.dbf");
+        if (!made) return made.status();
+        target = m_links->folder() / "d.shp";
+    } else {
+        target = m_links->folder() / "attr.dbf";
+    }
+    CplMessages messages;
+    auto writer = std::make_unique<Writer>();
+    writer->dataset = openOgr(target, "ESRI Shapefile", true);
+    if (!writer->dataset || writer->dataset->GetLayerCount() < 1)
+        return Status::failure(m_path.filename().string() + " cannot be opened for writing. " + messages.text());
+    writer->layer = writer->dataset->GetLayer(0);
+    if (writer->layer->GetLayerDefn()->GetFieldCount() != static_cast<int>(m_table->fields().size()))
+        return Status::failure(m_path.filename().string() + " has changed on disk since it was opened; open it again to edit it.");
+    writer->withShapes = full;
+    m_writer = std::move(writer);
+    return Status::success();
+}
+
+Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std::optional<Value>>& values,
+                                          const std::optional<Shape>& shape) {
+    if (m_batch) return writeToBatch(feature, values, shape);
+    const std::string title = m_path.filename().string();
+    const size_t count = m_table->size();
+    const bool append = feature >= count;
+    const bool full = m_dbfRecords == m_shapes;
+    if (!append && recordOf(feature) >= m_dbfRecords)
+        return Status::failure("Shape " + std::to_string(feature) + " of " + title + " has no record in " +
+                               m_dbfPath.filename().string() + " yet: records are added in order.");
+    if (auto s = openWriter(shape.has_value() || (append && full)); !s) return s;
+
+    CplMessages messages;
+    OGRLayer* layer = m_writer->layer;
+    OGRFeatureUniquePtr record(append ? OGRFeature::CreateFeature(layer->GetLayerDefn()) : layer->GetFeature(static_cast<GIntBig>(recordOf(feature))));
+    if (!record) return Status::failure("Record " + std::to_string(feature) + " of " + title + " cannot be read back. " + messages.text());
+    const int fieldCount = std::min<int>(record->GetFieldCount(), static_cast<int>(values.size()));
+    for (int i = 0; i < fieldCount; ++i)
+        if (values[static_cast<size_t>(i)]) setOgrValue(*record, i, *values[static_cast<size_t>(i)]);
+    if (shape) {
+        if (shape->isEmpty()) {
+            record->SetGeometryDirectly(nullptr);
+        } else {
+            OGRGeometry* g = OGRGeometryFactory::createFromGEOS(geosContext(), const_cast<GEOSGeometry*>(shape->geos()));
+            if (!g) return Status::failure("The shape for record " + std::to_string(feature) + " of " + title + " cannot be converted.");
+            record->SetGeometryDirectly(g);
+        }
+    }
+    OGRErr err = append ? layer->CreateFeature(record.get()) : layer->SetFeature(record.get());
+    if (err == OGRERR_NONE) err = layer->SyncToDisk();
+    // a warning here is a value cut short or a number not written: a loss the caller must hear of
+    if (err != OGRERR_NONE || messages.failed() || messages.warned())
+        return Status::failure("Writing record " + std::to_string(append ? m_dbfRecords : recordOf(feature)) + " of " + title + " failed. " +
+                               messages.text());
+
+    FeatureId id = feature;
+    if (append && full) {
+        std::vector<Value> row(m_table->fields().size());
+        for (size_t i = 0; i < row.size() && i < values.size(); ++i)
+            if (values[i]) row[i] = *values[i];
+        id = m_table->append(shape ? shape->cloneGeos() : nullptr, std::move(row));
+        if (!m_records.empty()) m_records.push_back(m_dbfRecords);
+        ++m_dbfRecords;
+        ++m_shapes;
+    } else {
+        if (append) {
+            // the first shape without a record, never one marked deleted
+            id = featureOf(m_dbfRecords++);
+            if (m_dbfRecords == m_shapes) m_warning.clear();
+        }
+        for (size_t i = 0; i < values.size() && i < m_table->fields().size(); ++i)
+            if (values[i]) m_table->setValue(id, static_cast<int>(i), *values[i]);
+        if (shape) m_table->setShape(id, *shape);  // shared: shapes are immutable
+    }
+    if (shape && m_table->hasZ()) {
+        const auto [lo, hi] = zRange(shape->geos());
+        m_zMin = std::min(m_zMin, lo);
+        m_zMax = std::max(m_zMax, hi);
+    }
+    if (shape) {
+        // a spatial index beside the files no longer matches them
+        for (const char* ext : {".qix", ".sbn", ".sbx"})
+            if (auto stale = findNoCase(m_path.parent_path(), m_path.stem().string() + ext)) {
+                std::error_code ec;
+                std::filesystem::remove(*stale, ec);
+            }
+    }
+    remember();
+    return id;
+}
+
+Status GeoDataset::flush() {
+    if (m_batch || !m_writer) return Status::success();
+    CplMessages messages;
+    if (m_writer->layer->SyncToDisk() != OGRERR_NONE || messages.failed())
+        return Status::failure("Writing " + m_path.filename().string() + " failed. " + messages.text());
+    remember();
+    return Status::success();
+}
+
+size_t GeoDataset::recordOf(FeatureId feature) const { return m_records.empty() ? feature : m_records.at(feature); }
+
+FeatureId GeoDataset::featureOf(size_t record) const {
+    if (m_records.empty()) return record;
+    return static_cast<FeatureId>(std::lower_bound(m_records.begin(), m_records.end(), record) - m_records.begin());
+}
+
+void GeoDataset::remember() {
+    auto& entries = registry();
+    if (auto it = entries.find(m_key); it != entries.end()) it->second.stamp = stampOf({&m_path, &m_shxPath, &m_dbfPath});
+}
+
+Status GeoDataset::beginBatch() {
+    if (m_readOnly) return Status::failure(m_path.filename().string() + " is read-only.");
+    if (m_dbfRecords != m_shapes)
+        return Status::failure(m_dbfPath.filename().string() + " holds " + std::to_string(m_dbfRecords) + " records for the " +
+                               std::to_string(m_shapes) + " shapes of " + m_path.filename().string() + ".");
+    if (m_batch) return Status::success();
+    m_batch = std::make_unique<Batch>();
+    m_batch->stored = m_table->size();
+    m_batch->fileRecords = m_shapes;
+    m_batch->changedShapes.assign(m_batch->stored, false);
+    return Status::success();
+}
+
+Result<FeatureId> GeoDataset::writeToBatch(size_t feature, const std::vector<std::optional<Value>>& values,
+                                           const std::optional<Shape>& shape) {
+    const size_t fieldCount = m_table->fields().size();
+    if (feature >= m_table->size()) {
+        std::vector<Value> row(fieldCount);
+        for (size_t i = 0; i < row.size() && i < values.size(); ++i)
+            if (values[i]) row[i] = *values[i];
+        return m_table->append(shape && !shape->isEmpty() ? shape->cloneGeos() : nullptr, std::move(row));
+    }
+    if (feature < m_batch->stored) {
+        auto& changed = m_batch->changedFields[feature];
+        changed.resize(fieldCount, false);
+        for (size_t i = 0; i < values.size() && i < fieldCount; ++i)
+            if (values[i]) changed[i] = true;
+        if (shape) m_batch->changedShapes[feature] = true;
+    }
+    for (size_t i = 0; i < values.size() && i < fieldCount; ++i)
+        if (values[i]) m_table->setValue(feature, static_cast<int>(i), *values[i]);
+    if (shape) m_table->setShape(feature, shape->isEmpty() ? Shape() : *shape);
+    return feature;
+}
+
+Status GeoDataset::commitBatch() {
+    if (!m_batch) return Status::success();
+    const std::unique_ptr<Batch> batch = std::move(m_batch);
+    if (batch->changedFields.empty() && m_table->size() == batch->stored) return Status::success();
+    Status written = writeBatchFiles(*batch);
+    if (!written) {
+        if (auto reread = reload(); !reread) return Status::failure(written.error() + " " + reread.error());
+        return written;
+    }
+    // records marked deleted stay where they were; new records follow the last one
+    const size_t added = m_table->size() - batch->stored;
+    if (!m_records.empty())
+        for (size_t k = 0; k < added; ++k) m_records.push_back(batch->fileRecords + k);
+    m_dbfRecords = m_shapes = batch->fileRecords + added;
+    remember();
+    return Status::success();
+}
+
+Status GeoDataset::reload() {
+    m_writer.reset();
+    if (auto s = finishSetSwap(m_path); !s) return s;
+    auto files = ShapefileFiles::check(m_path);
+    if (!files) return files.status();
+    m_dbfRecords = files->dbfRecords;
+    m_shapes = files->shapes;
+    if (auto s = loadShapefile(files.value()); !s) return s;
+    remember();
+    return Status::success();
+}
+
+namespace {
+
+const std::array<const char*, 3> kShapefileExtensions{".shp", ".shx", ".dbf"};
+
+void removeQuietly(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::remove(p, ec);
+}
+
+// The files a commit writes: for each of the set's three files the real file
+// (links followed, so that a link to the set stays a link and reads the new
+// set) and the new file beside it.
+std::vector<SwapFile> newFilesFor(const std::array<std::filesystem::path, 3>& current) {
+    std::vector<SwapFile> files;
+    for (size_t i = 0; i < current.size(); ++i) {
+        std::error_code ec;
+        std::filesystem::path target = std::filesystem::canonical(current[i], ec);
+        if (ec) target = current[i];
+        files.push_back({target.parent_path() / (target.stem().string() + "~new" + kShapefileExtensions[i]), target});
+    }
+    return files;
+}
+
+void removeNewFiles(const std::vector<SwapFile>& files) {
+    for (const auto& f : files) {
+        removeQuietly(f.fresh);
+        for (const char* ext : {".cpg", ".prj"}) removeQuietly(std::filesystem::path(f.fresh).replace_extension(ext));
+    }
+}
+
+}  // namespace
+
+size_t GeoDataset::committedRecordOf(const Batch& batch, FeatureId feature) const {
+    return feature < batch.stored ? recordOf(feature) : batch.fileRecords + (feature - batch.stored);
+}
+
+Status GeoDataset::writeBatchFiles(const Batch& batch) {
+    const std::string title = m_path.filename().string();
+    m_writer.reset();
+    // a swap of another program stopped half way is finished before this one begins: its new files are the set
+    if (auto s = finishSetSwap(m_path); !s) return Status::failure(title + " cannot be written: " + s.error());
+    auto files = ShapefileFiles::check(m_path);
+    if (!files) return Status::failure(title + " cannot be written: " + files.error());
+    if (files->shapes != batch.fileRecords || files->dbfRecords != batch.fileRecords)
+        return Status::failure(title + " has changed on disk since it was opened; open it again to edit it.");
+
+    const std::vector<SwapFile> swap = newFilesFor({m_path, m_shxPath, m_dbfPath});
+    removeNewFiles(swap);  // left by a commit that was stopped before its swap
+    ScopeGuard cleanup([&] { removeNewFiles(swap); });
+    // The new set starts as a copy of the files; then the records the batch
+    // changed are written over their copies and the new ones added, the
+    // attributes through the .dbf alone and the shapes through the .shp and
+    // .shx alone, so that a record whose shape stayed keeps its stored bytes.
+    std::error_code copied;
+    for (size_t i = 0; i < 2 && !copied; ++i) std::filesystem::copy_file(swap[i].target, swap[i].fresh, copied);
+    if (copied)
+        return Status::failure("The new files of " + title + " cannot be made in " + swap[0].fresh.parent_path().string() + ": " +
+                               copied.message());
+    if (auto s = writeNewTable(batch, swap[2].target, swap[2].fresh); !s) return s;
+    const bool shapesChanged =
+        m_table->size() > batch.stored || std::find(batch.changedShapes.begin(), batch.changedShapes.end(), true) != batch.changedShapes.end();
+    if (shapesChanged)
+        if (auto s = writeNewShapes(batch, swap[0].fresh, swap[1].fresh); !s) return s;
+
+    cleanup.dismiss();  // the swap removes the new files or, once recorded, needs them
+    if (auto s = swapSetFiles(m_path, swap); !s) return s;
+    if (shapesChanged)
+        for (const char* ext : {".qix", ".sbn", ".sbx"})
+            if (auto stale = findNoCase(m_path.parent_path(), m_path.stem().string() + ext)) removeQuietly(*stale);
+    return Status::success();
+}
+
+Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path& current, const std::filesystem::path& fresh) {
+    const std::string title = m_path.filename().string();
+    const std::string folder = fresh.parent_path().string();
+    CplMessages messages;
+    // Cells GDAL would write as they are are written here, straight into the
+    // copy's bytes; the records with any other change go through GDAL.
+    std::vector<size_t> throughGdal;
+    auto bytes = FileBytes::read(current);
+    const auto layout = bytes ? DbfLayout::of(bytes->data(), bytes->size()) : std::nullopt;
+    const bool direct = layout && layout->columns.size() == m_table->fields().size() && m_decodes.size() == layout->columns.size();
+    for (const auto& [id, changed] : batch.changedFields) {
+        if (std::find(changed.begin(), changed.end(), true) == changed.end()) continue;
+        const size_t at = direct ? layout->header + committedRecordOf(batch, id) * layout->recordLength : 0;
+        bool written = direct && at + layout->recordLength <= bytes->size();
+        std::vector<std::pair<size_t, std::string>> cells;
+        for (size_t f = 0; written && f < changed.size(); ++f) {
+            if (!changed[f]) continue;
+            auto cell = encodeDbfCell(m_table->value(id, static_cast<int>(f)), layout->columns[f], m_decodes[f]);
+            if (cell)
+                cells.emplace_back(at + layout->columns[f].offset, std::move(*cell));
+            else
+                written = false;
+        }
+        if (!written) {
+            throughGdal.push_back(id);
+            continue;
+        }
+        for (const auto& [offset, cell] : cells) std::copy(cell.begin(), cell.end(), bytes->data() + offset);
+    }
+    if (direct) {
+        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        out.close();
+        if (!out) return Status::failure("The new files of " + title + " cannot be written in " + folder + ".");
+    } else {
+        std::error_code copied;
+        std::filesystem::copy_file(current, fresh, copied);
+        if (copied) return Status::failure("The new files of " + title + " cannot be made in " + folder + ": " + copied.message());
+        throughGdal.clear();
+        for (const auto& [id, changed] : batch.changedFields)
+            if (std::find(changed.begin(), changed.end(), true) != changed.end()) throughGdal.push_back(id);
+    }
+    const size_t total = m_table->size();
+    if (throughGdal.empty() && total == batch.stored) return Status::success();
+
+    auto dbfLink = m_links->link(fresh, "n.dbf");
+    if (!dbfLink) return dbfLink.status();
+    GDALDatasetUniquePtr table = openOgr(dbfLink.value(), "ESRI Shapefile", true);
+    OGRLayer* layer = table && table->GetLayerCount() > 0 ? table->GetLayer(0) : nullptr;
+    bool ok = layer && layer->GetLayerDefn()->GetFieldCount() == static_cast<int>(m_table->fields().size());
+    for (const size_t id : throughGdal) {
+        if (!ok) break;
+        const auto& changed = batch.changedFields.at(id);
+        OGRFeatureUniquePtr record(layer->GetFeature(static_cast<GIntBig>(committedRecordOf(batch, id))));
+        if (!record) {
+            ok = false;
+            break;
+        }
+        for (size_t f = 0; f < changed.size(); ++f)
+            if (changed[f]) setOgrValue(*record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
+        ok = layer->SetFeature(record.get()) == OGRERR_NONE;
+    }
+    for (size_t id = batch.stored; ok && id < total; ++id) {
+        OGRFeature record(layer->GetLayerDefn());
+        for (size_t f = 0; f < m_table->fields().size(); ++f) setOgrValue(record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
+        ok = layer->CreateFeature(&record) == OGRERR_NONE;
+    }
+    if (ok && layer->SyncToDisk() != OGRERR_NONE) ok = false;
+    // a warning here is a value cut short: nothing is swapped in
+    if (!ok || messages.failed() || messages.warned())
+        return Status::failure("Writing the new files of " + title + " failed. " + messages.text());
+    return Status::success();
+}
+
+Status GeoDataset::writeNewShapes(const Batch& batch, const std::filesystem::path& shp, const std::filesystem::path& shx) {
+    auto shpLink = m_links->link(shp, "s.shp");
+    auto shxLink = shpLink ? m_links->link(shx, "s.shx") : Result<std::filesystem::path>(shpLink.status());
+    if (!shxLink) return shxLink.status();
+    CplMessages messages;
+    GDALDatasetUniquePtr shapes = openOgr(shpLink.value(), "ESRI Shapefile", true);
+    OGRLayer* layer = shapes && shapes->GetLayerCount() > 0 ? shapes->GetLayer(0) : nullptr;
+    bool ok = layer != nullptr;
+    auto* ctx = geosContext();
+    const auto shapeRecord = [&](size_t id) -> OGRFeatureUniquePtr {
+        OGRFeatureUniquePtr record(new OGRFeature(layer->GetLayerDefn()));
+        const GEOSGeometry* g = m_table->geometry(id);
+        if (g && GEOSisEmpty_r(ctx, g) != 1) {
+            OGRGeometry* converted = OGRGeometryFactory::createFromGEOS(ctx, const_cast<GEOSGeometry*>(g));
+            if (!converted) return nullptr;
+            record->SetGeometryDirectly(converted);
+        }
+        return record;
+    };
+    for (size_t id = 0; ok && id < batch.stored; ++id) {
+        if (!batch.changedShapes[id]) continue;
+        OGRFeatureUniquePtr record = shapeRecord(id);
+        ok = record != nullptr;
+        if (ok) record->SetFID(static_cast<GIntBig>(recordOf(id)));
+        if (ok) ok = layer->SetFeature(record.get()) == OGRERR_NONE;
+    }
+    for (size_t id = batch.stored; ok && id < m_table->size(); ++id) {
+        OGRFeatureUniquePtr record = shapeRecord(id);
+        ok = record != nullptr && layer->CreateFeature(record.get()) == OGRERR_NONE;
+    }
+    if (ok && layer->SyncToDisk() != OGRERR_NONE) ok = false;
+    // a warning here is a shape not written: nothing is swapped in
+    if (!ok || messages.failed() || messages.warned())
+        return Status::failure("Writing the new files of " + m_path.filename().string() + " failed. " + messages.text());
+    return Status::success();
+}
+
+}  // namespace land::map

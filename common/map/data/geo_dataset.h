@@ -1,0 +1,139 @@
+#pragma once
+// A dataset of the map component: one shapefile (.shp, .shx, .dbf) or one DGN
+// drawing, read into memory when it is found (a shapefile's shapes and fields
+// are decoded from its bytes when first used, see FeatureTable), with its
+// edits written through to the files. Shared by every layer and record set made from it; a
+// file opened twice in the process while unchanged on disk gives the same
+// dataset, so that edits through one are seen by the other and only one
+// writer ever has the files open.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/map/data/feature_table.h"
+#include "common/map/data/shape.h"
+#include "common/result.h"
+
+namespace land::map {
+
+class LinkFolder;
+struct ShapefileFiles;
+enum class DbfDecode;
+
+// Identifies a feature: its index in the dataset's FeatureTable, which is its
+// 0-based record number in the file when no record is marked deleted (records
+// marked deleted are not features and are not counted). The "FeatureId" field
+// of a record set gives it.
+using FeatureId = size_t;
+
+class GeoDataset {
+public:
+    ~GeoDataset();
+    GeoDataset(const GeoDataset&) = delete;
+    GeoDataset& operator=(const GeoDataset&) = delete;
+
+    // Opens the shapefile whose .shp is `shpPath` (sidecars found without
+    // regard to letter case). A commit that a program was stopped in the
+    // middle of is finished first (common/map/data/set_swap.h); then the files are
+    // checked: a missing .shx or .dbf, an empty or truncated file, a file that
+    // is not a shapefile and a .dbf with more records than the .shp has shapes
+    // are errors, and nothing is written.
+    // A .dbf with fewer records than shapes opens with warning() set: the
+    // shapes past its end have Null attributes until records are added for them.
+    // A record marked deleted in the .dbf, with the shape of the same number,
+    // is not a feature (common/dbf_marks.h); the file keeps it as it is.
+    static Result<std::shared_ptr<GeoDataset>> openShapefile(const std::filesystem::path& shpPath);
+    // Opens a DGN (V7) drawing, read-only.
+    static Result<std::shared_ptr<GeoDataset>> openDgn(const std::filesystem::path& dgnPath);
+
+    // The file title without its extension, as stored.
+    const std::string& Name() const { return m_name; }
+    // Whether the shapes carry Z values (PointZ, ArcZ, PolygonZ, MultiPointZ;
+    // a 3D drawing).
+    bool HasZ() const { return m_table->hasZ(); }
+    int shapeType() const { return m_table->shapeType(); }
+    bool readOnly() const { return m_readOnly; }
+    const std::filesystem::path& path() const { return m_path; }
+    // A problem found on opening that did not stop it; empty when none.
+    const std::string& warning() const { return m_warning; }
+
+    std::shared_ptr<const FeatureTable> features() const { return m_table; }
+    // The box of all shapes, Floor and Ceiling the lowest and highest Z.
+    Rectangle extent() const;
+
+    // Writes one record: `feature` an existing FeatureId, or size() to append.
+    // `values` holds one value per field (std::nullopt leaves a field as it is);
+    // `shape` replaces the geometry when given. On success the in-memory
+    // features follow; on failure neither the files' pairing nor memory change
+    // and the error says why.
+    // Gives the FeatureId written: in a set whose .dbf is short of records an
+    // appended record without a shape goes to the .dbf alone and pairs with the
+    // first shape that had no record (shapes cannot be written there until every
+    // shape has its record).
+    Result<FeatureId> writeRecord(size_t feature, const std::vector<std::optional<Value>>& values,
+                                  const std::optional<Shape>& shape);
+    // Flushes the files' headers; records are already written.
+    Status flush();
+
+    // A batch of edits written as one transaction. Between beginBatch and
+    // commitBatch, writeRecord changes the features in memory only. commitBatch
+    // writes the whole set with its changes as new files beside the old ones
+    // (records left alone are copied as stored), flushed to disk, and swaps
+    // them in through a journal: whenever the program stops, the files hold
+    // the set as it was or, once the next opening has finished the swap, the
+    // set with every change, never a mix. Replaced files keep their mode; where
+    // they are symbolic links, the files linked to are replaced. When the
+    // commit fails the features in memory are read from the files again and
+    // the error says why.
+    // beginBatch fails for a read-only dataset and for a .dbf short of records.
+    Status beginBatch();
+    Status commitBatch();
+    bool inBatch() const { return m_batch != nullptr; }
+
+private:
+    GeoDataset() = default;
+    struct Writer;
+    struct Batch;
+    Result<FeatureId> writeToBatch(size_t feature, const std::vector<std::optional<Value>>& values, const std::optional<Shape>& shape);
+    // The steps of a commit: the new .dbf written from the current one, then
+    // the changed and added shapes written over copies of the .shp and .shx.
+    Status writeBatchFiles(const Batch& batch);
+    Status writeNewTable(const Batch& batch, const std::filesystem::path& current, const std::filesystem::path& fresh);
+    Status writeNewShapes(const Batch& batch, const std::filesystem::path& shp, const std::filesystem::path& shx);
+    // The record a feature has in the committed files.
+    size_t committedRecordOf(const Batch& batch, FeatureId feature) const;
+    Status reload();
+    Status openWriter(bool needShapes);
+    Status loadShapefile(const ShapefileFiles& files);
+    // The file's record number of a feature, and the feature of a record not
+    // marked deleted.
+    size_t recordOf(FeatureId feature) const;
+    FeatureId featureOf(size_t record) const;
+    Status loadDgn();
+    void remember();
+
+    std::filesystem::path m_path;  // the .shp or .dgn
+    std::filesystem::path m_shxPath;
+    std::filesystem::path m_dbfPath;
+    std::string m_key;  // the registry's key: the .shp's canonical path
+    std::string m_name;
+    bool m_readOnly = false;
+    std::string m_warning;
+    size_t m_dbfRecords = 0;  // records in the .dbf, deleted included (fewer than shapes in a set still being filled)
+    size_t m_shapes = 0;      // shapes in the .shp, those of deleted records included
+    // The record number of each feature when some records are marked deleted;
+    // empty when none is (a feature's record number is then its FeatureId).
+    std::vector<size_t> m_records;
+    double m_zMin = 0;
+    double m_zMax = 0;
+    std::vector<DbfDecode> m_decodes;  // how each field of the .dbf is read and written
+    std::shared_ptr<FeatureTable> m_table;
+    std::unique_ptr<Writer> m_writer;
+    std::unique_ptr<Batch> m_batch;
+    std::unique_ptr<LinkFolder> m_links;
+};
+
+}  // namespace land::map

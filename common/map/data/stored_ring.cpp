@@ -1,0 +1,127 @@
+#include "common/map/data/stored_ring.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace land::map {
+
+namespace {
+
+struct XY {
+    double x, y;
+    bool operator==(const XY&) const = default;
+};
+
+// The sign of the turn a -> b -> c, or 0 when the floating-point result is too
+// close to zero to trust (a bound well above Shewchuk's for this formula).
+int turn(const XY& a, const XY& b, const XY& c) {
+    const double left = (b.x - a.x) * (c.y - a.y);
+    const double right = (b.y - a.y) * (c.x - a.x);
+    const double det = left - right;
+    const double bound = 1e-12 * (std::fabs(left) + std::fabs(right));
+    if (det > bound) return 1;
+    if (det < -bound) return -1;
+    return 0;
+}
+
+// Whether segments pq and rs, which share no corner, certainly do not meet;
+// false when they meet or when that cannot be told for sure.
+bool certainlyApart(const XY& p, const XY& q, const XY& r, const XY& s) {
+    if (std::max(p.x, q.x) < std::min(r.x, s.x) || std::max(r.x, s.x) < std::min(p.x, q.x) ||
+        std::max(p.y, q.y) < std::min(r.y, s.y) || std::max(r.y, s.y) < std::min(p.y, q.y))
+        return true;
+    const int a = turn(p, q, r), b = turn(p, q, s), c = turn(r, s, p), d = turn(r, s, q);
+    if (a == 0 || b == 0 || c == 0 || d == 0) return false;
+    return a == b || c == d;
+}
+
+}  // namespace
+
+bool isCertainlySimpleRing(const double* xy, size_t points) {
+    if (points < 4) return false;
+    // The corners without repeats (GEOS ignores a point repeated in place).
+    thread_local std::vector<XY> corners;
+    corners.clear();
+    for (size_t i = 0; i < points; ++i) {
+        const XY p{xy[2 * i], xy[2 * i + 1]};
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        if (corners.empty() || !(corners.back() == p)) corners.push_back(p);
+    }
+    if (!(corners.front() == corners.back())) return false;
+    corners.pop_back();
+    const size_t n = corners.size();  // corners, and edges: edge i runs from corner i to i + 1
+    if (n < 3) return false;
+    const auto at = [&](size_t i) -> const XY& { return corners[i % n]; };
+    // Neighbouring edges may only go on or turn: one running back over the
+    // other (a spike) is a self-intersection.
+    for (size_t i = 0; i < n; ++i) {
+        const XY &a = at(i), &b = at(i + 1), &c = at(i + 2);
+        if (turn(a, b, c) == 0 && (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y) <= 0) return false;
+    }
+    if (n == 3) return turn(at(0), at(1), at(2)) != 0;
+    // Edges that are not neighbours must not meet. The edges are put in n
+    // slots across the ring's width by their left ends (a counting sort); an
+    // edge is tested against the edges after it up to the slot of its right
+    // end, so every pair whose x-ranges overlap is met once.
+    struct Box {
+        double minX, minY, maxX, maxY;
+    };
+    thread_local std::vector<Box> boxes;
+    thread_local std::vector<size_t> slots, first, next, order;
+    boxes.resize(n);
+    double left = corners[0].x, right = corners[0].x;
+    for (size_t i = 0; i < n; ++i) {
+        const XY &a = corners[i], &b = at(i + 1);
+        boxes[i] = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        left = std::min(left, a.x);
+        right = std::max(right, a.x);
+    }
+    // One slot for all when the width is nothing or beyond the range of doubles.
+    const double width = right - left;
+    const double scale = width > 0 && std::isfinite(width) ? static_cast<double>(n) / width : 0.0;
+    const auto slotOf = [&](double x) {
+        return scale > 0 ? std::min(n - 1, static_cast<size_t>((x - left) * scale)) : size_t{0};
+    };
+    slots.resize(n);
+    order.resize(n);
+    first.assign(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) ++first[(slots[i] = slotOf(boxes[i].minX)) + 1];
+    for (size_t s = 0; s < n; ++s) first[s + 1] += first[s];
+    next.assign(first.begin(), first.end() - 1);
+    for (size_t i = 0; i < n; ++i) order[next[slots[i]]++] = i;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t e = order[k];
+        const Box be = boxes[e];
+        const size_t end = first[slotOf(be.maxX) + 1];
+        for (size_t l = k + 1; l < end; ++l) {
+            const size_t f = order[l];
+            const Box& bf = boxes[f];
+            if (bf.maxX < be.minX || bf.minX > be.maxX || bf.maxY < be.minY || bf.minY > be.maxY) continue;
+            const size_t gap = e > f ? e - f : f - e;
+            if (gap == 1 || gap == n - 1) continue;  // neighbours share a corner
+            if (!certainlyApart(corners[e], at(e + 1), corners[f], at(f + 1))) return false;
+        }
+    }
+    return true;
+}
+
+Point ringCentroid(const double* xy, size_t points) {
+    // GEOS's Centroid: triangles from the first corner over each edge, summed
+    // with three times their centroid; the ring's orientation flips the sign
+    // of both sums alike and so does not change the quotient.
+    const double bx = xy[0], by = xy[1];
+    double cx = 0, cy = 0, area2 = 0;
+    for (size_t i = 0; i + 1 < points; ++i) {
+        const double x1 = xy[2 * i], y1 = xy[2 * i + 1], x2 = xy[2 * i + 2], y2 = xy[2 * i + 3];
+        const double a2 = (x1 - bx) * (y2 - by) - (x2 - bx) * (y1 - by);
+        cx += a2 * (bx + x1 + x2);
+        cy += a2 * (by + y1 + y2);
+        area2 += a2;
+    }
+    if (area2 == 0) return {};
+    return {cx / 3 / area2, cy / 3 / area2, 0};
+}
+
+}  // namespace land::map

@@ -1,0 +1,23 @@
+#pragma once
+// Arithmetic on a feature's coordinates as a file stores them (x, y pairs),
+// so that drawing and labelling a parcel need not build its GEOS geometry.
+
+#include <cstddef>
+
+#include "common/map/data/shape.h"
+
+namespace land::map {
+
+// Whether a closed ring of `points` x, y pairs (last point equal to the first)
+// is certainly a valid polygon shell as GEOS judges it: at least three
+// distinct corners, no edge meeting another except its neighbours at their
+// shared corner, no edge running back over the one before. False whenever a
+// test is too close to call in floating point: the caller then asks GEOS.
+bool isCertainlySimpleRing(const double* xy, size_t points);
+
+// The centroid of the polygon bounded by such a ring, computed as GEOS
+// computes it (triangles fanned from the first corner), so that the result is
+// the same number GEOS gives for the polygon built from the ring.
+Point ringCentroid(const double* xy, size_t points);
+
+}  // namespace land::map

@@ -1,0 +1,155 @@
+// The quick ring tests against GEOS: where they answer, the answer is GEOS's.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/map/data/planar.h"
+#include "common/map/data/shape.h"
+
+namespace land::map {
+namespace {
+
+GeosGeometryPtr fromWkt(const std::string& wkt) {
+    return GeosGeometryPtr(GEOSGeomFromWKT_r(geosContext(), wkt.c_str()));
+}
+
+// A wavy ring far from the origin, as a digitised parcel: n corners around a
+// centre, the radius wandering, optionally with points repeated.
+std::string wavyParcel(int n, double depth, bool repeat) {
+    std::string wkt = "POLYGON((";
+    std::string first;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * 3.141592653589793 * i / n;
+        const double r = 20 + depth * std::sin(7 * a);
+        const std::string p = std::to_string(560000.0 + r * std::cos(a)) + " " + std::to_string(2300000.0 + r * std::sin(a));
+        if (i == 0) first = p;
+        wkt += p + ", ";
+        if (repeat && i % 9 == 4) wkt += p + ", ";
+    }
+    return wkt + first + "))";
+}
+
+TEST(QuickSimplePolygon, AnswersOnlyWhatGeosWouldAndOnlyForSimpleRings) {
+    struct Case {
+        std::string wkt;
+        bool quick;  // answered without GEOS (then valid)
+    };
+    const Case cases[] = {
+        {"POLYGON((0 0, 10 0, 10 10, 0 10, 0 0))", true},
+        {"POLYGON((0 0, 10 0, 5 8, 0 0))", true},
+        {"POLYGON((0 0, 10 0, 10 0, 10 10, 0 10, 0 0))", true},          // a point repeated
+        {"POLYGON((0 0, 5 0.001, 10 0, 10 10, 0 10, 0 0))", true},       // nearly collinear
+        {wavyParcel(150, 6, false), true},
+        {wavyParcel(150, 6, true), true},
+        {"POLYGON((0 0, 10 10, 10 0, 0 10, 0 0))", false},               // a bow-tie
+        {"POLYGON((0 0, 10 0, 10 10, 5 0, 0 10, 0 0))", false},          // a corner on an edge
+        {"POLYGON((0 0, 10 0, 10 10, 5 10, 5 5, 5 10, 0 10, 0 0))", false}, // a spike doubling back
+        {"POLYGON((0 0, 5 0, 10 0, 10 10, 0 10, 0 0))", true},           // a corner on a straight run
+        {"POLYGON((0 0, 10 0, 20 0, 0 0))", false},                      // no area
+        {"POLYGON((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 4, 4 4, 2 2))", false}, // holes: GEOS
+        {"MULTIPOLYGON(((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))", false},
+        {"POLYGON((0 0, 10 0, 10 10, 0 10, 5 5, 0 0))", true},
+        {"POLYGON((0 0, 10 0, 10 10, 0 10, 10 0, 0 0))", false},         // a ring crossing itself at a corner
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wkt.substr(0, 80));
+        auto g = fromWkt(c.wkt);
+        ASSERT_TRUE(g);
+        const auto quick = quickSimplePolygon(g.get());
+        EXPECT_EQ(quick.has_value(), c.quick);
+        if (quick) {
+            EXPECT_EQ(GEOSisValid_r(geosContext(), g.get()), 1);
+        }
+        // and the component's validity is GEOS's either way
+        EXPECT_EQ(isValidPolygonal(g.get()), GEOSisValid_r(geosContext(), g.get()) == 1);
+    }
+}
+
+TEST(RingLocator, InteriorPointsAsGeosWithBoundaryLeftToIt) {
+    auto shape = fromWkt(
+        "MULTIPOLYGON(((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 6, 6 6, 6 2, 2 2)), ((20 0, 30 0, 25 8, 20 0)))");
+    const RingLocator rings(shape.get());
+    ASSERT_TRUE(rings.usable());
+    struct Case {
+        double x, y;
+        std::optional<bool> inside;
+    };
+    const Case cases[] = {
+        {1, 1, true},       {8, 8, true},        {4, 4, false},  // in the hole
+        {25, 3, true},      {15, 5, false},      {-1, 5, false}, {35, 1, false},
+        {10, 5, std::nullopt},                                   // on the outline
+        {2, 4, std::nullopt},                                    // on the hole's ring
+        {0, 0, std::nullopt},                                    // a corner
+        {1, 2, true},                                            // level with the hole's corners
+        {8, 6, true},       {22.5, 4, std::nullopt},             // on a slanted edge
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
+        EXPECT_EQ(rings.interiorContains(c.x, c.y), c.inside);
+        GeosGeometryPtr point(GEOSGeom_createPointFromXY_r(geosContext(), c.x, c.y));
+        if (c.inside) {
+            EXPECT_EQ(GEOSContains_r(geosContext(), shape.get(), point.get()) == 1, *c.inside);
+        }
+    }
+    EXPECT_FALSE(RingLocator(fromWkt("LINESTRING(0 0, 1 1)").get()).usable());
+}
+
+// Points scattered over a digitised parcel: every quick answer is GEOS's.
+TEST(RingLocator, AgreesWithGeosOnADigitisedParcel) {
+    auto shape = fromWkt(wavyParcel(180, 8, true));
+    ASSERT_EQ(GEOSisValid_r(geosContext(), shape.get()), 1);
+    const RingLocator rings(shape.get());
+    int answered = 0;
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 60; ++j) {
+            const double x = 559970 + i, y = 2299970 + j;
+            const auto quick = rings.interiorContains(x, y);
+            if (!quick) continue;
+            ++answered;
+            GeosGeometryPtr point(GEOSGeom_createPointFromXY_r(geosContext(), x, y));
+            ASSERT_EQ(*quick, GEOSContains_r(geosContext(), shape.get(), point.get()) == 1) << x << " " << y;
+        }
+    EXPECT_GT(answered, 3500);
+}
+
+// Cutting a shape out of a parcel: the common area Intersect measures, the
+// rest Difference gives, nothing where Intersect finds nothing.
+TEST(ShapeCutOut, MeasuresAsIntersectAndLeavesWhatDifferenceLeaves) {
+    const std::string lShape = "POLYGON((0 0, 20 0, 20 10, 10 10, 10 20, 0 20, 0 0))";
+    struct Case {
+        const char* name;
+        std::string a, b;
+        bool common;
+    };
+    const Case cases[] = {
+        {"overlapping the bay's corner", lShape, "POLYGON((5 5, 15 5, 15 15, 5 15, 5 5))", true},
+        {"inside the bay, touching", lShape, "POLYGON((10 10, 20 10, 20 20, 10 20, 10 10))", false},
+        {"in the box, apart", lShape, "POLYGON((12 12, 18 12, 18 18, 12 18, 12 12))", false},
+        {"covering it", lShape, "POLYGON((-1 -1, 21 -1, 21 21, -1 21, -1 -1))", true},
+        {"a digitised parcel and its neighbour", wavyParcel(150, 6, true), "POLYGON((560000 2299990, 560040 2299990, 560040 2300030, 560000 2300030, 560000 2299990))", true},
+        {"two convex parcels", "POLYGON((0 0, 10 0, 10 10, 0 10, 0 0))", "POLYGON((5 5, 15 5, 15 15, 5 15, 5 5))", true},
+        {"two convex parcels touching", "POLYGON((0 0, 10 0, 10 10, 0 10, 0 0))", "POLYGON((10 0, 20 0, 20 10, 10 10, 10 0))", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shape a = Shape::adopt(fromWkt(c.a)), b = Shape::adopt(fromWkt(c.b));
+        auto cut = a.CutOut(b);
+        auto common = a.Intersect(b);
+        ASSERT_TRUE(cut);
+        ASSERT_TRUE(common);
+        ASSERT_EQ(cut.value().has_value(), c.common);
+        ASSERT_EQ(common.value().has_value(), c.common);
+        if (!c.common) continue;
+        const double area = std::fabs(common.value()->Area());
+        EXPECT_NEAR(cut.value()->area, area, 1e-9 * area);
+        auto rest = a.Difference(b);
+        ASSERT_TRUE(rest);
+        EXPECT_EQ(cut.value()->rest.toWkt(), rest.value().toWkt());
+    }
+}
+
+}  // namespace
+}  // namespace land::map

@@ -1,0 +1,139 @@
+#include "common/map/shapefile/shapefile_files.h"
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "common/dbf_marks.h"
+#include "common/values.h"
+
+namespace land::map {
+
+namespace {
+
+uint32_t bigEndian(const unsigned char* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+uint32_t littleEndian(const unsigned char* p) {
+    return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[0]};
+}
+
+std::string nameOf(const std::filesystem::path& p) {
+    return p.filename().string();
+}
+
+// The first n bytes of a file (fewer when it is shorter).
+Result<std::vector<unsigned char>> readHead(const std::filesystem::path& path, size_t n) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Status::failure("Cannot read " + nameOf(path) + ".");
+    std::vector<unsigned char> bytes(n);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(n));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+bool knownShapeType(uint32_t t) {
+    switch (t) {
+    case 0: case 1: case 3: case 5: case 8: case 11: case 13: case 15: case 18: case 21: case 23: case 25: case 28:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The checks common to the .shp and .shx headers.
+Status checkMainHeader(const std::filesystem::path& path, const std::vector<unsigned char>& head, uintmax_t size) {
+    if (size == 0) return Status::failure(nameOf(path) + " is empty.");
+    if (size < 100 || head.size() < 100 || bigEndian(head.data()) != 9994 || littleEndian(head.data() + 28) != 1000 ||
+        !knownShapeType(littleEndian(head.data() + 32)))
+        return Status::failure(nameOf(path) + " is not a shapefile.");
+    const uintmax_t declared = uintmax_t{bigEndian(head.data() + 24)} * 2;
+    if (declared > size)
+        return Status::failure(nameOf(path) + " is truncated: it holds " + std::to_string(size) + " bytes of " +
+                               std::to_string(declared) + ".");
+    return Status::success();
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> findNoCase(const std::filesystem::path& folder, std::string_view name) {
+    std::error_code ec;
+    const std::filesystem::path exact = folder / std::string(name);
+    if (std::filesystem::exists(exact, ec)) return exact;
+    std::optional<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        // the first in name order, so that the choice does not hang on the directory's order
+        if (EqualsNoCase(entry, name) && (!found || entry < found->filename().string())) found = it->path();
+    }
+    return found;
+}
+
+Result<ShapefileFiles> ShapefileFiles::check(const std::filesystem::path& shp, bool withDeletedRecords) {
+    ShapefileFiles files;
+    files.shp = shp;
+    const std::filesystem::path folder = shp.parent_path().empty() ? "." : shp.parent_path();
+    const std::string stem = shp.stem().string();
+    auto shx = findNoCase(folder, stem + ".shx");
+    if (!shx) return Status::failure("The index file " + stem + ".shx of " + nameOf(shp) + " is missing.");
+    auto dbf = findNoCase(folder, stem + ".dbf");
+    if (!dbf) return Status::failure("The attribute table " + stem + ".dbf of " + nameOf(shp) + " is missing.");
+    files.shx = *shx;
+    files.dbf = *dbf;
+
+    std::error_code ec;
+    const uintmax_t shpSize = std::filesystem::file_size(shp, ec);
+    if (ec) return Status::failure("Cannot read " + nameOf(shp) + ".");
+    auto shpHead = readHead(shp, 100);
+    if (!shpHead) return shpHead.status();
+    if (auto s = checkMainHeader(shp, shpHead.value(), shpSize); !s) return s;
+    files.shapeTypeCode = static_cast<int>(littleEndian(shpHead->data() + 32));
+
+    const uintmax_t shxSize = std::filesystem::file_size(files.shx, ec);
+    if (ec) return Status::failure("Cannot read " + nameOf(files.shx) + ".");
+    auto shxBytes = readHead(files.shx, static_cast<size_t>(shxSize));
+    if (!shxBytes) return shxBytes.status();
+    const auto& index = shxBytes.value();
+    if (auto s = checkMainHeader(files.shx, index, index.size()); !s) return s;
+    if ((index.size() - 100) % 8 != 0) return Status::failure(nameOf(files.shx) + " is truncated.");
+    files.shapes = (index.size() - 100) / 8;
+    files.shapeRecords.reserve(files.shapes);
+    for (size_t i = 0; i < files.shapes; ++i) {
+        const unsigned char* entry = index.data() + 100 + 8 * i;
+        const uintmax_t offset = uintmax_t{bigEndian(entry)} * 2;
+        const uintmax_t length = uintmax_t{bigEndian(entry + 4)} * 2;
+        if (offset < 100 || offset + 8 + length > shpSize)
+            return Status::failure(nameOf(shp) + " is truncated: shape " + std::to_string(i) + " lies past its end.");
+        files.shapeRecords.emplace_back(static_cast<size_t>(offset + 8), static_cast<size_t>(length));
+    }
+
+    const uintmax_t dbfSize = std::filesystem::file_size(files.dbf, ec);
+    if (ec) return Status::failure("Cannot read " + nameOf(files.dbf) + ".");
+    if (dbfSize == 0) return Status::failure(nameOf(files.dbf) + " is empty.");
+    auto dbfHead = readHead(files.dbf, 32);
+    if (!dbfHead) return dbfHead.status();
+    const auto& dh = dbfHead.value();
+    if (dh.size() < 32) return Status::failure(nameOf(files.dbf) + " is not a dBASE table.");
+    const uintmax_t records = littleEndian(dh.data() + 4);
+    const uintmax_t headerLength = dh[8] | (unsigned{dh[9]} << 8);
+    const uintmax_t recordLength = dh[10] | (unsigned{dh[11]} << 8);
+    if (headerLength < 33 || recordLength < 1 || headerLength > dbfSize)
+        return Status::failure(nameOf(files.dbf) + " is not a dBASE table.");
+    if (headerLength + records * recordLength > dbfSize)
+        return Status::failure(nameOf(files.dbf) + " is truncated: it holds fewer than its " + std::to_string(records) +
+                               " records.");
+    files.dbfRecords = static_cast<size_t>(records);
+    if (files.dbfRecords > files.shapes)
+        return Status::failure(nameOf(files.dbf) + " holds " + std::to_string(files.dbfRecords) + " records for the " +
+                               std::to_string(files.shapes) + " shapes of " + nameOf(shp) + ".");
+    if (withDeletedRecords) {
+        auto deleted = dbfDeletedRecords(files.dbf);
+        if (!deleted) return deleted.status();
+        files.deletedRecords = std::move(deleted).value();
+    }
+    return files;
+}
+
+}  // namespace land::map

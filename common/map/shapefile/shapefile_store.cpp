@@ -1,0 +1,538 @@
+#include "common/map/shapefile/shapefile_store.h"
+
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
+#include <ogrsf_frmts.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <limits>
+#include <locale.h>
+
+#include "common/map/data/stored_ring.h"
+
+namespace land::map {
+
+namespace {
+
+int32_t littleInt(const unsigned char* p) {
+    return static_cast<int32_t>((uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[0]});
+}
+double littleDouble(const unsigned char* p) {
+    double d;
+    std::memcpy(&d, p, sizeof d);  // the files are little-endian, as the machines we build for
+    return d;
+}
+
+}  // namespace
+
+void MappedRelease::operator()(unsigned char* p) const {
+    if (mapped)
+        ::munmap(p, mapped);
+    else
+        delete[] p;
+}
+
+Result<FileBytes> FileBytes::read(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
+        return Status::failure("Cannot read " + path.filename().string() + ".");
+    }
+    FileBytes bytes;
+    const auto size = static_cast<size_t>(st.st_size);
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (size >= kHugePage) {
+        const size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            ::madvise(p, mapped, MADV_HUGEPAGE);
+            bytes.m_data = std::unique_ptr<unsigned char[], MappedRelease>(static_cast<unsigned char*>(p), MappedRelease{mapped});
+        }
+    }
+    if (!bytes.m_data) bytes.m_data = std::unique_ptr<unsigned char[], MappedRelease>(new unsigned char[std::max<size_t>(1, size)], MappedRelease{});
+    size_t done = 0;
+    while (done < static_cast<size_t>(st.st_size)) {
+        const ssize_t n = ::read(fd, bytes.m_data.get() + done, static_cast<size_t>(st.st_size) - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // a file cut short since: what was read is what there is
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.m_size = done;
+    return bytes;
+}
+
+namespace {
+
+// The numbers of a .dbf cell are read in the C locale, whatever the program's.
+locale_t cLocale() {
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+// A shape record's layout, checked against its length.
+struct Layout {
+    int type = 0;           // the record's shape type
+    int parts = 0;          // parts of an arc or polygon (0 for points)
+    int points = 0;
+    const unsigned char* partStarts = nullptr;
+    const unsigned char* xy = nullptr;
+    const unsigned char* z = nullptr;  // null without Z values
+};
+
+bool isPointType(int t) { return t == 1 || t == 11 || t == 21; }
+bool isMultiPointType(int t) { return t == 8 || t == 18 || t == 28; }
+bool isPartsType(int t) { return t == 3 || t == 13 || t == 23 || t == 5 || t == 15 || t == 25; }
+bool isPolygonType(int t) { return t == 5 || t == 15 || t == 25; }
+bool hasZType(int t) { return t >= 11 && t <= 18; }
+
+// The layout of a record of the file's type `fileType`, or nothing when this
+// reader does not take it (GDAL reads it). Null shapes have type 0.
+std::optional<Layout> layoutOf(std::string_view content, int fileType) {
+    const auto* p = reinterpret_cast<const unsigned char*>(content.data());
+    const size_t n = content.size();
+    Layout l;
+    if (n < 4) return std::nullopt;
+    l.type = littleInt(p);
+    if (l.type == 0) return l;
+    if (l.type != fileType) return std::nullopt;
+    if (isPointType(l.type)) {
+        const size_t need = l.type == 11 ? 28 : 20;
+        if (n < need) return std::nullopt;
+        l.points = 1;
+        l.xy = p + 4;
+        if (l.type == 11) l.z = p + 20;
+        return l;
+    }
+    if (isMultiPointType(l.type)) {
+        if (n < 40) return std::nullopt;
+        l.points = littleInt(p + 36);
+        if (l.points < 1 || static_cast<size_t>(l.points) > (n - 40) / 16) return std::nullopt;
+        l.xy = p + 40;
+        if (hasZType(l.type)) {
+            const size_t zAt = 40 + 16 * size_t(l.points) + 16;
+            if (n < zAt + 8 * size_t(l.points)) return std::nullopt;
+            l.z = p + zAt;
+        }
+        return l;
+    }
+    if (!isPartsType(l.type) || n < 44) return std::nullopt;
+    l.parts = littleInt(p + 36);
+    l.points = littleInt(p + 40);
+    if (l.parts < 1 || l.points < 1 || static_cast<size_t>(l.parts) > (n - 44) / 4) return std::nullopt;
+    const size_t xyAt = 44 + 4 * size_t(l.parts);
+    if (static_cast<size_t>(l.points) > (n - xyAt) / 16) return std::nullopt;
+    l.partStarts = p + 44;
+    l.xy = p + xyAt;
+    if (hasZType(l.type)) {
+        const size_t zAt = xyAt + 16 * size_t(l.points) + 16;
+        if (n < zAt + 8 * size_t(l.points)) return std::nullopt;
+        l.z = p + zAt;
+    }
+    // parts in order, each long enough: two points a line, a closed ring of four a polygon
+    const int least = isPolygonType(l.type) ? 4 : 2;
+    for (int i = 0; i < l.parts; ++i) {
+        const int start = littleInt(l.partStarts + 4 * i);
+        const int end = i + 1 < l.parts ? littleInt(l.partStarts + 4 * (i + 1)) : l.points;
+        if ((i == 0 && start != 0) || start < 0 || end > l.points || end - start < least) return std::nullopt;
+        if (isPolygonType(l.type) && (littleDouble(l.xy + 16 * size_t(start)) != littleDouble(l.xy + 16 * size_t(end - 1)) ||
+                                      littleDouble(l.xy + 16 * size_t(start) + 8) != littleDouble(l.xy + 16 * size_t(end - 1) + 8)))
+            return std::nullopt;
+    }
+    return l;
+}
+
+// The box of a record's coordinates; nothing when one is not a finite number.
+std::optional<Envelope> boxOf(const Layout& l) {
+    Envelope e;
+    for (int i = 0; i < l.points; ++i) {
+        const double x = littleDouble(l.xy + 16 * size_t(i)), y = littleDouble(l.xy + 16 * size_t(i) + 8);
+        if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+        e.minX = std::min(e.minX, x);
+        e.maxX = std::max(e.maxX, x);
+        e.minY = std::min(e.minY, y);
+        e.maxY = std::max(e.maxY, y);
+    }
+    return e;
+}
+
+// The coordinates of points [first, end) of a record as a GEOS sequence.
+GEOSCoordSequence* sequenceOf(const Layout& l, int first, int end) {
+    const auto count = static_cast<unsigned>(end - first);
+    std::vector<double> buffer(size_t(count) * (l.z ? 3 : 2));
+    if (l.z) {
+        for (unsigned i = 0; i < count; ++i) {
+            buffer[3 * i] = littleDouble(l.xy + 16 * (size_t(first) + i));
+            buffer[3 * i + 1] = littleDouble(l.xy + 16 * (size_t(first) + i) + 8);
+            buffer[3 * i + 2] = littleDouble(l.z + 8 * (size_t(first) + i));
+        }
+    } else {
+        std::memcpy(buffer.data(), l.xy + 16 * size_t(first), buffer.size() * sizeof(double));
+    }
+    return GEOSCoordSeq_copyFromBuffer_r(geosContext(), buffer.data(), count, l.z ? 1 : 0, 0);
+}
+
+int partStart(const Layout& l, int part) { return part < l.parts ? littleInt(l.partStarts + 4 * part) : l.points; }
+
+// A polygon of several rings, grouped into polygons with their holes as GDAL
+// groups the rings of a shapefile polygon.
+GeosGeometryPtr organizedPolygon(const Layout& l) {
+    std::vector<OGRGeometry*> polygons;
+    for (int part = 0; part < l.parts; ++part) {
+        auto* ring = new OGRLinearRing();
+        const int first = partStart(l, part), end = partStart(l, part + 1);
+        ring->setNumPoints(end - first, FALSE);
+        for (int i = first; i < end; ++i) {
+            const double x = littleDouble(l.xy + 16 * size_t(i)), y = littleDouble(l.xy + 16 * size_t(i) + 8);
+            if (l.z)
+                ring->setPoint(i - first, x, y, littleDouble(l.z + 8 * size_t(i)));
+            else
+                ring->setPoint(i - first, x, y);
+        }
+        auto* polygon = new OGRPolygon();
+        polygon->addRingDirectly(ring);
+        polygons.push_back(polygon);
+    }
+    int valid = FALSE;
+    const char* options[] = {"METHOD=ONLY_CCW", nullptr};
+    std::unique_ptr<OGRGeometry> grouped(
+        OGRGeometryFactory::organizePolygons(polygons.data(), static_cast<int>(polygons.size()), &valid, options));
+    return grouped ? geosOf(*grouped) : nullptr;
+}
+
+GeosGeometryPtr geometryOf(const Layout& l) {
+    auto* ctx = geosContext();
+    if (l.type == 0) return nullptr;
+    if (isPointType(l.type)) return GeosGeometryPtr(GEOSGeom_createPoint_r(ctx, sequenceOf(l, 0, 1)));
+    if (isMultiPointType(l.type)) {
+        std::vector<GEOSGeometry*> points;
+        for (int i = 0; i < l.points; ++i) points.push_back(GEOSGeom_createPoint_r(ctx, sequenceOf(l, i, i + 1)));
+        return GeosGeometryPtr(GEOSGeom_createCollection_r(ctx, GEOS_MULTIPOINT, points.data(), static_cast<unsigned>(points.size())));
+    }
+    if (isPolygonType(l.type)) {
+        if (l.parts > 1) return organizedPolygon(l);
+        return GeosGeometryPtr(GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(l, 0, l.points)), nullptr, 0));
+    }
+    if (l.parts == 1) return GeosGeometryPtr(GEOSGeom_createLineString_r(ctx, sequenceOf(l, 0, l.points)));
+    std::vector<GEOSGeometry*> lines;
+    for (int part = 0; part < l.parts; ++part)
+        lines.push_back(GEOSGeom_createLineString_r(ctx, sequenceOf(l, partStart(l, part), partStart(l, part + 1))));
+    return GeosGeometryPtr(GEOSGeom_createCollection_r(ctx, GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size())));
+}
+
+// `ringChecked`: the quick simple-ring test already failed on this one-ring
+// shape, so only GEOS can tell.
+GeosGeometryPtr madeValid(GeosGeometryPtr geometry, bool polygons, bool ringChecked = false) {
+    const auto valid = [&] {
+        return ringChecked ? GEOSisValid_r(geosContext(), geometry.get()) == 1 : isValidPolygonal(geometry.get());
+    };
+    if (geometry && polygons && !valid()) {
+        // kept in memory in its valid form; the file keeps the stored ring
+        GeosGeometryPtr repaired = polygonalPart(geometry.get());
+        if (repaired) geometry = std::move(repaired);
+    }
+    return geometry;
+}
+
+// A .dbf cell as shapelib hands it to GDAL: up to the first NUL, blanks
+// trimmed at both ends.
+std::string_view trimmed(std::string_view cell) {
+    if (const size_t nul = cell.find('\0'); nul != std::string_view::npos) cell = cell.substr(0, nul);
+    while (!cell.empty() && cell.front() == ' ') cell.remove_prefix(1);
+    while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
+    return cell;
+}
+
+}  // namespace
+
+std::optional<DbfLayout> DbfLayout::of(const unsigned char* d, size_t size) {
+    if (size < 32) return std::nullopt;
+    DbfLayout layout;
+    layout.header = d[8] | (size_t{d[9]} << 8);
+    layout.recordLength = d[10] | (size_t{d[11]} << 8);
+    size_t offset = 1;
+    for (size_t at = 32; at + 32 <= layout.header && at + 32 <= size && d[at] != 0x0D; at += 32) {
+        Column c;
+        c.type = static_cast<char>(d[at + 11]);
+        c.width = d[at + 16];
+        c.decimals = (c.type == 'N' || c.type == 'F') ? d[at + 17] : 0;
+        c.offset = offset;
+        offset += c.width;
+        layout.columns.push_back(c);
+    }
+    if (offset > layout.recordLength) return std::nullopt;
+    return layout;
+}
+
+std::optional<std::string> encodeDbfCell(const Value& value, const DbfLayout::Column& column, DbfDecode decode) {
+    const bool numeric = column.type == 'N' || column.type == 'F';
+    if (!numeric && column.type != 'C') return std::nullopt;
+    const auto padded = [&](std::string text) -> std::optional<std::string> {
+        if (text.size() > column.width) return std::nullopt;  // GDAL widens the field or warns
+        return std::string(column.width - text.size(), ' ') + text;
+    };
+    if (value.isNull()) return std::string(column.width, numeric ? '*' : ' ');
+    const auto& raw = value.raw();
+    switch (decode) {
+    case DbfDecode::Text: {
+        const auto* s = std::get_if<std::string>(&raw);
+        if (!s || numeric) return std::nullopt;
+        std::string text = s->substr(0, s->find('\0'));  // GDAL takes the text as a C string
+        if (text.size() > column.width) return std::nullopt;
+        text.resize(column.width, ' ');
+        return text;
+    }
+    case DbfDecode::Integer:
+    case DbfDecode::Integer64: {
+        if (!numeric) return std::nullopt;
+        long long n = 0;
+        if (const auto* i = std::get_if<int32_t>(&raw)) {
+            n = *i;
+        } else if (const auto* b = std::get_if<bool>(&raw)) {
+            n = *b ? 1 : 0;
+        } else if (const auto* d = std::get_if<double>(&raw)) {
+            if (!std::isfinite(*d) || std::fabs(*d) >= 9e18) return std::nullopt;
+            // a 32-bit field takes the value cut toward zero, a wider one rounded (halves to even)
+            n = decode == DbfDecode::Integer ? static_cast<long long>(std::clamp(*d, double(INT_MIN), double(INT_MAX)))
+                                             : static_cast<long long>(std::nearbyint(*d));
+        } else {
+            return std::nullopt;
+        }
+        return padded(std::to_string(n));
+    }
+    case DbfDecode::Real: {
+        if (!numeric) return std::nullopt;
+        double d = 0;
+        if (const auto* i = std::get_if<int32_t>(&raw))
+            d = *i;
+        else if (const auto* b = std::get_if<bool>(&raw))
+            d = *b ? 1 : 0;
+        else if (const auto* x = std::get_if<double>(&raw))
+            d = *x;
+        else
+            return std::nullopt;
+        if (column.decimals == 0 && std::fabs(d) > 9007199254740992.0) return std::nullopt;  // GDAL warns past 2^53
+        char buffer[128];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, column.decimals);
+        if (ec != std::errc()) return std::nullopt;
+        return padded(std::string(buffer, end));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+GeosGeometryPtr geosOf(const OGRGeometry& geometry) {
+    GeosGeometryPtr g(geometry.exportToGEOS(geosContext()));
+    const OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
+    if (g || (!OGR_GT_IsSubClassOf(type, wkbCurvePolygon) && !OGR_GT_IsSubClassOf(type, wkbMultiSurface))) return g;
+    std::unique_ptr<OGRGeometry> closed(geometry.clone());
+    closed->closeRings();
+    return GeosGeometryPtr(closed->exportToGEOS(geosContext()));
+}
+
+Value ogrValue(const OGRFeature& feature, int field, FieldType type) {
+    if (!feature.IsFieldSetAndNotNull(field)) return Value();  // a blank field is Null
+    switch (type) {
+    case moLong: return Value(static_cast<int32_t>(feature.GetFieldAsInteger(field)));
+    case moBoolean: return Value(feature.GetFieldAsInteger(field) != 0);
+    case moDouble: return Value(feature.GetFieldAsDouble(field));
+    default: return Value(std::string(feature.GetFieldAsString(field)));
+    }
+}
+
+Value ShapefileStore::decodeCell(std::string_view cell, Decode decode) {
+    const std::string_view text = trimmed(cell);
+    switch (decode) {
+    case Decode::Text:
+        return text.empty() ? Value() : Value(std::string(text));
+    case Decode::Logical:
+        if (!text.empty() && text.front() == '?') return Value();
+        return Value(!text.empty() && (text.front() == 'T' || text.front() == 't' || text.front() == 'Y' || text.front() == 'y'));
+    case Decode::ByGdal:
+        return Value();
+    default:
+        break;
+    }
+    // numbers: all blanks, or a leading '*', is Null
+    if (text.empty() || text.front() == '*') return Value();
+    const std::string s(text);
+    if (decode == Decode::Real) return Value(strtod_l(s.c_str(), nullptr, cLocale()));
+    const long long n = std::strtoll(s.c_str(), nullptr, 10);
+    if (decode == Decode::Integer64) return Value(static_cast<double>(n));
+    return Value(static_cast<int32_t>(std::clamp<long long>(n, INT_MIN, INT_MAX)));
+}
+
+Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const ShapefileFiles& files, FileBytes dbf, std::vector<size_t> records,
+                                                                    size_t features, const std::vector<FieldDef>& fields,
+                                                                    const std::vector<Decode>& decodes, OGRLayer* shapes,
+                                                                    OGRLayer* attributes, bool polygons) {
+    auto store = std::shared_ptr<ShapefileStore>(new ShapefileStore());
+    store->m_dbf = std::move(dbf);
+    const auto table = DbfLayout::of(store->m_dbf.data(), store->m_dbf.size());
+    if (!table || table->columns.size() != fields.size()) return std::optional<Opened>();
+    store->m_dbfHeader = table->header;
+    store->m_dbfRecordLength = table->recordLength;
+    store->m_dbfRecords = files.dbfRecords;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const auto& c = table->columns[i];
+        if (static_cast<size_t>(fields[i].width) != c.width) return std::optional<Opened>();
+        store->m_fields.push_back({c.offset, c.width, decodes[i]});
+    }
+
+    auto shp = FileBytes::read(files.shp);
+    if (!shp) return shp.status();
+    store->m_shp = std::move(shp).value();
+    // where the files were checked; a record the .shp no longer holds whole is left to GDAL
+    store->m_index = files.shapeRecords;
+    for (auto& [at, length] : store->m_index)
+        if (at + length > store->m_shp.size()) at = length = 0;
+    store->m_records = std::move(records);
+    store->m_features = features;
+    store->m_shapeType = files.shapeTypeCode;
+    store->m_polygons = polygons;
+    store->m_simpleRings = std::make_unique<std::atomic<signed char>[]>(features);
+    for (size_t f = 0; f < features; ++f) store->m_simpleRings[f].store(-1, std::memory_order_relaxed);
+
+    Opened opened;
+    opened.boxes.resize(features);
+    double zMin = std::numeric_limits<double>::infinity(), zMax = -zMin;
+    const std::string title = files.shp.filename().string();
+    for (size_t f = 0; f < features; ++f) {
+        const auto layout = layoutOf(store->content(f), store->m_shapeType);
+        std::optional<Envelope> box = layout ? boxOf(*layout) : std::nullopt;
+        if (layout && layout->type == 0) continue;
+        if (box) {
+            opened.boxes[f] = *box;
+            if (layout->z)
+                for (int i = 0; i < layout->points; ++i) {
+                    const double z = littleDouble(layout->z + 8 * size_t(i));
+                    if (std::isnan(z)) continue;
+                    zMin = std::min(zMin, z);
+                    zMax = std::max(zMax, z);
+                }
+            continue;
+        }
+        // a record this reader does not take: GDAL reads it now
+        const size_t record = store->recordOf(f);
+        OGRFeatureUniquePtr feature(shapes->GetFeature(static_cast<GIntBig>(record)));
+        if (!feature) return Status::failure(title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
+        const OGRGeometry* g = feature->GetGeometryRef();
+        if (!g || g->IsEmpty()) continue;
+        GeosGeometryPtr geometry = geosOf(*g);
+        if (!geometry) return Status::failure(title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
+        geometry = madeValid(std::move(geometry), polygons);
+        if (hasZType(store->m_shapeType)) {
+            const auto [lo, hi] = zRange(geometry.get());
+            zMin = std::min(zMin, lo);
+            zMax = std::max(zMax, hi);
+        }
+        opened.readByGdal.emplace_back(f, std::move(geometry));
+    }
+    if (zMin <= zMax) {
+        opened.zMin = zMin;
+        opened.zMax = zMax;
+        opened.hasZRange = true;
+    }
+
+    // the fields this reader does not decode are read through GDAL now
+    store->m_gdalColumns.resize(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (decodes[i] != Decode::ByGdal) continue;
+        auto& column = store->m_gdalColumns[i];
+        column.assign(features, Value());
+        for (size_t f = 0; f < features; ++f) {
+            const size_t record = store->recordOf(f);
+            if (record >= files.dbfRecords) continue;
+            OGRFeatureUniquePtr feature(attributes->GetFeature(static_cast<GIntBig>(record)));
+            if (!feature) return Status::failure(files.dbf.filename().string() + " is damaged: record " + std::to_string(record) + " cannot be read.");
+            if (feature->IsFieldSetAndNotNull(static_cast<int>(i))) column[f] = Value(std::string(feature->GetFieldAsString(static_cast<int>(i))));
+        }
+    }
+    opened.store = std::move(store);
+    return std::optional<Opened>(std::move(opened));
+}
+
+std::string_view ShapefileStore::content(size_t feature) const {
+    const size_t record = recordOf(feature);
+    if (record >= m_index.size()) return {};
+    const auto [at, length] = m_index[record];
+    return {reinterpret_cast<const char*>(m_shp.data()) + at, length};
+}
+
+namespace {
+
+// The x, y pairs of points [0, l.points) of a record.
+void copyXY(const Layout& l, std::vector<double>& xy) {
+    xy.resize(2 * size_t(l.points));
+    std::memcpy(xy.data(), l.xy, xy.size() * sizeof(double));
+}
+
+}  // namespace
+
+bool ShapefileStore::simpleRing(size_t feature, const std::vector<double>& xy) const {
+    std::atomic<signed char>& known = m_simpleRings[feature];
+    signed char simple = known.load(std::memory_order_relaxed);
+    if (simple < 0) {
+        simple = isCertainlySimpleRing(xy.data(), xy.size() / 2) ? 1 : 0;
+        known.store(simple, std::memory_order_relaxed);
+    }
+    return simple == 1;
+}
+
+GeosGeometryPtr ShapefileStore::build(size_t index) const {
+    const auto layout = layoutOf(content(index), m_shapeType);
+    if (!layout) return nullptr;  // read by GDAL on opening: never asked for here
+    GeosGeometryPtr geometry = geometryOf(*layout);
+    bool ringChecked = false;
+    if (m_polygons && isPolygonType(layout->type) && layout->parts == 1) {
+        // a ring known to be simple is valid as stored: GEOS need not check it
+        thread_local std::vector<double> xy;
+        copyXY(*layout, xy);
+        if (simpleRing(index, xy)) return geometry;
+        ringChecked = true;
+    }
+    return madeValid(std::move(geometry), m_polygons, ringChecked);
+}
+
+GeometrySource::Stored ShapefileStore::storedCoordinates(size_t index, std::vector<double>& xy) const {
+    const auto layout = layoutOf(content(index), m_shapeType);
+    if (!layout || layout->type == 0 || isMultiPointType(layout->type)) return Stored::None;
+    if (isPointType(layout->type)) {
+        copyXY(*layout, xy);
+        return Stored::Point;
+    }
+    if (layout->parts != 1) return Stored::None;
+    copyXY(*layout, xy);
+    if (!isPolygonType(layout->type)) return Stored::Line;
+    return !m_polygons || simpleRing(index, xy) ? Stored::Ring : Stored::None;
+}
+
+std::vector<Value> ShapefileStore::column(int field) const {
+    const auto f = static_cast<size_t>(field);
+    if (m_fields[f].decode == Decode::ByGdal) return m_gdalColumns[f];
+    std::vector<Value> values(m_features);
+    const Field& def = m_fields[f];
+    for (size_t i = 0; i < m_features; ++i) {
+        const size_t record = recordOf(i);
+        if (record >= m_dbfRecords) continue;
+        const size_t at = m_dbfHeader + record * m_dbfRecordLength + def.offset;
+        if (at + def.width > m_dbf.size()) continue;
+        values[i] = decodeCell({reinterpret_cast<const char*>(m_dbf.data()) + at, def.width}, def.decode);
+    }
+    return values;
+}
+
+}  // namespace land::map

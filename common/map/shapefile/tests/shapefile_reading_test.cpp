@@ -1,0 +1,381 @@
+// Shapefiles read from their bytes must give, record for record, what GDAL's
+// own reader gives for the same files: the same geometries (polygonal ones
+// made valid as the component keeps them) and the same field values, for the
+// layouts GDAL writes, for rings turned the other way, for records the reader
+// leaves to GDAL and for .dbf cells as other programs fill them.
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/map/data/geo_dataset.h"
+#include "common/map/data/shape.h"
+#include "common/testing/file_bytes.h"
+#include "common/testing/fixture_shapefile.h"
+#include "common/testing/temp_dir.h"
+
+namespace land::map {
+namespace {
+
+namespace fs = std::filesystem;
+using land::testing::FixtureRow;
+
+GDALDatasetUniquePtr openWithGdal(const fs::path& shp) {
+    GDALAllRegister();
+    const char* options[] = {"ENCODING=", nullptr};
+    return GDALDatasetUniquePtr(GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR, nullptr, options, nullptr));
+}
+
+// The geometries as GDAL reads them, polygonal ones made valid, by feature.
+std::vector<GeosGeometryPtr> gdalGeometries(const fs::path& shp, bool polygons) {
+    std::vector<GeosGeometryPtr> out;
+    auto ds = openWithGdal(shp);
+    for (auto& f : *ds->GetLayer(0)) {
+        const OGRGeometry* g = f->GetGeometryRef();
+        GeosGeometryPtr geometry;
+        if (g && !g->IsEmpty()) {
+            // a ring left open is read closed
+            std::unique_ptr<OGRGeometry> closed(g->clone());
+            closed->closeRings();
+            geometry.reset(closed->exportToGEOS(geosContext()));
+        }
+        if (geometry && polygons && !isValidPolygonal(geometry.get())) geometry = polygonalPart(geometry.get());
+        out.push_back(std::move(geometry));
+    }
+    return out;
+}
+
+void expectSameShapes(const fs::path& shp, bool polygons) {
+    auto dataset = GeoDataset::openShapefile(shp);
+    ASSERT_TRUE(dataset.ok()) << dataset.error();
+    const auto table = dataset.value()->features();
+    const auto expected = gdalGeometries(shp, polygons);
+    ASSERT_EQ(table->size(), expected.size());
+    auto* ctx = geosContext();
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("feature " + std::to_string(i) + " of " + shp.filename().string());
+        const GEOSGeometry* mine = table->geometry(i);
+        if (!expected[i]) {
+            EXPECT_EQ(mine, nullptr);
+            continue;
+        }
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(GEOSGeomTypeId_r(ctx, mine), GEOSGeomTypeId_r(ctx, expected[i].get()));
+        EXPECT_EQ(GEOSHasZ_r(ctx, mine), GEOSHasZ_r(ctx, expected[i].get()));
+        EXPECT_EQ(GEOSEqualsExact_r(ctx, mine, expected[i].get(), 0), 1)
+            << Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(ctx, mine)), true).toWkt() << "\nGDAL: "
+            << Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(ctx, expected[i].get())), true).toWkt();
+        // the box the index holds bounds the shape
+        const Envelope box = table->envelope(i), exact = Envelope::of(mine);
+        EXPECT_TRUE(box.minX <= exact.minX && box.minY <= exact.minY && box.maxX >= exact.maxX && box.maxY >= exact.maxY);
+    }
+}
+
+// The content (after the 8-byte header) of shape record `record` of `shp`.
+struct RecordAt {
+    size_t offset;
+    size_t length;
+};
+RecordAt recordAt(const fs::path& shp, size_t record) {
+    const std::string shx = land::testing::fileBytes(fs::path(shp).replace_extension(".shx"));
+    const auto word = [&](size_t at) {
+        const auto* p = reinterpret_cast<const unsigned char*>(shx.data()) + at;
+        return (size_t{p[0]} << 24) | (size_t{p[1]} << 16) | (size_t{p[2]} << 8) | p[3];
+    };
+    return {word(100 + 8 * record) * 2 + 8, word(104 + 8 * record) * 2};
+}
+
+template <class T>
+T readAt(const std::string& bytes, size_t at) {
+    T v;
+    std::memcpy(&v, bytes.data() + at, sizeof v);
+    return v;
+}
+
+// Rewrites the points of polygon or line record `record` with `change`
+// (given the XY pairs and the part starts), as other programs may store them.
+template <class Change>
+void patchPoints(const fs::path& shp, size_t record, Change change) {
+    std::string bytes = land::testing::fileBytes(shp);
+    const RecordAt r = recordAt(shp, record);
+    const auto parts = static_cast<size_t>(readAt<int32_t>(bytes, r.offset + 36));
+    const auto points = static_cast<size_t>(readAt<int32_t>(bytes, r.offset + 40));
+    std::vector<int32_t> starts(parts);
+    std::memcpy(starts.data(), bytes.data() + r.offset + 44, 4 * parts);
+    std::vector<double> xy(2 * points);
+    const size_t xyAt = r.offset + 44 + 4 * parts;
+    std::memcpy(xy.data(), bytes.data() + xyAt, 16 * points);
+    change(xy, starts);
+    std::memcpy(bytes.data() + xyAt, xy.data(), 16 * points);
+    std::ofstream(shp, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(ShapefileReading, ShapesAreThoseGdalReads) {
+    land::testing::TempDir dir;
+    const std::vector<FixtureRow> polygons{
+        {land::testing::squareWkt(0, 0, 10, 10), {}},
+        {"POLYGON((0 0,0 10,10 10,10 0,0 0),(2 2,8 2,8 8,2 8,2 2))", {}},
+        {"MULTIPOLYGON(((0 0,0 1,1 1,1 0,0 0)),((5 5,5 6,6 6,6 5,5 5)))", {}},
+        // a part with a hole and an island inside that hole
+        {"MULTIPOLYGON(((0 0,0 10,10 10,10 0,0 0),(2 2,8 2,8 8,2 8,2 2)),((4 4,4 6,6 6,6 4,4 4)))", {}},
+        {"POLYGON((0 0,10 10,10 0,0 10,0 0))", {}},                       // a bow-tie
+        {"POLYGON((0 0,0 10,5 5,10 10,10 0,5 5,0 0))", {}},               // a ring touching itself
+        {"", {}},                                                         // no shape
+        {"POLYGON((0 0,0 10,10 10,10 0,0 0),(2 2,8 2,8 8,2 8,2 2))", {}},  // turned the other way below
+        {"MULTIPOLYGON(((0 0,0 1,1 1,1 0,0 0)),((5 5,5 6,6 6,6 5,5 5)))", {}},  // left open below
+        {"POLYGON((100 100,100 110,110 110,110 100,100 100))", {}},            // left open below
+    };
+    const fs::path shp = dir.path() / "thửa.shp";
+    ASSERT_TRUE(land::testing::writeShapefile(shp, wkbPolygon, {{"ID", OFTInteger}}, polygons).ok());
+    patchPoints(shp, 7, [](std::vector<double>& xy, const std::vector<int32_t>&) {
+        // every ring reversed: the shell counter-clockwise, the hole clockwise
+        for (size_t i = 0, j = xy.size() / 2 - 1; i < j; ++i, --j) {
+            std::swap(xy[2 * i], xy[2 * j]);
+            std::swap(xy[2 * i + 1], xy[2 * j + 1]);
+        }
+    });
+    patchPoints(shp, 8, [](std::vector<double>& xy, const std::vector<int32_t>&) { xy[xy.size() - 2] += 0.5; });
+    patchPoints(shp, 9, [](std::vector<double>& xy, const std::vector<int32_t>&) { xy[xy.size() - 1] += 0.5; });
+    expectSameShapes(shp, true);
+
+    const fs::path polygonsZ = dir.path() / "cao.shp";
+    ASSERT_TRUE(land::testing::writeShapefile(polygonsZ, wkbPolygon25D, {{"ID", OFTInteger}},
+                                              {{"POLYGON Z((0 0 1,0 10 2,10 10 3,10 0 4,0 0 1))", {}},
+                                               {"POLYGON Z((0 0 1,0 10 2,10 10 3,10 0 4,0 0 1),(2 2 5,8 2 5,8 8 5,2 8 5,2 2 5))", {}}})
+                    .ok());
+    expectSameShapes(polygonsZ, true);
+
+    const fs::path lines = dir.path() / "lines.shp";
+    ASSERT_TRUE(land::testing::writeShapefile(lines, wkbLineString, {{"ID", OFTInteger}},
+                                              {{"LINESTRING(0 0,5 5,10 0)", {}}, {"MULTILINESTRING((0 0,1 1),(2 2,3 3,4 2))", {}}, {"", {}}})
+                    .ok());
+    expectSameShapes(lines, false);
+
+    const fs::path points = dir.path() / "points.shp";
+    ASSERT_TRUE(land::testing::writeShapefile(points, wkbPoint25D, {{"ID", OFTInteger}},
+                                              {{"POINT Z(1 2 3)", {}}, {"", {}}, {"POINT Z(-5 7.25 0)", {}}})
+                    .ok());
+    expectSameShapes(points, false);
+
+    const fs::path multipoints = dir.path() / "multipoints.shp";
+    ASSERT_TRUE(land::testing::writeShapefile(multipoints, wkbMultiPoint, {{"ID", OFTInteger}},
+                                              {{"MULTIPOINT((1 2),(3 4),(5 6))", {}}, {"MULTIPOINT((0 0))", {}}})
+                    .ok());
+    expectSameShapes(multipoints, false);
+}
+
+// A field, the cells its rows hold as stored bytes (cut or padded to its width).
+struct CellCase {
+    const char* name;
+    OGRFieldType type;
+    OGRFieldSubType subType;
+    int width, precision;
+    std::vector<std::string> cells;
+};
+
+TEST(ShapefileReading, CellsReadAsGdalReadsThem) {
+    const std::vector<CellCase> cases{
+        {"SO", OFTInteger, OFSTNone, 6, 0, {"    12", "******", "      ", "  12ab", "    -7", "    +5", "1 2   ", "999999", "  **  "}},
+        {"LON", OFTInteger64, OFSTNone, 12, 0,
+         {"12345678901 ", "  -000000001", "************", "            ", "1.5e3       ", "9999999999999", " 42", "-", "x"}},
+        {"THUC", OFTReal, OFSTNone, 12, 3,
+         {"    1234.500", "  1.5e3     ", "   1,5      ", "            ", "*****       ", "  -0.000    ", "       inf  ", "1e999       ",
+          "  .5"}},
+        {"CHU", OFTString, OFSTNone, 8, 0,
+         {"abc     ", "  a b   ", "        ", std::string("x\0yz    ", 8), "\xb8\xc9t", "********", " ", "", "12"}},
+        {"CO", OFTInteger, OFSTBoolean, 1, 0, {"T", "t", "Y", "N", "?", " ", "F", "y", "1"}},
+        {"NGAY", OFTDate, OFSTNone, 8, 0, {"20200131", "00000000", "        ", "2020013 ", "abcdefgh", "0", "19991231", "", " 2000101"}},
+    };
+    land::testing::TempDir dir;
+    const fs::path shp = dir.path() / "cells.shp";
+    const size_t rows = cases.front().cells.size();
+    {
+        GDALAllRegister();
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+        GDALDatasetUniquePtr out(driver->Create(shp.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        ASSERT_TRUE(out);
+        const char* options[] = {"ENCODING=", nullptr};
+        OGRLayer* layer = out->CreateLayer("cells", nullptr, wkbPoint, const_cast<char**>(options));
+        for (const auto& c : cases) {
+            OGRFieldDefn field(c.name, c.type);
+            field.SetSubType(c.subType);
+            field.SetWidth(c.width);
+            field.SetPrecision(c.precision);
+            ASSERT_EQ(layer->CreateField(&field), OGRERR_NONE);
+        }
+        for (size_t r = 0; r < rows; ++r) {
+            OGRFeature f(layer->GetLayerDefn());
+            OGRPoint p(static_cast<double>(r), 0);
+            f.SetGeometry(&p);
+            ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+        }
+    }
+    // the cells as stored bytes, written over the records
+    const fs::path dbf = fs::path(shp).replace_extension(".dbf");
+    std::string bytes = land::testing::fileBytes(dbf);
+    const size_t header = static_cast<unsigned char>(bytes[8]) | (size_t{static_cast<unsigned char>(bytes[9])} << 8);
+    const size_t length = static_cast<unsigned char>(bytes[10]) | (size_t{static_cast<unsigned char>(bytes[11])} << 8);
+    for (size_t r = 0; r < rows; ++r) {
+        size_t offset = 1;
+        for (size_t f = 0; f < cases.size(); ++f) {
+            std::string cell = cases[f].cells[r];
+            cell.resize(static_cast<size_t>(cases[f].width), ' ');
+            bytes.replace(header + r * length + offset, cell.size(), cell);
+            offset += static_cast<size_t>(cases[f].width);
+        }
+    }
+    std::ofstream(dbf, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    auto dataset = GeoDataset::openShapefile(shp);
+    ASSERT_TRUE(dataset.ok()) << dataset.error();
+    const auto table = dataset.value()->features();
+    auto gdal = openWithGdal(shp);
+    OGRLayer* layer = gdal->GetLayer(0);
+    ASSERT_EQ(table->fields().size(), cases.size());
+    size_t r = 0;
+    for (auto& feature : *layer) {
+        for (size_t f = 0; f < cases.size(); ++f) {
+            SCOPED_TRACE(std::string(cases[f].name) + " row " + std::to_string(r) + " cell \"" + cases[f].cells[r] + "\"");
+            const int i = static_cast<int>(f);
+            Value expected;
+            if (feature->IsFieldSetAndNotNull(i)) {
+                switch (table->fields()[f].type) {
+                case moLong: expected = Value(static_cast<int32_t>(feature->GetFieldAsInteger(i))); break;
+                case moBoolean: expected = Value(feature->GetFieldAsInteger(i) != 0); break;
+                case moDouble: expected = Value(feature->GetFieldAsDouble(i)); break;
+                default: expected = Value(std::string(feature->GetFieldAsString(i)));
+                }
+            }
+            EXPECT_EQ(table->value(r, i), expected) << "read " << table->value(r, i).toString() << ", GDAL " << expected.toString();
+        }
+        ++r;
+    }
+    EXPECT_EQ(r, rows);
+}
+
+
+// ---- cells written by a batch ----
+
+// A value set into field `field` of record `record` by a batch.
+struct CellWrite {
+    const char* what;
+    int field;
+    Value value;
+};
+
+const std::vector<land::testing::FixtureField> kCellFields{
+    {"SO", OFTInteger, 6, 0}, {"LON", OFTInteger64, 12, 0}, {"THUC", OFTReal, 12, 3}, {"TO", OFTReal, 20, 0}, {"CHU", OFTString, 8, 0},
+};
+
+// Writes the fixture: three records with a value in every cell.
+void writeCellFixture(const fs::path& shp) {
+    std::vector<FixtureRow> rows;
+    for (int r = 0; r < 3; ++r)
+        rows.push_back({land::testing::pointWkt(r, r), {r + 1, 1000.0 * r, 1.25 * r, 7.0, std::string("ab")}});
+    ASSERT_TRUE(land::testing::writeShapefile(shp, wkbPoint, kCellFields, rows).ok());
+}
+
+// The value set as GDAL's own writer takes it; whether GDAL warned.
+bool writeWithGdal(const fs::path& shp, size_t record, int field, const Value& value) {
+    struct Warnings {
+        static void CPL_STDCALL handler(CPLErr level, CPLErrorNum, const char*) {
+            if (level >= CE_Warning) *static_cast<bool*>(CPLGetErrorHandlerUserData()) = true;
+        }
+    };
+    bool warned = false;
+    CPLPushErrorHandlerEx(&Warnings::handler, &warned);
+    {
+        const char* options[] = {"ENCODING=", nullptr};
+        GDALDatasetUniquePtr ds(GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
+        OGRLayer* layer = ds->GetLayer(0);
+        OGRFeatureUniquePtr f(layer->GetFeature(static_cast<GIntBig>(record)));
+        const auto& raw = value.raw();
+        if (value.isNull())
+            f->SetFieldNull(field);
+        else if (auto* n = std::get_if<int32_t>(&raw))
+            f->SetField(field, *n);
+        else if (auto* d = std::get_if<double>(&raw))
+            f->GetFieldDefnRef(field)->GetType() == OFTInteger64 ? f->SetField(field, static_cast<GIntBig>(std::nearbyint(*d))) : f->SetField(field, *d);
+        else if (auto* s = std::get_if<std::string>(&raw))
+            f->SetField(field, s->c_str());
+        else if (auto* b = std::get_if<bool>(&raw))
+            f->SetField(field, *b ? 1 : 0);
+        if (layer->SetFeature(f.get()) != OGRERR_NONE) warned = true;
+    }
+    CPLPopErrorHandler();
+    return warned;
+}
+
+// A batch writes a cell as GDAL's writer would: the same bytes, or the same
+// refusal where GDAL would warn of a value cut short; a value GDAL widens a
+// field for widens it the same way.
+TEST(ShapefileWriting, BatchCellsAreWrittenAsGdalWritesThem) {
+    const std::vector<CellWrite> cases{
+        {"blank integer", 0, Value()},
+        {"integer", 0, Value(int32_t{-12345})},
+        {"integer wider than the field", 0, Value(int32_t{-123456})},
+        {"fraction into an integer", 0, Value(2.7)},
+        {"negative fraction into an integer", 0, Value(-2.7)},
+        {"huge number into an integer", 0, Value(1e12)},
+        {"yes into an integer", 0, Value(true)},
+        {"blank long", 1, Value()},
+        {"half into a long", 1, Value(12345678901.5)},
+        {"negative half into a long", 1, Value(-0.5)},
+        {"integer into a long", 1, Value(int32_t{5})},
+        {"blank real", 2, Value()},
+        {"real", 2, Value(1234.5)},
+        {"real rounded", 2, Value(-0.0005)},
+        {"real rounded up", 2, Value(0.0015)},
+        {"real wider than the field", 2, Value(1e10)},
+        {"integer into a real", 2, Value(int32_t{3})},
+        {"real past 2^53 without decimals", 3, Value(1e16)},
+        {"real without decimals", 3, Value(123.75)},
+        {"blank text", 4, Value()},
+        {"text", 4, Value(std::string("abc"))},
+        {"text filling the field", 4, Value(std::string("12345678"))},
+        {"text longer than the field", 4, Value(std::string("123456789"))},
+        {"TCVN3 text", 4, Value(std::string("\xb8\xc9t \xa8\xc3t"))},
+        {"empty text", 4, Value(std::string())},
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const CellWrite& c = cases[k];
+        SCOPED_TRACE(c.what);
+        land::testing::TempDir dir;
+        const fs::path ours = dir.path() / "ours" / "a.shp", gdal = dir.path() / "gdal" / "a.shp";
+        fs::create_directories(ours.parent_path());
+        fs::create_directories(gdal.parent_path());
+        writeCellFixture(ours);
+        writeCellFixture(gdal);
+        const size_t record = k % 3;
+
+        auto dataset = GeoDataset::openShapefile(ours);
+        ASSERT_TRUE(dataset.ok()) << dataset.error();
+        ASSERT_TRUE(dataset.value()->beginBatch().ok());
+        std::vector<std::optional<Value>> values(kCellFields.size());
+        values[static_cast<size_t>(c.field)] = c.value;
+        ASSERT_TRUE(dataset.value()->writeRecord(record, values, std::nullopt).ok());
+        const Status committed = dataset.value()->commitBatch();
+        const bool warned = writeWithGdal(gdal, record, c.field, c.value);
+
+        EXPECT_EQ(committed.ok(), !warned) << committed.error();
+        if (!committed.ok() || warned) continue;
+        std::string mine = land::testing::fileBytes(fs::path(ours).replace_extension(".dbf"));
+        std::string theirs = land::testing::fileBytes(fs::path(gdal).replace_extension(".dbf"));
+        ASSERT_EQ(mine.size(), theirs.size());
+        // the header's date of last change aside
+        mine.replace(1, 3, "   ");
+        theirs.replace(1, 3, "   ");
+        EXPECT_EQ(mine, theirs);
+    }
+}
+
+}  // namespace
+}  // namespace land::map
