@@ -18,14 +18,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/bench_commune.h"
+#include "common/map/draw/class_breaks_renderer.h"
 #include "common/map/data/data_connection.h"
 #include "common/map/data/map_layer.h"
-#include "common/map/draw/class_breaks_renderer.h"
 #include "common/map/draw/value_map_renderer.h"
-#include "landdesk/symbology/dialog_widgets.h"
-#include "landdesk/symbology/frm_layer_symbol.h"
-#include "bench/bench_commune.h"
 #include "samples/samplecommune.h"
+#include "symbology/dialog_widgets.h"
+#include "symbology/frm_layer_symbol.h"
 
 namespace fs = std::filesystem;
 using land::symbology::FrmLayerSymbol;

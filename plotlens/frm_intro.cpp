@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "landdesk/workspace/splitter.h"
+#include "common/windows/splitter.h"
 #include "plotlens/program_folder.h"
 
 namespace land::lens {

@@ -17,22 +17,22 @@
 #include <map>
 
 #include "common/layer_tag.h"
-#include "common/tcvn.h"
 #include "common/map/data/data_connection.h"
 #include "common/map/widgets/legend.h"
 #include "common/map/widgets/map.h"
+#include "common/tcvn.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/tcvn_text.h"
 #include "common/ui/twips.h"
-#include "landdesk/symbology/frm_layer_symbol.h"
-#include "landdesk/workspace/frm_identify.h"
-#include "landdesk/workspace/map_tools.h"
-#include "landdesk/workspace/splitter.h"
+#include "common/windows/frm_identify.h"
+#include "common/windows/map_tools.h"
+#include "common/windows/splitter.h"
 #include "plotlens/frm_intro.h"
 #include "plotlens/frm_map_properties.h"
 #include "plotlens/map_tip.h"
 #include "plotlens/program_folder.h"
 #include "plotlens/viewer_logic.h"
+#include "symbology/frm_layer_symbol.h"
 
 namespace land::lens {
 

@@ -21,7 +21,7 @@
 #include "common/map/data/shape.h"
 #include "common/map/draw/symbol.h"
 #include "common/ui/common_dialog.h"
-#include "landdesk/workspace/form_instance.h"
+#include "common/windows/form_instance.h"
 
 class QAction;
 class QActionGroup;

@@ -9,7 +9,7 @@
 
 #include "common/map/widgets/map.h"
 #include "common/ui/color.h"
-#include "landdesk/workspace/splitter.h"
+#include "common/windows/splitter.h"
 #include "plotlens/frm_main.h"
 
 namespace land::lens {

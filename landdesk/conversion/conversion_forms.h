@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "landdesk/workspace/form_instance.h"
+#include "common/windows/form_instance.h"
 
 namespace land::conversion {
 

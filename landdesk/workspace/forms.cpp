@@ -1,8 +1,8 @@
 #include "landdesk/workspace/forms.h"
 
-#include "landdesk/workspace/frm_identify.h"
+#include "common/windows/frm_identify.h"
 #include "landdesk/workspace/frm_land_use.h"
-#include "landdesk/symbology/frm_layer_symbol.h"
+#include "symbology/frm_layer_symbol.h"
 
 namespace land::desk {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Landdesk's program-wide windows, each one instance loaded on first use.
 
-#include "landdesk/workspace/form_instance.h"
+#include "common/windows/form_instance.h"
 #include "landdesk/workspace/frm_splash.h"
 #include "landdesk/workspace/frm_tao_ban_do_hien_trang.h"
 

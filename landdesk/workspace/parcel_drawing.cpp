@@ -4,7 +4,7 @@
 
 #include "common/map/data/geos.h"
 #include "common/parcel_fields.h"
-#include "landdesk/workspace/map_tools.h"
+#include "common/windows/map_tools.h"
 
 namespace land::desk {
 

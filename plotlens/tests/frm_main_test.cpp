@@ -16,11 +16,11 @@
 
 #include "common/ui/color.h"
 #include "common/ui/tcvn_text.h"
-#include "landdesk/workspace/frm_identify.h"
-#include "landdesk/workspace/splitter.h"
+#include "common/windows/frm_identify.h"
+#include "common/windows/splitter.h"
 #include "plotlens/frm_map_properties.h"
-#include "plotlens/viewer_logic.h"
 #include "plotlens/tests/viewer_fixture.h"
+#include "plotlens/viewer_logic.h"
 
 namespace land::lens {
 namespace {

@@ -11,9 +11,9 @@
 #include <functional>
 
 #include "common/map/draw/class_breaks_renderer.h"
-#include "landdesk/symbology/dialog_widgets.h"
-#include "landdesk/symbology/frm_layer_symbol.h"
 #include "plotlens/tests/viewer_fixture.h"
+#include "symbology/dialog_widgets.h"
+#include "symbology/frm_layer_symbol.h"
 
 namespace land::lens {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "landdesk/workspace/splitter.h"
+#include "common/windows/splitter.h"
 #include "landdesk/workspace/tests/frm_main_fixture.h"
 
 namespace land::desk {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "common/map/data/layers.h"
-#include "landdesk/workspace/identify_search.h"
+#include "common/windows/identify_search.h"
 #include "landdesk/workspace/layer_opening.h"
 #include "landdesk/workspace/parcel_drawing.h"
 #include "landdesk/workspace/tests/shapefile_fixture.h"

@@ -10,10 +10,10 @@
 
 #include "common/map/draw/value_map_renderer.h"
 #include "common/ui/color.h"
-#include "landdesk/symbology/dialog_widgets.h"
-#include "landdesk/symbology/frm_layer_symbol.h"
 #include "landdesk/workspace/tests/frm_main_fixture.h"
 #include "samples/samplecommune.h"
+#include "symbology/dialog_widgets.h"
+#include "symbology/frm_layer_symbol.h"
 
 namespace land::desk {
 namespace {

@@ -1,4 +1,4 @@
-#include "landdesk/workspace/map_tools.h"
+#include "common/windows/map_tools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The dialog's shell: the window, its load, the tab change and the buttons.
 // The panels are in the files named after them.
 
-#include "landdesk/symbology/frm_layer_symbol.h"
+#include "symbology/frm_layer_symbol.h"
 
 #include <QDir>
 #include <QFont>
@@ -21,8 +21,8 @@
 #include "common/map/draw/z_renderer.h"
 #include "common/ui/tcvn_text.h"
 #include "common/ui/twips.h"
-#include "landdesk/symbology/dialog_widgets.h"
-#include "landdesk/symbology/panel_helpers.h"
+#include "symbology/dialog_widgets.h"
+#include "symbology/panel_helpers.h"
 
 namespace land::symbology {
 

@@ -17,7 +17,7 @@
 #include "common/testing/temp_dir.h"
 #include "common/ui/form_font.h"
 #include "common/ui/scripted_dialogs.h"
-#include "landdesk/symbology/frm_layer_symbol.h"
+#include "symbology/frm_layer_symbol.h"
 
 namespace land::symbology::test {
 

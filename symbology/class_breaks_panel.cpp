@@ -10,10 +10,10 @@
 #include "common/map/data/field.h"
 #include "common/map/data/map_layer.h"
 #include "common/ui/tcvn_text.h"
-#include "landdesk/symbology/dialog_widgets.h"
-#include "landdesk/symbology/frm_layer_symbol.h"
-#include "landdesk/symbology/panel_helpers.h"
-#include "landdesk/symbology/symbology_math.h"
+#include "symbology/dialog_widgets.h"
+#include "symbology/frm_layer_symbol.h"
+#include "symbology/panel_helpers.h"
+#include "symbology/symbology_math.h"
 
 namespace land::symbology {
 

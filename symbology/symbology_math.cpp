@@ -1,4 +1,4 @@
-#include "landdesk/symbology/symbology_math.h"
+#include "symbology/symbology_math.h"
 
 #include <algorithm>
 #include <cmath>

@@ -22,7 +22,7 @@
 #include "common/map/data/recordset.h"
 #include "common/map/draw/symbol.h"
 #include "common/ui/common_dialog.h"
-#include "landdesk/symbology/layer_symbol_variant.h"
+#include "symbology/layer_symbol_variant.h"
 
 class QCheckBox;
 class QComboBox;

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "landdesk/workspace/identify_search.h"
+#include "common/windows/identify_search.h"
 
 class QComboBox;
 class QLabel;

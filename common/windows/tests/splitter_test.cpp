@@ -1,8 +1,8 @@
-#include "landdesk/workspace/splitter.h"
+#include "common/windows/splitter.h"
 
 #include <gtest/gtest.h>
 
-#include "landdesk/workspace/tests/test_app.h"
+#include "common/ui/tests/test_app.h"
 
 namespace land::desk {
 namespace {
@@ -25,7 +25,7 @@ struct SplitterFixture : ::testing::Test {
         bar->MouseMove(1, 0, 50 + dx, 0);
         if (bar->dragging()) bar->MouseUp(1, 0, 50 + dx, 0);
     }
-    QApplication& app = test::app();  // before any widget
+    QApplication& app = ui::testing::testApp();  // before any widget
     QWidget window;
     QWidget* legend;
     QWidget* map;

@@ -1,4 +1,4 @@
-#include "landdesk/workspace/splitter.h"
+#include "common/windows/splitter.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "landdesk/symbology/dialog_widgets.h"
+#include "symbology/dialog_widgets.h"
 
 #include <QMouseEvent>
 #include <QPalette>

@@ -13,8 +13,8 @@
 #include "common/db/connection.h"
 #include "common/db/recordset.h"
 #include "common/map/draw/value_map_renderer.h"
-#include "landdesk/symbology/dialog_widgets.h"
-#include "landdesk/symbology/tests/dialog_fixture.h"
+#include "symbology/dialog_widgets.h"
+#include "symbology/tests/dialog_fixture.h"
 
 namespace land::symbology::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "landdesk/workspace/frm_identify.h"
+#include "common/windows/frm_identify.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -11,8 +11,8 @@
 #include "common/ui/busy_pointer.h"
 #include "common/ui/tcvn_text.h"
 #include "common/ui/twips.h"
-#include "landdesk/workspace/map_tools.h"
-#include "landdesk/workspace/splitter.h"
+#include "common/windows/map_tools.h"
+#include "common/windows/splitter.h"
 
 namespace land::desk {
 

@@ -1,4 +1,4 @@
-#include "landdesk/symbology/layer_symbol_variant.h"
+#include "symbology/layer_symbol_variant.h"
 
 #include "common/map/widgets/legend.h"
 #include "common/map/widgets/map.h"

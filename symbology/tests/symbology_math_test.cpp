@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "landdesk/symbology/symbology_math.h"
+#include "symbology/symbology_math.h"
 
 namespace land::symbology {
 namespace {

@@ -13,8 +13,8 @@
 #include "common/map/draw/label_placer.h"
 #include "common/map/draw/label_renderer.h"
 #include "common/map/draw/z_renderer.h"
-#include "landdesk/symbology/dialog_widgets.h"
-#include "landdesk/symbology/tests/dialog_fixture.h"
+#include "symbology/dialog_widgets.h"
+#include "symbology/tests/dialog_fixture.h"
 
 namespace land::symbology::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "landdesk/workspace/identify_search.h"
+#include "common/windows/identify_search.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "landdesk/symbology/panel_helpers.h"
+#include "symbology/panel_helpers.h"
 
 #include <QLabel>
 
 #include "common/map/data/map_layer.h"
 #include "common/map/draw/symbol.h"
 #include "common/ui/tcvn_text.h"
-#include "landdesk/symbology/dialog_widgets.h"
-#include "landdesk/symbology/symbology_math.h"
+#include "symbology/dialog_widgets.h"
+#include "symbology/symbology_math.h"
 
 namespace land::symbology {
 

@@ -21,9 +21,9 @@
 #include "common/ui/color.h"
 #include "common/ui/tcvn_text.h"
 #include "common/values.h"
-#include "landdesk/symbology/dialog_widgets.h"
-#include "landdesk/symbology/frm_layer_symbol.h"
-#include "landdesk/symbology/symbology_math.h"
+#include "symbology/dialog_widgets.h"
+#include "symbology/frm_layer_symbol.h"
+#include "symbology/symbology_math.h"
 
 namespace land::symbology {
 

@@ -14,8 +14,8 @@
 #include "common/map/draw/value_map_renderer.h"
 #include "common/map/draw/z_renderer.h"
 #include "common/ui/tcvn_text.h"
-#include "landdesk/symbology/dialog_widgets.h"
-#include "landdesk/symbology/tests/dialog_fixture.h"
+#include "symbology/dialog_widgets.h"
+#include "symbology/tests/dialog_fixture.h"
 
 namespace land::symbology::test {
 namespace {
