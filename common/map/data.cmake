@@ -9,7 +9,7 @@ function(landmap_data_targets)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/map_data_test.cpp)
     add_project_test(map_data_tests
       SOURCES tests/map_data_test.cpp tests/edit_numbers_test.cpp tests/shapefile_reading_test.cpp tests/set_swap_test.cpp
-              tests/planar_test.cpp
+              tests/planar_test.cpp tests/dgn_reading_test.cpp
       LIBS landmap landtesting
       LABELS map)
   endif()
