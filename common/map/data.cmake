@@ -10,7 +10,7 @@ function(landmap_data_targets)
     add_project_test(map_data_tests
       SOURCES tests/map_data_test.cpp tests/edit_numbers_test.cpp tests/shapefile_reading_test.cpp tests/set_swap_test.cpp
               tests/planar_test.cpp tests/dgn_reading_test.cpp
-      LIBS landmap landtesting
+      LIBS landmap samples_gen landtesting
       LABELS map)
   endif()
 endfunction()

@@ -70,6 +70,29 @@ constexpr size_t kComplexHeaderLength = 40;
 // A DGN angle: a count of 1/360000 degrees.
 double angleOf(const unsigned char* p) { return designInt(p) / 360000.0; }
 
+// Calls visit(offset, number) for each element after the control block of
+// which GDAL makes a feature: neither deleted nor one it passes over; the
+// components of a complex chain or shape go with their header. False when an
+// element overruns the file or visit gives false.
+template <typename Visit>
+bool forEachFeature(const unsigned char* b, size_t size, Visit visit) {
+    size_t at = elementLength(b);
+    for (uint32_t id = 1; at + 4 <= size; ++id) {
+        const unsigned char* e = b + at;
+        if (e[0] == 0xff && e[1] == 0xff) break;  // the end of the design
+        size_t next = at + elementLength(e);
+        if (next > size) return false;
+        const int type = elementType(e);
+        if (!isDeleted(e) && std::find(std::begin(kNoFeature), std::end(kNoFeature), type) == std::end(kNoFeature)) {
+            if (!visit(at, id)) return false;
+            if (type == kChain || type == kComplexShape)
+                for (int i = componentCount(e); i > 0 && next + 4 <= size; --i, ++id) next += elementLength(b + next);
+        }
+        at = next;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool DgnStore::appendVertices(const unsigned char* e, size_t length, Parts& parts) const {
@@ -243,49 +266,42 @@ std::optional<DgnStore::Opened> DgnStore::open(const std::filesystem::path& path
     const size_t size = store->m_bytes.size();
     Opened opened;
     double zMin = std::numeric_limits<double>::infinity(), zMax = -zMin;
+    // The control block: dimension, units and the global origin.
+    if (size < 1264 || elementType(b) != kTcb || elementLength(b) < 1264) return std::nullopt;
+    const int32_t subunits = designInt(b + 1112), uors = designInt(b + 1116);
+    if (subunits <= 0 || uors <= 0) return std::nullopt;
+    const double perMaster = uors * static_cast<double>(subunits);
+    store->m_dimension = (b[1214] & 0x40) ? 3 : 2;
+    store->m_scale = 1.0 / perMaster;
+    for (int i = 0; i < 3; ++i) store->m_origin[i] = vaxDouble(b + 1240 + 8 * i) / perMaster;
+
+    // the features counted first, so that what is kept of each is laid out once
+    size_t features = 0;
+    if (!forEachFeature(b, size, [&](size_t, uint32_t) { return ++features, true; })) return std::nullopt;
+    store->m_elements.reserve(features);
+    store->m_ids.reserve(features);
+    opened.boxes.reserve(features);
     Parts parts;
     // by element type: the first feature of that type
     std::array<std::optional<size_t>, 128> firstOfType;
-    size_t at = 0;
-    for (uint32_t id = 0; at + 4 <= size; ++id) {
-        const unsigned char* e = b + at;
-        if (e[0] == 0xff && e[1] == 0xff) break;  // the end of the design
-        const size_t length = elementLength(e);
-        if (at + length > size) return std::nullopt;
-        const int type = elementType(e);
-        if (id == 0) {
-            // The control block: dimension, units and the global origin.
-            if (type != kTcb || length < 1264) return std::nullopt;
-            const int32_t subunits = designInt(e + 1112), uors = designInt(e + 1116);
-            if (subunits <= 0 || uors <= 0) return std::nullopt;
-            const double perMaster = uors * static_cast<double>(subunits);
-            store->m_dimension = (e[1214] & 0x40) ? 3 : 2;
-            store->m_scale = 1.0 / perMaster;
-            for (int i = 0; i < 3; ++i) store->m_origin[i] = vaxDouble(e + 1240 + 8 * i) / perMaster;
-        } else if (!isDeleted(e) && std::find(std::begin(kNoFeature), std::end(kNoFeature), type) == std::end(kNoFeature)) {
-            if (!store->decode(at, parts)) return std::nullopt;
-            const size_t feature = store->m_elements.size();
-            store->m_elements.push_back(static_cast<uint32_t>(at));
-            store->m_ids.push_back(id);
-            if (!firstOfType[static_cast<size_t>(type)]) firstOfType[static_cast<size_t>(type)] = feature;
-            Envelope box;
-            for (size_t i = 0; i < parts.xy.size(); i += 2) box.expand({parts.xy[i], parts.xy[i + 1], parts.xy[i], parts.xy[i + 1]});
-            opened.boxes.push_back(box);
-            ++opened.kinds[parts.kind == Parts::Kind::Ring ? 0 : parts.kind == Parts::Kind::Point ? 2 : 1];
-            for (const double v : parts.z) {
-                zMin = std::min(zMin, v);
-                zMax = std::max(zMax, v);
-            }
-            if (type == kChain || type == kComplexShape) {
-                // its components are read with it, never as features
-                for (int i = componentCount(e); i > 0; --i) {
-                    at += elementLength(b + at);
-                    ++id;
-                }
-            }
+    const bool read = forEachFeature(b, size, [&](size_t at, uint32_t id) {
+        if (!store->decode(at, parts)) return false;
+        const size_t feature = store->m_elements.size();
+        store->m_elements.push_back(static_cast<uint32_t>(at));
+        store->m_ids.push_back(id);
+        auto& first = firstOfType[static_cast<size_t>(elementType(b + at))];
+        if (!first) first = feature;
+        Envelope box;
+        for (size_t i = 0; i < parts.xy.size(); i += 2) box.expand({parts.xy[i], parts.xy[i + 1], parts.xy[i], parts.xy[i + 1]});
+        opened.boxes.push_back(box);
+        ++opened.kinds[parts.kind == Parts::Kind::Ring ? 0 : parts.kind == Parts::Kind::Point ? 2 : 1];
+        for (const double v : parts.z) {
+            zMin = std::min(zMin, v);
+            zMax = std::max(zMax, v);
         }
-        at += elementLength(b + at);
-    }
+        return true;
+    });
+    if (!read) return std::nullopt;
     if (store->m_elements.empty()) return std::nullopt;
 
     // The first feature of each element type as GDAL reads it: its number,

@@ -20,6 +20,7 @@
 #include "common/map/shapefile_store.h"
 #include "common/testing/file_bytes.h"
 #include "common/testing/temp_dir.h"
+#include "samples/dgnwriter.h"
 
 namespace land::map {
 namespace {
@@ -258,6 +259,29 @@ TEST(DgnReading, EveryElementKindReadsAsGdalReadsIt) {
         std::vector<double> xy;
         EXPECT_EQ(opened.value()->features()->storedCoordinates(0, xy) != GeometrySource::Stored::None, c.fromBytes);
         EXPECT_EQ(opened.value()->shapeType(), c.shapeType);
+        expectAsGdalReads(*opened.value(), path);
+    }
+}
+
+// The sample commune's map sheets, plain and digitised by hand (rings past
+// GDAL's vertices per element become complex shapes), as a land office's
+// drawing holds parcels: read from the bytes, and as GDAL reads them.
+TEST(DgnReading, SampleSheetsReadAsGdalReadsThem) {
+    for (const bool heavy : {false, true}) {
+        SCOPED_TRACE(heavy ? "heavy" : "plain");
+        samples::CommuneOptions options;
+        options.parcels = 300;
+        options.heavy = heavy;
+        samples::Commune commune;
+        ASSERT_TRUE(samples::buildCommune(options, commune));
+        TempDir dir;
+        const fs::path path = dir.path() / "sheets.dgn";
+        ASSERT_TRUE(samples::writeSheetDrawing(commune.parcels, path));
+        auto opened = GeoDataset::openDgn(path);
+        ASSERT_TRUE(opened) << opened.error();
+        std::vector<double> xy;
+        EXPECT_EQ(opened.value()->features()->storedCoordinates(0, xy), GeometrySource::Stored::Ring);
+        EXPECT_EQ(opened.value()->shapeType(), moShapeTypePolygon);
         expectAsGdalReads(*opened.value(), path);
     }
 }
