@@ -229,8 +229,8 @@ bool DgnStore::decode(size_t offset, Parts& parts) const {
         const size_t textAt = m_dimension == 2 ? 60 : 76;
         if (length < textAt) return false;
         const size_t chars = e[textAt - 2];
-        // a two-byte text GDAL recodes in a way of its own
-        if (textAt + chars > length || (chars >= 2 && e[textAt] == 0xff && e[textAt + 1] == 0xfd)) return false;
+        // a two-byte text (marked by FF FD) GDAL recodes in a way of its own
+        if (textAt + chars > length || (textAt + 2 <= length && e[textAt] == 0xff && e[textAt + 1] == 0xfd)) return false;
         parts.xy.push_back(designInt(e + at) * m_scale - m_origin[0]);
         parts.xy.push_back(designInt(e + at + 4) * m_scale - m_origin[1]);
         if (m_dimension == 3) parts.z.push_back(designInt(e + at + 8) * m_scale - m_origin[2]);

@@ -246,6 +246,8 @@ TEST(DgnReading, EveryElementKindReadsAsGdalReadsIt) {
         {"3D drawing of what GDAL writes", true, "", true, moShapeTypePolygon},
         {"a curve: read through GDAL", false, flatElements() + lineString(11, {{0, 0}, {1000, 500}, {2000, 0}, {3000, 800}, {4000, 0}, {5000, 300}, {6000, 0}, {7000, 100}}),
          false, moShapeTypeLine},
+        {"a two-byte text: read through GDAL", false, flatElements() + text(std::string("\xff\xfd\x01\x00\x41\x00", 6), 0, 0), false,
+         moShapeTypeLine},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
