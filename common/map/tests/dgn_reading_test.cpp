@@ -37,12 +37,13 @@ std::string designInt(int32_t v) {
 
 std::string word(int v) { return {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)}; }
 
-// A double as a VAX D-float (for values whose last three IEEE bits are 0).
-std::string vaxDouble(double d) {
+// A double as a VAX D-float (within its range); `low` fills the three bits
+// of the D-float's fraction that a double has no room for.
+std::string vaxDouble(double d, unsigned low = 0) {
     if (d == 0) return std::string(8, '\0');
     const auto ieee = std::bit_cast<uint64_t>(d);
     const uint64_t exponent = ((ieee >> 52) & 0x7ff) - 1023 + 129;
-    const uint64_t vax = (ieee & (uint64_t{1} << 63)) | (exponent << 55) | ((ieee & ((uint64_t{1} << 52) - 1)) << 3);
+    const uint64_t vax = (ieee & (uint64_t{1} << 63)) | (exponent << 55) | ((ieee & ((uint64_t{1} << 52) - 1)) << 3) | (low & 7u);
     const auto hi = static_cast<uint32_t>(vax >> 32), lo = static_cast<uint32_t>(vax);
     std::string s;
     for (const uint32_t w : {hi, lo})
@@ -77,7 +78,8 @@ std::string lineString(int type, const std::vector<std::pair<int32_t, int32_t>>&
 }
 
 // A flat arc (16) from `start` degrees through `sweep`, or an ellipse (15).
-std::string arc(double start, double sweep, double primary, double secondary, double rotation, double x, double y, const Symbology& s = {}) {
+std::string arc(double start, double sweep, double primary, double secondary, double rotation, double x, double y, const Symbology& s = {},
+                unsigned low = 0) {
     std::string body;
     const bool isArc = sweep != 360;
     if (isArc) {
@@ -85,7 +87,8 @@ std::string arc(double start, double sweep, double primary, double secondary, do
         if (sweep < 0) magnitude[1] = static_cast<char>(magnitude[1] | 0x80);
         body = designInt(static_cast<int32_t>(start * 360000)) + magnitude;
     }
-    body += vaxDouble(primary) + vaxDouble(secondary) + designInt(static_cast<int32_t>(rotation * 360000)) + vaxDouble(x) + vaxDouble(y);
+    body += vaxDouble(primary, low) + vaxDouble(secondary) + designInt(static_cast<int32_t>(rotation * 360000)) + vaxDouble(x, low) +
+            vaxDouble(y, low);
     return element(isArc ? 16 : 15, body, s);
 }
 
@@ -186,7 +189,7 @@ std::string flatElements() {
     table.level = 1;
     return arc(30, 120, 5000, 5000, 0, x + 100000.0, y, {7, 12, 3, 2, 4}) +
            arc(350, -47.5, 8000, 3000, 33.25, x + 120000.0, y + 4000.0) +
-           arc(0, 360, 9000, 4500, 12.5, x + 140000.0, y - 2000.0, {9, 40, 1, 0, 8}) +
+           arc(0, 360, 9000, 4500, 12.5, x + 140000.0 + 1.0 / 3, y - 2000.0, {9, 40, 1, 0, 8}, 5) +  // rounded as GDAL rounds
            arc(0, 90, 2000, 2000, 0, x, y, deleted) +
            complexHeader(12, 3, {11, 1, 0, 0, 6}) +
            lineString(4, {{x, y}, {x + 5000, y + 5000}, {x + 9000, y}}, component) +
