@@ -189,7 +189,7 @@ std::string flatElements() {
     table.level = 1;
     return arc(30, 120, 5000, 5000, 0, x + 100000.0, y, {7, 12, 3, 2, 4}) +
            arc(350, -47.5, 8000, 3000, 33.25, x + 120000.0, y + 4000.0) +
-           arc(0, 360, 9000, 4500, 12.5, x + 140000.0 + 1.0 / 3, y - 2000.0, {9, 40, 1, 0, 8}, 5) +  // rounded as GDAL rounds
+           arc(0, 360, 9000, 4500, 12.5, x + 140000.0, y - 2000.0, {9, 40, 1, 0, 8}, 5) +  // extra D-float bits set
            arc(0, 90, 2000, 2000, 0, x, y, deleted) +
            complexHeader(12, 3, {11, 1, 0, 0, 6}) +
            lineString(4, {{x, y}, {x + 5000, y + 5000}, {x + 9000, y}}, component) +
