@@ -8,6 +8,8 @@
 // and Err. Message ticked.
 // BM_Pan/N: the map moved by a drag of a fifth of its width, at full extent.
 // BM_OpenDgn/N: the commune's DGN drawing opened, to the first frame.
+// BM_OpenDgnMixed/N: the commune's map sheets (a DGN drawing of parcel shapes
+// and parcel-number texts) opened, to the first frame.
 //
 // The commune is written once per size; the window is made and closed
 // outside the timing.
@@ -80,6 +82,9 @@ BENCHMARK(BM_OpenFirstFrame)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisec
 
 void BM_OpenDgn(benchmark::State& state) { openToFirstFrame(state, {communeFile(state, land::samples::kBoundariesFile)}); }
 BENCHMARK(BM_OpenDgn)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_OpenDgnMixed(benchmark::State& state) { openToFirstFrame(state, {communeFile(state, land::samples::kSheetsFile)}); }
+BENCHMARK(BM_OpenDgnMixed)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A window showing the parcels and houses, the parcels chosen in the layer box.
 std::unique_ptr<FrmMain> parcelWindow(benchmark::State& state) {

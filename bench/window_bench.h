@@ -47,7 +47,8 @@ inline const QString& communeFolder(int parcels) {
         const QString base = kept && *kept ? QString::fromLocal8Bit(kept) : root.path();
         const QString folder = base + QStringLiteral("/commune-%1").arg(parcels);
         // The boundaries are written last: with them the commune is whole.
-        if (!std::filesystem::exists(folder.toStdString() + "/" + samples::kBoundariesFile)) {
+        if (!std::filesystem::exists(folder.toStdString() + "/" + samples::kBoundariesFile) ||
+            !std::filesystem::exists(folder.toStdString() + "/" + samples::kSheetsFile)) {
             const pid_t child = ::fork();
             if (child == 0) {
                 land::samples::CommuneOptions options;

@@ -72,6 +72,8 @@ void mapSeeds(Seeds& seeds, const testing::TempDir& temp) {
     small.parcels.resize(3);
     check(samples::writeBoundaryDrawing(small.parcels, temp.path() / "three.dgn"));
     seeds.add("dgn", "three-parcels.dgn", testing::fileBytes(temp.path() / "three.dgn"));
+    check(samples::writeSheetDrawing(small.parcels, temp.path() / "sheets.dgn"));
+    seeds.add("dgn", "three-parcel-sheets.dgn", testing::fileBytes(temp.path() / "sheets.dgn"));
 
     const std::vector<FixtureField> fields = {
         {"SHTHUA", OFTInteger, 5}, {"DIENTICH", OFTReal, 12, 1}, {"TENCHU", OFTString, 40}, {"NGAY", OFTDate}};

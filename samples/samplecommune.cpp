@@ -31,6 +31,9 @@ const Writer kWriters[] = {
     {kHousesFile, [](const Commune& c, const std::filesystem::path& path) {
          return writeHouseShapefile(c.houses, path);
      }},
+    {kSheetsFile, [](const Commune& c, const std::filesystem::path& path) {
+         return writeSheetDrawing(c.parcels, path);
+     }},
     {kBoundariesFile, [](const Commune& c, const std::filesystem::path& path) {
          return writeBoundaryDrawing(c.parcels, path);
      }},

@@ -13,6 +13,8 @@ inline constexpr const char* kParcelsFile = "parcels.shp";
 inline constexpr const char* kParcels2File = "parcels2.shp";
 inline constexpr const char* kHousesFile = "houses.shp";
 inline constexpr const char* kBoundariesFile = "boundaries.dgn";
+// The map sheets as a land office draws them: parcel shapes and numbers.
+inline constexpr const char* kSheetsFile = "sheets.dgn";
 // The parcels of parcels.shp with the fields of a MOREN parcel file.
 inline constexpr const char* kMorenParcelsFile = "moren-parcels.shp";
 

@@ -242,7 +242,7 @@ TEST(SampleCommune, SameSeedSameBytesOtherSeedOtherCommune)
         names.insert(entry.path().filename().string());
     const std::set<std::string> expected = {"parcels.shp", "parcels.shx", "parcels.dbf", "parcels2.shp",
                                             "parcels2.shx", "parcels2.dbf", "houses.shp", "houses.shx",
-                                            "houses.dbf", "boundaries.dgn", kMorenFile, "moren-parcels.shp",
+                                            "houses.dbf", "boundaries.dgn", "sheets.dgn", kMorenFile, "moren-parcels.shp",
                                             "moren-parcels.shx", "moren-parcels.dbf",
                                             koradFileName(options(300, 42).xaId)};
     std::set<std::string> toolFiles;  // the batch tools' files, checked in toolfiles_test.cpp
@@ -400,6 +400,43 @@ TEST(SampleCommune, BoundaryDrawingOpensWithTheParcelsExtent)
     for (auto& f : *lines)
         notLines += f->GetGeometryRef() && wkbFlatten(f->GetGeometryRef()->getGeometryType()) == wkbLineString ? 0 : 1;
     EXPECT_EQ(notLines, 0);
+}
+
+TEST(SampleCommune, SheetDrawingHoldsEveryParcelAsShapesAndItsNumberAsText)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeCommune(options(500, 9), dir.path().string()).ok());
+    GDALAllRegister();
+    GDALDatasetUniquePtr dgn(GDALDataset::Open((dir.path() / kSheetsFile).c_str(), GDAL_OF_VECTOR));
+    ASSERT_TRUE(dgn);
+    std::multiset<std::string> numbers;
+    int rings = 0;
+    for (auto& f : *dgn->GetLayer(0)) {
+        const OGRGeometry* g = f->GetGeometryRef();
+        ASSERT_TRUE(g);
+        if (f->GetFieldAsInteger("Type") == 17) {
+            numbers.insert(f->GetFieldAsString("Text"));
+            EXPECT_EQ(wkbFlatten(g->getGeometryType()), wkbPoint);
+        } else {
+            ++rings;
+            EXPECT_EQ(wkbFlatten(g->getGeometryType()), wkbPolygon);
+        }
+    }
+    std::multiset<std::string> expected;
+    std::size_t parcelRings = 0;
+    GDALDatasetUniquePtr shp(GDALDataset::Open((dir.path() / kParcelsFile).c_str(), GDAL_OF_VECTOR));
+    ASSERT_TRUE(shp);
+    for (auto& f : *shp->GetLayer(0)) {
+        expected.insert(std::to_string(f->GetFieldAsInteger("SHTHUA")));
+        const OGRGeometry* g = f->GetGeometryRef();
+        if (wkbFlatten(g->getGeometryType()) == wkbPolygon)
+            parcelRings += 1 + static_cast<std::size_t>(g->toPolygon()->getNumInteriorRings());
+        else
+            for (const auto* polygon : g->toMultiPolygon())
+                parcelRings += 1 + static_cast<std::size_t>(polygon->getNumInteriorRings());
+    }
+    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(static_cast<std::size_t>(rings), parcelRings);
 }
 
 TEST(SampleCommune, RefusesSizesOutOfRangeAndUnwritableFolders)

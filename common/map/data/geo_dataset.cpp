@@ -367,13 +367,16 @@ Status GeoDataset::loadDgn() {
     if (!data || data->GetLayerCount() < 1) return Status::failure(title + " is not a DGN drawing that can be read. " + messages.text());
     OGRLayer* layer = data->GetLayer(0);
     std::vector<FieldDef> fields = fieldsOf(layer->GetLayerDefn());
-    // A drawing of lines is read from its bytes, each element's shape and
-    // fields decoded when first used; any other drawing through GDAL, whole.
-    if (auto lines = DgnStore::open(m_path, fields, *layer)) {
+    // A drawing of the elements the store reads is read from its bytes, each
+    // element's shape and fields decoded when first used; any other drawing
+    // through GDAL, whole.
+    if (auto drawing = DgnStore::open(m_path, fields, *layer)) {
         if (messages.failed()) return Status::failure(title + " cannot be read. " + messages.text());
-        m_table = std::make_shared<FeatureTable>(moShapeTypeLine, lines->hasZ, std::move(fields), lines->store, std::move(lines->boxes));
-        m_zMin = lines->zMin;
-        m_zMax = lines->zMax;
+        const auto& k = drawing->kinds;
+        m_table = std::make_shared<FeatureTable>(majorityShapeType({k[0], k[1], k[2], 0}), drawing->hasZ, std::move(fields),
+                                                 drawing->store, std::move(drawing->boxes));
+        m_zMin = drawing->zMin;
+        m_zMax = drawing->zMax;
         return Status::success();
     }
     auto* ctx = geosContext();

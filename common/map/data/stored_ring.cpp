@@ -124,4 +124,13 @@ Point ringCentroid(const double* xy, size_t points) {
     return {cx / 3 / area2, cy / 3 / area2, 0};
 }
 
+bool rememberedSimpleRing(std::atomic<signed char>& known, const std::vector<double>& xy) {
+    signed char simple = known.load(std::memory_order_relaxed);
+    if (simple < 0) {
+        simple = isCertainlySimpleRing(xy.data(), xy.size() / 2) ? 1 : 0;
+        known.store(simple, std::memory_order_relaxed);
+    }
+    return simple == 1;
+}
+
 }  // namespace land::map

@@ -2,7 +2,9 @@
 // Arithmetic on a feature's coordinates as a file stores them (x, y pairs),
 // so that drawing and labelling a parcel need not build its GEOS geometry.
 
+#include <atomic>
 #include <cstddef>
+#include <vector>
 
 #include "common/map/data/shape.h"
 
@@ -14,6 +16,10 @@ namespace land::map {
 // shared corner, no edge running back over the one before. False whenever a
 // test is too close to call in floating point: the caller then asks GEOS.
 bool isCertainlySimpleRing(const double* xy, size_t points);
+
+// isCertainlySimpleRing of the x, y pairs `xy`, worked out once per feature:
+// `known` keeps the answer (-1 until it is known), from any thread.
+bool rememberedSimpleRing(std::atomic<signed char>& known, const std::vector<double>& xy);
 
 // The centroid of the polygon bounded by such a ring, computed as GEOS
 // computes it (triangles fanned from the first corner), so that the result is

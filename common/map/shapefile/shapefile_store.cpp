@@ -483,13 +483,7 @@ void copyXY(const Layout& l, std::vector<double>& xy) {
 }  // namespace
 
 bool ShapefileStore::simpleRing(size_t feature, const std::vector<double>& xy) const {
-    std::atomic<signed char>& known = m_simpleRings[feature];
-    signed char simple = known.load(std::memory_order_relaxed);
-    if (simple < 0) {
-        simple = isCertainlySimpleRing(xy.data(), xy.size() / 2) ? 1 : 0;
-        known.store(simple, std::memory_order_relaxed);
-    }
-    return simple == 1;
+    return rememberedSimpleRing(m_simpleRings[feature], xy);
 }
 
 GeosGeometryPtr ShapefileStore::build(size_t index) const {
