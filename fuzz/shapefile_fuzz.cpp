@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "common/map/data/data_connection.h"
+#include "common/map/data/gdal_adapter.h"
 #include "common/map/shapefile/shapefile_store.h"
 #include "fuzz/checks.h"
 #include "fuzz/fuzz_input.h"

@@ -13,6 +13,7 @@
 
 #include "common/dbf_marks.h"
 #include "common/map/data/dgn_store.h"
+#include "common/map/data/gdal_adapter.h"
 #include "common/map/data/link_folder.h"
 #include "common/map/data/set_swap.h"
 #include "common/map/shapefile/shapefile_files.h"
@@ -100,41 +101,6 @@ int shapeTypeOfCode(int code) {
     case 8: return moShapeTypeMultipoint;
     default: return moShapeTypePolygon;
     }
-}
-
-std::vector<FieldDef> fieldsOf(OGRFeatureDefn* defn) {
-    std::vector<FieldDef> fields;
-    for (int i = 0; i < defn->GetFieldCount(); ++i) {
-        const OGRFieldDefn* f = defn->GetFieldDefn(i);
-        FieldType type = moString;
-        switch (f->GetType()) {
-        case OFTInteger: type = f->GetSubType() == OFSTBoolean ? moBoolean : moLong; break;
-        case OFTInteger64:  // wider than 32 bits: shown as a double, as the platform has no wider integer
-        case OFTReal: type = moDouble; break;
-        case OFTDate:
-        case OFTDateTime: type = moDate; break;
-        default: type = moString;
-        }
-        fields.push_back({f->GetNameRef(), type, f->GetWidth(), f->GetPrecision()});
-    }
-    return fields;
-}
-
-// How the store reads each field: the kinds GDAL gave the fields.
-std::vector<ShapefileStore::Decode> decodesOf(OGRFeatureDefn* defn) {
-    std::vector<ShapefileStore::Decode> decodes;
-    for (int i = 0; i < defn->GetFieldCount(); ++i) {
-        const OGRFieldDefn* f = defn->GetFieldDefn(i);
-        using D = ShapefileStore::Decode;
-        switch (f->GetType()) {
-        case OFTInteger: decodes.push_back(f->GetSubType() == OFSTBoolean ? D::Logical : D::Integer); break;
-        case OFTInteger64: decodes.push_back(D::Integer64); break;
-        case OFTReal: decodes.push_back(D::Real); break;
-        case OFTString: decodes.push_back(D::Text); break;
-        default: decodes.push_back(D::ByGdal);
-        }
-    }
-    return decodes;
 }
 
 std::vector<Value> valuesOf(const OGRFeature& feature, const std::vector<FieldDef>& fields) {
@@ -278,8 +244,8 @@ Status GeoDataset::loadShapefile(const ShapefileFiles& files) {
                 m_records.push_back(i);
         }
     }
-    auto opened = ShapefileStore::open(files, std::move(dbf).value(), m_records, features, fields, m_decodes, shapeLayer,
-                                       attributeLayer, shapeType == moShapeTypePolygon);
+    auto opened = ShapefileStore::open(files, std::move(dbf).value(), m_records, features, fields, m_decodes,
+                                       gdalFallback(*shapeLayer, *attributeLayer), shapeType == moShapeTypePolygon);
     if (!opened) return opened.status();
     if (messages.failed()) return Status::failure(title + " cannot be read. " + messages.text());
     if (opened.value()) {

@@ -1,9 +1,5 @@
 #include "common/map/shapefile/shapefile_store.h"
 
-#include <gdal_priv.h>
-#include <ogr_geometry.h>
-#include <ogrsf_frmts.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
@@ -186,33 +182,25 @@ GEOSCoordSequence* sequenceOf(const Layout& l, int first, int end) {
 
 int partStart(const Layout& l, int part) { return part < l.parts ? littleInt(l.partStarts + 4 * part) : l.points; }
 
-// A polygon of several rings, grouped into polygons with their holes as GDAL
-// groups the rings of a shapefile polygon.
-GeosGeometryPtr organizedPolygon(const Layout& l) {
-    std::vector<OGRGeometry*> polygons;
+// A polygon of several rings, grouped into polygons with their holes by
+// `groupRings` (as GDAL groups the rings of a shapefile polygon).
+GeosGeometryPtr organizedPolygon(const Layout& l, GeosGeometryPtr (*groupRings)(const std::vector<std::vector<double>>&, bool)) {
+    std::vector<std::vector<double>> rings(static_cast<size_t>(l.parts));
+    const size_t dimensions = l.z ? 3 : 2;
     for (int part = 0; part < l.parts; ++part) {
-        auto* ring = new OGRLinearRing();
         const int first = partStart(l, part), end = partStart(l, part + 1);
-        ring->setNumPoints(end - first, FALSE);
+        auto& ring = rings[static_cast<size_t>(part)];
+        ring.reserve(dimensions * size_t(end - first));
         for (int i = first; i < end; ++i) {
-            const double x = littleDouble(l.xy + 16 * size_t(i)), y = littleDouble(l.xy + 16 * size_t(i) + 8);
-            if (l.z)
-                ring->setPoint(i - first, x, y, littleDouble(l.z + 8 * size_t(i)));
-            else
-                ring->setPoint(i - first, x, y);
+            ring.push_back(littleDouble(l.xy + 16 * size_t(i)));
+            ring.push_back(littleDouble(l.xy + 16 * size_t(i) + 8));
+            if (l.z) ring.push_back(littleDouble(l.z + 8 * size_t(i)));
         }
-        auto* polygon = new OGRPolygon();
-        polygon->addRingDirectly(ring);
-        polygons.push_back(polygon);
     }
-    int valid = FALSE;
-    const char* options[] = {"METHOD=ONLY_CCW", nullptr};
-    std::unique_ptr<OGRGeometry> grouped(
-        OGRGeometryFactory::organizePolygons(polygons.data(), static_cast<int>(polygons.size()), &valid, options));
-    return grouped ? geosOf(*grouped) : nullptr;
+    return groupRings ? groupRings(rings, l.z != nullptr) : nullptr;
 }
 
-GeosGeometryPtr geometryOf(const Layout& l) {
+GeosGeometryPtr geometryOf(const Layout& l, GeosGeometryPtr (*groupRings)(const std::vector<std::vector<double>>&, bool)) {
     auto* ctx = geosContext();
     if (l.type == 0) return nullptr;
     if (isPointType(l.type)) return GeosGeometryPtr(GEOSGeom_createPoint_r(ctx, sequenceOf(l, 0, 1)));
@@ -222,7 +210,7 @@ GeosGeometryPtr geometryOf(const Layout& l) {
         return GeosGeometryPtr(GEOSGeom_createCollection_r(ctx, GEOS_MULTIPOINT, points.data(), static_cast<unsigned>(points.size())));
     }
     if (isPolygonType(l.type)) {
-        if (l.parts > 1) return organizedPolygon(l);
+        if (l.parts > 1) return organizedPolygon(l, groupRings);
         return GeosGeometryPtr(GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(l, 0, l.points)), nullptr, 0));
     }
     if (l.parts == 1) return GeosGeometryPtr(GEOSGeom_createLineString_r(ctx, sequenceOf(l, 0, l.points)));
@@ -334,25 +322,6 @@ std::optional<std::string> encodeDbfCell(const Value& value, const DbfLayout::Co
     }
 }
 
-GeosGeometryPtr geosOf(const OGRGeometry& geometry) {
-    GeosGeometryPtr g(geometry.exportToGEOS(geosContext()));
-    const OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
-    if (g || (!OGR_GT_IsSubClassOf(type, wkbCurvePolygon) && !OGR_GT_IsSubClassOf(type, wkbMultiSurface))) return g;
-    std::unique_ptr<OGRGeometry> closed(geometry.clone());
-    closed->closeRings();
-    return GeosGeometryPtr(closed->exportToGEOS(geosContext()));
-}
-
-Value ogrValue(const OGRFeature& feature, int field, FieldType type) {
-    if (!feature.IsFieldSetAndNotNull(field)) return Value();  // a blank field is Null
-    switch (type) {
-    case moLong: return Value(static_cast<int32_t>(feature.GetFieldAsInteger(field)));
-    case moBoolean: return Value(feature.GetFieldAsInteger(field) != 0);
-    case moDouble: return Value(feature.GetFieldAsDouble(field));
-    default: return Value(std::string(feature.GetFieldAsString(field)));
-    }
-}
-
 Value ShapefileStore::decodeCell(std::string_view cell, Decode decode) {
     const std::string_view text = trimmed(cell);
     switch (decode) {
@@ -377,8 +346,8 @@ Value ShapefileStore::decodeCell(std::string_view cell, Decode decode) {
 
 Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const ShapefileFiles& files, FileBytes dbf, std::vector<size_t> records,
                                                                     size_t features, const std::vector<FieldDef>& fields,
-                                                                    const std::vector<Decode>& decodes, OGRLayer* shapes,
-                                                                    OGRLayer* attributes, bool polygons) {
+                                                                    const std::vector<Decode>& decodes, const ShapefileFallback& fallback,
+                                                                    bool polygons) {
     auto store = std::shared_ptr<ShapefileStore>(new ShapefileStore());
     store->m_dbf = std::move(dbf);
     const auto table = DbfLayout::of(store->m_dbf.data(), store->m_dbf.size());
@@ -403,6 +372,7 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
     store->m_features = features;
     store->m_shapeType = files.shapeTypeCode;
     store->m_polygons = polygons;
+    store->m_groupRings = fallback.groupRings;
     store->m_simpleRings = std::make_unique<std::atomic<signed char>[]>(features);
     for (size_t f = 0; f < features; ++f) store->m_simpleRings[f].store(-1, std::memory_order_relaxed);
 
@@ -425,15 +395,12 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
                 }
             continue;
         }
-        // a record this reader does not take: GDAL reads it now
+        // a record this reader does not take: the fallback reads it now
         const size_t record = store->recordOf(f);
-        OGRFeatureUniquePtr feature(shapes->GetFeature(static_cast<GIntBig>(record)));
-        if (!feature) return Status::failure(title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
-        const OGRGeometry* g = feature->GetGeometryRef();
-        if (!g || g->IsEmpty()) continue;
-        GeosGeometryPtr geometry = geosOf(*g);
-        if (!geometry) return Status::failure(title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
-        geometry = madeValid(std::move(geometry), polygons);
+        std::optional<GeosGeometryPtr> read = fallback.shape(record);
+        if (!read) return Status::failure(title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
+        if (!*read) continue;
+        GeosGeometryPtr geometry = madeValid(std::move(*read), polygons);
         if (hasZType(store->m_shapeType)) {
             const auto [lo, hi] = zRange(geometry.get());
             zMin = std::min(zMin, lo);
@@ -447,7 +414,7 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
         opened.hasZRange = true;
     }
 
-    // the fields this reader does not decode are read through GDAL now
+    // the fields this reader does not decode are read by the fallback now
     store->m_gdalColumns.resize(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
         if (decodes[i] != Decode::ByGdal) continue;
@@ -456,9 +423,9 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
         for (size_t f = 0; f < features; ++f) {
             const size_t record = store->recordOf(f);
             if (record >= files.dbfRecords) continue;
-            OGRFeatureUniquePtr feature(attributes->GetFeature(static_cast<GIntBig>(record)));
-            if (!feature) return Status::failure(files.dbf.filename().string() + " is damaged: record " + std::to_string(record) + " cannot be read.");
-            if (feature->IsFieldSetAndNotNull(static_cast<int>(i))) column[f] = Value(std::string(feature->GetFieldAsString(static_cast<int>(i))));
+            std::optional<Value> text = fallback.text(record, static_cast<int>(i));
+            if (!text) return Status::failure(files.dbf.filename().string() + " is damaged: record " + std::to_string(record) + " cannot be read.");
+            column[f] = std::move(*text);
         }
     }
     opened.store = std::move(store);
@@ -495,7 +462,7 @@ bool ShapefileStore::simpleRing(size_t feature, const std::vector<double>& xy) c
 GeosGeometryPtr ShapefileStore::build(size_t index) const {
     const auto layout = layoutOf(content(index), m_shapeType);
     if (!layout) return nullptr;  // read by GDAL on opening: never asked for here
-    GeosGeometryPtr geometry = geometryOf(*layout);
+    GeosGeometryPtr geometry = geometryOf(*layout, m_groupRings);
     bool ringChecked = false;
     if (m_polygons && isPolygonType(layout->type) && layout->parts == 1) {
         // a ring known to be simple is valid as stored: GEOS need not check it

@@ -4,12 +4,14 @@
 // decoding gives what GDAL's shapefile reader gives for the same bytes; a
 // record laid out in a way this reader does not take (a ring left open, a
 // part with too few points, a coordinate that is not a number, a shape type
-// other than the file's) is read through GDAL when the file is opened, and a
-// field of a type it does not decode (dates) likewise.
+// other than the file's) is read through a fallback reader (GDAL's, see
+// common/map/data/gdal_adapter.h) when the file is opened, and a field of a
+// type it does not decode (dates) likewise. No GDAL here.
 
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,19 +21,7 @@
 #include "common/map/shapefile/shapefile_files.h"
 #include "common/result.h"
 
-class OGRFeature;
-class OGRGeometry;
-class OGRLayer;
-
 namespace land::map {
-
-// A geometry GDAL read, as GEOS: a ring left open is closed first, as GIS
-// programs read it; null when GEOS cannot take it even so.
-GeosGeometryPtr geosOf(const OGRGeometry& geometry);
-
-// Field `field` of a feature GDAL read, as a value of `type`: Null when the
-// field is blank.
-Value ogrValue(const OGRFeature& feature, int field, FieldType type);
 
 // How a .dbf field's bytes are read: the kinds GDAL gives a field.
 enum class DbfDecode { Text, Integer, Integer64, Real, Logical, ByGdal };
@@ -79,6 +69,20 @@ private:
     size_t m_size = 0;
 };
 
+// What the reader leaves to another reader of the same files.
+struct ShapefileFallback {
+    // The shape of record `record`: null when the record holds no shape or an
+    // empty one, nothing when it cannot be read.
+    std::function<std::optional<GeosGeometryPtr>(size_t record)> shape;
+    // Field `field` of .dbf record `record` as text: Null when blank, nothing
+    // when the record cannot be read.
+    std::function<std::optional<Value>(size_t record, int field)> text;
+    // The polygons with their holes that the closed `rings` of one record
+    // make, each ring its points' x, y (and z when `hasZ`) in turn. Kept by
+    // the store: called whenever such a shape is built.
+    GeosGeometryPtr (*groupRings)(const std::vector<std::vector<double>>& rings, bool hasZ) = nullptr;
+};
+
 class ShapefileStore : public FeatureSource {
 public:
     using Decode = DbfDecode;
@@ -96,14 +100,13 @@ public:
     // Reads the .shp of `files` (its records where `files` found them) beside
     // `dbf`, the .dbf read whole. `records` gives each feature's record number
     // (empty: the feature number is the record number); `fields` and
-    // `decodes` describe the .dbf's fields as GDAL typed them; `shapes` and
-    // `attributes` are GDAL's layers over the same files (the same layer when
-    // the .dbf has a record for every shape), read for what this reader leaves
-    // to GDAL. Nothing when the .dbf's layout is not one this reader takes:
-    // the caller then reads the whole file through GDAL.
+    // `decodes` describe the .dbf's fields as GDAL typed them; `fallback`
+    // reads what this reader leaves to another. Nothing when the .dbf's
+    // layout is not one this reader takes: the caller then reads the whole
+    // file through GDAL.
     static Result<std::optional<Opened>> open(const ShapefileFiles& files, FileBytes dbf, std::vector<size_t> records, size_t features,
                                               const std::vector<FieldDef>& fields, const std::vector<Decode>& decodes,
-                                              OGRLayer* shapes, OGRLayer* attributes, bool polygons);
+                                              const ShapefileFallback& fallback, bool polygons);
 
     GeosGeometryPtr build(size_t index) const override;
     Stored storedCoordinates(size_t index, std::vector<double>& xy) const override;
@@ -134,6 +137,7 @@ private:
     size_t m_dbfRecords = 0;
     std::vector<Field> m_fields;
     std::vector<std::vector<Value>> m_gdalColumns;  // by field: the values GDAL read, for ByGdal fields
+    GeosGeometryPtr (*m_groupRings)(const std::vector<std::vector<double>>&, bool) = nullptr;
     std::vector<size_t> m_records;
     size_t m_features = 0;
     int m_shapeType = 0;

@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "common/map/data/data_connection.h"
+#include "common/map/data/gdal_adapter.h"
 #include "common/map/data/layers.h"
 #include "common/map/data/map_layer.h"
 #include "common/map/shapefile/shapefile_files.h"
