@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "common/dbf_marks.h"
+#include "common/gdal_messages.h"
 #include "common/map/data/dgn_store.h"
 #include "common/map/data/gdal_adapter.h"
 #include "common/map/data/link_folder.h"
@@ -24,36 +25,6 @@
 namespace land::map {
 
 namespace {
-
-// Collects the messages GDAL raises while it lives: GDAL reports some
-// failures (and every truncation of a written value) only this way.
-class CplMessages {
-public:
-    CplMessages() { CPLPushErrorHandlerEx(&CplMessages::handler, this); }
-    ~CplMessages() { CPLPopErrorHandler(); }
-    CplMessages(const CplMessages&) = delete;
-    CplMessages& operator=(const CplMessages&) = delete;
-
-    bool failed() const { return !m_failures.empty(); }
-    bool warned() const { return !m_warnings.empty(); }
-    std::string text() const {
-        std::string out;
-        for (const auto* list : {&m_failures, &m_warnings})
-            for (const auto& m : *list) out += (out.empty() ? "" : " ") + m;
-        return out;
-    }
-
-private:
-    static void CPL_STDCALL handler(CPLErr level, CPLErrorNum, const char* message) {
-        auto* self = static_cast<CplMessages*>(CPLGetErrorHandlerUserData());
-        if (level >= CE_Failure)
-            self->m_failures.emplace_back(message ? message : "");
-        else if (level == CE_Warning)
-            self->m_warnings.emplace_back(message ? message : "");
-    }
-    std::vector<std::string> m_failures;
-    std::vector<std::string> m_warnings;
-};
 
 // Sizes and times of a dataset's files, to tell whether a dataset already in
 // memory still matches them.
@@ -223,7 +194,7 @@ Status GeoDataset::loadShapefile(const ShapefileFiles& files) {
         if (auto made = m_links->link(*target, name); !made) return made.status();
 
     const std::string title = m_path.filename().string();
-    CplMessages messages;
+    GdalMessages messages;
     GDALDatasetUniquePtr shapeData = openOgr(m_links->folder() / "d.shp", "ESRI Shapefile", false);
     GDALDatasetUniquePtr attributeData = full ? nullptr : openOgr(m_links->folder() / "attr.dbf", "ESRI Shapefile", false);
     if (!shapeData || shapeData->GetLayerCount() < 1 || (!full && (!attributeData || attributeData->GetLayerCount() < 1)))
@@ -328,7 +299,7 @@ Status GeoDataset::loadDgn() {
     const std::string title = m_path.filename().string();
     std::error_code ec;
     if (std::filesystem::file_size(m_path, ec) == 0 && !ec) return Status::failure(title + " is empty.");
-    CplMessages messages;
+    GdalMessages messages;
     GDALDatasetUniquePtr data = openOgr(m_path, "DGN", false);
     if (!data || data->GetLayerCount() < 1) return Status::failure(title + " is not a DGN drawing that can be read. " + messages.text());
     OGRLayer* layer = data->GetLayer(0);
@@ -413,7 +384,7 @@ Status GeoDataset::openWriter(bool needShapes) {
     } else {
         target = m_links->folder() / "attr.dbf";
     }
-    CplMessages messages;
+    GdalMessages messages;
     auto writer = std::make_unique<Writer>();
     writer->dataset = openOgr(target, "ESRI Shapefile", true);
     if (!writer->dataset || writer->dataset->GetLayerCount() < 1)
@@ -438,7 +409,7 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
                                m_dbfPath.filename().string() + " yet: records are added in order.");
     if (auto s = openWriter(shape.has_value() || (append && full)); !s) return s;
 
-    CplMessages messages;
+    GdalMessages messages;
     OGRLayer* layer = m_writer->layer;
     OGRFeatureUniquePtr record(append ? OGRFeature::CreateFeature(layer->GetLayerDefn()) : layer->GetFeature(static_cast<GIntBig>(recordOf(feature))));
     if (!record) return Status::failure("Record " + std::to_string(feature) + " of " + title + " cannot be read back. " + messages.text());
@@ -499,7 +470,7 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
 
 Status GeoDataset::flush() {
     if (m_batch || !m_writer) return Status::success();
-    CplMessages messages;
+    GdalMessages messages;
     if (m_writer->layer->SyncToDisk() != OGRERR_NONE || messages.failed())
         return Status::failure("Writing " + m_path.filename().string() + " failed. " + messages.text());
     remember();
@@ -658,7 +629,7 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
 Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path& current, const std::filesystem::path& fresh) {
     const std::string title = m_path.filename().string();
     const std::string folder = fresh.parent_path().string();
-    CplMessages messages;
+    GdalMessages messages;
     // Cells GDAL would write as they are are written here, straight into the
     // copy's bytes; the records with any other change go through GDAL.
     std::vector<size_t> throughGdal;
@@ -733,7 +704,7 @@ Status GeoDataset::writeNewShapes(const Batch& batch, const std::filesystem::pat
     auto shpLink = m_links->link(shp, "s.shp");
     auto shxLink = shpLink ? m_links->link(shx, "s.shx") : Result<std::filesystem::path>(shpLink.status());
     if (!shxLink) return shxLink.status();
-    CplMessages messages;
+    GdalMessages messages;
     GDALDatasetUniquePtr shapes = openOgr(shpLink.value(), "ESRI Shapefile", true);
     OGRLayer* layer = shapes && shapes->GetLayerCount() > 0 ? shapes->GetLayer(0) : nullptr;
     bool ok = layer != nullptr;

@@ -18,7 +18,6 @@
 #include "common/map/data/layers.h"
 #include "common/map/data/map_layer.h"
 #include "common/map/shapefile/shapefile_files.h"
-#include "common/map/shapefile/shapefile_store.h"
 #include "common/map/data/strings.h"
 #include "common/testing/file_bytes.h"
 #include "common/testing/fixture_shapefile.h"
