@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/map/data/feature_table.h"
-#include "common/map/shapefile/shapefile_store.h"
+#include "common/map/shapefile/file_bytes.h"
 
 class OGRLayer;
 

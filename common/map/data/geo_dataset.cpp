@@ -17,6 +17,8 @@
 #include "common/map/data/gdal_adapter.h"
 #include "common/map/data/link_folder.h"
 #include "common/map/data/set_swap.h"
+#include "common/map/shapefile/dbf_cells.h"
+#include "common/map/shapefile/file_bytes.h"
 #include "common/map/shapefile/shapefile_files.h"
 #include "common/map/shapefile/shapefile_store.h"
 #include "common/scope_guard.h"

@@ -18,56 +18,16 @@
 #include <vector>
 
 #include "common/map/data/feature_table.h"
+#include "common/map/shapefile/dbf_cells.h"
+#include "common/map/shapefile/file_bytes.h"
 #include "common/map/shapefile/shapefile_files.h"
 #include "common/result.h"
 
 namespace land::map {
 
-// How a .dbf field's bytes are read: the kinds GDAL gives a field.
-enum class DbfDecode { Text, Integer, Integer64, Real, Logical, ByGdal };
-
-// The layout of a .dbf's records, read from its header as shapelib reads it:
-// the fields up to the terminator, packed after the one-byte deletion mark.
-struct DbfLayout {
-    struct Column {
-        size_t offset = 0;
-        size_t width = 0;
-        int decimals = 0;
-        char type = 'C';
-    };
-    size_t header = 0;
-    size_t recordLength = 0;
-    std::vector<Column> columns;
-    // Nothing when the header is too short or the fields overrun a record.
-    static std::optional<DbfLayout> of(const unsigned char* bytes, size_t size);
-};
-
-// The bytes GDAL writes for `value` in a cell of `column` read as `decode`:
-// nothing when GDAL would do more than write the cell (widen the field, warn
-// of a value cut short) or for a kind this writer leaves to GDAL.
-std::optional<std::string> encodeDbfCell(const Value& value, const DbfLayout::Column& column, DbfDecode decode);
-
-// The whole content of a file, read straight into memory that is not cleared
-// first: a commune's files are read whole on every open.
-// Frees the memory of FileBytes: memory mapped for it, or from new[].
-struct MappedRelease {
-    size_t mapped = 0;  // bytes mapped; 0 for memory from new[]
-    void operator()(unsigned char* p) const;
-};
-
-class FileBytes {
-public:
-    static Result<FileBytes> read(const std::filesystem::path& path);
-    const unsigned char* data() const { return m_data.get(); }
-    unsigned char* data() { return m_data.get(); }
-    size_t size() const { return m_size; }
-
-private:
-    // Large files go to memory mapped for them, in huge pages where the
-    // system gives them: touching a fresh page costs a fault, thousands per file.
-    std::unique_ptr<unsigned char[], MappedRelease> m_data;
-    size_t m_size = 0;
-};
+// Groups the closed `rings` of one polygon record into polygons with their
+// holes; each ring holds its points' x, y (and z when `hasZ`) in turn.
+using RingGrouper = GeosGeometryPtr (*)(const std::vector<std::vector<double>>& rings, bool hasZ);
 
 // What the reader leaves to another reader of the same files.
 struct ShapefileFallback {
@@ -77,10 +37,8 @@ struct ShapefileFallback {
     // Field `field` of .dbf record `record` as text: Null when blank, nothing
     // when the record cannot be read.
     std::function<std::optional<Value>(size_t record, int field)> text;
-    // The polygons with their holes that the closed `rings` of one record
-    // make, each ring its points' x, y (and z when `hasZ`) in turn. Kept by
-    // the store: called whenever such a shape is built.
-    GeosGeometryPtr (*groupRings)(const std::vector<std::vector<double>>& rings, bool hasZ) = nullptr;
+    // Kept by the store: called whenever a polygon of several rings is built.
+    RingGrouper groupRings = nullptr;
 };
 
 class ShapefileStore : public FeatureSource {
@@ -112,10 +70,6 @@ public:
     Stored storedCoordinates(size_t index, std::vector<double>& xy) const override;
     std::vector<Value> column(int field) const override;
 
-    // The value of one .dbf cell as GDAL reads a field of kind `decode` (not
-    // ByGdal); `cell` is the field's bytes in the record.
-    static Value decodeCell(std::string_view cell, Decode decode);
-
 private:
     struct Field {
         size_t offset = 0;
@@ -137,7 +91,7 @@ private:
     size_t m_dbfRecords = 0;
     std::vector<Field> m_fields;
     std::vector<std::vector<Value>> m_gdalColumns;  // by field: the values GDAL read, for ByGdal fields
-    GeosGeometryPtr (*m_groupRings)(const std::vector<std::vector<double>>&, bool) = nullptr;
+    RingGrouper m_groupRings = nullptr;
     std::vector<size_t> m_records;
     size_t m_features = 0;
     int m_shapeType = 0;
