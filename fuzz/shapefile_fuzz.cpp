@@ -15,8 +15,9 @@
 #include <string>
 #include <system_error>
 
+#include "common/gdal_messages.h"
 #include "common/map/data/data_connection.h"
-#include "common/map/shapefile/shapefile_store.h"
+#include "common/map/data/gdal_adapter.h"
 #include "fuzz/checks.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/map_exercise.h"
@@ -58,19 +59,17 @@ std::string wkb(const GEOSGeometry* g) {
 
 // GDAL's own reading of the same files against the dataset's features.
 void compareWithGdal(const std::shared_ptr<map::GeoDataset>& dataset, const std::filesystem::path& shp) {
-    struct Errors {
-        static void CPL_STDCALL handler(CPLErr level, CPLErrorNum, const char*) {
-            if (level >= CE_Failure) *static_cast<bool*>(CPLGetErrorHandlerUserData()) = true;
-        }
-    };
     bool failed = false;
-    CPLPushErrorHandlerEx(&Errors::handler, &failed);
-    const char* options[] = {"ENCODING=", nullptr};
-    GDALDatasetUniquePtr gdal(GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR, nullptr, options, nullptr));
+    GDALDatasetUniquePtr gdal;
     std::vector<OGRFeatureUniquePtr> features;
-    if (gdal && gdal->GetLayerCount() > 0)
-        for (auto& f : *gdal->GetLayer(0)) features.emplace_back(f.release());
-    CPLPopErrorHandler();
+    {
+        GdalMessages messages;
+        const char* options[] = {"ENCODING=", nullptr};
+        gdal.reset(GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR, nullptr, options, nullptr));
+        if (gdal && gdal->GetLayerCount() > 0)
+            for (auto& f : *gdal->GetLayer(0)) features.emplace_back(f.release());
+        failed = messages.failed();
+    }
     const auto table = dataset->features();
     if (!gdal || failed || features.size() != table->size()) return;  // GDAL itself stumbles: nothing to hold us to
     auto* ctx = map::geosContext();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/dbf_marks.h"
+#include "common/gdal_messages.h"
 #include "common/values.h"
 
 namespace land::db {
@@ -26,25 +27,6 @@ std::string declaredType(const OGRFieldDefn& field) {
     default: return "";
     }
 }
-
-// GDAL's failures while it lives: a .dbf shorter than its header says is
-// reported only this way, and reading then stops early.
-class CplFailures {
-public:
-    CplFailures() { CPLPushErrorHandlerEx(&CplFailures::handler, this); }
-    ~CplFailures() { CPLPopErrorHandler(); }
-    CplFailures(const CplFailures&) = delete;
-    CplFailures& operator=(const CplFailures&) = delete;
-    const std::string& text() const { return m_text; }
-
-private:
-    static void CPL_STDCALL handler(CPLErr level, CPLErrorNum, const char* message) {
-        if (level < CE_Failure) return;
-        auto* self = static_cast<CplFailures*>(CPLGetErrorHandlerUserData());
-        self->m_text += (self->m_text.empty() ? "" : " ") + std::string(message ? message : "");
-    }
-    std::string m_text;
-};
 
 // A private folder holding one link to the table under a name of its own, so
 // that GDAL reads the .dbf alone: opened where it lies, the table would be
@@ -97,7 +79,7 @@ Status DbfSession::load(const std::string& path) {
     // ENCODING= (empty) keeps the TCVN3 bytes as they are in the file.
     const LoneTable lone(path);
     if (lone.link().empty()) return Status::failure("'" + path + "' cannot be read: no temporary folder.");
-    CplFailures failures;
+    GdalMessages gdal;  // a .dbf shorter than its header says is reported only this way: reading stops early
     const char* const drivers[] = {"ESRI Shapefile", nullptr};
     const char* const options[] = {"ENCODING=", nullptr};
     GDALDatasetUniquePtr dataset(
@@ -161,9 +143,9 @@ Status DbfSession::load(const std::string& path) {
     auto deleted = dbfDeletedRecords(path);
     if (!deleted) return Status::failure("'" + path + "' is damaged: " + deleted.error());
     const GIntBig records = layer->GetFeatureCount(FALSE) - static_cast<GIntBig>(deleted->size());
-    if (!failures.text().empty() || read != records)
+    if (gdal.failed() || read != records)
         return Status::failure("'" + path + "' is damaged: " + std::to_string(read) + " of its " +
-                               std::to_string(records) + " records could be read. " + failures.text());
+                               std::to_string(records) + " records could be read. " + gdal.failures());
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return Status::success();
 }

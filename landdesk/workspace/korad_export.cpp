@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/db/recordset.h"
+#include "common/gdal_messages.h"
 #include "common/map/data/geo_dataset.h"
 #include "common/parcel_key.h"
 #include "common/values.h"
@@ -26,26 +27,6 @@ namespace land::desk {
 namespace fs = std::filesystem;
 
 namespace {
-
-// GDAL's failures and warnings while it lives: a warning on writing is a value
-// cut short, which must not pass unnoticed.
-class GdalMessages {
-public:
-    GdalMessages() { CPLPushErrorHandlerEx(&GdalMessages::handler, this); }
-    ~GdalMessages() { CPLPopErrorHandler(); }
-    GdalMessages(const GdalMessages&) = delete;
-    GdalMessages& operator=(const GdalMessages&) = delete;
-    bool any() const { return !m_text.empty(); }
-    std::string take() { return std::exchange(m_text, {}); }
-
-private:
-    static void CPL_STDCALL handler(CPLErr level, CPLErrorNum, const char* message) {
-        if (level < CE_Warning) return;
-        auto* self = static_cast<GdalMessages*>(CPLGetErrorHandlerUserData());
-        self->m_text += (self->m_text.empty() ? "" : " ") + std::string(message ? message : "");
-    }
-    std::string m_text;
-};
 
 // A private folder in the program folder, removed with what it still holds.
 class WorkFolder {
@@ -137,7 +118,7 @@ public:
         GdalMessages messages;
         GDALDatasetUniquePtr ds(GDALDataset::Open(table->m_memory.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
         if (!ds || ds->GetLayerCount() < 1)
-            return Status::failure("Không mở được bảng mẫu " + templ.string() + ". " + messages.take());
+            return Status::failure("Không mở được bảng mẫu " + templ.string() + ". " + messages.text());
         table->m_layer = ds->GetLayer(0);
         table->m_ds = std::move(ds);
         const OGRFeatureDefn* defn = table->m_layer->GetLayerDefn();
@@ -166,9 +147,9 @@ public:
         f->SetField(m_columns[5], row.area);
         cut = m_landUseWidth > 0 && row.landUse.size() > m_landUseWidth;
         f->SetField(m_columns[6], (cut ? row.landUse.substr(0, m_landUseWidth) : row.landUse).c_str());
-        if (m_layer->CreateFeature(f.get()) != OGRERR_NONE || messages.any())
+        if (m_layer->CreateFeature(f.get()) != OGRERR_NONE || messages.failed() || messages.warned())
             return Status::failure("Không ghi được bản ghi " + std::to_string(number + 1) + " (BdID " + NumberToText(row.bdId) +
-                                   "): " + messages.take());
+                                   "): " + messages.text());
         return Status::success();
     }
 
@@ -177,7 +158,7 @@ public:
         GdalMessages messages;
         const bool synced = m_layer->SyncToDisk() == OGRERR_NONE;
         m_ds.reset();
-        if (!synced || messages.any()) return Status::failure("Không ghi được " + dbf.string() + ". " + messages.take());
+        if (!synced || messages.failed() || messages.warned()) return Status::failure("Không ghi được " + dbf.string() + ". " + messages.text());
         vsi_l_offset size = 0;
         const GByte* data = VSIGetMemFileBuffer(m_memory.c_str(), &size, FALSE);
         std::ofstream out(dbf, std::ios::binary | std::ios::trunc);
@@ -243,10 +224,10 @@ Status writeKoradTemplate(const std::string& dbf) {
     if (!driver) return Status::failure("GDAL has no shapefile driver");
     GdalMessages messages;
     GDALDatasetUniquePtr ds(driver->Create(dbf.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (!ds) return Status::failure("Không tạo được " + dbf + ". " + messages.take());
+    if (!ds) return Status::failure("Không tạo được " + dbf + ". " + messages.text());
     const char* options[] = {"ENCODING=", "DBF_DATE_LAST_UPDATE=2004-01-01", nullptr};
     OGRLayer* layer = ds->CreateLayer(fs::path(dbf).stem().c_str(), nullptr, wkbNone, const_cast<char**>(options));
-    if (!layer) return Status::failure("Không tạo được " + dbf + ". " + messages.take());
+    if (!layer) return Status::failure("Không tạo được " + dbf + ". " + messages.text());
     const struct {
         const char* name;
         OGRFieldType type;

@@ -13,6 +13,8 @@
 #include <limits>
 #include <string_view>
 
+#include "common/map/data/gdal_adapter.h"
+
 namespace land::map {
 
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/map/data/feature_table.h"
-#include "common/map/shapefile/shapefile_store.h"
+#include "common/map/shapefile/file_bytes.h"
 
 class OGRGeometry;
 class OGRLayer;

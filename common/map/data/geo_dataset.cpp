@@ -12,9 +12,13 @@
 #include <system_error>
 
 #include "common/dbf_marks.h"
+#include "common/gdal_messages.h"
 #include "common/map/data/dgn_store.h"
+#include "common/map/data/gdal_adapter.h"
 #include "common/map/data/link_folder.h"
 #include "common/map/data/set_swap.h"
+#include "common/map/shapefile/dbf_cells.h"
+#include "common/map/shapefile/file_bytes.h"
 #include "common/map/shapefile/shapefile_files.h"
 #include "common/map/shapefile/shapefile_store.h"
 #include "common/scope_guard.h"
@@ -23,36 +27,6 @@
 namespace land::map {
 
 namespace {
-
-// Collects the messages GDAL raises while it lives: GDAL reports some
-// failures (and every truncation of a written value) only this way.
-class CplMessages {
-public:
-    CplMessages() { CPLPushErrorHandlerEx(&CplMessages::handler, this); }
-    ~CplMessages() { CPLPopErrorHandler(); }
-    CplMessages(const CplMessages&) = delete;
-    CplMessages& operator=(const CplMessages&) = delete;
-
-    bool failed() const { return !m_failures.empty(); }
-    bool warned() const { return !m_warnings.empty(); }
-    std::string text() const {
-        std::string out;
-        for (const auto* list : {&m_failures, &m_warnings})
-            for (const auto& m : *list) out += (out.empty() ? "" : " ") + m;
-        return out;
-    }
-
-private:
-    static void CPL_STDCALL handler(CPLErr level, CPLErrorNum, const char* message) {
-        auto* self = static_cast<CplMessages*>(CPLGetErrorHandlerUserData());
-        if (level >= CE_Failure)
-            self->m_failures.emplace_back(message ? message : "");
-        else if (level == CE_Warning)
-            self->m_warnings.emplace_back(message ? message : "");
-    }
-    std::vector<std::string> m_failures;
-    std::vector<std::string> m_warnings;
-};
 
 // Sizes and times of a dataset's files, to tell whether a dataset already in
 // memory still matches them.
@@ -100,41 +74,6 @@ int shapeTypeOfCode(int code) {
     case 8: return moShapeTypeMultipoint;
     default: return moShapeTypePolygon;
     }
-}
-
-std::vector<FieldDef> fieldsOf(OGRFeatureDefn* defn) {
-    std::vector<FieldDef> fields;
-    for (int i = 0; i < defn->GetFieldCount(); ++i) {
-        const OGRFieldDefn* f = defn->GetFieldDefn(i);
-        FieldType type = moString;
-        switch (f->GetType()) {
-        case OFTInteger: type = f->GetSubType() == OFSTBoolean ? moBoolean : moLong; break;
-        case OFTInteger64:  // wider than 32 bits: shown as a double, as the platform has no wider integer
-        case OFTReal: type = moDouble; break;
-        case OFTDate:
-        case OFTDateTime: type = moDate; break;
-        default: type = moString;
-        }
-        fields.push_back({f->GetNameRef(), type, f->GetWidth(), f->GetPrecision()});
-    }
-    return fields;
-}
-
-// How the store reads each field: the kinds GDAL gave the fields.
-std::vector<ShapefileStore::Decode> decodesOf(OGRFeatureDefn* defn) {
-    std::vector<ShapefileStore::Decode> decodes;
-    for (int i = 0; i < defn->GetFieldCount(); ++i) {
-        const OGRFieldDefn* f = defn->GetFieldDefn(i);
-        using D = ShapefileStore::Decode;
-        switch (f->GetType()) {
-        case OFTInteger: decodes.push_back(f->GetSubType() == OFSTBoolean ? D::Logical : D::Integer); break;
-        case OFTInteger64: decodes.push_back(D::Integer64); break;
-        case OFTReal: decodes.push_back(D::Real); break;
-        case OFTString: decodes.push_back(D::Text); break;
-        default: decodes.push_back(D::ByGdal);
-        }
-    }
-    return decodes;
 }
 
 std::vector<Value> valuesOf(const OGRFeature& feature, const std::vector<FieldDef>& fields) {
@@ -257,7 +196,7 @@ Status GeoDataset::loadShapefile(const ShapefileFiles& files) {
         if (auto made = m_links->link(*target, name); !made) return made.status();
 
     const std::string title = m_path.filename().string();
-    CplMessages messages;
+    GdalMessages messages;
     GDALDatasetUniquePtr shapeData = openOgr(m_links->folder() / "d.shp", "ESRI Shapefile", false);
     GDALDatasetUniquePtr attributeData = full ? nullptr : openOgr(m_links->folder() / "attr.dbf", "ESRI Shapefile", false);
     if (!shapeData || shapeData->GetLayerCount() < 1 || (!full && (!attributeData || attributeData->GetLayerCount() < 1)))
@@ -278,8 +217,8 @@ Status GeoDataset::loadShapefile(const ShapefileFiles& files) {
                 m_records.push_back(i);
         }
     }
-    auto opened = ShapefileStore::open(files, std::move(dbf).value(), m_records, features, fields, m_decodes, shapeLayer,
-                                       attributeLayer, shapeType == moShapeTypePolygon);
+    auto opened = ShapefileStore::open(files, std::move(dbf).value(), m_records, features, fields, m_decodes,
+                                       gdalFallback(*shapeLayer, *attributeLayer), shapeType == moShapeTypePolygon);
     if (!opened) return opened.status();
     if (messages.failed()) return Status::failure(title + " cannot be read. " + messages.text());
     if (opened.value()) {
@@ -362,7 +301,7 @@ Status GeoDataset::loadDgn() {
     const std::string title = m_path.filename().string();
     std::error_code ec;
     if (std::filesystem::file_size(m_path, ec) == 0 && !ec) return Status::failure(title + " is empty.");
-    CplMessages messages;
+    GdalMessages messages;
     GDALDatasetUniquePtr data = openOgr(m_path, "DGN", false);
     if (!data || data->GetLayerCount() < 1) return Status::failure(title + " is not a DGN drawing that can be read. " + messages.text());
     OGRLayer* layer = data->GetLayer(0);
@@ -450,7 +389,7 @@ Status GeoDataset::openWriter(bool needShapes) {
     } else {
         target = m_links->folder() / "attr.dbf";
     }
-    CplMessages messages;
+    GdalMessages messages;
     auto writer = std::make_unique<Writer>();
     writer->dataset = openOgr(target, "ESRI Shapefile", true);
     if (!writer->dataset || writer->dataset->GetLayerCount() < 1)
@@ -475,7 +414,7 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
                                m_dbfPath.filename().string() + " yet: records are added in order.");
     if (auto s = openWriter(shape.has_value() || (append && full)); !s) return s;
 
-    CplMessages messages;
+    GdalMessages messages;
     OGRLayer* layer = m_writer->layer;
     OGRFeatureUniquePtr record(append ? OGRFeature::CreateFeature(layer->GetLayerDefn()) : layer->GetFeature(static_cast<GIntBig>(recordOf(feature))));
     if (!record) return Status::failure("Record " + std::to_string(feature) + " of " + title + " cannot be read back. " + messages.text());
@@ -536,7 +475,7 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
 
 Status GeoDataset::flush() {
     if (m_batch || !m_writer) return Status::success();
-    CplMessages messages;
+    GdalMessages messages;
     if (m_writer->layer->SyncToDisk() != OGRERR_NONE || messages.failed())
         return Status::failure("Writing " + m_path.filename().string() + " failed. " + messages.text());
     remember();
@@ -695,7 +634,7 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
 Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path& current, const std::filesystem::path& fresh) {
     const std::string title = m_path.filename().string();
     const std::string folder = fresh.parent_path().string();
-    CplMessages messages;
+    GdalMessages messages;
     // Cells GDAL would write as they are are written here, straight into the
     // copy's bytes; the records with any other change go through GDAL.
     std::vector<size_t> throughGdal;
@@ -770,7 +709,7 @@ Status GeoDataset::writeNewShapes(const Batch& batch, const std::filesystem::pat
     auto shpLink = m_links->link(shp, "s.shp");
     auto shxLink = shpLink ? m_links->link(shx, "s.shx") : Result<std::filesystem::path>(shpLink.status());
     if (!shxLink) return shxLink.status();
-    CplMessages messages;
+    GdalMessages messages;
     GDALDatasetUniquePtr shapes = openOgr(shpLink.value(), "ESRI Shapefile", true);
     OGRLayer* layer = shapes && shapes->GetLayerCount() > 0 ? shapes->GetLayer(0) : nullptr;
     bool ok = layer != nullptr;

@@ -1,23 +1,9 @@
 #include "common/map/shapefile/shapefile_store.h"
 
-#include <gdal_priv.h>
-#include <ogr_geometry.h>
-#include <ogrsf_frmts.h>
-
 #include <algorithm>
-#include <charconv>
-#include <cerrno>
-#include <climits>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <limits>
-#include <locale.h>
 
 #include "common/map/data/stored_ring.h"
 
@@ -32,54 +18,6 @@ double littleDouble(const unsigned char* p) {
     double d;
     std::memcpy(&d, p, sizeof d);  // the files are little-endian, as the machines we build for
     return d;
-}
-
-}  // namespace
-
-void MappedRelease::operator()(unsigned char* p) const {
-    if (mapped)
-        ::munmap(p, mapped);
-    else
-        delete[] p;
-}
-
-Result<FileBytes> FileBytes::read(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        if (fd >= 0) ::close(fd);
-        return Status::failure("Cannot read " + path.filename().string() + ".");
-    }
-    FileBytes bytes;
-    const auto size = static_cast<size_t>(st.st_size);
-    constexpr size_t kHugePage = size_t{2} << 20;
-    if (size >= kHugePage) {
-        const size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
-        void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p != MAP_FAILED) {
-            ::madvise(p, mapped, MADV_HUGEPAGE);
-            bytes.m_data = std::unique_ptr<unsigned char[], MappedRelease>(static_cast<unsigned char*>(p), MappedRelease{mapped});
-        }
-    }
-    if (!bytes.m_data) bytes.m_data = std::unique_ptr<unsigned char[], MappedRelease>(new unsigned char[std::max<size_t>(1, size)], MappedRelease{});
-    size_t done = 0;
-    while (done < static_cast<size_t>(st.st_size)) {
-        const ssize_t n = ::read(fd, bytes.m_data.get() + done, static_cast<size_t>(st.st_size) - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // a file cut short since: what was read is what there is
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    bytes.m_size = done;
-    return bytes;
-}
-
-namespace {
-
-// The numbers of a .dbf cell are read in the C locale, whatever the program's.
-locale_t cLocale() {
-    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
 }
 
 // A shape record's layout, checked against its length.
@@ -186,33 +124,25 @@ GEOSCoordSequence* sequenceOf(const Layout& l, int first, int end) {
 
 int partStart(const Layout& l, int part) { return part < l.parts ? littleInt(l.partStarts + 4 * part) : l.points; }
 
-// A polygon of several rings, grouped into polygons with their holes as GDAL
-// groups the rings of a shapefile polygon.
-GeosGeometryPtr organizedPolygon(const Layout& l) {
-    std::vector<OGRGeometry*> polygons;
+// A polygon of several rings, grouped into polygons with their holes by
+// `groupRings` (as GDAL groups the rings of a shapefile polygon).
+GeosGeometryPtr organizedPolygon(const Layout& l, RingGrouper groupRings) {
+    std::vector<std::vector<double>> rings(static_cast<size_t>(l.parts));
+    const size_t dimensions = l.z ? 3 : 2;
     for (int part = 0; part < l.parts; ++part) {
-        auto* ring = new OGRLinearRing();
         const int first = partStart(l, part), end = partStart(l, part + 1);
-        ring->setNumPoints(end - first, FALSE);
+        auto& ring = rings[static_cast<size_t>(part)];
+        ring.reserve(dimensions * size_t(end - first));
         for (int i = first; i < end; ++i) {
-            const double x = littleDouble(l.xy + 16 * size_t(i)), y = littleDouble(l.xy + 16 * size_t(i) + 8);
-            if (l.z)
-                ring->setPoint(i - first, x, y, littleDouble(l.z + 8 * size_t(i)));
-            else
-                ring->setPoint(i - first, x, y);
+            ring.push_back(littleDouble(l.xy + 16 * size_t(i)));
+            ring.push_back(littleDouble(l.xy + 16 * size_t(i) + 8));
+            if (l.z) ring.push_back(littleDouble(l.z + 8 * size_t(i)));
         }
-        auto* polygon = new OGRPolygon();
-        polygon->addRingDirectly(ring);
-        polygons.push_back(polygon);
     }
-    int valid = FALSE;
-    const char* options[] = {"METHOD=ONLY_CCW", nullptr};
-    std::unique_ptr<OGRGeometry> grouped(
-        OGRGeometryFactory::organizePolygons(polygons.data(), static_cast<int>(polygons.size()), &valid, options));
-    return grouped ? geosOf(*grouped) : nullptr;
+    return groupRings ? groupRings(rings, l.z != nullptr) : nullptr;
 }
 
-GeosGeometryPtr geometryOf(const Layout& l) {
+GeosGeometryPtr geometryOf(const Layout& l, RingGrouper groupRings) {
     auto* ctx = geosContext();
     if (l.type == 0) return nullptr;
     if (isPointType(l.type)) return GeosGeometryPtr(GEOSGeom_createPoint_r(ctx, sequenceOf(l, 0, 1)));
@@ -222,7 +152,7 @@ GeosGeometryPtr geometryOf(const Layout& l) {
         return GeosGeometryPtr(GEOSGeom_createCollection_r(ctx, GEOS_MULTIPOINT, points.data(), static_cast<unsigned>(points.size())));
     }
     if (isPolygonType(l.type)) {
-        if (l.parts > 1) return organizedPolygon(l);
+        if (l.parts > 1) return organizedPolygon(l, groupRings);
         return GeosGeometryPtr(GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(l, 0, l.points)), nullptr, 0));
     }
     if (l.parts == 1) return GeosGeometryPtr(GEOSGeom_createLineString_r(ctx, sequenceOf(l, 0, l.points)));
@@ -246,139 +176,12 @@ GeosGeometryPtr madeValid(GeosGeometryPtr geometry, bool polygons, bool ringChec
     return geometry;
 }
 
-// A .dbf cell as shapelib hands it to GDAL: up to the first NUL, blanks
-// trimmed at both ends.
-std::string_view trimmed(std::string_view cell) {
-    if (const size_t nul = cell.find('\0'); nul != std::string_view::npos) cell = cell.substr(0, nul);
-    while (!cell.empty() && cell.front() == ' ') cell.remove_prefix(1);
-    while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
-    return cell;
-}
-
 }  // namespace
-
-std::optional<DbfLayout> DbfLayout::of(const unsigned char* d, size_t size) {
-    if (size < 32) return std::nullopt;
-    DbfLayout layout;
-    layout.header = d[8] | (size_t{d[9]} << 8);
-    layout.recordLength = d[10] | (size_t{d[11]} << 8);
-    size_t offset = 1;
-    for (size_t at = 32; at + 32 <= layout.header && at + 32 <= size && d[at] != 0x0D; at += 32) {
-        Column c;
-        c.type = static_cast<char>(d[at + 11]);
-        c.width = d[at + 16];
-        c.decimals = (c.type == 'N' || c.type == 'F') ? d[at + 17] : 0;
-        c.offset = offset;
-        offset += c.width;
-        layout.columns.push_back(c);
-    }
-    if (offset > layout.recordLength) return std::nullopt;
-    return layout;
-}
-
-std::optional<std::string> encodeDbfCell(const Value& value, const DbfLayout::Column& column, DbfDecode decode) {
-    const bool numeric = column.type == 'N' || column.type == 'F';
-    if (!numeric && column.type != 'C') return std::nullopt;
-    const auto padded = [&](std::string text) -> std::optional<std::string> {
-        if (text.size() > column.width) return std::nullopt;  // GDAL widens the field or warns
-        return std::string(column.width - text.size(), ' ') + text;
-    };
-    if (value.isNull()) return std::string(column.width, numeric ? '*' : ' ');
-    const auto& raw = value.raw();
-    switch (decode) {
-    case DbfDecode::Text: {
-        const auto* s = std::get_if<std::string>(&raw);
-        if (!s || numeric) return std::nullopt;
-        std::string text = s->substr(0, s->find('\0'));  // GDAL takes the text as a C string
-        if (text.size() > column.width) return std::nullopt;
-        text.resize(column.width, ' ');
-        return text;
-    }
-    case DbfDecode::Integer:
-    case DbfDecode::Integer64: {
-        if (!numeric) return std::nullopt;
-        long long n = 0;
-        if (const auto* i = std::get_if<int32_t>(&raw)) {
-            n = *i;
-        } else if (const auto* b = std::get_if<bool>(&raw)) {
-            n = *b ? 1 : 0;
-        } else if (const auto* d = std::get_if<double>(&raw)) {
-            if (!std::isfinite(*d) || std::fabs(*d) >= 9e18) return std::nullopt;
-            // a 32-bit field takes the value cut toward zero, a wider one rounded (halves to even)
-            n = decode == DbfDecode::Integer ? static_cast<long long>(std::clamp(*d, double(INT_MIN), double(INT_MAX)))
-                                             : static_cast<long long>(std::nearbyint(*d));
-        } else {
-            return std::nullopt;
-        }
-        return padded(std::to_string(n));
-    }
-    case DbfDecode::Real: {
-        if (!numeric) return std::nullopt;
-        double d = 0;
-        if (const auto* i = std::get_if<int32_t>(&raw))
-            d = *i;
-        else if (const auto* b = std::get_if<bool>(&raw))
-            d = *b ? 1 : 0;
-        else if (const auto* x = std::get_if<double>(&raw))
-            d = *x;
-        else
-            return std::nullopt;
-        if (column.decimals == 0 && std::fabs(d) > 9007199254740992.0) return std::nullopt;  // GDAL warns past 2^53
-        char buffer[128];
-        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, column.decimals);
-        if (ec != std::errc()) return std::nullopt;
-        return padded(std::string(buffer, end));
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-GeosGeometryPtr geosOf(const OGRGeometry& geometry) {
-    GeosGeometryPtr g(geometry.exportToGEOS(geosContext()));
-    const OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
-    if (g || (!OGR_GT_IsSubClassOf(type, wkbCurvePolygon) && !OGR_GT_IsSubClassOf(type, wkbMultiSurface))) return g;
-    std::unique_ptr<OGRGeometry> closed(geometry.clone());
-    closed->closeRings();
-    return GeosGeometryPtr(closed->exportToGEOS(geosContext()));
-}
-
-Value ogrValue(const OGRFeature& feature, int field, FieldType type) {
-    if (!feature.IsFieldSetAndNotNull(field)) return Value();  // a blank field is Null
-    switch (type) {
-    case moLong: return Value(static_cast<int32_t>(feature.GetFieldAsInteger(field)));
-    case moBoolean: return Value(feature.GetFieldAsInteger(field) != 0);
-    case moDouble: return Value(feature.GetFieldAsDouble(field));
-    default: return Value(std::string(feature.GetFieldAsString(field)));
-    }
-}
-
-Value ShapefileStore::decodeCell(std::string_view cell, Decode decode) {
-    const std::string_view text = trimmed(cell);
-    switch (decode) {
-    case Decode::Text:
-        return text.empty() ? Value() : Value(std::string(text));
-    case Decode::Logical:
-        if (!text.empty() && text.front() == '?') return Value();
-        return Value(!text.empty() && (text.front() == 'T' || text.front() == 't' || text.front() == 'Y' || text.front() == 'y'));
-    case Decode::ByGdal:
-        return Value();
-    default:
-        break;
-    }
-    // numbers: all blanks, or a leading '*', is Null
-    if (text.empty() || text.front() == '*') return Value();
-    const std::string s(text);
-    if (decode == Decode::Real) return Value(strtod_l(s.c_str(), nullptr, cLocale()));
-    const long long n = std::strtoll(s.c_str(), nullptr, 10);
-    if (decode == Decode::Integer64) return Value(static_cast<double>(n));
-    return Value(static_cast<int32_t>(std::clamp<long long>(n, INT_MIN, INT_MAX)));
-}
 
 Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const ShapefileFiles& files, FileBytes dbf, std::vector<size_t> records,
                                                                     size_t features, const std::vector<FieldDef>& fields,
-                                                                    const std::vector<Decode>& decodes, OGRLayer* shapes,
-                                                                    OGRLayer* attributes, bool polygons) {
+                                                                    const std::vector<Decode>& decodes, const ShapefileFallback& fallback,
+                                                                    bool polygons) {
     auto store = std::shared_ptr<ShapefileStore>(new ShapefileStore());
     store->m_dbf = std::move(dbf);
     const auto table = DbfLayout::of(store->m_dbf.data(), store->m_dbf.size());
@@ -403,6 +206,7 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
     store->m_features = features;
     store->m_shapeType = files.shapeTypeCode;
     store->m_polygons = polygons;
+    store->m_groupRings = fallback.groupRings;
     store->m_simpleRings = std::make_unique<std::atomic<signed char>[]>(features);
     for (size_t f = 0; f < features; ++f) store->m_simpleRings[f].store(-1, std::memory_order_relaxed);
 
@@ -425,15 +229,12 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
                 }
             continue;
         }
-        // a record this reader does not take: GDAL reads it now
+        // a record this reader does not take: the fallback reads it now
         const size_t record = store->recordOf(f);
-        OGRFeatureUniquePtr feature(shapes->GetFeature(static_cast<GIntBig>(record)));
-        if (!feature) return Status::failure(title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
-        const OGRGeometry* g = feature->GetGeometryRef();
-        if (!g || g->IsEmpty()) continue;
-        GeosGeometryPtr geometry = geosOf(*g);
-        if (!geometry) return Status::failure(title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
-        geometry = madeValid(std::move(geometry), polygons);
+        std::optional<GeosGeometryPtr> read = fallback.shape(record);
+        if (!read) return Status::failure(title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
+        if (!*read) continue;
+        GeosGeometryPtr geometry = madeValid(std::move(*read), polygons);
         if (hasZType(store->m_shapeType)) {
             const auto [lo, hi] = zRange(geometry.get());
             zMin = std::min(zMin, lo);
@@ -447,7 +248,7 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
         opened.hasZRange = true;
     }
 
-    // the fields this reader does not decode are read through GDAL now
+    // the fields this reader does not decode are read by the fallback now
     store->m_gdalColumns.resize(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
         if (decodes[i] != Decode::ByGdal) continue;
@@ -456,9 +257,9 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
         for (size_t f = 0; f < features; ++f) {
             const size_t record = store->recordOf(f);
             if (record >= files.dbfRecords) continue;
-            OGRFeatureUniquePtr feature(attributes->GetFeature(static_cast<GIntBig>(record)));
-            if (!feature) return Status::failure(files.dbf.filename().string() + " is damaged: record " + std::to_string(record) + " cannot be read.");
-            if (feature->IsFieldSetAndNotNull(static_cast<int>(i))) column[f] = Value(std::string(feature->GetFieldAsString(static_cast<int>(i))));
+            std::optional<Value> text = fallback.text(record, static_cast<int>(i));
+            if (!text) return Status::failure(files.dbf.filename().string() + " is damaged: record " + std::to_string(record) + " cannot be read.");
+            column[f] = std::move(*text);
         }
     }
     opened.store = std::move(store);
@@ -489,7 +290,7 @@ bool ShapefileStore::simpleRing(size_t feature, const std::vector<double>& xy) c
 GeosGeometryPtr ShapefileStore::build(size_t index) const {
     const auto layout = layoutOf(content(index), m_shapeType);
     if (!layout) return nullptr;  // read by GDAL on opening: never asked for here
-    GeosGeometryPtr geometry = geometryOf(*layout);
+    GeosGeometryPtr geometry = geometryOf(*layout, m_groupRings);
     bool ringChecked = false;
     if (m_polygons && isPolygonType(layout->type) && layout->parts == 1) {
         // a ring known to be simple is valid as stored: GEOS need not check it
@@ -524,7 +325,7 @@ std::vector<Value> ShapefileStore::column(int field) const {
         if (record >= m_dbfRecords) continue;
         const size_t at = m_dbfHeader + record * m_dbfRecordLength + def.offset;
         if (at + def.width > m_dbf.size()) continue;
-        values[i] = decodeCell({reinterpret_cast<const char*>(m_dbf.data()) + at, def.width}, def.decode);
+        values[i] = decodeDbfCell({reinterpret_cast<const char*>(m_dbf.data()) + at, def.width}, def.decode);
     }
     return values;
 }

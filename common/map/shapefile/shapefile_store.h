@@ -4,79 +4,41 @@
 // decoding gives what GDAL's shapefile reader gives for the same bytes; a
 // record laid out in a way this reader does not take (a ring left open, a
 // part with too few points, a coordinate that is not a number, a shape type
-// other than the file's) is read through GDAL when the file is opened, and a
-// field of a type it does not decode (dates) likewise.
+// other than the file's) is read through a fallback reader (GDAL's, see
+// common/map/data/gdal_adapter.h) when the file is opened, and a field of a
+// type it does not decode (dates) likewise. No GDAL here.
 
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/map/data/feature_table.h"
+#include "common/map/shapefile/dbf_cells.h"
+#include "common/map/shapefile/file_bytes.h"
 #include "common/map/shapefile/shapefile_files.h"
 #include "common/result.h"
 
-class OGRFeature;
-class OGRGeometry;
-class OGRLayer;
-
 namespace land::map {
 
-// A geometry GDAL read, as GEOS: a ring left open is closed first, as GIS
-// programs read it; null when GEOS cannot take it even so.
-GeosGeometryPtr geosOf(const OGRGeometry& geometry);
+// Groups the closed `rings` of one polygon record into polygons with their
+// holes; each ring holds its points' x, y (and z when `hasZ`) in turn.
+using RingGrouper = GeosGeometryPtr (*)(const std::vector<std::vector<double>>& rings, bool hasZ);
 
-// Field `field` of a feature GDAL read, as a value of `type`: Null when the
-// field is blank.
-Value ogrValue(const OGRFeature& feature, int field, FieldType type);
-
-// How a .dbf field's bytes are read: the kinds GDAL gives a field.
-enum class DbfDecode { Text, Integer, Integer64, Real, Logical, ByGdal };
-
-// The layout of a .dbf's records, read from its header as shapelib reads it:
-// the fields up to the terminator, packed after the one-byte deletion mark.
-struct DbfLayout {
-    struct Column {
-        size_t offset = 0;
-        size_t width = 0;
-        int decimals = 0;
-        char type = 'C';
-    };
-    size_t header = 0;
-    size_t recordLength = 0;
-    std::vector<Column> columns;
-    // Nothing when the header is too short or the fields overrun a record.
-    static std::optional<DbfLayout> of(const unsigned char* bytes, size_t size);
-};
-
-// The bytes GDAL writes for `value` in a cell of `column` read as `decode`:
-// nothing when GDAL would do more than write the cell (widen the field, warn
-// of a value cut short) or for a kind this writer leaves to GDAL.
-std::optional<std::string> encodeDbfCell(const Value& value, const DbfLayout::Column& column, DbfDecode decode);
-
-// The whole content of a file, read straight into memory that is not cleared
-// first: a commune's files are read whole on every open.
-// Frees the memory of FileBytes: memory mapped for it, or from new[].
-struct MappedRelease {
-    size_t mapped = 0;  // bytes mapped; 0 for memory from new[]
-    void operator()(unsigned char* p) const;
-};
-
-class FileBytes {
-public:
-    static Result<FileBytes> read(const std::filesystem::path& path);
-    const unsigned char* data() const { return m_data.get(); }
-    unsigned char* data() { return m_data.get(); }
-    size_t size() const { return m_size; }
-
-private:
-    // Large files go to memory mapped for them, in huge pages where the
-    // system gives them: touching a fresh page costs a fault, thousands per file.
-    std::unique_ptr<unsigned char[], MappedRelease> m_data;
-    size_t m_size = 0;
+// What the reader leaves to another reader of the same files.
+struct ShapefileFallback {
+    // The shape of record `record`: null when the record holds no shape or an
+    // empty one, nothing when it cannot be read.
+    std::function<std::optional<GeosGeometryPtr>(size_t record)> shape;
+    // Field `field` of .dbf record `record` as text: Null when blank, nothing
+    // when the record cannot be read.
+    std::function<std::optional<Value>(size_t record, int field)> text;
+    // Kept by the store: called whenever a polygon of several rings is built.
+    RingGrouper groupRings = nullptr;
 };
 
 class ShapefileStore : public FeatureSource {
@@ -96,22 +58,17 @@ public:
     // Reads the .shp of `files` (its records where `files` found them) beside
     // `dbf`, the .dbf read whole. `records` gives each feature's record number
     // (empty: the feature number is the record number); `fields` and
-    // `decodes` describe the .dbf's fields as GDAL typed them; `shapes` and
-    // `attributes` are GDAL's layers over the same files (the same layer when
-    // the .dbf has a record for every shape), read for what this reader leaves
-    // to GDAL. Nothing when the .dbf's layout is not one this reader takes:
-    // the caller then reads the whole file through GDAL.
+    // `decodes` describe the .dbf's fields as GDAL typed them; `fallback`
+    // reads what this reader leaves to another. Nothing when the .dbf's
+    // layout is not one this reader takes: the caller then reads the whole
+    // file through GDAL.
     static Result<std::optional<Opened>> open(const ShapefileFiles& files, FileBytes dbf, std::vector<size_t> records, size_t features,
                                               const std::vector<FieldDef>& fields, const std::vector<Decode>& decodes,
-                                              OGRLayer* shapes, OGRLayer* attributes, bool polygons);
+                                              const ShapefileFallback& fallback, bool polygons);
 
     GeosGeometryPtr build(size_t index) const override;
     Stored storedCoordinates(size_t index, std::vector<double>& xy) const override;
     std::vector<Value> column(int field) const override;
-
-    // The value of one .dbf cell as GDAL reads a field of kind `decode` (not
-    // ByGdal); `cell` is the field's bytes in the record.
-    static Value decodeCell(std::string_view cell, Decode decode);
 
 private:
     struct Field {
@@ -134,6 +91,7 @@ private:
     size_t m_dbfRecords = 0;
     std::vector<Field> m_fields;
     std::vector<std::vector<Value>> m_gdalColumns;  // by field: the values GDAL read, for ByGdal fields
+    RingGrouper m_groupRings = nullptr;
     std::vector<size_t> m_records;
     size_t m_features = 0;
     int m_shapeType = 0;

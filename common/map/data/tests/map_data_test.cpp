@@ -14,10 +14,10 @@
 #include <variant>
 
 #include "common/map/data/data_connection.h"
+#include "common/map/data/gdal_adapter.h"
 #include "common/map/data/layers.h"
 #include "common/map/data/map_layer.h"
 #include "common/map/shapefile/shapefile_files.h"
-#include "common/map/shapefile/shapefile_store.h"
 #include "common/map/data/strings.h"
 #include "common/testing/file_bytes.h"
 #include "common/testing/fixture_shapefile.h"

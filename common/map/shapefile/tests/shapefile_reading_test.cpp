@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/gdal_messages.h"
 #include "common/map/data/geo_dataset.h"
 #include "common/map/data/shape.h"
 #include "common/testing/file_bytes.h"
@@ -285,14 +286,9 @@ void writeCellFixture(const fs::path& shp) {
 
 // The value set as GDAL's own writer takes it; whether GDAL warned.
 bool writeWithGdal(const fs::path& shp, size_t record, int field, const Value& value) {
-    struct Warnings {
-        static void CPL_STDCALL handler(CPLErr level, CPLErrorNum, const char*) {
-            if (level >= CE_Warning) *static_cast<bool*>(CPLGetErrorHandlerUserData()) = true;
-        }
-    };
     bool warned = false;
-    CPLPushErrorHandlerEx(&Warnings::handler, &warned);
     {
+        GdalMessages messages;
         const char* options[] = {"ENCODING=", nullptr};
         GDALDatasetUniquePtr ds(GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
         OGRLayer* layer = ds->GetLayer(0);
@@ -308,9 +304,8 @@ bool writeWithGdal(const fs::path& shp, size_t record, int field, const Value& v
             f->SetField(field, s->c_str());
         else if (auto* b = std::get_if<bool>(&raw))
             f->SetField(field, *b ? 1 : 0);
-        if (layer->SetFeature(f.get()) != OGRERR_NONE) warned = true;
+        warned = layer->SetFeature(f.get()) != OGRERR_NONE || messages.failed() || messages.warned();
     }
-    CPLPopErrorHandler();
     return warned;
 }
 
