@@ -17,7 +17,7 @@
 
 #include "common/map/data/geo_dataset.h"
 #include "common/map/data/shape.h"
-#include "common/map/shapefile/shapefile_store.h"
+#include "common/map/data/gdal_adapter.h"
 #include "common/testing/file_bytes.h"
 #include "common/testing/temp_dir.h"
 #include "samples/dgnwriter.h"
