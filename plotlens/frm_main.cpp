@@ -36,8 +36,8 @@
 
 namespace land::lens {
 
-using desk::toPixels;
-using desk::toTwips;
+using ui::toPixels;
+using ui::toTwips;
 
 namespace {
 

@@ -5,7 +5,12 @@
 
 #include <algorithm>
 
+#include "common/ui/twips.h"
+
 namespace land::desk {
+
+using ui::toPixels;
+using ui::toTwips;
 
 Splitter::Splitter(QWidget* parent, QWidget* window, QWidget* legend, QWidget* map)
     : QWidget(parent), m_window(window), m_legend(legend), m_map(map), m_back(window->palette().color(QPalette::Window)) {
