@@ -13,7 +13,7 @@
 #include "common/ui/twips.h"
 #include "common/windows/map_tools.h"
 
-namespace land::desk {
+namespace land::windows {
 
 QPoint identifyPlacement(const QRect& mainFrame, const QSize& ownFrame, int screenWidth) {
     int left = mainFrame.left() + mainFrame.width();
@@ -145,4 +145,4 @@ void FrmIdentify::clearResults() {
     lblShapeType->setText(QStringLiteral("Shape Type:"));
 }
 
-}  // namespace land::desk
+}  // namespace land::windows

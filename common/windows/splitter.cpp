@@ -7,7 +7,7 @@
 
 #include "common/ui/twips.h"
 
-namespace land::desk {
+namespace land::windows {
 
 using ui::toPixels;
 using ui::toTwips;
@@ -66,4 +66,4 @@ void Splitter::mouseReleaseEvent(QMouseEvent* event) {
 
 void Splitter::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), m_back); }
 
-}  // namespace land::desk
+}  // namespace land::windows

@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-namespace land::desk {
+namespace land::windows {
 
 class Splitter : public QWidget {
 public:
@@ -41,4 +41,4 @@ private:
     bool m_dragging = false;
 };
 
-}  // namespace land::desk
+}  // namespace land::windows

@@ -38,6 +38,14 @@ namespace land::desk {
 
 using ui::toPixels;
 using ui::toTwips;
+using windows::Bounds;
+using windows::coordinateText;
+using windows::FrmIdentify;
+using windows::openingErrorText;
+using windows::pointerForTask;
+using windows::rotateBanner;
+using windows::Splitter;
+using windows::zoomOutExtent;
 
 namespace {
 

@@ -445,7 +445,7 @@ TEST_F(ViewerFixture, IdentifyListsEveryFieldInTheViewersWindow) {
     form->mapDisp->setExtent(map::Rectangle{1000, 1200, 2200, 2000});
     click("Identify");
     press(1050, 2050);
-    desk::FrmIdentify* identify = form->frmIdentify.get();
+    windows::FrmIdentify* identify = form->frmIdentify.get();
     ASSERT_NE(identify, nullptr);
     EXPECT_TRUE(identify->isVisible());
     EXPECT_EQ(identify->windowTitle(), QString::fromUtf8("Thông tin thửa"));
@@ -507,11 +507,11 @@ TEST_F(ViewerFixture, LayoutKeepsTheSplittersLeftAndFillsTheWidth) {
 }
 
 TEST_F(ViewerFixture, TheSplitterLeavesTheMapAFewPixelsWide) {
-    desk::Splitter* splitter = form->picSplitter;
+    windows::Splitter* splitter = form->picSplitter;
     splitter->MouseDown(1, 0, 0, 0);
     splitter->MouseMove(1, 0, ui::toTwips(form->width() * 2), 0);
     splitter->MouseUp(1, 0, 0, 0);
-    EXPECT_GE(form->mapDisp->width(), ui::toPixels(desk::Splitter::kMinMapWidth));
+    EXPECT_GE(form->mapDisp->width(), ui::toPixels(windows::Splitter::kMinMapWidth));
     EXPECT_GE(form->mapDisp->x(), splitter->x() + splitter->width());
     // And a drag to the left stops at 350 twips.
     splitter->MouseDown(1, 0, 0, 0);

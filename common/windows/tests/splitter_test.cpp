@@ -5,7 +5,7 @@
 #include "common/ui/tests/test_app.h"
 #include "common/ui/twips.h"
 
-namespace land::desk {
+namespace land::windows {
 namespace {
 
 // A window 600 px wide with the legend from 8 px, the bar at 200 px (4 px wide)
@@ -65,4 +65,4 @@ TEST_F(SplitterFixture, MoveWithoutTheLeftButtonDoesNothing) {
 }
 
 }  // namespace
-}  // namespace land::desk
+}  // namespace land::windows
