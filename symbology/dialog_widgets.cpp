@@ -18,8 +18,6 @@ constexpr const char* kTwips = "landsuiteTwips";
 using ui::toPixels;
 }  // namespace
 
-int pixelsOf(int twips) { return toPixels(twips); }
-
 void placeTwips(QWidget* widget, int left, int top, int width, int height) {
     widget->setProperty(kTwips, QRect(left, top, width, height));
     widget->setGeometry(toPixels(left), toPixels(top), std::max(1, toPixels(width)), std::max(1, toPixels(height)));
