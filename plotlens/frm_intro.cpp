@@ -6,13 +6,13 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "common/windows/splitter.h"
+#include "common/ui/twips.h"
 #include "plotlens/program_folder.h"
 
 namespace land::lens {
 
-using desk::toPixels;
-using desk::toTwips;
+using ui::toPixels;
+using ui::toTwips;
 
 namespace {
 

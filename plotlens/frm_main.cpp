@@ -36,8 +36,8 @@
 
 namespace land::lens {
 
-using desk::toPixels;
-using desk::toTwips;
+using ui::toPixels;
+using ui::toTwips;
 
 namespace {
 
@@ -90,7 +90,7 @@ FrmMain::FrmMain(bool showIntro, QWidget* parent) : QMainWindow(parent), m_showI
     legMapDisp = new map::Legend(m_client);
     buildToolbars(programFile(QStringLiteral("bitmaps")));
     buildMenus();
-    picSplitter = new desk::Splitter(m_client, this, legMapDisp, mapDisp);
+    picSplitter = new windows::Splitter(m_client, this, legMapDisp, mapDisp);
 
     sbrStatus = new QStatusBar(m_client);
     sbrStatus->setSizeGripEnabled(false);
@@ -432,7 +432,7 @@ void FrmMain::addShapefileLayer(const std::string& folder, std::string& name) {
     name = leftOfDelimiter(name, ".");
     auto dataset = connection.FindGeoDataset(name);
     if (!dataset) {
-        ui::MsgBox(desk::openingErrorText(QString::fromStdString(name), QString::fromStdString(connection.lastError())), ui::vbCritical | ui::vbOKOnly);
+        ui::MsgBox(windows::openingErrorText(QString::fromStdString(name), QString::fromStdString(connection.lastError())), ui::vbCritical | ui::vbOKOnly);
         return;
     }
     auto layer = std::make_shared<map::MapLayer>(dataset);
@@ -475,7 +475,7 @@ void FrmMain::mapDisp_DragDropFiles(const QStringList& files, double, double) {
     mapDisp->Refresh();
     if (!notOpened.isEmpty()) {
         reasons.removeDuplicates();  // a folder that cannot be read, once
-        ui::MsgBox(desk::openingErrorText(notOpened.join(QStringLiteral(", ")), reasons.join(QLatin1Char('\n'))),
+        ui::MsgBox(windows::openingErrorText(notOpened.join(QStringLiteral(", ")), reasons.join(QLatin1Char('\n'))),
                    ui::vbCritical | ui::vbOKOnly);
     }
 }
@@ -639,7 +639,7 @@ void FrmMain::mapDisp_MouseDown(int, int, double x, double y) {
     } else if (buttonPressed(QStringLiteral("Pan"))) {
         mapDisp->Pan();
     } else if (buttonPressed(QStringLiteral("Identify"))) {
-        desk::FrmIdentify& identify = frmIdentify.load(mapDisp, this, desk::viewerIdentifyForm());
+        windows::FrmIdentify& identify = frmIdentify.load(mapDisp, this, windows::viewerIdentifyForm());
         if (frmIdentify.takeJustLoaded()) identify.Form_Load();
         identify.Identify(x, y);
         identify.raise();

@@ -40,10 +40,10 @@ class Legend;
 class MapLayer;
 }  // namespace land::map
 
-namespace land::desk {
+namespace land::windows {
 class Splitter;
 class FrmIdentify;
-}  // namespace land::desk
+}  // namespace land::windows
 
 namespace land::lens {
 
@@ -121,7 +121,7 @@ public:
     map::Legend* legMapDisp;
     QToolBar* barDisplay;
     QToolBar* barGraphics;
-    desk::Splitter* picSplitter;
+    windows::Splitter* picSplitter;
     QStatusBar* sbrStatus;
     QCheckBox* chkTipLayer;
     QComboBox* cboTipLayer;
@@ -145,9 +145,9 @@ public:
     map::TextSymbol LabelSymbol;
 
     // The viewer's other windows, each one instance loaded on first use.
-    desk::FormInstance<FrmIntro> frmIntro;
-    desk::FormInstance<FrmMapProperties> frmMapProperties;
-    desk::FormInstance<desk::FrmIdentify> frmIdentify;
+    windows::FormInstance<FrmIntro> frmIntro;
+    windows::FormInstance<FrmMapProperties> frmMapProperties;
+    windows::FormInstance<windows::FrmIdentify> frmIdentify;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

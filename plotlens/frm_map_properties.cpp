@@ -9,12 +9,12 @@
 
 #include "common/map/widgets/map.h"
 #include "common/ui/color.h"
-#include "common/windows/splitter.h"
+#include "common/ui/twips.h"
 #include "plotlens/frm_main.h"
 
 namespace land::lens {
 
-using desk::toPixels;
+using ui::toPixels;
 
 FrmMapProperties::FrmMapProperties(FrmMain& main, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_main(main) {

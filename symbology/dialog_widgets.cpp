@@ -7,22 +7,20 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 #include "common/ui/color.h"
+#include "common/ui/twips.h"
 
 namespace land::symbology {
 
 namespace {
 constexpr const char* kTwips = "landsuiteTwips";
-int px(int twips) { return static_cast<int>(std::lround(twips / 15.0)); }
+using ui::toPixels;
 }  // namespace
-
-int pixelsOf(int twips) { return px(twips); }
 
 void placeTwips(QWidget* widget, int left, int top, int width, int height) {
     widget->setProperty(kTwips, QRect(left, top, width, height));
-    widget->setGeometry(px(left), px(top), std::max(1, px(width)), std::max(1, px(height)));
+    widget->setGeometry(toPixels(left), toPixels(top), std::max(1, toPixels(width)), std::max(1, toPixels(height)));
 }
 
 void placeOnTab(QWidget* widget, int left, int top, int width, int height) {

@@ -16,14 +16,13 @@ class QTabBar;
 
 namespace land::symbology {
 
-// Places `widget` at a position in twips (15 to the pixel) and remembers that
-// position exactly, so that row arithmetic in twips can be read back.
+// Places `widget` at a position in twips (by ui::toPixels, at least one pixel
+// wide and high) and remembers that position exactly, so that row arithmetic
+// in twips can be read back.
 void placeTwips(QWidget* widget, int left, int top, int width, int height);
 // Places a control of a tab page at a position in twips within the tab
 // control, whose tabs take the top of it.
 void placeOnTab(QWidget* widget, int left, int top, int width, int height);
-// Twips as the pixels placeTwips gives them.
-int pixelsOf(int twips);
 // The position given to placeTwips; a null rectangle when none was given.
 QRect twipsOf(const QWidget* widget);
 

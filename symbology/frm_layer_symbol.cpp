@@ -81,7 +81,7 @@ FrmLayerSymbol::FrmLayerSymbol(LayerSymbolHost host, LayerSymbolVariant variant,
 FrmLayerSymbol::~FrmLayerSymbol() = default;
 
 void FrmLayerSymbol::buildShell() {
-    setFixedSize(static_cast<int>(5850 / 15), static_cast<int>(7170 / 15));
+    setFixedSize(ui::toPixels(5850), ui::toPixels(7170));
     Label1 = new QLabel(QStringLiteral("Layer name:"), this);
     placeTwips(Label1, 120, 120, 975, 255);
     txtLayerName = new QLineEdit(this);

@@ -22,6 +22,7 @@
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/tcvn_text.h"
+#include "common/ui/twips.h"
 #include "common/values.h"
 #include "symbology/dialog_widgets.h"
 #include "symbology/frm_layer_symbol.h"
@@ -185,8 +186,8 @@ void FrmLayerSymbol::fitUVScrollRange() {
     if (!picUV[0]->isHidden()) {
         const QRect first = picUV.front()->geometry() | lblUV.front()->geometry();
         const QRect last = picUV.back()->geometry() | lblUV.back()->geometry();
-        const int overflow = last.bottom() - first.top() + 1 + 2 * pixelsOf(kRowsMargin) - uvRowsView->height();
-        const int step = pixelsOf(kRowStep);
+        const int overflow = last.bottom() - first.top() + 1 + 2 * ui::toPixels(kRowsMargin) - uvRowsView->height();
+        const int step = ui::toPixels(kRowStep);
         hiddenRows = overflow > 0 ? (overflow + step - 1) / step : 0;
     }
     {

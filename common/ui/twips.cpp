@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 namespace land::ui {
 
@@ -17,5 +18,9 @@ double dpi(bool horizontal) {
 
 double TwipsPerPixelX() { return twipsPerPixel(dpi(true)); }
 double TwipsPerPixelY() { return twipsPerPixel(dpi(false)); }
+
+void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+}
 
 }  // namespace land::ui

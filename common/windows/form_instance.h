@@ -9,7 +9,7 @@
 
 #include <utility>
 
-namespace land::desk {
+namespace land::windows {
 
 template <class W>
 class FormInstance {
@@ -43,4 +43,4 @@ private:
     bool m_justLoaded = false;
 };
 
-}  // namespace land::desk
+}  // namespace land::windows

@@ -12,9 +12,8 @@
 #include "common/ui/tcvn_text.h"
 #include "common/ui/twips.h"
 #include "common/windows/map_tools.h"
-#include "common/windows/splitter.h"
 
-namespace land::desk {
+namespace land::windows {
 
 QPoint identifyPlacement(const QRect& mainFrame, const QSize& ownFrame, int screenWidth) {
     int left = mainFrame.left() + mainFrame.width();
@@ -43,7 +42,7 @@ const IdentifyForm& viewerIdentifyForm() {
 FrmIdentify::FrmIdentify(map::Map* map, QWidget* mainWindow, const IdentifyForm& form, QWidget* parent)
     : QWidget(parent, Qt::Window), m_map(map), m_mainWindow(mainWindow), m_form(form) {
     setWindowTitle(form.caption);
-    resize(toPixels(form.clientTwips.width()), toPixels(form.clientTwips.height()));
+    resize(ui::toPixels(form.clientTwips.width()), ui::toPixels(form.clientTwips.height()));
     const int inner = width() - 16;
     const auto label = [this, inner](const QString& text, int y) {
         auto* l = new QLabel(text, this);
@@ -146,4 +145,4 @@ void FrmIdentify::clearResults() {
     lblShapeType->setText(QStringLiteral("Shape Type:"));
 }
 
-}  // namespace land::desk
+}  // namespace land::windows

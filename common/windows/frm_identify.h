@@ -23,7 +23,7 @@ namespace land::map {
 class Map;
 }
 
-namespace land::desk {
+namespace land::windows {
 
 // What tells the two forms of the window apart. Texts are shown as plain text.
 struct IdentifyForm {
@@ -86,4 +86,4 @@ private:
 // right edge meets the screen's when it would pass it.
 QPoint identifyPlacement(const QRect& mainFrame, const QSize& ownFrame, int screenWidth);
 
-}  // namespace land::desk
+}  // namespace land::windows

@@ -4,7 +4,7 @@
 
 #include "common/parcel_fields.h"
 
-namespace land::desk {
+namespace land::windows {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::vector<std::string> allFieldLines(map::Recordset& records, long position) {
     return lines;
 }
 
-}  // namespace land::desk
+}  // namespace land::windows

@@ -12,7 +12,7 @@
 #include "common/map/data/layers.h"
 #include "common/map/data/recordset.h"
 
-namespace land::desk {
+namespace land::windows {
 
 struct IdentifyResults {
     // By searched-layer position k (visible feature layers in layer order).
@@ -43,4 +43,4 @@ FeatureAttributes featureAttributes(map::Recordset& records, long position);
 // field as stored and of any other as its text; the cursor is left there.
 std::vector<std::string> allFieldLines(map::Recordset& records, long position);
 
-}  // namespace land::desk
+}  // namespace land::windows

@@ -6,7 +6,7 @@
 #include "common/map/widgets/map.h"
 #include "common/values.h"
 
-namespace land::desk {
+namespace land::windows {
 
 int pointerForTask(std::string_view task) {
     using namespace map;
@@ -80,4 +80,4 @@ QString rotateBanner(const QString& text) {
     return text.mid(first) + text.left(first);
 }
 
-}  // namespace land::desk
+}  // namespace land::windows

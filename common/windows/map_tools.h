@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace land::desk {
+namespace land::windows {
 
 // Toolbar keys, in button order.
 inline constexpr const char* kToolKeys[] = {"Selection", "Find", "Identify", "Pan", "Full Extent", "Zoom in", "Zoom out"};
@@ -56,4 +56,4 @@ QString rotateBanner(const QString& text);
 // reason is known.
 QString openingErrorText(const QString& name, const QString& reason);
 
-}  // namespace land::desk
+}  // namespace land::windows

@@ -5,7 +5,12 @@
 
 #include <algorithm>
 
-namespace land::desk {
+#include "common/ui/twips.h"
+
+namespace land::windows {
+
+using ui::toPixels;
+using ui::toTwips;
 
 Splitter::Splitter(QWidget* parent, QWidget* window, QWidget* legend, QWidget* map)
     : QWidget(parent), m_window(window), m_legend(legend), m_map(map), m_back(window->palette().color(QPalette::Window)) {
@@ -61,4 +66,4 @@ void Splitter::mouseReleaseEvent(QMouseEvent* event) {
 
 void Splitter::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), m_back); }
 
-}  // namespace land::desk
+}  // namespace land::windows

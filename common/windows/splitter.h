@@ -2,16 +2,12 @@
 // The vertical splitter bar between a legend and a map, shared by Landdesk and
 // Plotlens. Dragging it with the left button moves it; on release the legend
 // ends where the bar begins and the map fills the rest of the window. Its
-// handlers take positions in twips (15 to the pixel), as the window's own
-// coordinates are given.
+// handlers take positions in twips (ui::toTwips of the pixels), as the
+// window's own coordinates are given.
 
 #include <QWidget>
 
-namespace land::desk {
-
-inline constexpr int kTwipsPerPixel = 15;
-inline int toTwips(int pixels) { return pixels * kTwipsPerPixel; }
-inline int toPixels(int twips) { return (twips + (twips >= 0 ? kTwipsPerPixel / 2 : -kTwipsPerPixel / 2)) / kTwipsPerPixel; }
+namespace land::windows {
 
 class Splitter : public QWidget {
 public:
@@ -45,4 +41,4 @@ private:
     bool m_dragging = false;
 };
 
-}  // namespace land::desk
+}  // namespace land::windows

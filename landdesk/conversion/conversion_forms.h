@@ -13,8 +13,8 @@ class FrmChoise;
 class FrmXlsMdb;
 
 struct ConversionForms {
-    desk::FormInstance<FrmChoise> frmchoise;
-    desk::FormInstance<FrmXlsMdb> frmXlsMdb;
+    windows::FormInstance<FrmChoise> frmchoise;
+    windows::FormInstance<FrmXlsMdb> frmXlsMdb;
 };
 
 ConversionForms& conversionForms();

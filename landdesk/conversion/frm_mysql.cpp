@@ -18,6 +18,7 @@
 #include "landdesk/conversion/conversion_engine.h"
 #include "landdesk/conversion/conversion_forms.h"
 #include "landdesk/conversion/conversion_run.h"
+#include "landdesk/conversion/import_window_layout.h"
 #include "landdesk/conversion/mysql_target.h"
 
 namespace land::conversion {
@@ -25,13 +26,6 @@ namespace land::conversion {
 namespace {
 
 const QString kTitle = QStringLiteral("Landdesk");
-const QString kPathDesign = QStringLiteral("Đường Dẫn");
-
-int px(int twips) { return static_cast<int>(ui::twipsToPixels(twips)); }
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
 
 // The per-user settings of the window: the program's, section "setting".
 QSettings settings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, kTitle, kTitle); }
@@ -47,15 +41,15 @@ std::unique_ptr<FrmMySql>& instance() {
 FrmMySql::FrmMySql(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint) {
     setWindowTitle(QStringLiteral("KORAD MySQL"));
-    setFixedSize(px(6270), px(8160));
+    setFixedSize(ui::toPixels(6270), ui::toPixels(8160));
 
     auto* server = new QGroupBox(QStringLiteral("Chọn CSDL trên MySQL"), this);
-    place(server, 60, 30, 6165, 1980);
+    ui::setTwipsGeometry(server, 60, 30, 6165, 1980);
     const auto box = [server](const char* label, int left, int top, const QString& design) {
         auto* caption = new QLabel(QString::fromUtf8(label), server);
-        place(caption, left, top + 45, 1335, 300);
+        ui::setTwipsGeometry(caption, left, top + 45, 1335, 300);
         auto* edit = new QLineEdit(design, server);
-        place(edit, left + 1380, top, 1560, 345);
+        ui::setTwipsGeometry(edit, left + 1380, top, 1560, 345);
         return edit;
     };
     txthost = box("Máy chủ:", 90, 300, QStringLiteral("localhost"));
@@ -64,52 +58,39 @@ FrmMySql::FrmMySql(QWidget* parent)
     txtuser = box("Người sử dụng:", 3090, 300, QStringLiteral("root"));
     txtpassword = box("Mật khẩu:", 3090, 720, QString());
     txtpassword->setEchoMode(QLineEdit::Password);
-    for (QLineEdit* edit : {txtuser, txtpassword}) edit->resize(px(1560 - 400), edit->height());
+    for (QLineEdit* edit : {txtuser, txtpassword}) edit->resize(ui::toPixels(1560 - 400), edit->height());
     cmdketnoi = new QPushButton(QStringLiteral("Kết nối"), server);
-    place(cmdketnoi, 3090, 1500, 1335, 375);
+    ui::setTwipsGeometry(cmdketnoi, 3090, 1500, 1335, 375);
     cmdhuy = new QPushButton(QStringLiteral("Hủy kết nối"), server);
-    place(cmdhuy, 4545, 1500, 1335, 375);
+    ui::setTwipsGeometry(cmdhuy, 4545, 1500, 1335, 375);
 
-    auto* source = new QGroupBox(QStringLiteral(" Đường dẫn đến file dữ liệu MoREN"), this);
-    place(source, 60, 2070, 6165, 780);
-    lbFilePath = new QLabel(kPathDesign, source);
-    place(lbFilePath, 120, 240, 4740, 375);
-    cmdBrown = new QPushButton(QStringLiteral("Lựa chọn ..."), source);
-    place(cmdBrown, 4905, 225, 1215, 375);
+    const FilePicker source =
+        addFilePicker(this, QStringLiteral(" Đường dẫn đến file dữ liệu MoREN"), 2070, 780, {120, 240}, {4905, 225});
+    lbFilePath = source.path;
+    cmdBrown = source.choose;
 
     auto* units = new QGroupBox(QStringLiteral("Chọn Đơn vị hành chính"), this);
-    place(units, 60, 2910, 6165, 2280);
-    const auto picker = [units](const char* label, int top) {
-        auto* caption = new QLabel(QString::fromUtf8(label), units);
-        place(caption, 120, top + 60, 1200, 300);
-        auto* list = new QComboBox(units);
-        place(list, 1380, top, 4410, 360);
-        return list;
+    ui::setTwipsGeometry(units, 60, 2910, 6165, 2280);
+    const auto picker = [units](const QString& caption, int top) {
+        return addUnitPicker(units, caption, 120, 1200, 1380, top);
     };
-    cbTinh = picker("Tỉnh", 300);
-    cbHuyen = picker("Huyện", 780);
-    cbXa = picker("Xã", 1260);
-    cbDiadanh = picker("Tên địa danh", 1740);
+    cbTinh = picker(QStringLiteral("Tỉnh"), 300);
+    cbHuyen = picker(QStringLiteral("Huyện"), 780);
+    cbXa = picker(QStringLiteral("Xã"), 1260);
+    cbDiadanh = picker(QStringLiteral("Tên địa danh"), 1740);
     cbDiadanh->setEditable(true);
 
     PBBanghi = new QProgressBar(this);
-    place(PBBanghi, 60, 5250, 6165, 375);
-    CbDiachi = new QComboBox(this);
-    CbDiachi->setEditable(true);
-    CbDiachi->setEditText(QStringLiteral("danh sách địa chỉ"));
-    place(CbDiachi, 60, 5700, 2655, 360);
-    auto* separatorLabel = new QLabel(QStringLiteral("Phân cách chủ địa chỉ bằng dấu"), this);
-    place(separatorLabel, 2800, 5730, 2900, 300);
-    TxtPhancach = new QLineEdit(QStringLiteral("-"), this);
-    place(TxtPhancach, 5760, 5700, 375, 345);
-    auto* errLabel = new QLabel(QStringLiteral("Thông báo lỗi"), this);
-    place(errLabel, 60, 6180, 1245, 240);
-    cmdChange = new QPushButton(QStringLiteral("Chuyển đổi"), this);
-    place(cmdChange, 2880, 6120, 1575, 375);
-    Command2 = new QPushButton(QStringLiteral("Thoát"), this);
-    place(Command2, 4560, 6120, 1575, 375);
+    ui::setTwipsGeometry(PBBanghi, 60, 5250, 6165, 375);
+    const AddressRow address = addAddressRow(this, {60, 5700}, QStringLiteral("danh sách địa chỉ"), {2800, 5730, 2900, 300},
+                                             QStringLiteral("Phân cách chủ địa chỉ bằng dấu"), QStringLiteral("-"));
+    CbDiachi = address.list;
+    TxtPhancach = address.separator;
+    const RunButtons run = addRunButtons(this, {60, 6180}, 6120);
+    cmdChange = run.convert;
+    Command2 = run.exit;
     txtErr = new QPlainTextEdit(this);
-    place(txtErr, 60, 6570, 6165, 1500);
+    ui::setTwipsGeometry(txtErr, 60, 6570, 6165, 1500);
 
     connect(cmdketnoi, &QPushButton::clicked, this, [this] { cmdketnoi_Click(); });
     connect(cmdhuy, &QPushButton::clicked, this, [this] { cmdhuy_Click(); });

@@ -18,21 +18,15 @@
 #include "common/values.h"
 #include "landdesk/conversion/conversion_engine.h"
 #include "landdesk/conversion/conversion_run.h"
+#include "landdesk/conversion/import_window_layout.h"
 #include "landdesk/conversion/shared_routines.h"
 
 namespace land::conversion {
 
 namespace {
 
-const QString kPathDesign = QStringLiteral("Đường Dẫn");
 const QString kCheckFile = QStringLiteral("Kiểm tra lại file");
 const QString kAccessFilter = QStringLiteral("Access file (*.mdb)|*.mdb");
-
-int px(int twips) { return static_cast<int>(ui::twipsToPixels(twips)); }
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
 
 }  // namespace
 
@@ -40,63 +34,46 @@ FrmXlsMdb::FrmXlsMdb(std::string koradPassword, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint),
       m_password(std::move(koradPassword)) {
     setWindowTitle(QStringLiteral("Chuyển đổi dữ liệu MoREN vào CSDL KoRAD"));
-    setFixedSize(px(6270), px(6030));
-    move(px(3420), px(1320));
+    setFixedSize(ui::toPixels(6270), ui::toPixels(6030));
+    move(ui::toPixels(3420), ui::toPixels(1320));
 
-    // A file frame: its path label and its "Lựa chọn ..." button, places in twips.
-    const auto fileFrame = [this](const QString& title, int top, int height, QPoint labelAt, QPoint buttonAt,
-                                  QLabel*& label, QPushButton*& button) {
-        auto* frame = new QGroupBox(title, this);
-        place(frame, 60, top, 6165, height);
-        label = new QLabel(kPathDesign, frame);
-        place(label, labelAt.x(), labelAt.y(), 4740, 375);
-        button = new QPushButton(QStringLiteral("Lựa chọn ..."), frame);
-        place(button, buttonAt.x(), buttonAt.y(), 1215, 375);
-    };
-    fileFrame(QStringLiteral(" Đường dẫn đến file dữ liệu MoREN"), 30, 780, {120, 240}, {4905, 225}, lbFilePath,
-              cmdBrown);
-    fileFrame(QStringLiteral("Đường đẫn đến file dữ liệu KoRAD"), 825, 825, {90, 315}, {4920, 315}, lbFilePathmdb,
-              cmdBrownmdb);
+    const FilePicker source =
+        addFilePicker(this, QStringLiteral(" Đường dẫn đến file dữ liệu MoREN"), 30, 780, {120, 240}, {4905, 225});
+    lbFilePath = source.path;
+    cmdBrown = source.choose;
+    const FilePicker target =
+        addFilePicker(this, QStringLiteral("Đường đẫn đến file dữ liệu KoRAD"), 825, 825, {90, 315}, {4920, 315});
+    lbFilePathmdb = target.path;
+    cmdBrownmdb = target.choose;
 
     auto* units = new QGroupBox(QStringLiteral(" Địa danh"), this);
-    place(units, 60, 1620, 6165, 1785);
-    const auto picker = [units](const char* label, int labelLeft, int top) {
-        auto* caption = new QLabel(QString::fromUtf8(label), units);
-        place(caption, labelLeft, top + 60, 700, 300);
-        auto* list = new QComboBox(units);
-        place(list, 960, top, 4410, 360);
-        return list;
+    ui::setTwipsGeometry(units, 60, 1620, 6165, 1785);
+    const auto picker = [units](const QString& caption, int captionLeft, int top) {
+        return addUnitPicker(units, caption, captionLeft, 700, 960, top);
     };
-    cbTinh = picker("Tỉnh", 435, 360);
-    cbHuyen = picker("Huyện", 240, 840);
-    cbXa = picker("Xã", 585, 1320);
+    cbTinh = picker(QStringLiteral("Tỉnh"), 435, 360);
+    cbHuyen = picker(QStringLiteral("Huyện"), 240, 840);
+    cbXa = picker(QStringLiteral("Xã"), 585, 1320);
     cbDiadanh = new QComboBox(units);  // below the frame's visible area, only emptied
     cbDiadanh->setEditable(true);
-    place(cbDiadanh, 1680, 1800, 4410, 360);
+    ui::setTwipsGeometry(cbDiadanh, 1680, 1800, 4410, 360);
 
     PBBanghi = new QProgressBar(this);
-    place(PBBanghi, 0, 3465, 6075, 375);
+    ui::setTwipsGeometry(PBBanghi, 0, 3465, 6075, 375);
     PBBanghi->setVisible(false);
-    CbDiachi = new QComboBox(this);
-    CbDiachi->setEditable(true);
-    CbDiachi->setEditText(QStringLiteral("Combo1"));
-    place(CbDiachi, 120, 3960, 2655, 360);
-    auto* separatorLabel = new QLabel(QStringLiteral("Phân cách địa chỉ bằng dấu"), this);
-    place(separatorLabel, 3120, 3960, 2535, 375);
-    TxtPhancach = new QLineEdit(QStringLiteral(","), this);
-    place(TxtPhancach, 5760, 3960, 375, 345);
+    const AddressRow address = addAddressRow(this, {120, 3960}, QStringLiteral("Combo1"), {3120, 3960, 2535, 375},
+                                             QStringLiteral("Phân cách địa chỉ bằng dấu"), QStringLiteral(","));
+    CbDiachi = address.list;
+    TxtPhancach = address.separator;
     cmdDanhLaiSoQuanLy = new QPushButton(QStringLiteral("Đánh lại số quản lý"), this);
-    place(cmdDanhLaiSoQuanLy, 6975, 3915, 2130, 465);  // right of the client area: never seen
-    auto* errLabel = new QLabel(QStringLiteral("Thông báo lỗi"), this);
-    place(errLabel, 105, 4425, 1245, 240);
+    ui::setTwipsGeometry(cmdDanhLaiSoQuanLy, 6975, 3915, 2130, 465);  // right of the client area: never seen
     cmdExcel = new QPushButton(QStringLiteral("To Excel"), this);
-    place(cmdExcel, 1440, 4440, 1335, 375);
-    cmdChange = new QPushButton(QStringLiteral("Chuyển đổi"), this);
-    place(cmdChange, 2880, 4440, 1575, 375);
-    Command2 = new QPushButton(QStringLiteral("Thoát"), this);
-    place(Command2, 4560, 4440, 1575, 375);
+    ui::setTwipsGeometry(cmdExcel, 1440, 4440, 1335, 375);
+    const RunButtons run = addRunButtons(this, {105, 4425}, 4440);
+    cmdChange = run.convert;
+    Command2 = run.exit;
     txtErr = new QPlainTextEdit(this);
-    place(txtErr, 105, 4920, 6075, 975);
+    ui::setTwipsGeometry(txtErr, 105, 4920, 6075, 975);
 
     connect(cmdBrown, &QPushButton::clicked, this, [this] { cmdBrown_Click(); });
     connect(cmdBrownmdb, &QPushButton::clicked, this, [this] { cmdBrownmdb_Click(); });

@@ -8,11 +8,14 @@
 namespace land::desk {
 
 class FrmLandUse;
-class FrmIdentify;
 class FrmOverlay;
 class FrmCreateKoradmap;
 
 }  // namespace land::desk
+
+namespace land::windows {
+class FrmIdentify;
+}
 
 namespace land::symbology {
 class FrmLayerSymbol;
@@ -21,13 +24,13 @@ class FrmLayerSymbol;
 namespace land::desk {
 
 struct Forms {
-    FormInstance<FrmLandUse> frmLandUse;
-    FormInstance<FrmTaoBanDoHienTrang> frmTaoBanDoHienTrang;
-    FormInstance<FrmSplash> frmSplash;
-    FormInstance<FrmIdentify> frmIdentify;
-    FormInstance<symbology::FrmLayerSymbol> frmLayerSymbol;
-    FormInstance<FrmOverlay> frmOverlay;
-    FormInstance<FrmCreateKoradmap> frmCreateKoradmap;
+    windows::FormInstance<FrmLandUse> frmLandUse;
+    windows::FormInstance<FrmTaoBanDoHienTrang> frmTaoBanDoHienTrang;
+    windows::FormInstance<FrmSplash> frmSplash;
+    windows::FormInstance<windows::FrmIdentify> frmIdentify;
+    windows::FormInstance<symbology::FrmLayerSymbol> frmLayerSymbol;
+    windows::FormInstance<FrmOverlay> frmOverlay;
+    windows::FormInstance<FrmCreateKoradmap> frmCreateKoradmap;
 };
 
 // The program's windows.

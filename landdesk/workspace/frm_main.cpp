@@ -16,6 +16,7 @@
 #include "common/map/widgets/map.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/twips.h"
 #include "common/values.h"
 #include "common/windows/frm_identify.h"
 #include "common/windows/map_tools.h"
@@ -34,6 +35,17 @@
 #include "symbology/frm_layer_symbol.h"
 
 namespace land::desk {
+
+using ui::toPixels;
+using ui::toTwips;
+using windows::Bounds;
+using windows::coordinateText;
+using windows::FrmIdentify;
+using windows::openingErrorText;
+using windows::pointerForTask;
+using windows::rotateBanner;
+using windows::Splitter;
+using windows::zoomOutExtent;
 
 namespace {
 

@@ -31,9 +31,12 @@ namespace land::map {
 class MapLayer;
 }
 
+namespace land::windows {
+class Splitter;
+}
+
 namespace land::desk {
 
-class Splitter;
 struct OpenedLayer;
 
 class FrmMain : public QMainWindow {
@@ -90,7 +93,7 @@ public:
     QCheckBox* Check1;
     QComboBox* cbolayer;
     QCheckBox* ChkLoi;
-    Splitter* PicSplitter;
+    windows::Splitter* PicSplitter;
     QStatusBar* StatusBar1;
     QTimer* Timer1;
     ui::CommonDialog CommonDialog1;

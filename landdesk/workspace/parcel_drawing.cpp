@@ -8,6 +8,8 @@
 
 namespace land::desk {
 
+using windows::isErrorParcel;
+
 std::vector<map::TextSymbol> labelSymbols(const map::Font& font, double height) {
     const struct {
         int horizontal, vertical;

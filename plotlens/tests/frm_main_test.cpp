@@ -16,6 +16,7 @@
 
 #include "common/ui/color.h"
 #include "common/ui/tcvn_text.h"
+#include "common/ui/twips.h"
 #include "common/windows/frm_identify.h"
 #include "common/windows/splitter.h"
 #include "plotlens/frm_map_properties.h"
@@ -444,7 +445,7 @@ TEST_F(ViewerFixture, IdentifyListsEveryFieldInTheViewersWindow) {
     form->mapDisp->setExtent(map::Rectangle{1000, 1200, 2200, 2000});
     click("Identify");
     press(1050, 2050);
-    desk::FrmIdentify* identify = form->frmIdentify.get();
+    windows::FrmIdentify* identify = form->frmIdentify.get();
     ASSERT_NE(identify, nullptr);
     EXPECT_TRUE(identify->isVisible());
     EXPECT_EQ(identify->windowTitle(), QString::fromUtf8("Thông tin thửa"));
@@ -493,9 +494,9 @@ TEST_F(ViewerFixture, LayoutKeepsTheSplittersLeftAndFillsTheWidth) {
     client->resize(600, client->height());
     form->Form_Resize();
     EXPECT_EQ(form->mapDisp->x(), 167);
-    EXPECT_EQ(form->mapDisp->width(), desk::toPixels(9000 - 60 - 2505));
+    EXPECT_EQ(form->mapDisp->width(), ui::toPixels(9000 - 60 - 2505));
     EXPECT_EQ(form->legMapDisp->height(), form->mapDisp->height());
-    EXPECT_EQ(form->mapDisp->height(), desk::toPixels(desk::toTwips(client->height()) - 910));
+    EXPECT_EQ(form->mapDisp->height(), ui::toPixels(ui::toTwips(client->height()) - 910));
 
     // An inner height of 910 twips or less keeps the heights.
     const int height = form->mapDisp->height();
@@ -506,16 +507,16 @@ TEST_F(ViewerFixture, LayoutKeepsTheSplittersLeftAndFillsTheWidth) {
 }
 
 TEST_F(ViewerFixture, TheSplitterLeavesTheMapAFewPixelsWide) {
-    desk::Splitter* splitter = form->picSplitter;
+    windows::Splitter* splitter = form->picSplitter;
     splitter->MouseDown(1, 0, 0, 0);
-    splitter->MouseMove(1, 0, desk::toTwips(form->width() * 2), 0);
+    splitter->MouseMove(1, 0, ui::toTwips(form->width() * 2), 0);
     splitter->MouseUp(1, 0, 0, 0);
-    EXPECT_GE(form->mapDisp->width(), desk::toPixels(desk::Splitter::kMinMapWidth));
+    EXPECT_GE(form->mapDisp->width(), ui::toPixels(windows::Splitter::kMinMapWidth));
     EXPECT_GE(form->mapDisp->x(), splitter->x() + splitter->width());
     // And a drag to the left stops at 350 twips.
     splitter->MouseDown(1, 0, 0, 0);
-    splitter->MouseMove(1, 0, -desk::toTwips(form->width()), 0);
-    EXPECT_EQ(splitter->x(), desk::toPixels(350));
+    splitter->MouseMove(1, 0, -ui::toTwips(form->width()), 0);
+    EXPECT_EQ(splitter->x(), ui::toPixels(350));
 }
 
 }  // namespace

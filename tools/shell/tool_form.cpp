@@ -8,7 +8,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "common/map/data/data_connection.h"
@@ -21,9 +20,7 @@ namespace land::tools {
 
 namespace {
 
-int px(int twips) {
-    return static_cast<int>(std::lround(ui::twipsToPixels(twips)));
-}
+using ui::toPixels;
 
 QString missingFileMessage(const QString& pickerCaption) {
     return QStringLiteral("Chưa chọn file: hãy bấm \"%1\" trước.").arg(pickerCaption);
@@ -37,7 +34,7 @@ ToolForm::ToolForm(const QString& caption, int widthTwips, int heightTwips, QWid
     setWindowTitle(caption);
     // The controls' places were laid out for the outer size: the client area
     // takes the whole of it, so that the lowest buttons are not cut off.
-    setFixedSize(px(widthTwips), px(heightTwips));
+    setFixedSize(toPixels(widthTwips), toPixels(heightTwips));
     setFont(ui::formFont());
     setSizeGripEnabled(false);
 }
@@ -45,7 +42,7 @@ ToolForm::ToolForm(const QString& caption, int widthTwips, int heightTwips, QWid
 QPushButton* ToolForm::addButton(const char* name, const QString& caption, int left, int top, int width, int height, bool enabled) {
     auto* button = new QPushButton(caption, this);
     button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(px(left), px(top), px(width), px(height));
+    ui::setTwipsGeometry(button, left, top, width, height);
     button->setEnabled(enabled);
     button->setAutoDefault(false);
     return button;
@@ -54,9 +51,9 @@ QPushButton* ToolForm::addButton(const char* name, const QString& caption, int l
 QLabel* ToolForm::addLabel(const char* name, const QString& text, int left, int top, int width, int height) {
     auto* label = new QLabel(text, this);
     label->setObjectName(QString::fromLatin1(name));
-    label->move(px(left), px(top));
+    label->move(toPixels(left), toPixels(top));
     if (width > 0)
-        label->resize(px(width), px(height));
+        label->resize(toPixels(width), toPixels(height));
     else
         label->adjustSize();
     return label;
@@ -75,14 +72,14 @@ QLabel* ToolForm::addPathLabel(const char* name, const char* color, int left, in
 QLineEdit* ToolForm::addTextBox(const char* name, const QString& text, int left, int top, int width, int height) {
     auto* box = new QLineEdit(text, this);
     box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(px(left), px(top), px(width), px(height));
+    ui::setTwipsGeometry(box, left, top, width, height);
     return box;
 }
 
 QProgressBar* ToolForm::addProgressBar(int left, int top, int width, int height) {
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
-    m_progress->setGeometry(px(left), px(top), px(width), px(height));
+    ui::setTwipsGeometry(m_progress, left, top, width, height);
     m_progress->setTextVisible(false);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <cmath>
+
 #include "common/ui/tcvn_text.h"
 #include "common/ui/tests/test_app.h"
 #include "common/ui/twips.h"
@@ -44,6 +46,27 @@ TEST(Twips, FifteenTwipsToThePixelAt96Dpi) {
     EXPECT_DOUBLE_EQ(twipsToPixels(1440, 120), 120.0);
     EXPECT_DOUBLE_EQ(TwipsPerPixelX(), 15.0);  // the offscreen screen is 96 dpi
     EXPECT_DOUBLE_EQ(TwipsPerPixelY(), 15.0);
+}
+
+// Every window rounds a place in twips to the nearest pixel, the way back too.
+TEST(Twips, PlacesRoundToTheNearestPixel) {
+    const struct {
+        int twips;
+        int pixels;
+    } cases[] = {{0, 0},     {7, 0},       {8, 1},       {22, 1},      {23, 2},     {700, 47},
+                 {2800, 187}, {5850, 390}, {-7, 0},      {-8, -1},     {-23, -2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.twips);
+        EXPECT_EQ(toPixels(c.twips), c.pixels);
+        EXPECT_EQ(toPixels(c.twips), static_cast<int>(std::lround(twipsToPixels(c.twips))));
+    }
+    EXPECT_EQ(toTwips(-3), -45);
+    EXPECT_EQ(toPixels(toTwips(391)), 391);
+
+    testing::testApp();
+    QWidget widget;
+    setTwipsGeometry(&widget, 2800, 700, 1160, 8);
+    EXPECT_EQ(widget.geometry(), QRect(187, 47, 77, 1));
 }
 
 }  // namespace

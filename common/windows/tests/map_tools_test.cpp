@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace land::desk {
+namespace land::windows {
 namespace {
 
 TEST(MapTools, PointerFollowsTheTaskAfterARedraw) {
@@ -88,4 +88,4 @@ TEST(MapTools, BannerRotatesLeftByOneCharacter) {
 }
 
 }  // namespace
-}  // namespace land::desk
+}  // namespace land::windows

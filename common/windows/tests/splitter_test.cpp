@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/ui/tests/test_app.h"
+#include "common/ui/twips.h"
 
-namespace land::desk {
+namespace land::windows {
 namespace {
 
 // A window 600 px wide with the legend from 8 px, the bar at 200 px (4 px wide)
@@ -33,7 +34,7 @@ struct SplitterFixture : ::testing::Test {
 };
 
 TEST_F(SplitterFixture, ReleaseSizesLegendAndMapAroundTheBar) {
-    drag(toTwips(100));
+    drag(ui::toTwips(100));
     EXPECT_EQ(bar->x(), 300);
     EXPECT_EQ(legend->width(), 300 - 8);
     EXPECT_EQ(map->x(), 304);
@@ -42,26 +43,26 @@ TEST_F(SplitterFixture, ReleaseSizesLegendAndMapAroundTheBar) {
 }
 
 TEST_F(SplitterFixture, DraggingLeftStopsAt350TwipsAndEndsTheDrag) {
-    drag(-toTwips(400));
+    drag(-ui::toTwips(400));
     EXPECT_FALSE(bar->dragging());
-    EXPECT_EQ(toTwips(bar->x()), 345);  // 350 twips, on whole pixels
+    EXPECT_EQ(ui::toTwips(bar->x()), 345);  // 350 twips, on whole pixels
     EXPECT_EQ(legend->width(), bar->x() - legend->x());
-    bar->MouseMove(1, 0, 50 + toTwips(100), 0);  // the drag has ended: no effect
-    EXPECT_EQ(toTwips(bar->x()), 345);
+    bar->MouseMove(1, 0, 50 + ui::toTwips(100), 0);  // the drag has ended: no effect
+    EXPECT_EQ(ui::toTwips(bar->x()), 345);
 }
 
 TEST_F(SplitterFixture, DraggingRightLeavesTheMapAFewPixelsWide) {
-    drag(toTwips(5000));
-    EXPECT_GE(map->width(), Splitter::kMinMapWidth / kTwipsPerPixel);
+    drag(ui::toTwips(5000));
+    EXPECT_GE(map->width(), Splitter::kMinMapWidth / ui::kFormTwipsPerPixel);
     EXPECT_LE(map->x() + map->width(), window.frameGeometry().width());
     EXPECT_EQ(map->x(), bar->x() + bar->width());
 }
 
 TEST_F(SplitterFixture, MoveWithoutTheLeftButtonDoesNothing) {
     bar->MouseDown(1, 0, 50, 0);
-    bar->MouseMove(0, 0, 50 + toTwips(100), 0);
+    bar->MouseMove(0, 0, 50 + ui::toTwips(100), 0);
     EXPECT_EQ(bar->x(), 200);
 }
 
 }  // namespace
-}  // namespace land::desk
+}  // namespace land::windows

@@ -16,6 +16,7 @@
 #include "common/ui/tcvn_text.h"
 #include "landdesk/conversion/conversion_forms.h"
 #include "landdesk/conversion/frm_choise.h"
+#include "landdesk/conversion/frm_mysql.h"
 #include "landdesk/conversion/frm_xls_mdb.h"
 #include "landdesk/conversion/tests/conversion_fixture.h"
 #include "samples/land_databases.h"
@@ -222,6 +223,48 @@ TEST(TargetChooser, OpensTheAccessImportWindowOrNothing) {
     EXPECT_EQ(window->TxtPhancach->text(), QStringLiteral(";"));
     unloadConversionWindows();
     EXPECT_FALSE(forms.frmXlsMdb.loaded());
+}
+
+QLabel* labelOf(const QWidget& window, const QString& text) {
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->text() == text) return label;
+    ADD_FAILURE() << "no label " << text.toStdString();
+    return nullptr;
+}
+
+// Both import windows lay out their controls in twips, each place rounded to
+// the nearest pixel.
+TEST(ImportWindows, ControlsArePlacedInTwipsToTheNearestPixel) {
+    app();
+    FrmXlsMdb access("");
+    FrmMySql mysql;
+    const struct {
+        const char* what;
+        const QWidget* widget;
+        QRect pixels;
+    } cases[] = {
+        {"Access window", &access, QRect(access.x(), access.y(), 418, 402)},
+        {"Access source button", access.cmdBrown, QRect(327, 15, 81, 25)},
+        {"Access target path", access.lbFilePathmdb, QRect(6, 21, 316, 25)},
+        {"Access province", access.cbTinh, QRect(64, 24, 294, 24)},
+        {"Access province caption", labelOf(access, QStringLiteral("Tỉnh")), QRect(29, 28, 47, 20)},
+        {"Access district caption", labelOf(access, QStringLiteral("Huyện")), QRect(16, 60, 47, 20)},
+        {"Access separator", access.TxtPhancach, QRect(384, 264, 25, 23)},
+        {"Access convert", access.cmdChange, QRect(192, 296, 105, 25)},
+        {"Access exit", access.Command2, QRect(304, 296, 105, 25)},
+        {"MySQL window", &mysql, QRect(mysql.x(), mysql.y(), 418, 544)},
+        {"MySQL source path", mysql.lbFilePath, QRect(8, 16, 316, 25)},
+        {"MySQL province", mysql.cbTinh, QRect(92, 20, 294, 24)},
+        {"MySQL separator caption", labelOf(mysql, QStringLiteral("Phân cách chủ địa chỉ bằng dấu")),
+         QRect(187, 382, 193, 20)},
+        {"MySQL addresses", mysql.CbDiachi, QRect(4, 380, 177, 24)},
+        {"MySQL exit", mysql.Command2, QRect(304, 408, 105, 25)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.widget, nullptr);
+        EXPECT_EQ(c.widget->geometry(), c.pixels);
+    }
 }
 
 }  // namespace

@@ -280,7 +280,7 @@ TEST_F(FrmMainFixture, MouseMoveShowsTheCoordinatesCut) {
     auto [x, y] = twips(1050.4567, 2050);
     form->MapMain_MouseMove(0, 0, x, y);
     const map::Point p = form->MapMain->ToMapPoint(x, y);
-    EXPECT_EQ(form->panelText(2), QStringLiteral("X:") + QString::fromStdString(coordinateText(p.X)));
+    EXPECT_EQ(form->panelText(2), QStringLiteral("X:") + QString::fromStdString(windows::coordinateText(p.X)));
     EXPECT_TRUE(form->panelText(3).startsWith(QStringLiteral("Y:20")));
     EXPECT_LE(form->panelText(2).size(), QStringLiteral("X:1050.45").size());
 }
@@ -293,7 +293,7 @@ TEST_F(FrmMainFixture, AnEmptyMapShowsNoCoordinates) {
     EXPECT_EQ(form->panelText(3), QStringLiteral("Y:"));
     form->Toolbar1_ButtonClick(QStringLiteral("Identify"));
     form->MapMain_MouseDown(1, 0, 300, 300);
-    FrmIdentify* identify = forms().frmIdentify.get();
+    windows::FrmIdentify* identify = forms().frmIdentify.get();
     ASSERT_NE(identify, nullptr);
     EXPECT_EQ(identify->lblLocation->text(), QStringLiteral("Location:"));
     EXPECT_EQ(identify->lblFeatFound->text(), QStringLiteral(" 0 features found"));
@@ -359,7 +359,7 @@ TEST_F(FrmMainFixture, IdentifyListsTheFeaturesUnderTheClickBesideTheMainWindow)
     form->MapMain->setExtent(rect(1000, 2000, 1200, 2200));
     form->Toolbar1_ButtonClick(QStringLiteral("Identify"));
     click(1050, 2050);
-    FrmIdentify* identify = forms().frmIdentify.get();
+    windows::FrmIdentify* identify = forms().frmIdentify.get();
     ASSERT_NE(identify, nullptr);
     EXPECT_TRUE(identify->isVisible());
     EXPECT_EQ(identify->windowTitle(), QStringLiteral("Identify Results"));
@@ -375,8 +375,8 @@ TEST_F(FrmMainFixture, IdentifyListsTheFeaturesUnderTheClickBesideTheMainWindow)
     EXPECT_EQ(identify->lstFeatList->item(3)->text(), ui::fromTcvn("TENCHU = Nguy\xd6n V\xa8n A"));
 
     // Placed beside the main window, kept on the screen.
-    EXPECT_EQ(identifyPlacement(QRect(0, 0, 800, 600), QSize(300, 330), 1920), QPoint(800, 0));
-    EXPECT_EQ(identifyPlacement(QRect(100, 50, 1800, 600), QSize(300, 330), 1920), QPoint(1620, 50));
+    EXPECT_EQ(windows::identifyPlacement(QRect(0, 0, 800, 600), QSize(300, 330), 1920), QPoint(800, 0));
+    EXPECT_EQ(windows::identifyPlacement(QRect(100, 50, 1800, 600), QSize(300, 330), 1920), QPoint(1620, 50));
 
     click(5000, 5000);
     EXPECT_EQ(identify->lblFeatFound->text(), QStringLiteral(" 0 features found"));

@@ -96,7 +96,7 @@ TEST_F(FrmMainFixture, TheIdentifyWindowOpensBesideTheMainWindowOnTheScreen) {
     form->resize(300, 400);
     form->Toolbar1_ButtonClick(QStringLiteral("Identify"));
     click(1050, 2050);
-    FrmIdentify* identify = forms().frmIdentify.get();
+    windows::FrmIdentify* identify = forms().frmIdentify.get();
     ASSERT_NE(identify, nullptr);
     const int screenWidth = form->screen()->geometry().width();
     const QRect main = form->frameGeometry();

@@ -67,7 +67,7 @@ TEST_F(FrmMainFixture, CloseAllLayerForgetsTheSelectionAndTheIdentifyResults) {
     ASSERT_FALSE(Main().SelectedShape.isNull());
     form->Toolbar1_ButtonClick(QStringLiteral("Identify"));
     click(1050, 2050);
-    FrmIdentify* identify = forms().frmIdentify.get();
+    windows::FrmIdentify* identify = forms().frmIdentify.get();
     ASSERT_NE(identify, nullptr);
     ASSERT_EQ(identify->cboIDList->count(), 1);
     form->Toolbar1_ButtonClick(QStringLiteral("Selection"));

@@ -1,0 +1,56 @@
+#pragma once
+// The controls both import windows lay out alike, placed in twips by
+// ui::setTwipsGeometry: the frame of a file with its path and its
+// "Lựa chọn ..." button, a picker of province, district or commune with its
+// caption, the row of the address list and its separator, and the row of the
+// error caption with "Chuyển đổi" and "Thoát". The controls are children of
+// the widget given; Qt's parents own them.
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace land::conversion {
+
+// A path label's text while no file is chosen.
+inline const QString kPathDesign = QStringLiteral("Đường Dẫn");
+
+// Frames of files span the window: from 60 twips, 6165 twips wide.
+struct FilePicker {
+    QLabel* path;
+    QPushButton* choose;
+};
+// The path label (4740 x 375 twips) and the button (1215 x 375 twips) at
+// places within the frame.
+FilePicker addFilePicker(QWidget* window, const QString& title, int top, int height, QPoint pathAt, QPoint buttonAt);
+
+// A list of administrative units (4410 x 360 twips at (listLeft, top)) with
+// its caption (300 twips high, 60 twips lower than the list).
+QComboBox* addUnitPicker(QWidget* frame, const QString& caption, int captionLeft, int captionWidth, int listLeft,
+                         int top);
+
+// The editable address list (2655 x 360 twips at listAt, showing listText),
+// the caption of the separator at `caption`, and the separator's box
+// (375 x 345 twips at 5760 twips, level with the list).
+struct AddressRow {
+    QComboBox* list;
+    QLineEdit* separator;
+};
+AddressRow addAddressRow(QWidget* window, QPoint listAt, const QString& listText, QRect caption,
+                         const QString& captionText, const QString& separator);
+
+// "Thông báo lỗi" (1245 x 240 twips at captionAt), "Chuyển đổi" and "Thoát"
+// (1575 x 375 twips at 2880 and 4560 twips, at buttonsTop).
+struct RunButtons {
+    QPushButton* convert;
+    QPushButton* exit;
+};
+RunButtons addRunButtons(QWidget* window, QPoint captionAt, int buttonsTop);
+
+}  // namespace land::conversion
