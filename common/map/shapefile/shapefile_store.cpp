@@ -47,8 +47,9 @@ Result<FileBytes> FileBytes::read(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const std::string why = std::error_code(errno, std::generic_category()).message();
         if (fd >= 0) ::close(fd);
-        return Status::failure("Cannot read " + path.filename().string() + ".");
+        return Status::failure(ErrorKind::Unreadable, path.filename().string(), "Cannot read " + path.filename().string() + ".", why);
     }
     FileBytes bytes;
     const auto size = static_cast<size_t>(st.st_size);
@@ -428,11 +429,11 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
         // a record this reader does not take: GDAL reads it now
         const size_t record = store->recordOf(f);
         OGRFeatureUniquePtr feature(shapes->GetFeature(static_cast<GIntBig>(record)));
-        if (!feature) return Status::failure(title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
+        if (!feature) return Status::failure(ErrorKind::Damaged, title, title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
         const OGRGeometry* g = feature->GetGeometryRef();
         if (!g || g->IsEmpty()) continue;
         GeosGeometryPtr geometry = geosOf(*g);
-        if (!geometry) return Status::failure(title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
+        if (!geometry) return Status::failure(ErrorKind::Damaged, title, title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
         geometry = madeValid(std::move(geometry), polygons);
         if (hasZType(store->m_shapeType)) {
             const auto [lo, hi] = zRange(geometry.get());
@@ -457,7 +458,7 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
             const size_t record = store->recordOf(f);
             if (record >= files.dbfRecords) continue;
             OGRFeatureUniquePtr feature(attributes->GetFeature(static_cast<GIntBig>(record)));
-            if (!feature) return Status::failure(files.dbf.filename().string() + " is damaged: record " + std::to_string(record) + " cannot be read.");
+            if (!feature) return Status::failure(ErrorKind::Damaged, files.dbf.filename().string(), files.dbf.filename().string() + " is damaged: record " + std::to_string(record) + " cannot be read.");
             if (feature->IsFieldSetAndNotNull(static_cast<int>(i))) column[f] = Value(std::string(feature->GetFieldAsString(static_cast<int>(i))));
         }
     }
