@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "common/result.h"
@@ -17,7 +18,8 @@ namespace land {
 // ascending. An error when the file cannot be read or its header does not
 // describe the records it holds.
 Result<std::vector<size_t>> dbfDeletedRecords(const std::filesystem::path& dbf);
-// The same for a table already read whole into memory.
-Result<std::vector<size_t>> dbfDeletedRecords(const unsigned char* table, size_t size);
+// The same for a table already read whole into memory; `name` is its file
+// name, for the error.
+Result<std::vector<size_t>> dbfDeletedRecords(const unsigned char* table, size_t size, const std::string& name);
 
 }  // namespace land

@@ -22,6 +22,7 @@
 #include "common/map/widgets/map.h"
 #include "common/tcvn.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/error_text.h"
 #include "common/ui/tcvn_text.h"
 #include "common/ui/twips.h"
 #include "common/windows/frm_identify.h"
@@ -432,7 +433,7 @@ void FrmMain::addShapefileLayer(const std::string& folder, std::string& name) {
     name = leftOfDelimiter(name, ".");
     auto dataset = connection.FindGeoDataset(name);
     if (!dataset) {
-        ui::MsgBox(windows::openingErrorText(QString::fromStdString(name), QString::fromStdString(connection.lastError())), ui::vbCritical | ui::vbOKOnly);
+        ui::MsgBox(windows::openingErrorText(QString::fromStdString(name), ui::errorText(connection.lastFailure())), ui::vbCritical | ui::vbOKOnly);
         return;
     }
     auto layer = std::make_shared<map::MapLayer>(dataset);
@@ -461,7 +462,7 @@ void FrmMain::mapDisp_DragDropFiles(const QStringList& files, double, double) {
                 at->second.Connect();
             }
             if (at->second.Connected()) dataset = at->second.FindGeoDataset(dropped->baseName);
-            if (!dataset && !at->second.lastError().empty()) reasons << QString::fromStdString(at->second.lastError());
+            if (!dataset && !at->second.lastError().empty()) reasons << ui::errorText(at->second.lastFailure());
         }
         if (!dataset) {
             notOpened << file;

@@ -752,7 +752,9 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
     } else {
         const int32_t highest = m_sheetMax[sheet];
         const auto next = ToInt32(double(highest) + 1);
-        const auto nextKey = next ? ThuaID(m_in.xaId, sheet, *next) : Result<int32_t>::failure("");
+        std::optional<int32_t> nextKey;
+        if (next)
+            if (auto k = ThuaID(m_in.xaId, sheet, *next)) nextKey = k.value();
         if (!nextKey) return refuse(": mã thửa vượt giới hạn");
         if (m_keys.count(nextKey.value()) || m_otherKeys.count(nextKey.value())) {
             // A new number must never land on a parcel that exists already.

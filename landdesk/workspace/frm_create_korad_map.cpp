@@ -11,6 +11,7 @@
 
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/error_text.h"
 #include "landdesk/workspace/korad_export.h"
 #include "landdesk/workspace/main_module.h"
 
@@ -61,8 +62,7 @@ void FrmCreateKoradmap::cmdDone_Click() {
         return;
     }
     const std::string folder = Main().ProgramFolder.empty() ? programFolder() : Main().ProgramFolder;
-    Result<KoradExportResult> result = Status::failure("");
-    {
+    const Result<KoradExportResult> result = [&] {
         ui::BusyPointer busy;
         KoradProgress progress;
         progress.setRange = [this](long max) {
@@ -73,10 +73,10 @@ void FrmCreateKoradmap::cmdDone_Click() {
             // A value outside the bar's range leaves it where it is.
             if (bdId >= ProgressBar1->minimum() && bdId <= ProgressBar1->maximum()) ProgressBar1->setValue(static_cast<int>(bdId));
         };
-        result = exportKoradMap(txtFrom->text().toStdString(), code, folder, progress);
-    }
+        return exportKoradMap(txtFrom->text().toStdString(), code, folder, progress);
+    }();
     if (!result) {
-        ui::MsgBox(QString::fromStdString(result.error()), ui::vbCritical);
+        ui::MsgBox(ui::errorText(result.status()), ui::vbCritical);
         return;
     }
     ui::MsgBox(QStringLiteral("Thực hiện xong, File kết quả ghi tại: ") + QString::fromStdString(folder));

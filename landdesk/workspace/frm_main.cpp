@@ -16,6 +16,7 @@
 #include "common/map/widgets/map.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/error_text.h"
 #include "common/ui/twips.h"
 #include "common/values.h"
 #include "common/windows/frm_identify.h"
@@ -296,7 +297,7 @@ void FrmMain::reportNotOpened(const OpenedLayer& opened, const std::string& titl
     // A folder that cannot be connected ends quietly; a missing dataset is
     // told, with the reason on a second line.
     if (opened.outcome == OpenedLayer::NoDataset)
-        ui::MsgBox(openingErrorText(QString::fromStdString(title), QString::fromStdString(opened.error)), ui::vbCritical);
+        ui::MsgBox(openingErrorText(QString::fromStdString(title), ui::errorText(opened.failure)), ui::vbCritical);
 }
 
 void FrmMain::showOpened(const map::MapLayer& layer) {
@@ -385,13 +386,12 @@ void FrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void FrmMain::mnuDup_Click() {
-    Result<std::string> folder = Status::failure("");
-    {
+    const Result<std::string> folder = [] {
         ui::BusyPointer busy;
-        folder = runDatabaseCheck(Main().OpenFilePath, Main().OpenFolder, Main().OpenFileTitle);
-    }
+        return runDatabaseCheck(Main().OpenFilePath, Main().OpenFolder, Main().OpenFileTitle);
+    }();
     if (!folder) {
-        ui::MsgBox(QString::fromStdString(folder.error()), ui::vbCritical);
+        ui::MsgBox(ui::errorText(folder.status()), ui::vbCritical);
         return;
     }
     ui::MsgBox(u("Thuc hien xong, File loi ghi tai: ") + QString::fromStdString(folder.value()));

@@ -12,6 +12,7 @@
 #include "common/ui/busy_pointer.h"
 #include "common/ui/common_dialog.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/error_text.h"
 #include "common/values.h"
 #include "landdesk/workspace/file_helpers.h"
 #include "landdesk/workspace/overlap_check.h"
@@ -30,9 +31,9 @@ Result<std::shared_ptr<map::MapLayer>> openLayer(const std::string& path) {
     const std::string name = path.substr(sep + 1);
     map::DataConnection connection;
     connection.Database = folder.value();
-    if (!connection.Connect()) return Status::failure(connection.lastError());
+    if (!connection.Connect()) return connection.lastFailure();
     auto dataset = connection.FindGeoDataset(name);
-    if (!dataset) return Status::failure(connection.lastError());
+    if (!dataset) return connection.lastFailure();
     return std::make_shared<map::MapLayer>(dataset);
 }
 
@@ -89,20 +90,13 @@ void FrmOverlay::cmdOverlay_Click() {
     const std::string path1(TrimBlanks(txtSource->text().toStdString()));
     const std::string path2(TrimBlanks(TxtDens->text().toStdString()));
     const double tolerance = Val(TxtEr->text().toStdString());
-    Result<OverlapResult> result = Status::failure("");
     std::string folder;
-    {
+    const Result<OverlapResult> result = [&]() -> Result<OverlapResult> {
         ui::BusyPointer busy;
         auto first = openLayer(path1);
-        if (!first) {
-            ui::MsgBox(u(first.error()), ui::vbCritical);
-            return;
-        }
+        if (!first) return first.status();
         auto second = openLayer(path2);
-        if (!second) {
-            ui::MsgBox(u(second.error()), ui::vbCritical);
-            return;
-        }
+        if (!second) return second.status();
         folder = GetFolder(path1).value();  // openLayer has taken it already
         OverlapProgress progress;
         progress.setRange = [this](long max) {
@@ -113,13 +107,13 @@ void FrmOverlay::cmdOverlay_Click() {
         progress.setValue = [this](long value) {
             if (value != ProgressBar1->value()) ProgressBar1->setValue(static_cast<int>(value));
         };
-        result = overlapReport(*first.value(), *second.value(), tolerance, progress, threads);
-        if (result) {
-            if (auto written = WriteTextFile(result->text, folder, kOverlapReport); !written) result = written;
-        }
-    }
+        auto report = overlapReport(*first.value(), *second.value(), tolerance, progress, threads);
+        if (!report) return report;
+        if (auto written = WriteTextFile(report->text, folder, kOverlapReport); !written) return written;
+        return report;
+    }();
     if (!result) {
-        ui::MsgBox(u(result.error()), ui::vbCritical);
+        ui::MsgBox(ui::errorText(result.status()), ui::vbCritical);
         return;
     }
     ui::MsgBox(QStringLiteral("Thực hiện xong, File lỗi ghi tại ") + u(folder));

@@ -268,7 +268,7 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
     // The source must open as Landdesk opens it (GDAL reads a truncated .shp
     // without a word) before anything is copied.
     if (auto source = map::GeoDataset::openShapefile(shp); !source)
-        return Status::failure("Error opening shapefile " + shp + ": " + source.error());
+        return source.status().within("Error opening shapefile " + shp);
 
     auto made = WorkFolder::make(programFolder, set);
     if (!made) return made.status();
@@ -321,7 +321,7 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
 
     // The new set must open as Landdesk opens it before it replaces anything.
     if (auto check = map::GeoDataset::openShapefile(work.path() / (set + ".shp")); !check)
-        return Status::failure("Error opening shapefile " + set + ".shp: " + check.error());
+        return check.status().within("Error opening shapefile " + set + ".shp");
     if (auto s = replaceSet(work.path(), programFolder, {set + ".shp", set + ".shx", set + ".dbf"}); !s) return s;
     return result;
 }

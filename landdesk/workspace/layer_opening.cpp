@@ -15,7 +15,7 @@ OpenedLayer open(const std::string& database, const std::string& title, bool dgn
     auto dataset = connection.FindGeoDataset(title);
     if (!dataset) {
         result.outcome = OpenedLayer::NoDataset;
-        result.error = connection.lastError();
+        result.failure = connection.lastFailure();
         return result;
     }
     auto layer = std::make_shared<map::MapLayer>(dataset);

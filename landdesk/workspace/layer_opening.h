@@ -18,7 +18,7 @@ struct OpenedLayer {
     };
     Outcome outcome = NoConnection;
     std::shared_ptr<map::MapLayer> layer;
-    std::string error;  // why, for a NoDataset outcome
+    Status failure = Status::success();  // why, for a NoDataset outcome
 };
 
 // A layer for the map: a DGN title (by its last three letters) goes through

@@ -212,13 +212,20 @@ TEST_F(ViewerFixture, AddLayerCasesOfTheChosenPath) {
 TEST_F(ViewerFixture, AShapefileThatDoesNotOpenIsToldWithTheReason) {
     writeParcels(folder + "/nc.shp");
     std::filesystem::resize_file(folder + "/nc.shp", std::filesystem::file_size(folder + "/nc.shp") - 40);
+    // a table cut short in the middle of its last record, under a Vietnamese name
+    writeParcels(folder + "/l\u00F4 \u0111\u1EA5t.shp");
+    const std::string table = folder + "/l\u00F4 \u0111\u1EA5t.dbf";
+    std::filesystem::resize_file(table, std::filesystem::file_size(table) - 10);
     const struct {
         std::string path;
         QString first;   // the message's first line
         QString reason;  // what its second line begins with
     } cases[] = {
-        {folder + "/nc.shp", QStringLiteral("Error opening shapefile nc"), QStringLiteral("nc.shp is truncated: it holds ")},
-        {folder + "/missing.shp", QStringLiteral("Error opening shapefile missing"), QStringLiteral("There is no missing.shp in ")},
+        {folder + "/nc.shp", QStringLiteral("Error opening shapefile nc"), QStringLiteral("Tệp nc.shp bị hỏng (nc.shp is truncated: it holds ")},
+        {folder + "/missing.shp", QStringLiteral("Error opening shapefile missing"),
+         QStringLiteral("Không tìm thấy tệp missing.shp (There is no missing.shp in ")},
+        {folder + "/l\u00F4 \u0111\u1EA5t.shp", QStringLiteral("Error opening shapefile lô đất"),
+         QStringLiteral("Tệp lô đất.dbf bị hỏng (lô đất.dbf is truncated: it holds fewer than its ")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -273,7 +280,7 @@ TEST_F(ViewerFixture, ADropReportsWhatItCannotOpenAndAddsTheRest) {
     EXPECT_TRUE(script.shown().last().contains(QString::fromStdString(folder + "/none.shp")));
     EXPECT_TRUE(script.shown().last().contains(QStringLiteral("/nowhere/x.shp")));
     // Why, where a reason is known: one line each.
-    EXPECT_TRUE(script.shown().last().contains(QStringLiteral("\nThere is no none.shp in "))) << script.shown().last().toStdString();
+    EXPECT_TRUE(script.shown().last().contains(QStringLiteral("\nKhông tìm thấy tệp none.shp (There is no none.shp in "))) << script.shown().last().toStdString();
 }
 
 TEST_F(ViewerFixture, AMultipointLayerLeavesTheMapAtTheNextDrop) {

@@ -13,6 +13,7 @@
 #include "common/map/data/data_connection.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/error_text.h"
 #include "common/ui/form_font.h"
 #include "common/ui/twips.h"
 
@@ -106,7 +107,7 @@ void ToolForm::PickShapeLayer(Slot slot, QLabel* label, int requiredType, bool s
     const QString title = CommonDialog1.FileTitle;
     auto dataset = connection.FindGeoDataset(title.left(std::max<qsizetype>(0, title.size() - 4)).toStdString());
     if (!dataset) {
-        ui::MsgBox(QStringLiteral("Không mở được file %1\n%2").arg(CommonDialog1.FileName, QString::fromStdString(connection.lastError())));
+        ui::MsgBox(QStringLiteral("Không mở được file %1\n%2").arg(CommonDialog1.FileName, ui::errorText(connection.lastFailure())));
         return;
     }
     auto layer = std::make_shared<map::MapLayer>(dataset);
@@ -154,8 +155,13 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
             if (auto committed = dataset->commitBatch(); !committed && outcome) outcome = committed;
     }
     m_lastError = outcome ? std::string() : outcome.error();
-    if (!outcome) qWarning("%s", m_lastError.c_str());  // the message box says no more than the platform's
-    ui::MsgBox(outcome ? QString::fromUtf8(kBatchDone) : QString::fromUtf8(kBatchFailed));
+    if (!outcome) qWarning("%s", m_lastError.c_str());
+    // The platform's words; a failure of the files themselves (a set changed
+    // on disk, a file that cannot be written) says which file and why on a
+    // second line, in the user's language.
+    QString message = QString::fromUtf8(outcome ? kBatchDone : kBatchFailed);
+    if (!outcome && outcome.kind() != ErrorKind::Other) message += QLatin1Char('\n') + ui::errorText(outcome);
+    ui::MsgBox(message);
 }
 
 OverlapForm::OverlapForm(const QString& caption, const QString& firstPicker, const QString& secondPicker, QWidget* parent)

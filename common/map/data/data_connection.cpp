@@ -23,22 +23,23 @@ bool DataConnection::Connect() {
     m_folder = std::string(database);
     std::error_code ec;
     if (m_folder.empty() || !std::filesystem::is_directory(m_folder, ec)) {
-        m_lastError = "The folder " + m_folder + " cannot be found.";
+        m_lastFailure = Status::failure(ErrorKind::Missing, m_folder, "The folder " + m_folder + " cannot be found.");
         return false;
     }
     std::filesystem::directory_iterator probe(m_folder, ec);
     if (ec) {
-        m_lastError = "The folder " + m_folder + " cannot be read: " + ec.message() + ".";
+        m_lastFailure = Status::failure(ErrorKind::Unreadable, m_folder, "The folder " + m_folder + " cannot be read: " + ec.message() + ".",
+                                        ec.message());
         return false;
     }
-    m_lastError.clear();
+    m_lastFailure = Status::success();
     m_connected = true;
     return true;
 }
 
 std::shared_ptr<GeoDataset> DataConnection::FindGeoDataset(std::string_view name) {
     if (!m_connected) {
-        m_lastError = "The data connection is not connected.";
+        m_lastFailure = Status::failure("The data connection is not connected.");
         return nullptr;
     }
     const std::string_view extension = m_cad ? ".dgn" : ".shp";
@@ -46,15 +47,15 @@ std::shared_ptr<GeoDataset> DataConnection::FindGeoDataset(std::string_view name
     auto path = findNoCase(m_folder, fileName);
     std::error_code ec;
     if (!path || !std::filesystem::is_regular_file(*path, ec)) {
-        m_lastError = "There is no " + fileName + " in " + m_folder + ".";
+        m_lastFailure = Status::failure(ErrorKind::Missing, fileName, "There is no " + fileName + " in " + m_folder + ".");
         return nullptr;
     }
     auto opened = m_cad ? GeoDataset::openDgn(*path) : GeoDataset::openShapefile(*path);
     if (!opened) {
-        m_lastError = opened.error();
+        m_lastFailure = opened.status();
         return nullptr;
     }
-    m_lastError.clear();
+    m_lastFailure = Status::success();
     return std::move(opened).value();
 }
 

@@ -24,13 +24,16 @@ public:
     // which and why. Requires a successful Connect.
     std::shared_ptr<GeoDataset> FindGeoDataset(std::string_view name);
 
-    const std::string& lastError() const { return m_lastError; }
+    // Why the last Connect or FindGeoDataset failed: its kind, the file or
+    // folder concerned and the reason; a success after one that worked.
+    const Status& lastFailure() const { return m_lastFailure; }
+    const std::string& lastError() const { return m_lastFailure.error(); }
 
 private:
     bool m_connected = false;
     bool m_cad = false;
     std::string m_folder;
-    std::string m_lastError;
+    Status m_lastFailure = Status::success();
 };
 
 }  // namespace land::map

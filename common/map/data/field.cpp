@@ -37,13 +37,13 @@ Shape Field::shape() const {
 }
 
 Status Field::setValue(const map::Value& value) {
-    if (!exists()) return Status::failure("The record set has no such field.");
-    if (m_column == kShape) return Status::failure("The field Shape takes a shape, not a value.");
+    if (!exists()) return Status::failure(ErrorKind::Missing, {}, "The record set has no such field.");
+    if (m_column == kShape) return Status::failure(ErrorKind::ValueRejected, {}, "The field Shape takes a shape, not a value.");
     return m_records->setPending(m_column, value);
 }
 
 Status Field::setShape(const Shape& shape) {
-    if (!exists()) return Status::failure("The record set has no such field.");
+    if (!exists()) return Status::failure(ErrorKind::Missing, {}, "The record set has no such field.");
     return m_records->setPendingShape(shape);
 }
 

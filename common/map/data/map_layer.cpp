@@ -53,7 +53,7 @@ Result<std::vector<FeatureId>> search(const FeatureTable& table, const Shape& sh
     if (candidates.empty() || shape.isEmpty()) return found;
     if (method == moExtentOverlap) return candidates;
     if (method != moEdgeTouchOrAreaIntersect && method != moContainedBy && method != moPointInPolygon)
-        return Status::failure("Unknown search method " + std::to_string(method) + ".");
+        return Status::failure(ErrorKind::Unsupported, {}, "Unknown search method " + std::to_string(method) + ".");
     auto* ctx = geosContext();
     // Prepared when first needed: points within a polygon are mostly located
     // on its rings directly, which costs less than the prepared index.
@@ -80,7 +80,7 @@ Result<std::vector<FeatureId>> search(const FeatureTable& table, const Shape& sh
         }
         default: hit = GEOSCovers_r(ctx, g, shape.geos()); break;
         }
-        if (hit == 2) return Status::failure("A spatial test failed during the search.");
+        if (hit == 2) return Status::failure(ErrorKind::Geometry, {}, "A spatial test failed during the search.");
         if (hit == 1) found.push_back(id);
     }
     return found;
@@ -123,16 +123,16 @@ std::shared_ptr<const FeatureTable> MapLayer::features() const {
 }
 
 Result<std::shared_ptr<Recordset>> MapLayer::SearchShape(const Shape& shape, int method, std::string_view expression) const {
-    if (!m_dataset) return Status::failure("The layer has no data.");
-    if (!expression.empty()) return Status::failure("Search expressions are not supported.");
+    if (!m_dataset) return Status::failure(ErrorKind::Missing, Name, "The layer has no data.");
+    if (!expression.empty()) return Status::failure(ErrorKind::Unsupported, m_dataset->path().filename().string(), "Search expressions are not supported.");
     auto found = search(*m_dataset->features(), shape, method);
     if (!found) return found.status();
     return std::make_shared<Recordset>(m_dataset, std::move(found).value());
 }
 
 Result<std::shared_ptr<Recordset>> MapLayer::SearchByDistance(const Point& point, double distance, std::string_view expression) const {
-    if (!m_dataset) return Status::failure("The layer has no data.");
-    if (!expression.empty()) return Status::failure("Search expressions are not supported.");
+    if (!m_dataset) return Status::failure(ErrorKind::Missing, Name, "The layer has no data.");
+    if (!expression.empty()) return Status::failure(ErrorKind::Unsupported, m_dataset->path().filename().string(), "Search expressions are not supported.");
     const FeatureTable& table = *m_dataset->features();
     const double d = std::max(distance, 0.0);
     const Shape where(point);
@@ -140,7 +140,7 @@ Result<std::shared_ptr<Recordset>> MapLayer::SearchByDistance(const Point& point
     auto* ctx = geosContext();
     for (size_t id : table.candidates({point.X - d, point.Y - d, point.X + d, point.Y + d})) {
         const char hit = GEOSDistanceWithin_r(ctx, table.geometry(id), where.geos(), d);
-        if (hit == 2) return Status::failure("A distance test failed during the search.");
+        if (hit == 2) return Status::failure(ErrorKind::Geometry, m_dataset->path().filename().string(), "A distance test failed during the search.");
         if (hit == 1) found.push_back(id);
     }
     return std::make_shared<Recordset>(m_dataset, std::move(found));

@@ -27,17 +27,17 @@ Result<Value> convertForField(const FieldDef& field, const Value& value) {
     switch (field.type) {
     case moLong: {
         auto number = numberOf();
-        if (!number) return Status::failure(describe(field) + " takes a number, not \"" + *text + "\".");
+        if (!number) return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " takes a number, not \"" + *text + "\".");
         auto whole = ToInt32(*number);
-        if (!whole) return Status::failure(describe(field) + " cannot hold " + NumberToText(*number) + ".");
+        if (!whole) return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " cannot hold " + NumberToText(*number) + ".");
         if (field.width > 0 && std::to_string(*whole).size() > static_cast<size_t>(field.width))
-            return Status::failure(describe(field) + " is too narrow for " + std::to_string(*whole) + ".");
+            return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " is too narrow for " + std::to_string(*whole) + ".");
         return Value(*whole);
     }
     case moDouble: {
         auto number = numberOf();
-        if (!number) return Status::failure(describe(field) + " takes a number, not \"" + *text + "\".");
-        if (!std::isfinite(*number)) return Status::failure(describe(field) + " cannot hold that number.");
+        if (!number) return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " takes a number, not \"" + *text + "\".");
+        if (!std::isfinite(*number)) return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " cannot hold that number.");
         if (field.width > 0) {
             // The .dbf keeps the number with the field's decimals: the value
             // held in memory is the one the file will hold.
@@ -45,7 +45,7 @@ Result<Value> convertForField(const FieldDef& field, const Value& value) {
             const auto written = std::to_chars(buffer, buffer + sizeof buffer, *number, std::chars_format::fixed,
                                                std::max(field.precision, 0));
             if (written.ec != std::errc() || written.ptr - buffer > field.width)
-                return Status::failure(describe(field) + " is too narrow for " + NumberToText(*number) + ".");
+                return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " is too narrow for " + NumberToText(*number) + ".");
             double stored = 0;
             std::from_chars(buffer, written.ptr, stored);
             return Value(stored);
@@ -53,12 +53,12 @@ Result<Value> convertForField(const FieldDef& field, const Value& value) {
         return Value(*number);
     }
     case moBoolean:
-        if (text) return Status::failure(describe(field) + " takes True or False.");
+        if (text) return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " takes True or False.");
         return Value(value.toDouble() != 0);
     default: {
         std::string s = text ? *text : value.toString();
         if (field.width > 0 && s.size() > static_cast<size_t>(field.width))
-            return Status::failure(describe(field) + " holds at most " + std::to_string(field.width) + " characters.");
+            return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " holds at most " + std::to_string(field.width) + " characters.");
         return Value(std::move(s));
     }
     }
@@ -124,9 +124,11 @@ map::Value Recordset::valueAt(int column) const {
     return m_dataset->features()->value(featureId(), column);
 }
 
+std::string Recordset::fileName() const { return m_dataset->path().filename().string(); }
+
 Status Recordset::Edit() {
-    if (m_dataset->readOnly()) return Status::failure(m_dataset->Name() + " is read-only.");
-    if (Eof()) return Status::failure("There is no current record to edit.");
+    if (m_dataset->readOnly()) return Status::failure(ErrorKind::ReadOnly, fileName(), m_dataset->Name() + " is read-only.");
+    if (Eof()) return Status::failure(ErrorKind::Missing, fileName(), "There is no current record to edit.");
     CancelUpdate();
     m_pending.assign(m_dataset->features()->fields().size(), std::nullopt);
     m_editMode = moEditInProgress;
@@ -134,7 +136,7 @@ Status Recordset::Edit() {
 }
 
 Status Recordset::AddNew() {
-    if (m_dataset->readOnly()) return Status::failure(m_dataset->Name() + " is read-only.");
+    if (m_dataset->readOnly()) return Status::failure(ErrorKind::ReadOnly, fileName(), m_dataset->Name() + " is read-only.");
     CancelUpdate();
     m_pending.assign(m_dataset->features()->fields().size(), std::nullopt);
     m_editMode = moEditAdd;
@@ -142,27 +144,27 @@ Status Recordset::AddNew() {
 }
 
 Status Recordset::setPending(int column, const map::Value& value) {
-    if (m_editMode == moEditNone) return Status::failure("The record set is not editing: call Edit or AddNew first.");
-    if (column == Field::kFeatureId) return Status::failure("FeatureId cannot be set.");
+    if (m_editMode == moEditNone) return Status::failure(ErrorKind::Other, fileName(), "The record set is not editing: call Edit or AddNew first.");
+    if (column == Field::kFeatureId) return Status::failure(ErrorKind::ValueRejected, fileName(), "FeatureId cannot be set.");
     auto converted = convertForField(m_dataset->features()->fields()[static_cast<size_t>(column)], value);
-    if (!converted) return converted.status();
+    if (!converted) return Status::failure(ErrorKind::ValueRejected, fileName(), converted.error());
     m_pending[static_cast<size_t>(column)] = std::move(converted).value();
     return Status::success();
 }
 
 Status Recordset::setPendingShape(const Shape& shape) {
-    if (m_editMode == moEditNone) return Status::failure("The record set is not editing: call Edit or AddNew first.");
+    if (m_editMode == moEditNone) return Status::failure(ErrorKind::Other, fileName(), "The record set is not editing: call Edit or AddNew first.");
     const int expected = m_dataset->shapeType();
     if (!shape.isEmpty() && shape.shapeType() != expected &&
         !(expected == moShapeTypeMultipoint && shape.shapeType() == moShapeTypePoint))
-        return Status::failure("A shape of type " + std::to_string(shape.shapeType()) + " cannot go into " + m_dataset->Name() +
+        return Status::failure(ErrorKind::ValueRejected, fileName(), "A shape of type " + std::to_string(shape.shapeType()) + " cannot go into " + m_dataset->Name() +
                                ", a layer of type " + std::to_string(expected) + ".");
     m_pendingShape = shape;
     return Status::success();
 }
 
 Status Recordset::Update() {
-    if (m_editMode == moEditNone) return Status::failure("The record set is not editing: call Edit or AddNew first.");
+    if (m_editMode == moEditNone) return Status::failure(ErrorKind::Other, fileName(), "The record set is not editing: call Edit or AddNew first.");
     const bool adding = m_editMode == moEditAdd;
     auto written = m_dataset->writeRecord(adding ? m_dataset->features()->size() : featureId(), m_pending, m_pendingShape);
     if (!written) return written.status();
@@ -195,11 +197,11 @@ Status Recordset::StopEditing() {
 Result<Statistics> Recordset::CalculateStatistics(std::string_view fieldName) const {
     const int column = columnOf(fieldName);
     if (column == Field::kMissing || column == Field::kShape)
-        return Status::failure("There is no numeric field " + std::string(fieldName) + ".");
+        return Status::failure(ErrorKind::Missing, fileName(), "There is no numeric field " + std::string(fieldName) + ".");
     const auto& table = *m_dataset->features();
     if (column >= 0) {
         const int type = table.fields()[static_cast<size_t>(column)].type;
-        if (type != moLong && type != moDouble) return Status::failure("The field " + std::string(fieldName) + " is not numeric.");
+        if (type != moLong && type != moDouble) return Status::failure(ErrorKind::Unsupported, fileName(), "The field " + std::string(fieldName) + " is not numeric.");
     }
     Statistics stats;
     double sumSquares = 0;

@@ -95,6 +95,7 @@ private:
     map::Value valueAt(int column) const;
     Status setPending(int column, const map::Value& value);
     Status setPendingShape(const Shape& shape);
+    std::string fileName() const;  // the dataset's file name, for errors
 
     std::shared_ptr<GeoDataset> m_dataset;
     std::optional<std::vector<FeatureId>> m_features;  // none: the first m_limit records

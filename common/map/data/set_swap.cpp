@@ -42,13 +42,16 @@ void removeQuietly(const fs::path& p) {
 // Writes what the kernel holds of a file or folder to disk.
 Status flushToDisk(const fs::path& path, bool folder) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-    if (fd < 0) return Status::failure("Cannot flush " + path.string() + " to disk: " + reasonOf(errno) + ".");
+    if (fd < 0) {
+        const std::string why = reasonOf(errno);
+        return Status::failure(ErrorKind::Unwritable, path.filename().string(), "Cannot flush " + path.string() + " to disk: " + why + ".", why);
+    }
     int result = 0;
     do result = ::fsync(fd);
     while (result != 0 && errno == EINTR);
     const int error = errno;
     ::close(fd);
-    if (result != 0) return Status::failure("Cannot flush " + path.string() + " to disk: " + reasonOf(error) + ".");
+    if (result != 0) return Status::failure(ErrorKind::Unwritable, path.filename().string(), "Cannot flush " + path.string() + " to disk: " + reasonOf(error) + ".", reasonOf(error));
     return Status::success();
 }
 
@@ -142,7 +145,7 @@ Status recordSwap(const fs::path& journal, const std::string& text) {
     const fs::path pending = fs::path(journal.string() + "~");
     const auto failed = [&](const std::string& why) {
         removeQuietly(pending);
-        return Status::failure("The journal " + journal.filename().string() + " cannot be written: " + why + ".");
+        return Status::failure(ErrorKind::Unwritable, journal.filename().string(), "The journal " + journal.filename().string() + " cannot be written: " + why + ".", why);
     };
     {
         std::ofstream out(pending, std::ios::binary | std::ios::trunc);
@@ -152,7 +155,7 @@ Status recordSwap(const fs::path& journal, const std::string& text) {
     }
     if (auto s = flushToDisk(pending, false); !s) return failed(s.error());
     if (::rename(pending.c_str(), journal.c_str()) != 0) return failed(reasonOf(errno));
-    if (auto s = flushToDisk(folderOf(journal), true); !s) return Status::failure(s.error());
+    if (auto s = flushToDisk(folderOf(journal), true); !s) return s;
     return Status::success();
 }
 
@@ -165,7 +168,7 @@ Status completeSwap(const fs::path& journal, const std::vector<SwapFile>& files)
         struct stat st {};
         if (::lstat(f.fresh.c_str(), &st) != 0 && errno == ENOENT) continue;
         if (::rename(f.fresh.c_str(), f.target.c_str()) != 0 && errno != ENOENT)
-            return Status::failure(f.fresh.filename().string() + " cannot replace " + f.target.string() + ": " + reasonOf(errno) +
+            return Status::failure(ErrorKind::Unwritable, f.target.filename().string(), f.fresh.filename().string() + " cannot replace " + f.target.string() + ": " + reasonOf(errno) +
                                    ". The set is left as the journal " + journal.filename().string() +
                                    " records; opening it again finishes the change.");
         passed("renamed " + f.target.filename().string());
@@ -173,7 +176,7 @@ Status completeSwap(const fs::path& journal, const std::vector<SwapFile>& files)
     if (auto s = flushFolders(folders); !s) return s;
     passed("folders flushed");
     if (::unlink(journal.c_str()) != 0 && errno != ENOENT)
-        return Status::failure("The journal " + journal.string() + " cannot be removed: " + reasonOf(errno) + ".");
+        return Status::failure(ErrorKind::Unwritable, journal.filename().string(), "The journal " + journal.string() + " cannot be removed: " + reasonOf(errno) + ".");
     passed("journal removed");
     return Status::success();
 }
@@ -194,7 +197,7 @@ Status swapSetFiles(const fs::path& shp, const std::vector<SwapFile>& files) {
     for (const auto& f : files) {
         struct stat st {};
         if (::stat(f.target.c_str(), &st) == 0 && ::chmod(f.fresh.c_str(), st.st_mode & 07777) != 0)
-            return Status::failure("The mode of " + f.target.filename().string() + " cannot be given to its new file: " + reasonOf(errno) + ".");
+            return Status::failure(ErrorKind::Unwritable, f.target.filename().string(), "The mode of " + f.target.filename().string() + " cannot be given to its new file: " + reasonOf(errno) + ".");
         if (auto s = flushToDisk(f.fresh, false); !s) return s;
         folders.insert(folderOf(f.fresh));
     }
@@ -215,7 +218,7 @@ Status finishSetSwap(const fs::path& shp) {
     const auto text = journalBytes(journal);
     const auto files = text ? parseJournal(*text, canonicalFolder(journal)) : std::nullopt;
     if (!files)
-        return Status::failure("The journal " + journal.filename().string() + " beside " + shp.filename().string() +
+        return Status::failure(ErrorKind::Unreadable, journal.filename().string(), "The journal " + journal.filename().string() + " beside " + shp.filename().string() +
                                " cannot be read: the change it records may be half done, so the set is not opened.");
     return completeSwap(journal, *files);
 }

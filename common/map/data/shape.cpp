@@ -410,21 +410,21 @@ Result<std::optional<Polygon>> Shape::Intersect(const Shape& other) const {
         if (ring.size() < 3 || negligibleCommonPart(ringArea(common), localArea(*mine), localArea(*theirs), box, otherBox))
             return std::optional<Polygon>();
         GeosGeometryPtr g(GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(ring, true)), nullptr, 0));
-        if (!g) return Status::failure("The intersection of two shapes could not be computed.");
+        if (!g) return Status::failure(ErrorKind::Geometry, {}, "The intersection of two shapes could not be computed.");
         return std::optional<Polygon>(Polygon::fromShape(adopt(std::move(g), true)));
     }
     if (const auto* p = prepared()) {
         const char meets = GEOSPreparedIntersects_r(ctx, p, other.geos());
-        if (meets == 2) return Status::failure("The intersection of two shapes could not be computed.");
+        if (meets == 2) return Status::failure(ErrorKind::Geometry, {}, "The intersection of two shapes could not be computed.");
         if (meets == 0) return std::optional<Polygon>();
     }
     GeosGeometryPtr g(GEOSIntersection_r(ctx, geos(), other.geos()));
-    if (!g) return Status::failure("The intersection of two shapes could not be computed.");
+    if (!g) return Status::failure(ErrorKind::Geometry, {}, "The intersection of two shapes could not be computed.");
     GeosGeometryPtr poly = extractPolygons(g.get());
-    if (!poly) return Status::failure("The intersection of two shapes could not be computed.");
+    if (!poly) return Status::failure(ErrorKind::Geometry, {}, "The intersection of two shapes could not be computed.");
     if (GEOSisEmpty_r(ctx, poly.get())) return std::optional<Polygon>();
     double area = 0;
-    if (!GEOSArea_r(ctx, poly.get(), &area)) return Status::failure("The intersection of two shapes could not be computed.");
+    if (!GEOSArea_r(ctx, poly.get(), &area)) return Status::failure(ErrorKind::Geometry, {}, "The intersection of two shapes could not be computed.");
     if (negligibleCommonPart(area, Area(), other.Area(), box, otherBox)) return std::optional<Polygon>();
     return std::optional<Polygon>(Polygon::fromShape(adopt(std::move(poly), true)));
 }
@@ -433,9 +433,9 @@ Result<Polygon> Shape::Difference(const Shape& other) const {
     if (isEmpty()) return Polygon();
     if (other.isEmpty()) return Polygon::fromShape(adopt(extractPolygons(geos()), true));
     GeosGeometryPtr g(GEOSDifference_r(geosContext(), geos(), other.geos()));
-    if (!g) return Status::failure("The difference of two shapes could not be computed.");
+    if (!g) return Status::failure(ErrorKind::Geometry, {}, "The difference of two shapes could not be computed.");
     GeosGeometryPtr poly = extractPolygons(g.get());
-    if (!poly) return Status::failure("The difference of two shapes could not be computed.");
+    if (!poly) return Status::failure(ErrorKind::Geometry, {}, "The difference of two shapes could not be computed.");
     return Polygon::fromShape(adopt(std::move(poly), true));
 }
 
@@ -455,13 +455,13 @@ Result<std::optional<ShapeCut>> Shape::CutOut(const Shape& other) const {
     }
     if (const auto* p = prepared()) {
         const char meets = GEOSPreparedIntersects_r(ctx, p, other.geos());
-        if (meets == 2) return Status::failure("The intersection of two shapes could not be computed.");
+        if (meets == 2) return Status::failure(ErrorKind::Geometry, {}, "The intersection of two shapes could not be computed.");
         if (meets == 0) return std::optional<ShapeCut>();
     }
     GeosGeometryPtr g(GEOSDifference_r(ctx, geos(), other.geos()));
     GeosGeometryPtr rest = g ? extractPolygons(g.get()) : nullptr;
     double restArea = 0;
-    if (!rest || !GEOSArea_r(ctx, rest.get(), &restArea)) return Status::failure("The difference of two shapes could not be computed.");
+    if (!rest || !GEOSArea_r(ctx, rest.get(), &restArea)) return Status::failure(ErrorKind::Geometry, {}, "The difference of two shapes could not be computed.");
     const double area = Area();
     const double common = area - restArea;
     if (negligibleCommonPart(common, area, other.Area(), box, otherBox)) return std::optional<ShapeCut>();

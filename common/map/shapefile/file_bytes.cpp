@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <system_error>
+
 namespace land::map {
 
 void MappedRelease::operator()(unsigned char* p) const {
@@ -20,8 +22,9 @@ Result<FileBytes> FileBytes::read(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const std::string why = std::error_code(errno, std::generic_category()).message();
         if (fd >= 0) ::close(fd);
-        return Status::failure("Cannot read " + path.filename().string() + ".");
+        return Status::failure(ErrorKind::Unreadable, path.filename().string(), "Cannot read " + path.filename().string() + ".", why);
     }
     FileBytes bytes;
     const auto size = static_cast<size_t>(st.st_size);

@@ -27,7 +27,7 @@ std::string nameOf(const std::filesystem::path& p) {
 // The first n bytes of a file (fewer when it is shorter).
 Result<std::vector<unsigned char>> readHead(const std::filesystem::path& path, size_t n) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return Status::failure("Cannot read " + nameOf(path) + ".");
+    if (!in) return Status::failure(ErrorKind::Unreadable, nameOf(path), "Cannot read " + nameOf(path) + ".");
     std::vector<unsigned char> bytes(n);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(n));
     bytes.resize(static_cast<size_t>(in.gcount()));
@@ -45,13 +45,13 @@ bool knownShapeType(uint32_t t) {
 
 // The checks common to the .shp and .shx headers.
 Status checkMainHeader(const std::filesystem::path& path, const std::vector<unsigned char>& head, uintmax_t size) {
-    if (size == 0) return Status::failure(nameOf(path) + " is empty.");
+    if (size == 0) return Status::failure(ErrorKind::Damaged, nameOf(path), nameOf(path) + " is empty.");
     if (size < 100 || head.size() < 100 || bigEndian(head.data()) != 9994 || littleEndian(head.data() + 28) != 1000 ||
         !knownShapeType(littleEndian(head.data() + 32)))
-        return Status::failure(nameOf(path) + " is not a shapefile.");
+        return Status::failure(ErrorKind::Damaged, nameOf(path), nameOf(path) + " is not a shapefile.");
     const uintmax_t declared = uintmax_t{bigEndian(head.data() + 24)} * 2;
     if (declared > size)
-        return Status::failure(nameOf(path) + " is truncated: it holds " + std::to_string(size) + " bytes of " +
+        return Status::failure(ErrorKind::Damaged, nameOf(path), nameOf(path) + " is truncated: it holds " + std::to_string(size) + " bytes of " +
                                std::to_string(declared) + ".");
     return Status::success();
 }
@@ -77,27 +77,27 @@ Result<ShapefileFiles> ShapefileFiles::check(const std::filesystem::path& shp, b
     const std::filesystem::path folder = shp.parent_path().empty() ? "." : shp.parent_path();
     const std::string stem = shp.stem().string();
     auto shx = findNoCase(folder, stem + ".shx");
-    if (!shx) return Status::failure("The index file " + stem + ".shx of " + nameOf(shp) + " is missing.");
+    if (!shx) return Status::failure(ErrorKind::Missing, stem + ".shx", "The index file " + stem + ".shx of " + nameOf(shp) + " is missing.");
     auto dbf = findNoCase(folder, stem + ".dbf");
-    if (!dbf) return Status::failure("The attribute table " + stem + ".dbf of " + nameOf(shp) + " is missing.");
+    if (!dbf) return Status::failure(ErrorKind::Missing, stem + ".dbf", "The attribute table " + stem + ".dbf of " + nameOf(shp) + " is missing.");
     files.shx = *shx;
     files.dbf = *dbf;
 
     std::error_code ec;
     const uintmax_t shpSize = std::filesystem::file_size(shp, ec);
-    if (ec) return Status::failure("Cannot read " + nameOf(shp) + ".");
+    if (ec) return Status::failure(ErrorKind::Unreadable, nameOf(shp), "Cannot read " + nameOf(shp) + ".", ec.message());
     auto shpHead = readHead(shp, 100);
     if (!shpHead) return shpHead.status();
     if (auto s = checkMainHeader(shp, shpHead.value(), shpSize); !s) return s;
     files.shapeTypeCode = static_cast<int>(littleEndian(shpHead->data() + 32));
 
     const uintmax_t shxSize = std::filesystem::file_size(files.shx, ec);
-    if (ec) return Status::failure("Cannot read " + nameOf(files.shx) + ".");
+    if (ec) return Status::failure(ErrorKind::Unreadable, nameOf(files.shx), "Cannot read " + nameOf(files.shx) + ".", ec.message());
     auto shxBytes = readHead(files.shx, static_cast<size_t>(shxSize));
     if (!shxBytes) return shxBytes.status();
     const auto& index = shxBytes.value();
     if (auto s = checkMainHeader(files.shx, index, index.size()); !s) return s;
-    if ((index.size() - 100) % 8 != 0) return Status::failure(nameOf(files.shx) + " is truncated.");
+    if ((index.size() - 100) % 8 != 0) return Status::failure(ErrorKind::Damaged, nameOf(files.shx), nameOf(files.shx) + " is truncated.");
     files.shapes = (index.size() - 100) / 8;
     files.shapeRecords.reserve(files.shapes);
     for (size_t i = 0; i < files.shapes; ++i) {
@@ -105,28 +105,28 @@ Result<ShapefileFiles> ShapefileFiles::check(const std::filesystem::path& shp, b
         const uintmax_t offset = uintmax_t{bigEndian(entry)} * 2;
         const uintmax_t length = uintmax_t{bigEndian(entry + 4)} * 2;
         if (offset < 100 || offset + 8 + length > shpSize)
-            return Status::failure(nameOf(shp) + " is truncated: shape " + std::to_string(i) + " lies past its end.");
+            return Status::failure(ErrorKind::Damaged, nameOf(shp), nameOf(shp) + " is truncated: shape " + std::to_string(i) + " lies past its end.");
         files.shapeRecords.emplace_back(static_cast<size_t>(offset + 8), static_cast<size_t>(length));
     }
 
     const uintmax_t dbfSize = std::filesystem::file_size(files.dbf, ec);
-    if (ec) return Status::failure("Cannot read " + nameOf(files.dbf) + ".");
-    if (dbfSize == 0) return Status::failure(nameOf(files.dbf) + " is empty.");
+    if (ec) return Status::failure(ErrorKind::Unreadable, nameOf(files.dbf), "Cannot read " + nameOf(files.dbf) + ".", ec.message());
+    if (dbfSize == 0) return Status::failure(ErrorKind::Damaged, nameOf(files.dbf), nameOf(files.dbf) + " is empty.");
     auto dbfHead = readHead(files.dbf, 32);
     if (!dbfHead) return dbfHead.status();
     const auto& dh = dbfHead.value();
-    if (dh.size() < 32) return Status::failure(nameOf(files.dbf) + " is not a dBASE table.");
+    if (dh.size() < 32) return Status::failure(ErrorKind::Damaged, nameOf(files.dbf), nameOf(files.dbf) + " is not a dBASE table.");
     const uintmax_t records = littleEndian(dh.data() + 4);
     const uintmax_t headerLength = dh[8] | (unsigned{dh[9]} << 8);
     const uintmax_t recordLength = dh[10] | (unsigned{dh[11]} << 8);
     if (headerLength < 33 || recordLength < 1 || headerLength > dbfSize)
-        return Status::failure(nameOf(files.dbf) + " is not a dBASE table.");
+        return Status::failure(ErrorKind::Damaged, nameOf(files.dbf), nameOf(files.dbf) + " is not a dBASE table.");
     if (headerLength + records * recordLength > dbfSize)
-        return Status::failure(nameOf(files.dbf) + " is truncated: it holds fewer than its " + std::to_string(records) +
+        return Status::failure(ErrorKind::Damaged, nameOf(files.dbf), nameOf(files.dbf) + " is truncated: it holds fewer than its " + std::to_string(records) +
                                " records.");
     files.dbfRecords = static_cast<size_t>(records);
     if (files.dbfRecords > files.shapes)
-        return Status::failure(nameOf(files.dbf) + " holds " + std::to_string(files.dbfRecords) + " records for the " +
+        return Status::failure(ErrorKind::Damaged, nameOf(files.dbf), nameOf(files.dbf) + " holds " + std::to_string(files.dbfRecords) + " records for the " +
                                std::to_string(files.shapes) + " shapes of " + nameOf(shp) + ".");
     if (withDeletedRecords) {
         auto deleted = dbfDeletedRecords(files.dbf);

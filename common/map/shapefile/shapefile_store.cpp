@@ -232,7 +232,7 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
         // a record this reader does not take: the fallback reads it now
         const size_t record = store->recordOf(f);
         std::optional<GeosGeometryPtr> read = fallback.shape(record);
-        if (!read) return Status::failure(title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
+        if (!read) return Status::failure(ErrorKind::Damaged, title, title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
         if (!*read) continue;
         GeosGeometryPtr geometry = madeValid(std::move(*read), polygons);
         if (hasZType(store->m_shapeType)) {
@@ -258,7 +258,7 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
             const size_t record = store->recordOf(f);
             if (record >= files.dbfRecords) continue;
             std::optional<Value> text = fallback.text(record, static_cast<int>(i));
-            if (!text) return Status::failure(files.dbf.filename().string() + " is damaged: record " + std::to_string(record) + " cannot be read.");
+            if (!text) return Status::failure(ErrorKind::Damaged, files.dbf.filename().string(), files.dbf.filename().string() + " is damaged: record " + std::to_string(record) + " cannot be read.");
             column[f] = std::move(*text);
         }
     }

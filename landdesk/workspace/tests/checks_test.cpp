@@ -293,6 +293,33 @@ TEST_F(OverlapFixture, AReportThatCannotBeWrittenOrAFileThatCannotBeOpenedEndsIn
     EXPECT_FALSE(script.shown().join('\n').contains(u("Thực hiện xong")));
 }
 
+// A file that does not open is told in Vietnamese, naming the file, with the
+// component's reason after it; no report is written.
+TEST_F(OverlapFixture, AFileThatDoesNotOpenIsToldNamingTheFile) {
+    const std::string a = file("a.shp", {{0, 0, 10, 10, 1, 1}});
+    const std::string damaged = file("th\u1EEDa 2.shp", {{0, 0, 10, 10, 1, 1}, {20, 0, 30, 10, 1, 2}});
+    const std::string table = folder + "/th\u1EEDa 2.dbf";
+    fs::resize_file(table, fs::file_size(table) - 4);  // cut short in its last record
+    const struct {
+        std::string second;
+        QString message;
+    } cases[] = {
+        {damaged, u("Tệp thửa 2.dbf bị hỏng (thửa 2.dbf is truncated: it holds fewer than its 2 records.)")},
+        {folder + "/none.shp", u("Không tìm thấy tệp none.shp (There is no none.shp in ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        FrmOverlay& w = window();
+        w.txtSource->setText(QString::fromStdString(a));
+        w.TxtDens->setText(QString::fromStdString(c.second));
+        script.answerMessageBox(ui::vbOK, c.message);
+        w.cmdOverlay_Click();
+        EXPECT_EQ(script.lastButtons(), ui::vbCritical);
+    }
+    EXPECT_FALSE(fs::exists(fs::path(folder) / kOverlapReport));
+    EXPECT_EQ(script.busyDepth(), 0);
+}
+
 TEST_F(OverlapFixture, ThePickersUseTheMainWindowsDialogAndExitUnloadsTheWindow) {
     FrmOverlay& w = window();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Check Overlay Map"));
@@ -495,6 +522,19 @@ TEST_F(KoradFixture, ATruncatedSourceIsRefusedAndTheEarlierSetStaysByteForByte) 
     EXPECT_EQ(fileBytes(program + "/TD12345.shx"), before[1]);
     EXPECT_EQ(fileBytes(program + "/TD12345.dbf"), before[2]);
     EXPECT_EQ(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 4);  // no work folder left
+}
+
+// A source whose table is damaged keeps the words "Error opening shapefile"
+// and the path on a first line, then says in Vietnamese which file and why.
+TEST_F(KoradFixture, ASourceWithADamagedTableIsToldNamingTheTable) {
+    const std::string source = moren(folder + "/b\u1EA3n \u0111\u1ED3.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
+    const std::string table = folder + "/b\u1EA3n \u0111\u1ED3.dbf";
+    fs::resize_file(table, fs::file_size(table) - 4);
+    script.answerMessageBox(ui::vbOK, u("Error opening shapefile ") + QString::fromStdString(source) +
+                                          u("\nTệp bản đồ.dbf bị hỏng (bản đồ.dbf is truncated: it holds fewer than its 2 records.)"));
+    run(source, "12345");
+    EXPECT_EQ(script.lastButtons(), ui::vbCritical);
+    EXPECT_FALSE(fs::exists(program + "/TD12345.shp"));
 }
 
 // The table is a copy of the template: a land-use symbol longer than KH2003

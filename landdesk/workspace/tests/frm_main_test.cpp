@@ -85,19 +85,30 @@ TEST_F(FrmMainFixture, CancelledDialogAndMissingFilesChangeNothingOrAreTold) {
     EXPECT_EQ(Main().OpenFileTitle, "none.shp");  // kept although the file did not open
 }
 
-// The message keeps its words and says why on a second line, whichever the answer.
+// The message keeps its words and says why on a second line, in Vietnamese
+// naming the file, then the component's reason; whichever the answer.
 TEST_F(FrmMainFixture, AFileThatDoesNotOpenIsToldWithTheReason) {
     test::writeParcels(folder + "/nc.shp", test::blockOfFour());
     std::filesystem::resize_file(folder + "/nc.shp", std::filesystem::file_size(folder + "/nc.shp") - 40);
+    // a table cut short in the middle of its last record
+    const std::string damaged = folder + "/th\u1EEDa \u0111\u1EA5t.shp";
+    test::writeParcels(damaged, test::blockOfFour());
+    const std::string table = folder + "/th\u1EEDa \u0111\u1EA5t.dbf";
+    std::filesystem::resize_file(table, std::filesystem::file_size(table) - 10);
     const struct {
         std::string path;
         int answer;      // to " Thêm mới một lớp ? "
         QString first;   // the message's first line
         QString reason;  // what its second line begins with
     } cases[] = {
-        {folder + "/nc.shp", ui::vbOK, QStringLiteral("Error opening shapefile nc.shp"), QStringLiteral("nc.shp is truncated: it holds ")},
-        {folder + "/nc.shp", ui::vbCancel, QStringLiteral("Error opening shapefile nc.shp"), QStringLiteral("nc.shp is truncated: it holds ")},
-        {folder + "/none.shp", ui::vbOK, QStringLiteral("Error opening shapefile none.shp"), QStringLiteral("There is no none.shp in ")},
+        {folder + "/nc.shp", ui::vbOK, QStringLiteral("Error opening shapefile nc.shp"),
+         QStringLiteral("Tệp nc.shp bị hỏng (nc.shp is truncated: it holds ")},
+        {folder + "/nc.shp", ui::vbCancel, QStringLiteral("Error opening shapefile nc.shp"),
+         QStringLiteral("Tệp nc.shp bị hỏng (nc.shp is truncated: it holds ")},
+        {folder + "/none.shp", ui::vbOK, QStringLiteral("Error opening shapefile none.shp"),
+         QStringLiteral("Không tìm thấy tệp none.shp (There is no none.shp in ")},
+        {damaged, ui::vbOK, QStringLiteral("Error opening shapefile thửa đất.shp"),
+         QStringLiteral("Tệp thửa đất.dbf bị hỏng (thửa đất.dbf is truncated: it holds fewer than its 4 records.)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + (c.answer == ui::vbOK ? " added" : " for the checks"));

@@ -25,14 +25,14 @@ struct LayerLogic : ::testing::Test {
     }
     std::shared_ptr<map::MapLayer> open(const char* title) {
         auto opened = openMapLayer(folder, title);
-        EXPECT_EQ(opened.outcome, OpenedLayer::Opened) << opened.error;
+        EXPECT_EQ(opened.outcome, OpenedLayer::Opened) << opened.failure.error();
         return opened.layer;
     }
 };
 
 TEST_F(LayerLogic, TagsTellTheKindTheFolderAndHowTheFileWasOpened) {
     auto added = openMapLayer(folder, "thua.shp");
-    ASSERT_EQ(added.outcome, OpenedLayer::Opened) << added.error;
+    ASSERT_EQ(added.outcome, OpenedLayer::Opened) << added.failure.error();
     EXPECT_EQ(added.layer->Name, "thua.shp");
     EXPECT_EQ(added.layer->Tag, "[SHAPEFILE]" + folder + "\\thua.shp");
     EXPECT_EQ(added.layer->Symbol()->Font.Name, "MS Sans Serif");
@@ -42,7 +42,10 @@ TEST_F(LayerLogic, TagsTellTheKindTheFolderAndHowTheFileWasOpened) {
 }
 
 TEST_F(LayerLogic, MissingDatasetAndMissingFolderAreTold) {
-    EXPECT_EQ(openMapLayer(folder, "none.shp").outcome, OpenedLayer::NoDataset);
+    const OpenedLayer none = openMapLayer(folder, "none.shp");
+    EXPECT_EQ(none.outcome, OpenedLayer::NoDataset);
+    EXPECT_EQ(none.failure.kind(), ErrorKind::Missing);
+    EXPECT_EQ(none.failure.file(), "none.shp");
     EXPECT_EQ(openMapLayer(folder + "/no/such", "thua.shp").outcome, OpenedLayer::NoConnection);
     // A drawing goes through the CAD connection, whatever the letter case of its extension.
     auto dgn = openMapLayer(folder, "PLAN.Dgn");

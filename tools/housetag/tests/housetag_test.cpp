@@ -135,6 +135,36 @@ TEST_F(HousetagWindow, PickersRefuseWithoutMovingTheSlotOrTheWorkFolder) {
     EXPECT_EQ(form.layer(Slot::Layer2)->shapeType(), map::moShapeTypePolygon);
 }
 
+TEST_F(HousetagWindow, APickedFileWithADamagedTableIsToldNamingTheTable) {
+    write(dir.path() / "th\u1EEDa.shp", wkbPolygon, {{"SHBANDO", OFTString, 10}, {"SHTHUA", OFTString, 10}},
+          {{squareWkt(0, 0, 10, 10), {std::string("1"), std::string("2")}}, {squareWkt(20, 0, 30, 10), {std::string("1"), std::string("3")}}});
+    fs::resize_file(dir.path() / "th\u1EEDa.dbf", fs::file_size(dir.path() / "th\u1EEDa.dbf") - 4);
+    refuse(form.Command3, dir.path() / "th\u1EEDa.shp", QStringLiteral("Không mở được file"));
+    EXPECT_TRUE(dialogs.shown().last().endsWith(
+        QStringLiteral("\nTệp thửa.dbf bị hỏng (thửa.dbf is truncated: it holds fewer than its 2 records.)")))
+        << dialogs.shown().last().toStdString();
+    EXPECT_FALSE(form.layer(Slot::Layer1));
+}
+
+// Another program adds a house after the pick: the batch cannot write the set
+// it read, and says which file on a second line below the platform's words.
+TEST_F(HousetagWindow, ASetChangedOnDiskSinceThePickStopsTheBatchNamingTheFile) {
+    writeParcels(dir.path());
+    writeHouses(dir.path());
+    pick(form.Command3, dir.path() / "thua.shp");
+    pick(form.Command5, dir.path() / "nha.shp");
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open((dir.path() / "nha.shp").c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_TRUE(ds);
+        OGRLayer* layer = ds->GetLayer(0);
+        OGRFeature house(layer->GetLayerDefn());
+        house.SetGeometryDirectly(new OGRPoint(3, 3));
+        ASSERT_EQ(layer->CreateFeature(&house), OGRERR_NONE);
+    }
+    run(form.Command8, QStringLiteral("Loi so lieu\nTệp nha.shp đã bị thay đổi từ khi mở: hãy mở lại tệp (nha.shp has changed on disk"));
+    EXPECT_EQ(houseNumbers(dir.path() / "nha.shp").size(), kHouses.size() + 1);  // the other program's house stays
+}
+
 TEST_F(HousetagWindow, ABatchWithAnEmptySlotNamesTheMissingFile) {
     writeParcels(dir.path());
     pick(form.Command3, dir.path() / "thua.shp");

@@ -624,9 +624,16 @@ TEST(Editing, BadValuesAreRefusedAndChangeNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
-        EXPECT_FALSE(records->Fields()(c.field).setValue(c.value));
+        const Status refused = records->Fields()(c.field).setValue(c.value);
+        EXPECT_FALSE(refused);
+        if (refused.kind() != ErrorKind::Missing) {  // a field that is not there belongs to no file
+            EXPECT_EQ(refused.kind(), ErrorKind::ValueRejected) << refused.error();
+            EXPECT_EQ(refused.file(), "thua.shp");
+        }
     }
-    EXPECT_FALSE(records->Fields()("Shape").setShape(Point{1, 1}));  // a point into a polygon layer
+    const Status refused = records->Fields()("Shape").setShape(Point{1, 1});  // a point into a polygon layer
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.kind(), ErrorKind::ValueRejected);
     ASSERT_TRUE(records->Update());  // nothing pending: the record written as it was
     records.reset();
     EXPECT_EQ(readBack(dir.path() / "thua.shp", "KH2003").values, (std::vector<std::string>{"LUC", "ONT", "<null>", "<null>", "CLN"}));
@@ -644,6 +651,8 @@ TEST(Editing, FailedWriteIsReportedAndMemoryKeepsTheStoredValue) {
     const Status written = records->Update();
     EXPECT_FALSE(written);
     EXPECT_NE(written.error().find("thua"), std::string::npos) << written.error();
+    EXPECT_EQ(written.kind(), ErrorKind::Unwritable);
+    EXPECT_EQ(written.file(), "thua.shp");
     EXPECT_EQ(records->EditMode(), moEditInProgress);  // still pending: the caller may retry or cancel
     records->CancelUpdate();
     EXPECT_EQ(records->Fields()("KH2003").ValueAsString(), "LUC");
@@ -883,8 +892,11 @@ TEST(Dgn, DrawingOpensReadOnly) {
     EXPECT_EQ(records->Count(), 3);
     EXPECT_TRUE(records->Fields()("Level").exists());
     EXPECT_EQ(ids(*layer.SearchShape(Point{25, 5}, moPointInPolygon).value()), (std::vector<FeatureId>{1}));
-    EXPECT_FALSE(records->Edit());
-    EXPECT_FALSE(records->AddNew());
+    for (const Status& refused : {records->Edit(), records->AddNew()}) {
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(refused.kind(), ErrorKind::ReadOnly);
+        EXPECT_EQ(refused.file(), "Ban.dgn");
+    }
     EXPECT_EQ(folderBytes(dir.path()), before);
     EXPECT_NEAR(layer.Extent().Right, 30, 1e-6);
 }
@@ -957,19 +969,29 @@ TEST(Dgn, LinesReadFromTheBytesAreThoseGdalReads) {
 
 // --- bad input ---
 
+// Each failure also carries its kind and the file it concerns, for the
+// window's sentence.
 TEST(BadInput, EachGetsAClearErrorAndLosesNothing) {
     const struct {
         const char* what;
         void (*spoil)(const fs::path& dir);
         const char* error;
+        ErrorKind kind;
+        const char* file;
     } cases[] = {
-        {"missing .shx", [](const fs::path& d) { fs::remove(d / "thua.shx"); }, "thua.shx"},
-        {"missing .dbf", [](const fs::path& d) { fs::remove(d / "thua.dbf"); }, "thua.dbf"},
-        {"truncated .shp", [](const fs::path& d) { fs::resize_file(d / "thua.shp", fs::file_size(d / "thua.shp") - 20); }, "truncated"},
-        {"truncated .dbf", [](const fs::path& d) { fs::resize_file(d / "thua.dbf", fs::file_size(d / "thua.dbf") - 30); }, "truncated"},
-        {"empty .shp", [](const fs::path& d) { fs::resize_file(d / "thua.shp", 0); }, "empty"},
-        {"not a shapefile", [](const fs::path& d) { std::ofstream(d / "thua.shp") << std::string(400, 'x'); }, "not a shapefile"},
-        {"truncated .shx", [](const fs::path& d) { fs::resize_file(d / "thua.shx", 104); }, "thua.shx"},
+        {"missing .shx", [](const fs::path& d) { fs::remove(d / "thua.shx"); }, "thua.shx", ErrorKind::Missing, "thua.shx"},
+        {"missing .dbf", [](const fs::path& d) { fs::remove(d / "thua.dbf"); }, "thua.dbf", ErrorKind::Missing, "thua.dbf"},
+        {"truncated .shp", [](const fs::path& d) { fs::resize_file(d / "thua.shp", fs::file_size(d / "thua.shp") - 20); }, "truncated",
+         ErrorKind::Damaged, "thua.shp"},
+        {"truncated .dbf", [](const fs::path& d) { fs::resize_file(d / "thua.dbf", fs::file_size(d / "thua.dbf") - 30); }, "truncated",
+         ErrorKind::Damaged, "thua.dbf"},
+        {"empty .shp", [](const fs::path& d) { fs::resize_file(d / "thua.shp", 0); }, "empty", ErrorKind::Damaged, "thua.shp"},
+        {"not a shapefile", [](const fs::path& d) { std::ofstream(d / "thua.shp") << std::string(400, 'x'); }, "not a shapefile",
+         ErrorKind::Damaged, "thua.shp"},
+        {"truncated .shx", [](const fs::path& d) { fs::resize_file(d / "thua.shx", 104); }, "thua.shx", ErrorKind::Damaged, "thua.shx"},
+        {"not a dBASE table", [](const fs::path& d) { fs::resize_file(d / "thua.dbf", 20); }, "thua.dbf is not a dBASE table",
+         ErrorKind::Damaged, "thua.dbf"},
+        {"no such file", [](const fs::path& d) { fs::remove(d / "thua.shp"); }, "There is no thua.shp", ErrorKind::Missing, "thua.shp"},
         {".dbf with more records than shapes",
          [](const fs::path& d) {
              fs::resize_file(d / "thua.shx", 100 + 8 * 3);  // an index of three shapes
@@ -978,7 +1000,7 @@ TEST(BadInput, EachGetsAClearErrorAndLosesNothing) {
              shx.seekp(24);
              shx.write(reinterpret_cast<const char*>(words), 4);
          },
-         "5 records for the 3 shapes"},
+         "5 records for the 3 shapes", ErrorKind::Damaged, "thua.dbf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -986,9 +1008,14 @@ TEST(BadInput, EachGetsAClearErrorAndLosesNothing) {
         writeParcels(dir.path());
         c.spoil(dir.path());
         const auto before = folderBytes(dir.path());
-        std::string error;
-        EXPECT_FALSE(open(dir.path(), "thua", &error));
-        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        DataConnection connection;
+        connection.Database = dir.path().string();
+        ASSERT_TRUE(connection.Connect());
+        EXPECT_FALSE(connection.FindGeoDataset("thua"));
+        const Status& failure = connection.lastFailure();
+        EXPECT_NE(failure.error().find(c.error), std::string::npos) << failure.error();
+        EXPECT_EQ(failure.kind(), c.kind);
+        EXPECT_EQ(failure.file(), c.file);
         EXPECT_EQ(folderBytes(dir.path()), before);
     }
 }

@@ -1,0 +1,44 @@
+#include "common/ui/error_text.h"
+
+namespace land::ui {
+
+namespace {
+
+// The sentence of each kind: naming the file (%1), and for a failure that
+// concerns no one file.
+struct Words {
+    ErrorKind kind;
+    const char* named;
+    const char* unnamed;
+};
+constexpr Words kWords[] = {
+    {ErrorKind::Missing, "Không tìm thấy tệp %1", "Không tìm thấy dữ liệu"},
+    {ErrorKind::Unreadable, "Không đọc được tệp %1", "Không đọc được dữ liệu"},
+    {ErrorKind::Damaged, "Tệp %1 bị hỏng", "Dữ liệu bị hỏng"},
+    {ErrorKind::ReadOnly, "Tệp %1 chỉ được mở để đọc, không sửa được", "Dữ liệu chỉ được mở để đọc, không sửa được"},
+    {ErrorKind::ChangedOnDisk, "Tệp %1 đã bị thay đổi từ khi mở: hãy mở lại tệp", "Dữ liệu đã bị thay đổi từ khi mở: hãy mở lại"},
+    {ErrorKind::Unwritable, "Không ghi được tệp %1", "Không ghi được dữ liệu"},
+    {ErrorKind::ValueRejected, "Giá trị không ghi được vào tệp %1", "Giá trị không hợp lệ"},
+    {ErrorKind::Unsupported, "Tệp %1 không cho phép thao tác này", "Thao tác này không được hỗ trợ"},
+    {ErrorKind::Geometry, "Không tính được hình học của tệp %1", "Không tính được hình học của các thửa"},
+};
+
+QString sentence(ErrorKind kind, const QString& file) {
+    for (const Words& w : kWords)
+        if (w.kind == kind) return file.isEmpty() ? QString::fromUtf8(w.unnamed) : QString::fromUtf8(w.named).arg(file);
+    return {};
+}
+
+}  // namespace
+
+QString errorText(const Status& status) {
+    if (status.ok()) return {};
+    QString text = status.kind() == ErrorKind::Other
+                       ? QString::fromStdString(status.error())
+                       : sentence(status.kind(), QString::fromStdString(status.file())) + QStringLiteral(" (") +
+                             QString::fromStdString(status.reason()) + QLatin1Char(')');
+    if (!status.context().empty()) text = QString::fromStdString(status.context()) + QLatin1Char('\n') + text;
+    return text;
+}
+
+}  // namespace land::ui

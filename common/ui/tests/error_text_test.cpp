@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "common/ui/error_text.h"
+
+namespace land::ui {
+namespace {
+
+// A file name as the file system spells it: UTF-8, with Vietnamese letters.
+const std::string kFile = "Th\u1EEDa \u0111\u1EA5t.dbf";
+
+TEST(ErrorText, EachKindGivesItsSentenceNamingTheFileThenTheReason) {
+    struct Case {
+        ErrorKind kind;
+        QString expected;
+    } cases[] = {
+        {ErrorKind::Missing, QStringLiteral("Không tìm thấy tệp Thửa đất.dbf (the reason)")},
+        {ErrorKind::Unreadable, QStringLiteral("Không đọc được tệp Thửa đất.dbf (the reason)")},
+        {ErrorKind::Damaged, QStringLiteral("Tệp Thửa đất.dbf bị hỏng (the reason)")},
+        {ErrorKind::ReadOnly, QStringLiteral("Tệp Thửa đất.dbf chỉ được mở để đọc, không sửa được (the reason)")},
+        {ErrorKind::ChangedOnDisk, QStringLiteral("Tệp Thửa đất.dbf đã bị thay đổi từ khi mở: hãy mở lại tệp (the reason)")},
+        {ErrorKind::Unwritable, QStringLiteral("Không ghi được tệp Thửa đất.dbf (the reason)")},
+        {ErrorKind::ValueRejected, QStringLiteral("Giá trị không ghi được vào tệp Thửa đất.dbf (the reason)")},
+        {ErrorKind::Unsupported, QStringLiteral("Tệp Thửa đất.dbf không cho phép thao tác này (the reason)")},
+        {ErrorKind::Geometry, QStringLiteral("Không tính được hình học của tệp Thửa đất.dbf (the reason)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        EXPECT_EQ(errorText(Status::failure(c.kind, kFile, "The English message.", "the reason")), c.expected);
+    }
+}
+
+TEST(ErrorText, WithoutAFileOrAReasonTheSentenceStillStands) {
+    // no file: the sentence speaks of the data; no separate reason: the message is the reason
+    EXPECT_EQ(errorText(Status::failure(ErrorKind::Damaged, {}, "The table is cut short.")),
+              QStringLiteral("Dữ liệu bị hỏng (The table is cut short.)"));
+    EXPECT_EQ(errorText(Status::failure(ErrorKind::Geometry, {}, "No intersection.")),
+              QStringLiteral("Không tính được hình học của các thửa (No intersection.)"));
+}
+
+TEST(ErrorText, AFailureOfNoKindShowsItsMessageAsItStands) {
+    EXPECT_EQ(errorText(Status::failure("Không ghi được tệp r.txt")), QStringLiteral("Không ghi được tệp r.txt"));
+    EXPECT_TRUE(errorText(Status::success()).isEmpty());
+}
+
+TEST(ErrorText, TheCallersContextComesFirstAndTheKindPassesThroughResults) {
+    const Status inner = Status::failure(ErrorKind::Damaged, kFile, kFile + " is not a dBASE table.");
+    const Result<int> passed = inner;  // as a caller returns a failure it was given
+    const Status seen = passed.status().within("Error opening shapefile a.shp");
+    EXPECT_EQ(seen.error(), "Error opening shapefile a.shp: " + kFile + " is not a dBASE table.");
+    EXPECT_EQ(seen.kind(), ErrorKind::Damaged);
+    EXPECT_EQ(seen.file(), kFile);
+    EXPECT_EQ(errorText(seen),
+              QStringLiteral("Error opening shapefile a.shp\nTệp Thửa đất.dbf bị hỏng (Thửa đất.dbf is not a dBASE table.)"));
+}
+
+}  // namespace
+}  // namespace land::ui
