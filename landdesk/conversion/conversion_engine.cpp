@@ -216,7 +216,7 @@ private:
     // Adds a row to a target table; a value it cannot take gives the row up
     // with a log line naming what (UTF-8) and which (TCVN3); a text cut to
     // its column is logged.
-    bool write(TableWriter& table, const std::vector<NamedValue>& columns, std::string_view utf8What,
+    bool write(TableWriter& table, std::vector<NamedValue> columns, std::string_view utf8What,
                const std::string& tcvnWhich);
     void log(std::string line) { m_lines.push_back(std::move(line)); }
     void skip(std::string_view utf8What, const std::string& tcvnDetail = {}) {
@@ -293,10 +293,10 @@ void Run::undoTo(const Mark& mark) {
         table->discard();
 }
 
-bool Run::write(TableWriter& table, const std::vector<NamedValue>& columns, std::string_view utf8What,
+bool Run::write(TableWriter& table, std::vector<NamedValue> columns, std::string_view utf8What,
                 const std::string& tcvnWhich) {
     std::vector<std::string> cut;
-    if (Status added = table.add(columns, cut); !added) {
+    if (Status added = table.add(std::move(columns), cut); !added) {
         skip(utf8What, tcvnWhich + tcvn(": giá trị không ghi được vào cột (") + added.error() + ")");
         return false;
     }
@@ -679,7 +679,7 @@ std::optional<int32_t> Run::certificateOf(const SourceRecord& registration) {
             const int32_t id = m_ids.dotCapGCN + 1;
             std::vector<NamedValue> columns = {{"DotCapGCNID", id}};
             for (auto& column : m_variant.batchColumns(registration)) columns.push_back(std::move(column));
-            if (write(m_dotCapGCN, columns, "đợt cấp giấy ", code)) {
+            if (write(m_dotCapGCN, std::move(columns), "đợt cấp giấy ", code)) {
                 m_ids.dotCapGCN = id;
                 remember(m_batches, code, id);
                 batchId = id;
@@ -695,7 +695,7 @@ std::optional<int32_t> Run::certificateOf(const SourceRecord& registration) {
                                    {"NgayVS", m_variant.certificateDate(registration)},
                                    {"CCPL", registration["SoQD"]},
                                    {"DVCap", isTrue(registration["CapTinh"]) ? 1 : 2}});
-    if (!write(m_giayCN, columns, "giấy chứng nhận ", serial)) return std::nullopt;
+    if (!write(m_giayCN, std::move(columns), "giấy chứng nhận ", serial)) return std::nullopt;
     m_ids.giayCN = id;
     ++m_report.certificates;
     remember(m_certificateOf, dksdId, id);
@@ -814,7 +814,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
                                        {"SHTHUA_TAM", kept},
                                        {"KhuDanCu", Val(text(parcel["Khuvuc"])) == 1 && !parcel["Khuvuc"].isNull() ? 1 : 0}});
         // Its registrations would point at a parcel that is not this one.
-        if (!write(m_thua, columns, "thửa ", where)) return remember(m_refusedParcels, parcelId);
+        if (!write(m_thua, std::move(columns), "thửa ", where)) return remember(m_refusedParcels, parcelId);
         remember(m_keys, key.value());
         ++m_report.parcels;
     }
@@ -829,7 +829,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
                                    {"DuDieuKien", certificate ? 1 : 0},
                                    {"ShPhu", m_variant.subParcel(registration)},
                                    {"RangBuocSD", text(registration["Ghichu"])}});
-    if (!write(m_dksdDat, columns, "đăng ký sử dụng của thửa ", where)) return;
+    if (!write(m_dksdDat, std::move(columns), "đăng ký sử dụng của thửa ", where)) return;
     m_ids.dksdDat = registrationId;
     ++m_report.registrations;
 
@@ -849,7 +849,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
     use.insert(use.end(), {{"NguonGoc", registration["NguonGoc"].isNull() ? db::Variant("") : registration["NguonGoc"]},
                            {"ThoiHanDaMDSD", std::string(TrimBlanks(term))}});
     if (m_variant.linksLandUseToCertificate() && certificate) use.push_back({"GiayCNID", *certificate});
-    if (!write(m_daMDSD, use, "mục đích sử dụng của thửa ", where)) return;
+    if (!write(m_daMDSD, std::move(use), "mục đích sử dụng của thửa ", where)) return;
     m_ids.daMDSD = landUseId;
     ++m_report.landUses;
 }
