@@ -70,7 +70,7 @@ std::string trimmed(const db::Variant& value) { return std::string(TrimBlanks(va
 
 std::string AccessTarget::ownerAddress(const SourceRecord&, std::string_view) const { return std::string(); }
 
-double AccessTarget::managementNumber(const SourceRecord& owner) const { return Val(text(owner["Chusd_id"])); }
+double AccessTarget::managementNumber(const SourceRecord& owner) const { return ValOf(owner["Chusd_id"]); }
 
 std::string AccessTarget::batchCode(const SourceRecord& registration) const {
     return std::string(Left(TrimBlanks(text(registration["TenDotCap"])), 10));
@@ -502,13 +502,13 @@ void Run::prepareSheets() {
     }
     for (size_t i = 0; i < sheets->size(); ++i) {
         const db::Variant& soTo = sheets->get(i, "SoTo");
-        if (!soTo.isNull()) m_sheetMax.emplace(Val(text(soTo)), 0);
+        if (!soTo.isNull()) m_sheetMax.emplace(ValOf(soTo), 0);
     }
     for (size_t i = 0; i < maxima->size(); ++i) {
         const db::Variant& soTo = maxima->get(i, "SoTo");
         if (soTo.isNull()) continue;
         const int32_t highest = ToInt32(RoundHalfEven(maxima->get(i, "ThuaMax").toDouble())).value_or(0);
-        auto& kept = m_sheetMax[Val(text(soTo))];
+        auto& kept = m_sheetMax[ValOf(soTo)];
         kept = std::max(kept, highest);
     }
     auto inTarget = m_variant.targetSheetMaxima(m_target, m_in.xaId);
@@ -670,7 +670,7 @@ std::optional<int32_t> Run::certificateOf(const SourceRecord& registration) {
     if (auto made = m_certificateOf.find(dksdId); made != m_certificateOf.end()) return made->second;
 
     int32_t batchId = 0;
-    const double batch = Val(text(registration["DotCap_id"]));
+    const double batch = ValOf(registration["DotCap_id"]);
     if (batch != 0 && batch != 1) {
         const std::string code = m_variant.batchCode(registration);
         if (auto known = m_batches.find(code); known != m_batches.end()) {
@@ -691,7 +691,7 @@ std::optional<int32_t> Run::certificateOf(const SourceRecord& registration) {
     std::vector<NamedValue> columns = {{"GiayCNID", id}, {"XaID", m_in.xaId}};
     if (batchId > 0) columns.push_back({"DotCapGCNID", batchId});
     columns.insert(columns.end(), {{"SHGiayCN", m_variant.certificateSerial(serial)},
-                                   {"SoVaoSo", Val(text(registration["SoVaoSo"]))},
+                                   {"SoVaoSo", ValOf(registration["SoVaoSo"])},
                                    {"NgayVS", m_variant.certificateDate(registration)},
                                    {"CCPL", registration["SoQD"]},
                                    {"DVCap", isTrue(registration["CapTinh"]) ? 1 : 2}});
@@ -735,7 +735,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         skip("thửa ", where + tcvn(utf8Why));
     };
     if (soTo.isNull()) return refuse(": không có số tờ bản đồ");
-    const double sheet = Val(text(soTo));
+    const double sheet = ValOf(soTo);
 
     // The parcel number; a number that is not numeric takes its sheet's next
     // free number, once per parcel.
@@ -800,9 +800,8 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         if (placeId > 0) columns.push_back({"DiaDanhID", placeId});
         columns.insert(columns.end(), {{"SHBanDo", soTo}, {"SHThua", number}});
         // A parcel without an area of its own takes the total of its registrations.
-        const double area = Val(text(parcel["DienTich"]));
-        if (area != 0) {
-            columns.push_back({"DienTich", FormatNumber(area, "0.00")});
+        if (const db::Variant& area = parcel["DienTich"]; ValOf(area) != 0) {
+            columns.push_back({"DienTich", FormatValOf(area, "0.00")});
         } else if (auto total = m_areaOf.find(parcelId); total != m_areaOf.end() && total->second.second > 0) {
             columns.push_back({"DienTich", FormatNumber(total->second.first, "0.00")});
         } else {
@@ -812,7 +811,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         columns.insert(columns.end(), {{"DTSD2003", ownerType},
                                        {"XaID", m_in.xaId},
                                        {"SHTHUA_TAM", kept},
-                                       {"KhuDanCu", Val(text(parcel["Khuvuc"])) == 1 && !parcel["Khuvuc"].isNull() ? 1 : 0}});
+                                       {"KhuDanCu", ValOf(parcel["Khuvuc"]) == 1 && !parcel["Khuvuc"].isNull() ? 1 : 0}});
         // Its registrations would point at a parcel that is not this one.
         if (!write(m_thua, std::move(columns), "thửa ", where)) return remember(m_refusedParcels, parcelId);
         remember(m_keys, key.value());
@@ -839,7 +838,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
     // The registration's areas: a Null one is not written, and said so.
     const auto area = [&](const char* column, const char* into, std::string_view utf8What) {
         if (const db::Variant& value = registration[column]; !value.isNull())
-            use.push_back({into, FormatNumber(Val(text(value)), "0.00")});
+            use.push_back({into, FormatValOf(value, "0.00")});
         else
             skip(utf8What, registrationOf + tcvn(": không có giá trị"));
     };
