@@ -194,6 +194,15 @@ private:
     Status seedCounters();
     Status loadCommune();
     void prepareSheets();
+    // The sheet's highest parcel number into DM_TOBD.ThuaMax of the source;
+    // tcvnSheet is the sheet's number as the log names it.
+    void storeSheetMax(double sheet, int32_t highest, const std::string& tcvnSheet);
+    // The source's ThuaMax updates of a step of the run (the sheet maxima, a
+    // batch of owners) go in one transaction of the source, one write to the
+    // file instead of one per sheet or renumbered parcel; a source that does
+    // not give its write lock takes them one at a time, as they come.
+    void beginSourceWrites();
+    void endSourceWrites();
     Status writeBatch();
     void convertOwner(size_t row);
     void convertRegistration(size_t row, int32_t ownerId, int32_t ownerType);
@@ -229,6 +238,7 @@ private:
         return m_report;
     }
     ConversionReport failed(std::string error, std::string done) {
+        endSourceWrites();
         m_report.outcome = ConversionReport::Outcome::Failed;
         m_report.error = std::move(error);
         m_report.done = std::move(done);
@@ -251,6 +261,9 @@ private:
     Counters m_ids;
     std::vector<std::function<void()>> m_undo;
     db::FailureKind m_writeFailure = db::FailureKind::None;  // of the last writeBatch
+    bool m_sourceTransactions = true;    // false once the source refused its write lock
+    bool m_inSourceTransaction = false;
+    std::vector<std::string> m_sheetsStored;  // the sheets the open source transaction updated
 
     // Source rows, read once.
     SourceRows m_owners, m_registrations, m_landTypes, m_parcels;
@@ -515,17 +528,44 @@ void Run::prepareSheets() {
     if (!inTarget)
         skip("bước tính số thửa lớn nhất của tờ bản đồ: ",
              tcvn(reason(m_target.LastFailure(), inTarget.error())));
+    beginSourceWrites();
     for (auto& [sheet, highest] : m_sheetMax) {
         if (inTarget) {
             if (auto known = inTarget->find(sheet); known != inTarget->end())
                 highest = std::max(highest, ToInt32(RoundHalfEven(known->second)).value_or(0));
         }
-        if (auto stored = m_source.Execute("Update DM_TOBD Set ThuaMax = ? Where Val(SoTo) = ?",
-                                           {db::Variant(highest), db::Variant(sheet)});
-            !stored)
-            skip("bước ghi số thửa lớn nhất của tờ " + NumberToText(sheet) + ": ",
-                 tcvn(reason(m_source.LastFailure(), stored.error(), "MoREN")));
+        storeSheetMax(sheet, highest, NumberToText(sheet));
     }
+    endSourceWrites();
+}
+
+void Run::storeSheetMax(double sheet, int32_t highest, const std::string& tcvnSheet) {
+    auto stored =
+        m_source.Execute("Update DM_TOBD Set ThuaMax = ? Where Val(SoTo) = ?", {db::Variant(highest), db::Variant(sheet)});
+    if (!stored)
+        skip("bước ghi số thửa lớn nhất của tờ ",
+             tcvnSheet + ": " + tcvn(reason(m_source.LastFailure(), stored.error(), "MoREN")));
+    else if (m_inSourceTransaction)
+        m_sheetsStored.push_back(tcvnSheet);
+}
+
+void Run::beginSourceWrites() {
+    if (!m_sourceTransactions || m_inSourceTransaction) return;
+    m_inSourceTransaction = m_source.BeginTrans().ok();
+    // Asked once: a source held by another program is not waited for again.
+    m_sourceTransactions = m_inSourceTransaction;
+}
+
+void Run::endSourceWrites() {
+    if (!m_inSourceTransaction) return;
+    m_inSourceTransaction = false;
+    // Every update is kept, whatever became of the target's rows, as when
+    // each is written on its own.
+    if (Status committed = m_source.CommitTrans(); !committed) {
+        const std::string why = tcvn(reason(m_source.LastFailure(), committed.error(), "MoREN"));
+        for (const std::string& sheet : m_sheetsStored) skip("bước ghi số thửa lớn nhất của tờ ", sheet + ": " + why);
+    }
+    m_sheetsStored.clear();
 }
 
 Status Run::writeBatch() {
@@ -568,27 +608,29 @@ ConversionReport Run::go() {
     if (m_progress.start) m_progress.start(static_cast<int>(m_owners.size()));
     for (size_t start = 0; start < m_owners.size(); start += kOwnersPerCommit) {
         const size_t end = std::min(m_owners.size(), start + kOwnersPerCommit);
+        beginSourceWrites();
         const Mark before = mark();
         for (size_t row = start; row < end; ++row) {
             convertOwner(row);
             if (m_progress.step) m_progress.step();
         }
-        Status written = writeBatch();
-        if (written) continue;
-        // Rows the target refuses: the batch again, one owner at a time, so
-        // that a refused row costs only its own owner. A target that can no
-        // longer be written ends the run with what it holds.
-        undoTo(before);
-        if (targetGone(m_writeFailure)) return failed(written.error(), convertedOwners(start));
-        for (size_t row = start; row < end; ++row) {
-            const Mark owner = mark();
-            convertOwner(row);
-            if (written = writeBatch(); !written) {
-                undoTo(owner);
-                if (targetGone(m_writeFailure)) return failed(written.error(), convertedOwners(row));
-                skip("chủ sử dụng ", text(SourceRecord(m_owners, row)["TenChu"]) + ": " + tcvn(written.error()));
+        if (Status written = writeBatch(); !written) {
+            // Rows the target refuses: the batch again, one owner at a time, so
+            // that a refused row costs only its own owner. A target that can no
+            // longer be written ends the run with what it holds.
+            undoTo(before);
+            if (targetGone(m_writeFailure)) return failed(written.error(), convertedOwners(start));
+            for (size_t row = start; row < end; ++row) {
+                const Mark owner = mark();
+                convertOwner(row);
+                if (written = writeBatch(); !written) {
+                    undoTo(owner);
+                    if (targetGone(m_writeFailure)) return failed(written.error(), convertedOwners(row));
+                    skip("chủ sử dụng ", text(SourceRecord(m_owners, row)["TenChu"]) + ": " + tcvn(written.error()));
+                }
             }
         }
+        endSourceWrites();
     }
     m_report.outcome = ConversionReport::Outcome::Completed;
     finishLog();
@@ -766,11 +808,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         kept = soThua;
         renumbered = true;
         remember(m_renumbered, parcelId, number);
-        if (auto stored = m_source.Execute("Update DM_TOBD Set ThuaMax = ? Where Val(SoTo) = ?",
-                                           {db::Variant(number), db::Variant(sheet)});
-            !stored)
-            skip("bước ghi số thửa lớn nhất của tờ ",
-                 text(soTo) + ": " + tcvn(reason(m_source.LastFailure(), stored.error(), "MoREN")));
+        storeSheetMax(sheet, number, text(soTo));
     }
     const auto key = ThuaID(m_in.xaId, sheet, number);
     if (!key) return refuse(": mã thửa vượt giới hạn");
