@@ -71,11 +71,21 @@ ColumnType ColumnType::fromDeclared(std::string_view declared) {
     return any();
 }
 
-Result<Variant> ColumnType::convert(const Variant& value) const {
+bool ColumnType::storesAsItIs(const Variant& value) const {
+    switch (m_kind) {
+    case Kind::Any: return true;
+    case Kind::Text: return value.isNull() || (value.isText() && (m_maxLength == 0 || value.text().size() <= m_maxLength));
+    case Kind::Integer: return value.isNull() || (value.isInteger() && value.integer() >= m_min && value.integer() <= m_max);
+    case Kind::Real: return value.isNull() || value.isDouble();
+    }
+    return false;
+}
+
+Result<Variant> ColumnType::convert(Variant value) const {
     if (value.isNull() || m_kind == Kind::Any) return value;
 
     if (m_kind == Kind::Text) {
-        std::string text = value.toString();
+        std::string text = std::move(value).toString();
         if (m_maxLength > 0 && text.size() > m_maxLength) return Result<Variant>::failure(kTooLong);
         return Variant(std::move(text));
     }

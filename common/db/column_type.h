@@ -34,9 +34,14 @@ public:
     int64_t max() const { return m_max; }
     size_t maxLength() const { return m_maxLength; }
 
+    // Whether the column stores the value as it is: Null, a text that fits a
+    // text column, a whole number in an integer column's range, a double in a
+    // floating-point column, anything in a column of any type.
+    bool storesAsItIs(const Variant& value) const;
+
     // The value as the column stores it, or the reason it cannot be stored.
-    // Null stays Null.
-    Result<Variant> convert(const Variant& value) const;
+    // Null stays Null; a value the column takes as it is moves through.
+    Result<Variant> convert(Variant value) const;
 
 private:
     explicit ColumnType(Kind kind) : m_kind(kind) {}

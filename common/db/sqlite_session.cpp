@@ -67,12 +67,14 @@ Variant columnValue(sqlite3_stmt* stmt, int i) {
     }
 }
 
+// The values outlive the statement's run (run clears the bindings before it
+// returns), so SQLite reads the texts in place instead of copying each.
 int bind(sqlite3_stmt* stmt, int index, const Variant& value) {
     if (value.isInteger()) return sqlite3_bind_int64(stmt, index, value.integer());
     if (value.isDouble()) return sqlite3_bind_double(stmt, index, value.real());
     if (value.isText())
         return sqlite3_bind_text(stmt, index, value.text().data(), static_cast<int>(value.text().size()),
-                                 SQLITE_TRANSIENT);
+                                 SQLITE_STATIC);
     return sqlite3_bind_null(stmt, index);
 }
 
@@ -165,7 +167,10 @@ Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string
                                                                int timeout) {
     sqlite3* raw = nullptr;
     // READWRITE without CREATE: a missing file is an error, never a new database.
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    // NOMUTEX: a session is used by one thread at a time (its statement cache
+    // is not shared between threads either), so SQLite need not lock the
+    // connection on every call.
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::shared_ptr<SqliteSession> session(new SqliteSession(raw));
     if (rc != SQLITE_OK) {
         if (rc == SQLITE_CANTOPEN) return Status::failure("Could not find file '" + path + "'.");
@@ -203,6 +208,10 @@ Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string
         }
     }
     sqlite3_exec(raw, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    // A page cache of up to 32 MiB (SQLite's default is 2 MiB) keeps a
+    // commune's tables and indexes in memory through a conversion instead of
+    // reading pages back from the file; it changes nothing on disk.
+    sqlite3_exec(raw, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
     registerValueFunctions(raw);
     return session;
 }

@@ -11,11 +11,16 @@ double Variant::toDouble() const {
     return 0.0;
 }
 
-std::string Variant::toString() const {
+std::string Variant::toString() const& {
     if (isInteger()) return std::to_string(integer());
     if (isDouble()) return NumberToText(real());
     if (isText()) return text();
     return {};
+}
+
+std::string Variant::toString() && {
+    if (isText()) return std::get<std::string>(std::move(m_v));
+    return toString();
 }
 
 }  // namespace land::db

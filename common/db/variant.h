@@ -37,8 +37,10 @@ public:
     // Null gives 0.
     double toDouble() const;
     // The value as the platform shows it: numbers without trailing zeros or
-    // digit grouping, texts as stored, Null as the empty text.
-    std::string toString() const;
+    // digit grouping, texts as stored, Null as the empty text. A text is moved
+    // out of a value that is going away.
+    std::string toString() const&;
+    std::string toString() &&;
 
     bool operator==(const Variant& other) const = default;
 

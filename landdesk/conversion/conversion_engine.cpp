@@ -70,7 +70,7 @@ std::string trimmed(const db::Variant& value) { return std::string(TrimBlanks(va
 
 std::string AccessTarget::ownerAddress(const SourceRecord&, std::string_view) const { return std::string(); }
 
-double AccessTarget::managementNumber(const SourceRecord& owner) const { return Val(text(owner["Chusd_id"])); }
+double AccessTarget::managementNumber(const SourceRecord& owner) const { return ValOf(owner["Chusd_id"]); }
 
 std::string AccessTarget::batchCode(const SourceRecord& registration) const {
     return std::string(Left(TrimBlanks(text(registration["TenDotCap"])), 10));
@@ -194,6 +194,15 @@ private:
     Status seedCounters();
     Status loadCommune();
     void prepareSheets();
+    // The sheet's highest parcel number into DM_TOBD.ThuaMax of the source;
+    // tcvnSheet is the sheet's number as the log names it.
+    void storeSheetMax(double sheet, int32_t highest, const std::string& tcvnSheet);
+    // The source's ThuaMax updates of a step of the run (the sheet maxima, a
+    // batch of owners) go in one transaction of the source, one write to the
+    // file instead of one per sheet or renumbered parcel; a source that does
+    // not give its write lock takes them one at a time, as they come.
+    void beginSourceWrites();
+    void endSourceWrites();
     Status writeBatch();
     void convertOwner(size_t row);
     void convertRegistration(size_t row, int32_t ownerId, int32_t ownerType);
@@ -216,7 +225,7 @@ private:
     // Adds a row to a target table; a value it cannot take gives the row up
     // with a log line naming what (UTF-8) and which (TCVN3); a text cut to
     // its column is logged.
-    bool write(TableWriter& table, const std::vector<NamedValue>& columns, std::string_view utf8What,
+    bool write(TableWriter& table, std::vector<NamedValue> columns, std::string_view utf8What,
                const std::string& tcvnWhich);
     void log(std::string line) { m_lines.push_back(std::move(line)); }
     void skip(std::string_view utf8What, const std::string& tcvnDetail = {}) {
@@ -229,6 +238,7 @@ private:
         return m_report;
     }
     ConversionReport failed(std::string error, std::string done) {
+        endSourceWrites();
         m_report.outcome = ConversionReport::Outcome::Failed;
         m_report.error = std::move(error);
         m_report.done = std::move(done);
@@ -251,6 +261,9 @@ private:
     Counters m_ids;
     std::vector<std::function<void()>> m_undo;
     db::FailureKind m_writeFailure = db::FailureKind::None;  // of the last writeBatch
+    bool m_sourceTransactions = true;    // false once the source refused its write lock
+    bool m_inSourceTransaction = false;
+    std::vector<std::string> m_sheetsStored;  // the sheets the open source transaction updated
 
     // Source rows, read once.
     SourceRows m_owners, m_registrations, m_landTypes, m_parcels;
@@ -293,10 +306,10 @@ void Run::undoTo(const Mark& mark) {
         table->discard();
 }
 
-bool Run::write(TableWriter& table, const std::vector<NamedValue>& columns, std::string_view utf8What,
+bool Run::write(TableWriter& table, std::vector<NamedValue> columns, std::string_view utf8What,
                 const std::string& tcvnWhich) {
     std::vector<std::string> cut;
-    if (Status added = table.add(columns, cut); !added) {
+    if (Status added = table.add(std::move(columns), cut); !added) {
         skip(utf8What, tcvnWhich + tcvn(": giá trị không ghi được vào cột (") + added.error() + ")");
         return false;
     }
@@ -502,30 +515,57 @@ void Run::prepareSheets() {
     }
     for (size_t i = 0; i < sheets->size(); ++i) {
         const db::Variant& soTo = sheets->get(i, "SoTo");
-        if (!soTo.isNull()) m_sheetMax.emplace(Val(text(soTo)), 0);
+        if (!soTo.isNull()) m_sheetMax.emplace(ValOf(soTo), 0);
     }
     for (size_t i = 0; i < maxima->size(); ++i) {
         const db::Variant& soTo = maxima->get(i, "SoTo");
         if (soTo.isNull()) continue;
         const int32_t highest = ToInt32(RoundHalfEven(maxima->get(i, "ThuaMax").toDouble())).value_or(0);
-        auto& kept = m_sheetMax[Val(text(soTo))];
+        auto& kept = m_sheetMax[ValOf(soTo)];
         kept = std::max(kept, highest);
     }
     auto inTarget = m_variant.targetSheetMaxima(m_target, m_in.xaId);
     if (!inTarget)
         skip("bước tính số thửa lớn nhất của tờ bản đồ: ",
              tcvn(reason(m_target.LastFailure(), inTarget.error())));
+    beginSourceWrites();
     for (auto& [sheet, highest] : m_sheetMax) {
         if (inTarget) {
             if (auto known = inTarget->find(sheet); known != inTarget->end())
                 highest = std::max(highest, ToInt32(RoundHalfEven(known->second)).value_or(0));
         }
-        if (auto stored = m_source.Execute("Update DM_TOBD Set ThuaMax = ? Where Val(SoTo) = ?",
-                                           {db::Variant(highest), db::Variant(sheet)});
-            !stored)
-            skip("bước ghi số thửa lớn nhất của tờ " + NumberToText(sheet) + ": ",
-                 tcvn(reason(m_source.LastFailure(), stored.error(), "MoREN")));
+        storeSheetMax(sheet, highest, NumberToText(sheet));
     }
+    endSourceWrites();
+}
+
+void Run::storeSheetMax(double sheet, int32_t highest, const std::string& tcvnSheet) {
+    auto stored =
+        m_source.Execute("Update DM_TOBD Set ThuaMax = ? Where Val(SoTo) = ?", {db::Variant(highest), db::Variant(sheet)});
+    if (!stored)
+        skip("bước ghi số thửa lớn nhất của tờ ",
+             tcvnSheet + ": " + tcvn(reason(m_source.LastFailure(), stored.error(), "MoREN")));
+    else if (m_inSourceTransaction)
+        m_sheetsStored.push_back(tcvnSheet);
+}
+
+void Run::beginSourceWrites() {
+    if (!m_sourceTransactions || m_inSourceTransaction) return;
+    m_inSourceTransaction = m_source.BeginTrans().ok();
+    // Asked once: a source held by another program is not waited for again.
+    m_sourceTransactions = m_inSourceTransaction;
+}
+
+void Run::endSourceWrites() {
+    if (!m_inSourceTransaction) return;
+    m_inSourceTransaction = false;
+    // Every update is kept, whatever became of the target's rows, as when
+    // each is written on its own.
+    if (Status committed = m_source.CommitTrans(); !committed) {
+        const std::string why = tcvn(reason(m_source.LastFailure(), committed.error(), "MoREN"));
+        for (const std::string& sheet : m_sheetsStored) skip("bước ghi số thửa lớn nhất của tờ ", sheet + ": " + why);
+    }
+    m_sheetsStored.clear();
 }
 
 Status Run::writeBatch() {
@@ -568,27 +608,29 @@ ConversionReport Run::go() {
     if (m_progress.start) m_progress.start(static_cast<int>(m_owners.size()));
     for (size_t start = 0; start < m_owners.size(); start += kOwnersPerCommit) {
         const size_t end = std::min(m_owners.size(), start + kOwnersPerCommit);
+        beginSourceWrites();
         const Mark before = mark();
         for (size_t row = start; row < end; ++row) {
             convertOwner(row);
             if (m_progress.step) m_progress.step();
         }
-        Status written = writeBatch();
-        if (written) continue;
-        // Rows the target refuses: the batch again, one owner at a time, so
-        // that a refused row costs only its own owner. A target that can no
-        // longer be written ends the run with what it holds.
-        undoTo(before);
-        if (targetGone(m_writeFailure)) return failed(written.error(), convertedOwners(start));
-        for (size_t row = start; row < end; ++row) {
-            const Mark owner = mark();
-            convertOwner(row);
-            if (written = writeBatch(); !written) {
-                undoTo(owner);
-                if (targetGone(m_writeFailure)) return failed(written.error(), convertedOwners(row));
-                skip("chủ sử dụng ", text(SourceRecord(m_owners, row)["TenChu"]) + ": " + tcvn(written.error()));
+        if (Status written = writeBatch(); !written) {
+            // Rows the target refuses: the batch again, one owner at a time, so
+            // that a refused row costs only its own owner. A target that can no
+            // longer be written ends the run with what it holds.
+            undoTo(before);
+            if (targetGone(m_writeFailure)) return failed(written.error(), convertedOwners(start));
+            for (size_t row = start; row < end; ++row) {
+                const Mark owner = mark();
+                convertOwner(row);
+                if (written = writeBatch(); !written) {
+                    undoTo(owner);
+                    if (targetGone(m_writeFailure)) return failed(written.error(), convertedOwners(row));
+                    skip("chủ sử dụng ", text(SourceRecord(m_owners, row)["TenChu"]) + ": " + tcvn(written.error()));
+                }
             }
         }
+        endSourceWrites();
     }
     m_report.outcome = ConversionReport::Outcome::Completed;
     finishLog();
@@ -670,7 +712,7 @@ std::optional<int32_t> Run::certificateOf(const SourceRecord& registration) {
     if (auto made = m_certificateOf.find(dksdId); made != m_certificateOf.end()) return made->second;
 
     int32_t batchId = 0;
-    const double batch = Val(text(registration["DotCap_id"]));
+    const double batch = ValOf(registration["DotCap_id"]);
     if (batch != 0 && batch != 1) {
         const std::string code = m_variant.batchCode(registration);
         if (auto known = m_batches.find(code); known != m_batches.end()) {
@@ -679,7 +721,7 @@ std::optional<int32_t> Run::certificateOf(const SourceRecord& registration) {
             const int32_t id = m_ids.dotCapGCN + 1;
             std::vector<NamedValue> columns = {{"DotCapGCNID", id}};
             for (auto& column : m_variant.batchColumns(registration)) columns.push_back(std::move(column));
-            if (write(m_dotCapGCN, columns, "đợt cấp giấy ", code)) {
+            if (write(m_dotCapGCN, std::move(columns), "đợt cấp giấy ", code)) {
                 m_ids.dotCapGCN = id;
                 remember(m_batches, code, id);
                 batchId = id;
@@ -691,11 +733,11 @@ std::optional<int32_t> Run::certificateOf(const SourceRecord& registration) {
     std::vector<NamedValue> columns = {{"GiayCNID", id}, {"XaID", m_in.xaId}};
     if (batchId > 0) columns.push_back({"DotCapGCNID", batchId});
     columns.insert(columns.end(), {{"SHGiayCN", m_variant.certificateSerial(serial)},
-                                   {"SoVaoSo", Val(text(registration["SoVaoSo"]))},
+                                   {"SoVaoSo", ValOf(registration["SoVaoSo"])},
                                    {"NgayVS", m_variant.certificateDate(registration)},
                                    {"CCPL", registration["SoQD"]},
                                    {"DVCap", isTrue(registration["CapTinh"]) ? 1 : 2}});
-    if (!write(m_giayCN, columns, "giấy chứng nhận ", serial)) return std::nullopt;
+    if (!write(m_giayCN, std::move(columns), "giấy chứng nhận ", serial)) return std::nullopt;
     m_ids.giayCN = id;
     ++m_report.certificates;
     remember(m_certificateOf, dksdId, id);
@@ -735,7 +777,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         skip("thửa ", where + tcvn(utf8Why));
     };
     if (soTo.isNull()) return refuse(": không có số tờ bản đồ");
-    const double sheet = Val(text(soTo));
+    const double sheet = ValOf(soTo);
 
     // The parcel number; a number that is not numeric takes its sheet's next
     // free number, once per parcel.
@@ -768,11 +810,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         kept = soThua;
         renumbered = true;
         remember(m_renumbered, parcelId, number);
-        if (auto stored = m_source.Execute("Update DM_TOBD Set ThuaMax = ? Where Val(SoTo) = ?",
-                                           {db::Variant(number), db::Variant(sheet)});
-            !stored)
-            skip("bước ghi số thửa lớn nhất của tờ ",
-                 text(soTo) + ": " + tcvn(reason(m_source.LastFailure(), stored.error(), "MoREN")));
+        storeSheetMax(sheet, number, text(soTo));
     }
     const auto key = ThuaID(m_in.xaId, sheet, number);
     if (!key) return refuse(": mã thửa vượt giới hạn");
@@ -802,9 +840,8 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         if (placeId > 0) columns.push_back({"DiaDanhID", placeId});
         columns.insert(columns.end(), {{"SHBanDo", soTo}, {"SHThua", number}});
         // A parcel without an area of its own takes the total of its registrations.
-        const double area = Val(text(parcel["DienTich"]));
-        if (area != 0) {
-            columns.push_back({"DienTich", FormatNumber(area, "0.00")});
+        if (const db::Variant& area = parcel["DienTich"]; ValOf(area) != 0) {
+            columns.push_back({"DienTich", FormatValOf(area, "0.00")});
         } else if (auto total = m_areaOf.find(parcelId); total != m_areaOf.end() && total->second.second > 0) {
             columns.push_back({"DienTich", FormatNumber(total->second.first, "0.00")});
         } else {
@@ -814,9 +851,9 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         columns.insert(columns.end(), {{"DTSD2003", ownerType},
                                        {"XaID", m_in.xaId},
                                        {"SHTHUA_TAM", kept},
-                                       {"KhuDanCu", Val(text(parcel["Khuvuc"])) == 1 && !parcel["Khuvuc"].isNull() ? 1 : 0}});
+                                       {"KhuDanCu", ValOf(parcel["Khuvuc"]) == 1 && !parcel["Khuvuc"].isNull() ? 1 : 0}});
         // Its registrations would point at a parcel that is not this one.
-        if (!write(m_thua, columns, "thửa ", where)) return remember(m_refusedParcels, parcelId);
+        if (!write(m_thua, std::move(columns), "thửa ", where)) return remember(m_refusedParcels, parcelId);
         remember(m_keys, key.value());
         ++m_report.parcels;
     }
@@ -831,7 +868,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
                                    {"DuDieuKien", certificate ? 1 : 0},
                                    {"ShPhu", m_variant.subParcel(registration)},
                                    {"RangBuocSD", text(registration["Ghichu"])}});
-    if (!write(m_dksdDat, columns, "đăng ký sử dụng của thửa ", where)) return;
+    if (!write(m_dksdDat, std::move(columns), "đăng ký sử dụng của thửa ", where)) return;
     m_ids.dksdDat = registrationId;
     ++m_report.registrations;
 
@@ -841,7 +878,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
     // The registration's areas: a Null one is not written, and said so.
     const auto area = [&](const char* column, const char* into, std::string_view utf8What) {
         if (const db::Variant& value = registration[column]; !value.isNull())
-            use.push_back({into, FormatNumber(Val(text(value)), "0.00")});
+            use.push_back({into, FormatValOf(value, "0.00")});
         else
             skip(utf8What, registrationOf + tcvn(": không có giá trị"));
     };
@@ -851,7 +888,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
     use.insert(use.end(), {{"NguonGoc", registration["NguonGoc"].isNull() ? db::Variant("") : registration["NguonGoc"]},
                            {"ThoiHanDaMDSD", std::string(TrimBlanks(term))}});
     if (m_variant.linksLandUseToCertificate() && certificate) use.push_back({"GiayCNID", *certificate});
-    if (!write(m_daMDSD, use, "mục đích sử dụng của thửa ", where)) return;
+    if (!write(m_daMDSD, std::move(use), "mục đích sử dụng của thửa ", where)) return;
     m_ids.daMDSD = landUseId;
     ++m_report.landUses;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -191,6 +192,41 @@ std::string NormaliseDate(std::string_view text) {
         return out;
     }
     return std::string(text);
+}
+
+namespace {
+
+// A double whose 15-digit text reads back as a double of the same digits: not
+// 0, not infinite, and far from the overflow and underflow of the reading.
+bool ordinary(double value) {
+    const double magnitude = std::fabs(value);
+    return magnitude > 1e-300 && magnitude < 1e300;
+}
+
+}  // namespace
+
+double ValOf(const db::Variant& value) {
+    if (value.isInteger()) return static_cast<double>(value.integer());
+    if (value.isText()) return Val(value.text());
+    if (value.isDouble()) {
+        const double number = value.real();
+        if (number == 0) return 0.0;  // its text is "0"
+        if (ordinary(number)) {
+            // The 15 significant digits its text shows, read back.
+            char digits[32];
+            const auto written =
+                std::to_chars(digits, digits + sizeof digits, number, std::chars_format::scientific, 14);
+            double shown = 0.0;
+            std::from_chars(digits, written.ptr, shown);
+            return shown;
+        }
+    }
+    return Val(value.toString());
+}
+
+std::string FormatValOf(const db::Variant& value, std::string_view pattern) {
+    if (value.isDouble() && ordinary(value.real())) return FormatNumber(value.real(), pattern);
+    return FormatNumber(ValOf(value), pattern);
 }
 
 std::string CutAddress(const std::string& address, std::string_view separator) {

@@ -98,6 +98,16 @@ double GetChuID(std::string_view hoDem, int32_t xaId, db::Connection& target);
 // the machine's regional settings; any other text unchanged.
 std::string NormaliseDate(std::string_view text);
 
+// Val of a source value's text, the number the platform reads from a field
+// (Val(rs!Field)): a whole number is itself, a double is read back from its
+// text of 15 significant digits, a text gives the number it begins with, Null
+// gives 0. Numbers are not written out as text to get there.
+double ValOf(const db::Variant& value);
+
+// FormatNumber(ValOf(value), pattern), without reading an ordinary double
+// back from its text: FormatNumber itself reads it to 15 significant digits.
+std::string FormatValOf(const db::Variant& value, std::string_view pattern);
+
 // The part of address before the first separator when the separator is not
 // empty and stands after the first character; otherwise the whole address.
 std::string CutAddress(const std::string& address, std::string_view separator);

@@ -1,7 +1,6 @@
 #include "landdesk/conversion/table_writer.h"
 
-#include <algorithm>
-#include <map>
+#include <iterator>
 
 #include "common/db/recordset.h"
 #include "common/values.h"
@@ -28,8 +27,11 @@ Status TableWriter::open(db::Connection& target, const std::string& table) {
     m_names.clear();
     m_types.clear();
     m_byAddress.clear();
+    m_lastNames.clear();
     m_quotedNames.clear();
-    m_rows.clear();
+    m_groups.clear();
+    m_order.clear();
+    m_pending = 0;
     auto columns = target.Execute("Select * From " + target.QuoteName(table) + " Where 0=1");
     if (!columns) return columns.status();
     if (columns->State() != db::adStateOpen) return Status::failure("The table " + table + " has no columns.");
@@ -52,81 +54,107 @@ int TableWriter::columnOf(const char* name) {
     return index;
 }
 
-Status TableWriter::add(const std::vector<NamedValue>& values, std::vector<std::string>& cut) {
-    Row row;
-    row.columns.reserve(values.size());
-    row.values.reserve(values.size());
+size_t TableWriter::groupOf(const std::vector<uint16_t>& columns) {
+    for (size_t g = 0; g < m_groups.size(); ++g)
+        if (m_groups[g].columns == columns) return g;
+    m_groups.push_back(Group{columns, {}, 0});
+    return m_groups.size() - 1;
+}
+
+Status TableWriter::add(std::vector<NamedValue> values, std::vector<std::string>& cut) {
+    m_columns.clear();
+    m_row.clear();
+    if (m_lastNames.size() < values.size()) m_lastNames.resize(values.size(), {nullptr, -1});
     const size_t cutBefore = cut.size();
-    for (const auto& [name, value] : values) {
-        const int column = columnOf(name);
+    for (size_t i = 0; i < values.size(); ++i) {
+        auto& [name, value] = values[i];
+        auto& last = m_lastNames[i];
+        if (last.first != name) last = {name, columnOf(name)};
+        const int column = last.second;
         if (column < 0) {
             cut.resize(cutBefore);
             return Status::failure("The table " + m_table + " has no column " + name + ".");
         }
         const db::ColumnType& type = m_types[column];
-        db::Variant stored = value;
-        if (type.kind() == db::ColumnType::Kind::Text && type.maxLength() > 0 && !value.isNull()) {
-            std::string text = value.toString();
-            if (text.size() > type.maxLength()) {
-                text.resize(type.maxLength());
-                cut.push_back(m_names[column]);
+        if (!type.storesAsItIs(value)) {
+            if (type.kind() == db::ColumnType::Kind::Text && type.maxLength() > 0 && !value.isNull()) {
+                std::string text = std::move(value).toString();
+                if (text.size() > type.maxLength()) {
+                    text.resize(type.maxLength());
+                    cut.push_back(m_names[column]);
+                }
+                value = db::Variant(std::move(text));
             }
-            stored = db::Variant(std::move(text));
+            auto converted = type.convert(std::move(value));
+            if (!converted) {
+                cut.resize(cutBefore);
+                return Status::failure("Field " + m_names[column] + ": " + converted.error());
+            }
+            value = std::move(converted).value();
         }
-        auto converted = type.convert(stored);
-        if (!converted) {
-            cut.resize(cutBefore);
-            return Status::failure("Field " + m_names[column] + ": " + converted.error());
-        }
-        row.columns.push_back(static_cast<uint16_t>(column));
-        row.values.push_back(std::move(converted).value());
+        m_columns.push_back(static_cast<uint16_t>(column));
+        m_row.push_back(std::move(value));
     }
-    m_rows.push_back(std::move(row));
+    const size_t g = groupOf(m_columns);
+    Group& group = m_groups[g];
+    if (group.rows++ == 0) m_order.push_back(g);
+    group.values.insert(group.values.end(), std::make_move_iterator(m_row.begin()),
+                        std::make_move_iterator(m_row.end()));
+    ++m_pending;
     return Status::success();
 }
 
-Status TableWriter::write(db::Connection& target, const std::vector<uint16_t>& columns,
-                          const std::vector<Row*>& rows) {
+void TableWriter::discard() {
+    for (Group& group : m_groups) {
+        group.values.clear();
+        group.rows = 0;
+    }
+    m_order.clear();
+    m_pending = 0;
+}
+
+Status TableWriter::write(db::Connection& target, Group& group) {
+    const size_t width = group.columns.size();
     std::string head = "INSERT INTO " + m_quotedTable + " (";
     std::string marks = "(";
-    for (size_t i = 0; i < columns.size(); ++i) {
-        head += (i ? ", " : "") + m_quotedNames[columns[i]];
+    for (size_t i = 0; i < width; ++i) {
+        head += (i ? ", " : "") + m_quotedNames[group.columns[i]];
         marks += i ? ", ?" : "?";
     }
     head += ") VALUES ";
     marks += ")";
+    const size_t rows = group.rows;
     size_t done = 0;
-    while (done < rows.size()) {
-        const size_t size = chunk(rows.size() - done);
+    while (done < rows) {
+        const size_t size = chunk(rows - done);
         std::string statement = head;
         statement.reserve(head.size() + size * (marks.size() + 2));
-        db::Params params;
-        params.reserve(size * columns.size());
         for (size_t r = 0; r < size; ++r) {
-            statement += r ? ", " + marks : marks;
-            // The rows are dropped after the flush: their values move into the statement.
-            for (db::Variant& value : rows[done + r]->values) params.push_back(std::move(value));
+            if (r) statement += ", ";
+            statement += marks;
         }
-        if (auto inserted = target.Execute(statement, params); !inserted) return inserted.status();
+        // A group that fills one statement is bound as it stands; otherwise
+        // the statement's rows move into a buffer of their own (the rows are
+        // dropped after the flush).
+        const db::Params* params = &group.values;
+        if (size != rows) {
+            const auto first = group.values.begin() + static_cast<std::ptrdiff_t>(done * width);
+            m_params.assign(std::make_move_iterator(first),
+                            std::make_move_iterator(first + static_cast<std::ptrdiff_t>(size * width)));
+            params = &m_params;
+        }
+        if (auto inserted = target.Execute(statement, *params); !inserted) return inserted.status();
         done += size;
     }
     return Status::success();
 }
 
 Status TableWriter::flush(db::Connection& target) {
-    // Rows of the same columns in one group, groups in the order first met.
-    std::map<std::vector<uint16_t>, size_t> groupOf;
-    std::vector<std::vector<Row*>> groups;
-    for (Row& row : m_rows) {
-        auto [it, added] = groupOf.emplace(row.columns, groups.size());
-        if (added) groups.emplace_back();
-        groups[it->second].push_back(&row);
-    }
     Status written = Status::success();
-    for (const auto& rows : groups) {
-        if (written = write(target, rows.front()->columns, rows); !written) break;
+    for (size_t g : m_order) {
+        if (written = write(target, m_groups[g]); !written) break;
     }
-    m_rows.clear();
+    discard();
     return written;
 }
 

@@ -32,29 +32,43 @@ public:
     // cut to the column's size and the column's name added to cut. Fails, and
     // keeps nothing, on a column the table does not have or a value its column
     // cannot take (a number past its range, a text that is no number).
-    Status add(const std::vector<NamedValue>& values, std::vector<std::string>& cut);
+    Status add(std::vector<NamedValue> values, std::vector<std::string>& cut);
 
-    size_t pending() const { return m_rows.size(); }
+    size_t pending() const { return m_pending; }
     // Writes the rows kept, rows with the same columns together; the rows are
     // dropped whether or not the database took them.
     Status flush(db::Connection& target);
-    void discard() { m_rows.clear(); }
+    void discard();
 
 private:
-    struct Row {
+    // The rows kept that name the same columns: their values one row after
+    // another. Groups outlive a flush, so that a table's few column sets are
+    // matched once each and their buffers reused.
+    struct Group {
         std::vector<uint16_t> columns;  // positions in m_names, in the order given
         std::vector<db::Variant> values;
+        size_t rows = 0;
     };
-    Status write(db::Connection& target, const std::vector<uint16_t>& columns, const std::vector<Row*>& rows);
+    Status write(db::Connection& target, Group& group);
     int columnOf(const char* name);
+    size_t groupOf(const std::vector<uint16_t>& columns);
 
     std::string m_table;
     std::vector<std::string> m_names;
     std::vector<db::ColumnType> m_types;
     std::unordered_map<const char*, int> m_byAddress;
+    // The name and column met at each place of the last row added: rows of a
+    // table are mostly made by the same code, in the same order.
+    std::vector<std::pair<const char*, int>> m_lastNames;
     std::string m_quotedTable;
     std::vector<std::string> m_quotedNames;
-    std::vector<Row> m_rows;
+    std::vector<Group> m_groups;
+    std::vector<size_t> m_order;  // groups holding rows, in the order first met since the last flush
+    size_t m_pending = 0;
+    // The row being added, kept between calls for their buffers.
+    std::vector<uint16_t> m_columns;
+    std::vector<db::Variant> m_row;
+    db::Params m_params;
 };
 
 }  // namespace land::conversion

@@ -1,7 +1,8 @@
 // A target file that another program holds locked for a while, or that is
 // deleted in the middle of a run: the run waits for the lock and never gives
 // up an owner because of it, and a target that can no longer be written ends
-// the run Failed, with a log of only what the target holds.
+// the run Failed, with a log of only what the target holds. A source that
+// cannot take the sheet maxima has each one it lost said in the log.
 
 #include <filesystem>
 #include <thread>
@@ -103,6 +104,21 @@ TEST_F(TargetTrouble, ASourceThatCannotBeWrittenIsSaidInVietnamese) {
     ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
     EXPECT_NE(report.log.find(tcvn("Bỏ qua bước ghi số thửa lớn nhất của tờ 1: CSDL MoREN đang bị chương trình khác "
                                    "khoá (database is locked)")),
+              std::string::npos)
+        << report.log;
+    EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), kOwners);
+}
+
+// The sheet maxima a batch stores into a source deleted during the run are
+// said to be lost, never taken for written.
+TEST_F(TargetTrouble, SheetMaximaLostWithADeletedSourceAreSaid) {
+    const ConversionReport report = convertWith([&](int step) {
+        if (step == 260) {
+            ASSERT_TRUE(std::filesystem::remove(m_morenPath));
+        }
+    });
+    ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
+    EXPECT_NE(report.log.find(tcvn("Bỏ qua bước ghi số thửa lớn nhất của tờ 1: Không ghi được vào CSDL MoREN (")),
               std::string::npos)
         << report.log;
     EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), kOwners);

@@ -1,10 +1,15 @@
 // The routines both conversions share: identifiers, owner types, names,
 // owners with organisations merged by name, dates, addresses and the database
-// password of a KORAD file.
+// password of a KORAD file, and how a field's number is read.
 
 #include "landdesk/conversion/shared_routines.h"
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "common/db/dbengine.h"
+#include "common/values.h"
 #include "landdesk/conversion/tests/conversion_fixture.h"
 
 namespace land::conversion::testing {
@@ -109,6 +114,33 @@ TEST(NormaliseDate, ReadsDayFirstWhateverTheRegion) {
         {"5/3/5", "5/3/5"},
     };
     for (auto [in, out] : cases) EXPECT_EQ(NormaliseDate(in), out) << in;
+}
+
+// A field's number is what Val reads from the field's text, and an area is
+// that number formatted: the same whether or not the text is written out.
+TEST(ValOf, ReadsAFieldAsValReadsItsText) {
+    std::vector<db::Variant> values = {
+        db::Variant(), db::Variant(0.0), db::Variant(-0.0), db::Variant(0), db::Variant(-7), db::Variant(1.5),
+        db::Variant(0.125), db::Variant(0.005), db::Variant(2.675), db::Variant(-2.675), db::Variant(1e-5),
+        db::Variant(123456789012345.67), db::Variant(999999999999999.9), db::Variant(9.999999999999999e14),
+        db::Variant(0.1 + 0.2), db::Variant(1e22), db::Variant(-1.7976931348623157e308),
+        db::Variant(1.7976931348623157e308), db::Variant(5e-324), db::Variant(2.2250738585072014e-308),
+        db::Variant(std::numeric_limits<double>::infinity()), db::Variant(std::numeric_limits<double>::quiet_NaN()),
+        db::Variant(9007199254740993LL), db::Variant(std::numeric_limits<long long>::max()), db::Variant("12.5abc"),
+        db::Variant(" 7"), db::Variant("1D3"), db::Variant("x"), db::Variant(""),
+    };
+    // Areas and numbers of every size, as a commune's fields hold them.
+    uint64_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double mantissa = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        values.emplace_back((i % 2 ? -1 : 1) * mantissa * std::pow(10.0, i % 40 - 20));
+    }
+    for (const db::Variant& value : values) {
+        const double read = Val(value.toString());
+        EXPECT_EQ(ValOf(value), read) << value.toString();
+        EXPECT_EQ(FormatValOf(value, "0.00"), FormatNumber(read, "0.00")) << value.toString();
+    }
 }
 
 TEST(CutAddress, CutsAtTheFirstSeparatorAfterTheFirstCharacter) {
