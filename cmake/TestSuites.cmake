@@ -64,8 +64,7 @@ macro(flush_suite)
         "  WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]\n"
         "  ENVIRONMENT QT_QPA_PLATFORM=offscreen\n"
         "  LABELS [==[${labels}]==]\n"
-        "  SKIP_REGULAR_EXPRESSION [==[${skipped}]==]\n"
-        "  COST ${size})\n")
+        "  SKIP_REGULAR_EXPRESSION [==[${skipped}]==])\n")
     endforeach()
   endif()
 endmacro()
