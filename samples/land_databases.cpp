@@ -88,6 +88,8 @@ Status failure(sqlite3* db, const std::filesystem::path& path) {
     return Status::failure(path.string() + ": " + sqlite3_errmsg(db));
 }
 
+// A new file with the schema's tables, left inside a transaction that finish()
+// commits: one commit writes and syncs the file once, not once per table.
 Result<Db> create(const std::filesystem::path& path, const char* schema) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
@@ -95,7 +97,9 @@ Result<Db> create(const std::filesystem::path& path, const char* schema) {
     const int rc = sqlite3_open_v2(path.string().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Db db(raw);
     if (rc != SQLITE_OK) return failure(db.get(), path);
-    if (sqlite3_exec(db.get(), schema, nullptr, nullptr, nullptr) != SQLITE_OK) return failure(db.get(), path);
+    if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db.get(), schema, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failure(db.get(), path);
     return db;
 }
 
@@ -183,13 +187,15 @@ std::string koradFileName(int xaId) { return "KORAD" + std::to_string(districtOf
 
 Status createMorenDatabase(const std::filesystem::path& path) {
     auto db = create(path, kMorenSchema);
-    return db ? Status::success() : db.status();
+    if (!db) return db.status();
+    return finish(db->get(), path, true);
 }
 
 Status createKoradDatabase(const std::filesystem::path& path) {
     auto db = create(path, kKoradSchema);
     if (!db) return db.status();
-    return fillCatalogues(db->get(), path);
+    if (auto filled = fillCatalogues(db->get(), path); !filled) return filled;
+    return finish(db->get(), path, true);
 }
 
 Status writeMorenDatabase(const Commune& commune, const std::filesystem::path& path) {
@@ -197,7 +203,6 @@ Status writeMorenDatabase(const Commune& commune, const std::filesystem::path& p
     if (!created) return created.status();
     sqlite3* db = created->get();
     InitTcvnTable();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
 
     // Map sheets.
     Inserter sheets(db, "DM_TOBD", {"ToBD_ID", "SoTo"});

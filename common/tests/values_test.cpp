@@ -4,12 +4,9 @@
 
 #include <clocale>
 #include <cmath>
-#include <cstdlib>
 #include <iomanip>
 #include <limits>
 #include <string>
-
-#include "common/testing/temp_dir.h"
 
 namespace land {
 namespace {
@@ -93,22 +90,16 @@ TEST(Values, RoundToDecimals) {
 // A Qt program runs under the user's LC_NUMERIC; in a German locale the C
 // library reads and writes "," as the decimal point. The value rules must not.
 TEST(Values, NumbersIgnoreTheLocale) {
-    // Build the locale into a folder of the test's own (the machine may have
-    // none generated); glibc finds it through LOCPATH.
-    const land::testing::TempDir dir;
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + dir.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "localedef (package locales) is needed";
-    ::setenv("LOCPATH", dir.path().c_str(), 1);
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
-    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+        << "the locale de_DE.UTF-8 is missing: scripts/setup generates it";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     const double read = Val("3.5");
     const bool numeric = IsNumeric("3.5");
     const std::string formatted = FormatNumber(1234.5, "#0.00");
     const std::string text = NumberToText(2.25);
     std::setlocale(LC_NUMERIC, saved.c_str());
-    ::unsetenv("LOCPATH");
     EXPECT_DOUBLE_EQ(read, 3.5);
     EXPECT_TRUE(numeric);
     EXPECT_EQ(formatted, "1234.50");

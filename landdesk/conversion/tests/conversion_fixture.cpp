@@ -11,9 +11,12 @@ void ConversionFixture::SetUp() {
     ASSERT_TRUE(samples::createKoradDatabase(m_koradPath));
     ASSERT_TRUE(m_source.Open(db::AccessFile{m_morenPath, ""}));
     ASSERT_TRUE(m_target.Open(db::AccessFile{m_koradPath, ""}));
+    // One transaction: a commit per row would sync the file each time.
+    exec(m_target, "BEGIN");
     exec(m_target, "INSERT INTO Tinh (TinhID, TenTinh) VALUES (103, 'Tinh')");
     exec(m_target, "INSERT INTO Huyen (HuyenID, TenHuyen, TinhID) VALUES (10375, 'Huyen', 103)");
     exec(m_target, "INSERT INTO Xa (XaID, TenXa, HuyenId) VALUES (10375, 'Xa A', 10375), (10376, 'Xa B', 10375)");
+    exec(m_target, "COMMIT");
     hamlet(1, "Thon 1");
 }
 
