@@ -120,6 +120,7 @@ public:
     void addText(const std::string& tcvn, double x, double y, const TextSymbol& symbol);
     void addShape(const GEOSGeometry* geometry, const Symbol& symbol);
     size_t size() const { return m_items.size(); }
+    void reserve(size_t items) { m_items.reserve(items); }
     const MapView& view() const { return m_view; }
 
     // Draws, in order, the items that may reach rows [top, bottom) of the

@@ -8,9 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QTimer>
-
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -322,6 +321,7 @@ void Map::composeFrame() {
     m_composition.reset();  // a frame still drawn beside the window is not wanted any more
     QImage frame = m_cache;
     DrawList drawn(m_view);
+    drawn.reserve(m_lastDrawn);  // redraws draw about as much as the last one
     {
         QPainter p(&frame);
         LayerPainter painter(p, m_view);
@@ -331,6 +331,7 @@ void Map::composeFrame() {
         m_drawList = &drawn;
         emit AfterTrackingLayerDraw();
         m_drawList = nullptr;
+        m_lastDrawn = drawn.size();
         if (drawn.size() <= kDrawnAtOnce) {
             TextCache texts;
             drawn.draw(p, texts, 0, frame.height());

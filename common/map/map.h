@@ -191,6 +191,7 @@ private:
     Envelope m_frameExtent;  // the view m_frame shows
     bool m_reuseFrame = false;  // the next paint shows m_frame as it is
     std::unique_ptr<Composition> m_composition;
+    size_t m_lastDrawn = 0;  // texts and shapes of the last AfterTrackingLayerDraw
     std::vector<std::function<void()>> m_deferred;
 
     // Interactive calls.
