@@ -45,10 +45,12 @@ std::unique_ptr<FrmMain> newWindow() {
     return form;
 }
 
-// The whole frame of the map as the window shows it.
+// The whole frame of the map as the window shows it; one too big to draw at
+// once is drawn beside the window, up to its end.
 void drawFrame(FrmMain& form) {
-    const QImage frame = form.MapMain->grab().toImage();
-    benchmark::DoNotOptimize(frame.constBits());
+    benchmark::DoNotOptimize(form.MapMain->grab().toImage().constBits());
+    while (form.MapMain->isComposing()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    benchmark::DoNotOptimize(form.MapMain->frame().constBits());
 }
 
 void closeWindow(std::unique_ptr<FrmMain>& form) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "common/map/data/feature_table.h"
@@ -175,15 +176,8 @@ void LayerPainter::drawClassified(const FeatureTable& table, const SymbolRendere
 }
 
 void LayerPainter::drawGeometry(const GEOSGeometry* geometry, const Symbol& symbol) {
-    auto* ctx = geosContext();
-    if (!geometry || GEOSisEmpty_r(ctx, geometry) != 0) return;
-    const Kind kind = kindOf(GEOSGeomTypeId_r(ctx, geometry));
-    setStyle(symbol, kind);
-    switch (kind) {
-    case kFill: drawPolygonal(geometry); break;
-    case kLine: drawLinear(geometry); break;
-    default: drawMarker(geometry, symbol); break;
-    }
+    const PixelGeometry pixels = pixelGeometry(geometry, m_view);
+    if (pixels.kind >= 0) drawPixels(pixels, symbol);
 }
 
 namespace {
@@ -203,57 +197,75 @@ void appendPixels(const GEOSGeometry* g, const MapView& view, QPolygonF& out) {
         out[base + i] = QPointF(view.toPixelX(xy[2 * i]), view.toPixelY(xy[2 * i + 1]));
 }
 
-}  // namespace
-
-void LayerPainter::drawPolygonal(const GEOSGeometry* geometry) {
+// The polygons of a polygon or of the polygonal parts of a collection.
+void addPolygonal(const GEOSGeometry* geometry, const MapView& view, PixelGeometry& out) {
     auto* ctx = geosContext();
-    const int type = GEOSGeomTypeId_r(ctx, geometry);
-    if (type != GEOS_POLYGON) {
+    if (GEOSGeomTypeId_r(ctx, geometry) != GEOS_POLYGON) {
         for (int i = 0; i < GEOSGetNumGeometries_r(ctx, geometry); ++i) {
             const GEOSGeometry* part = GEOSGetGeometryN_r(ctx, geometry, i);
-            if (kindOf(GEOSGeomTypeId_r(ctx, part)) == kFill) drawPolygonal(part);
+            if (kindOf(GEOSGeomTypeId_r(ctx, part)) == kFill) addPolygonal(part, view, out);
         }
         return;
     }
-    QPolygonF ring;
-    appendPixels(GEOSGetExteriorRing_r(ctx, geometry), m_view, ring);
+    std::vector<QPolygonF>& rings = out.parts.emplace_back(1);
+    appendPixels(GEOSGetExteriorRing_r(ctx, geometry), view, rings.front());
     const int holes = GEOSGetNumInteriorRings_r(ctx, geometry);
-    if (holes <= 0) {
-        m_p.drawPolygon(ring);
-        return;
-    }
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    path.addPolygon(ring);
-    for (int i = 0; i < holes; ++i) {
-        QPolygonF hole;
-        appendPixels(GEOSGetInteriorRingN_r(ctx, geometry, i), m_view, hole);
-        path.addPolygon(hole);
-    }
-    m_p.drawPath(path);
+    for (int i = 0; i < holes; ++i) appendPixels(GEOSGetInteriorRingN_r(ctx, geometry, i), view, rings.emplace_back());
 }
 
-void LayerPainter::drawLinear(const GEOSGeometry* geometry) {
+void addLinear(const GEOSGeometry* geometry, const MapView& view, PixelGeometry& out) {
     auto* ctx = geosContext();
     if (GEOSGeomTypeId_r(ctx, geometry) == GEOS_MULTILINESTRING) {
-        for (int i = 0; i < GEOSGetNumGeometries_r(ctx, geometry); ++i) drawLinear(GEOSGetGeometryN_r(ctx, geometry, i));
+        for (int i = 0; i < GEOSGetNumGeometries_r(ctx, geometry); ++i) addLinear(GEOSGetGeometryN_r(ctx, geometry, i), view, out);
         return;
     }
-    QPolygonF line;
-    appendPixels(geometry, m_view, line);
-    m_p.drawPolyline(line);
+    appendPixels(geometry, view, out.parts.emplace_back(1).front());
 }
 
-void LayerPainter::drawMarker(const GEOSGeometry* geometry, const Symbol& symbol) {
+void addMarkers(const GEOSGeometry* geometry, const MapView& view, PixelGeometry& out) {
     auto* ctx = geosContext();
     if (GEOSGeomTypeId_r(ctx, geometry) == GEOS_MULTIPOINT) {
-        for (int i = 0; i < GEOSGetNumGeometries_r(ctx, geometry); ++i)
-            drawMarker(GEOSGetGeometryN_r(ctx, geometry, i), symbol);
+        for (int i = 0; i < GEOSGetNumGeometries_r(ctx, geometry); ++i) addMarkers(GEOSGetGeometryN_r(ctx, geometry, i), view, out);
         return;
     }
     QPolygonF at;
-    appendPixels(geometry, m_view, at);
-    if (!at.isEmpty()) drawMarkerAt(at[0].x(), at[0].y(), symbol);
+    appendPixels(geometry, view, at);
+    if (!at.isEmpty()) out.parts.push_back({QPolygonF{at[0]}});
+}
+
+}  // namespace
+
+PixelGeometry pixelGeometry(const GEOSGeometry* geometry, const MapView& view) {
+    PixelGeometry out;
+    auto* ctx = geosContext();
+    if (!geometry || GEOSisEmpty_r(ctx, geometry) != 0) return out;
+    out.kind = kindOf(GEOSGeomTypeId_r(ctx, geometry));
+    switch (out.kind) {
+    case kFill: addPolygonal(geometry, view, out); break;
+    case kLine: addLinear(geometry, view, out); break;
+    default: addMarkers(geometry, view, out); break;
+    }
+    return out;
+}
+
+void LayerPainter::drawPixels(const PixelGeometry& geometry, const Symbol& symbol) {
+    setStyle(symbol, geometry.kind);
+    for (const std::vector<QPolygonF>& part : geometry.parts) {
+        switch (geometry.kind) {
+        case kFill:
+            if (part.size() == 1) {
+                m_p.drawPolygon(part.front());
+            } else {
+                QPainterPath path;
+                path.setFillRule(Qt::OddEvenFill);
+                for (const QPolygonF& ring : part) path.addPolygon(ring);
+                m_p.drawPath(path);
+            }
+            break;
+        case kLine: m_p.drawPolyline(part.front()); break;
+        default: drawMarkerAt(part.front()[0].x(), part.front()[0].y(), symbol); break;
+        }
+    }
 }
 
 void LayerPainter::drawMarkerAt(double px, double py, const Symbol& symbol) {
@@ -288,15 +300,15 @@ void LayerPainter::drawMarkerAt(double px, double py, const Symbol& symbol) {
     m_p.restore();
 }
 
-int LayerPainter::textPixelSize(const TextSymbol& symbol) const {
+int LayerPainter::textPixelSize(const TextSymbol& symbol, const MapView& view) {
     if (!(symbol.Height > 0)) return 0;
-    const double px = symbol.Height / m_view.unitsPerPixel();
+    const double px = symbol.Height / view.unitsPerPixel();
     if (!(px >= 1.0)) return -1;
     return static_cast<int>(std::min(std::lround(px), 4000L));
 }
 
 bool LayerPainter::textFont(const TextSymbol& symbol, QFont& font) const {
-    const int pixels = textPixelSize(symbol);
+    const int pixels = textPixelSize(symbol, m_view);
     if (pixels < 0) return false;
     font = toQFont(symbol.Font);
     if (pixels > 0)
@@ -319,6 +331,18 @@ TextCache::Face& TextCache::face(const Font& font, int pixelSize, QPaintDevice* 
     return *std::get<2>(m_faces.back());
 }
 
+namespace {
+
+// A glyph run moved so that the baseline's left end is at (0, 0), as drawText places a text.
+QGlyphRun baselineRun(QGlyphRun run, double ascent) {
+    QList<QPointF> at = run.positions();
+    for (QPointF& p : at) p.ry() -= ascent;
+    run.setPositions(at);
+    return run;
+}
+
+}  // namespace
+
 const TextCache::Text& TextCache::text(Face& face, const std::string& tcvn) {
     auto [it, made] = face.texts.try_emplace(tcvn);
     if (made) {
@@ -338,13 +362,7 @@ const TextCache::Text& TextCache::text(Face& face, const std::string& tcvn) {
         // Qt underlines and strikes out a glyph run otherwise than a text:
         // such texts are drawn as texts.
         const bool decorated = face.font.underline() || face.font.strikeOut() || face.font.overline();
-        if (line.isValid() && runs.size() == 1 && !decorated) {
-            // Moved so that the baseline's left end is at (0, 0), as drawText places a text.
-            t.glyphs = runs.front();
-            QList<QPointF> at = t.glyphs.positions();
-            for (QPointF& p : at) p.ry() -= line.ascent();
-            t.glyphs.setPositions(at);
-        }
+        if (line.isValid() && runs.size() == 1 && !decorated) t.glyphs = baselineRun(runs.front(), line.ascent());
     }
     return it->second;
 }
@@ -364,10 +382,13 @@ void LayerPainter::drawText(const std::string& text, double x, double y, const T
 }
 
 void LayerPainter::drawText(const std::string& text, double x, double y, const TextSymbol& symbol, TextCache& cache) {
-    const int pixels = textPixelSize(symbol);
+    const int pixels = textPixelSize(symbol, m_view);
     if (text.empty() || pixels < 0) return;
     TextCache::Face& face = cache.face(symbol.Font, pixels, m_p.device());
-    const TextCache::Text& t = TextCache::text(face, text);
+    drawText(face, TextCache::text(face, text), x, y, symbol);
+}
+
+void LayerPainter::drawText(const TextCache::Face& face, const TextCache::Text& t, double x, double y, const TextSymbol& symbol) {
     const QPointF origin = alignedOrigin(face.metrics, t.width, symbol.HorizontalAlignment, symbol.VerticalAlignment);
     if (symbol.Rotation != 0) {
         m_p.save();
@@ -383,7 +404,12 @@ void LayerPainter::drawText(const std::string& text, double x, double y, const T
     // the painter's whole state. Glyph runs and layouts carry their own font.
     const QPen pen = m_p.pen();
     const QTransform transform = m_p.worldTransform();
-    m_p.setPen(toQColor(symbol.Color));
+    const QColor color = toQColor(symbol.Color);
+    // The pen QPainter::setPen(color) makes, without making it again for every
+    // label (the painter's pens are never of a pattern or gradient here).
+    if (pen.color() != color || pen.style() != Qt::SolidLine || pen.widthF() != 1.0 || pen.isCosmetic() ||
+        pen.capStyle() != Qt::SquareCap || pen.joinStyle() != Qt::BevelJoin)
+        m_p.setPen(color);
     m_p.setWorldTransform(QTransform::fromTranslate(m_view.toPixelX(x), m_view.toPixelY(y)) * transform);
     if (!t.glyphs.isEmpty()) {
         m_p.drawGlyphRun(origin, t.glyphs);
@@ -396,7 +422,7 @@ void LayerPainter::drawText(const std::string& text, double x, double y, const T
         m_p.setFont(font);
     }
     m_p.setWorldTransform(transform);
-    m_p.setPen(pen);
+    if (m_p.pen() != pen) m_p.setPen(pen);
 }
 
 void LayerPainter::drawLabels(const FeatureTable& table, const LabelRenderer& renderer) {
@@ -476,6 +502,80 @@ void LayerPainter::drawPlacedLabels(const FeatureTable& table, const LabelPlacer
         m_p.drawText(origin, s);
     }
     m_p.restore();
+}
+
+// ---- DrawList ---------------------------------------------------------------
+
+void DrawList::addText(const std::string& tcvn, double x, double y, const TextSymbol& symbol) {
+    if (tcvn.empty()) return;
+    // Labels come in a few symbols, often in turn: those of the last few are reused.
+    int32_t index = -1;
+    for (size_t i = m_symbols.size(); i-- > 0 && m_symbols.size() - i <= 8;)
+        if (m_symbols[i] == symbol) { index = static_cast<int32_t>(i); break; }
+    if (index < 0) {
+        const int pixels = LayerPainter::textPixelSize(symbol, m_view);
+        if (pixels < 0) return;
+        index = static_cast<int32_t>(m_symbols.size());
+        m_symbols.push_back(symbol);
+        // A text stands within its height of its point, whatever its alignment;
+        // one in a point size or turned may reach any row.
+        m_reach.push_back(pixels > 0 && symbol.Rotation == 0 ? 2.0 * pixels + 4 : std::numeric_limits<double>::infinity());
+    }
+    auto [it, made] = m_ids.try_emplace(tcvn, static_cast<uint32_t>(m_texts.size()));
+    if (made) m_texts.push_back(&it->first);
+    m_items.push_back(Item{index, it->second, x, y});
+}
+
+void DrawList::addShape(const GEOSGeometry* geometry, const Symbol& symbol) {
+    PixelGeometry pixels = pixelGeometry(geometry, m_view);
+    if (pixels.kind < 0) return;
+    double top = std::numeric_limits<double>::infinity(), bottom = -top;
+    for (const auto& part : pixels.parts)
+        for (const QPolygonF& ring : part)
+            for (const QPointF& p : ring) {
+                top = std::min(top, p.y());
+                bottom = std::max(bottom, p.y());
+            }
+    // Wide pens and markers reach beyond the points.
+    const double reach = 2.0 * std::max(symbol.Size, 1) + 4;
+    m_items.push_back(Item{-1 - static_cast<int32_t>(m_shapes.size()), 0, 0, 0});
+    m_shapes.push_back(ShapeItem{std::move(pixels), symbol, top - reach, bottom + reach});
+}
+
+bool DrawList::draw(QPainter& painter, TextCache& cache, int top, int bottom, const std::atomic<bool>* cancelled) const {
+    LayerPainter out(painter, m_view);
+    // A pen and brush of this painter's own: Qt's default ones are shared by
+    // all threads, and copying them at every label would make the threads
+    // queue on their reference counts.
+    // (QPainter keeps its pen when given an equal one: white, then black.)
+    painter.setPen(QPen(Qt::white));
+    painter.setPen(QPen(Qt::black));
+    QBrush none(Qt::NoBrush);
+    none.setColor(Qt::white);
+    painter.setBrush(none);
+    std::vector<TextCache::Face*> faces(m_symbols.size(), nullptr);
+    std::vector<std::vector<const TextCache::Text*>> texts(m_symbols.size());
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (cancelled && i % 4096 == 0 && cancelled->load(std::memory_order_relaxed)) return false;
+        const Item& item = m_items[i];
+        if (item.symbol < 0) {
+            const ShapeItem& shape = m_shapes[static_cast<size_t>(-1 - item.symbol)];
+            if (shape.bottom >= top && shape.top < bottom) out.drawPixels(shape.pixels, shape.symbol);
+            continue;
+        }
+        const size_t s = static_cast<size_t>(item.symbol);
+        const double py = m_view.toPixelY(item.y);
+        if (py + m_reach[s] < top || py - m_reach[s] >= bottom) continue;
+        const TextSymbol& symbol = m_symbols[s];
+        if (!faces[s]) {
+            faces[s] = &cache.face(symbol.Font, LayerPainter::textPixelSize(symbol, m_view), painter.device());
+            texts[s].assign(m_texts.size(), nullptr);
+        }
+        const TextCache::Text*& text = texts[s][item.text];
+        if (!text) text = &TextCache::text(*faces[s], *m_texts[item.text]);
+        out.drawText(*faces[s], *text, item.x, item.y, symbol);
+    }
+    return true;
 }
 
 }  // namespace land::map

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -55,6 +57,15 @@ private:
     std::vector<std::tuple<Font, int, std::unique_ptr<Face>>> m_faces;
 };
 
+// A geometry turned into window pixels, to be drawn without GEOS (which
+// threads other than the map's do not touch): polygons as their rings
+// (exterior first), lines, or markers as one point each.
+struct PixelGeometry {
+    int kind = -1;  // -1 nothing, else marker, line or fill as drawGeometry draws them
+    std::vector<std::vector<QPolygonF>> parts;
+};
+PixelGeometry pixelGeometry(const GEOSGeometry* geometry, const MapView& view);
+
 class LayerPainter {
 public:
     LayerPainter(QPainter& painter, const MapView& view) : m_p(painter), m_view(view) {}
@@ -72,6 +83,13 @@ public:
     void drawText(const std::string& text, double x, double y, const TextSymbol& symbol);
     // The same, with fonts and layouts kept in `cache` for the next texts.
     void drawText(const std::string& text, double x, double y, const TextSymbol& symbol, TextCache& cache);
+    // A text already laid out in `face` (of `symbol` at this view's scale).
+    void drawText(const TextCache::Face& face, const TextCache::Text& text, double x, double y, const TextSymbol& symbol);
+    void drawPixels(const PixelGeometry& geometry, const Symbol& symbol);
+
+    // The pixel size of `symbol`'s text in `view` (0: its font's point size),
+    // or -1 when it would be under a pixel.
+    static int textPixelSize(const TextSymbol& symbol, const MapView& view);
 
 private:
     void drawClassified(const FeatureTable& table, const SymbolRenderer& renderer);
@@ -81,18 +99,56 @@ private:
     void drawLabels(const FeatureTable& table, const LabelRenderer& renderer);
     void drawPlacedLabels(const FeatureTable& table, const LabelPlacer& placer);
     void setStyle(const Symbol& symbol, int kind);
-    void drawPolygonal(const GEOSGeometry* geometry);
-    void drawLinear(const GEOSGeometry* geometry);
-    void drawMarker(const GEOSGeometry* geometry, const Symbol& symbol);
     void drawMarkerAt(double px, double py, const Symbol& symbol);
     // The pixel font of a text symbol; nothing when it would be under a pixel.
     bool textFont(const TextSymbol& symbol, QFont& font) const;
-    // The pixel size textFont gives `symbol` (0: its point size), or -1 when
-    // it would be under a pixel.
-    int textPixelSize(const TextSymbol& symbol) const;
 
     QPainter& m_p;
     const MapView& m_view;
+};
+
+// Texts and shapes drawn over a map, kept in their order to be drawn later,
+// maybe in horizontal bands of the window by several threads at once: each
+// band gets every item that may reach its rows, so its rows come out as one
+// painter drawing all items would make them. Shapes are kept as pixels;
+// texts by their symbol and text, laid out by each drawing thread itself
+// (Qt's fonts belong to the thread that made them).
+class DrawList {
+public:
+    explicit DrawList(const MapView& view) : m_view(view) {}
+
+    void addText(const std::string& tcvn, double x, double y, const TextSymbol& symbol);
+    void addShape(const GEOSGeometry* geometry, const Symbol& symbol);
+    size_t size() const { return m_items.size(); }
+    void reserve(size_t items) { m_items.reserve(items); }
+    const MapView& view() const { return m_view; }
+
+    // Draws, in order, the items that may reach rows [top, bottom) of the
+    // window, with the fonts of `cache` (one per thread). Stops early, giving
+    // false, once `cancelled` is set.
+    bool draw(QPainter& painter, TextCache& cache, int top, int bottom, const std::atomic<bool>* cancelled = nullptr) const;
+
+private:
+    struct Item {
+        int32_t symbol;   // a text symbol; -1 - n: the shape n
+        uint32_t text;
+        double x;
+        double y;
+    };
+    struct ShapeItem {
+        PixelGeometry pixels;
+        Symbol symbol;
+        double top;
+        double bottom;
+    };
+
+    MapView m_view;
+    std::vector<Item> m_items;
+    std::vector<ShapeItem> m_shapes;
+    std::vector<TextSymbol> m_symbols;
+    std::vector<double> m_reach;  // of each symbol's texts above and below their point, in pixels
+    std::unordered_map<std::string, uint32_t> m_ids;
+    std::vector<const std::string*> m_texts;
 };
 
 }  // namespace land::map

@@ -8,10 +8,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <thread>
 
 #include "common/map/widgets/layer_painter.h"
 #include "common/ui/color.h"
@@ -99,13 +104,16 @@ void TrackingLayer::setSymbolCount(int count) {
 
 void TrackingLayer::AddEvent(const Shape& shape, int symbolIndex) { m_events.push_back(Event{shape, symbolIndex}); }
 
-void TrackingLayer::Refresh(bool) { m_map.update(); }
+void TrackingLayer::Refresh(bool) { m_map.requestFrame(false); }
 
 // ---- Map ------------------------------------------------------------------
 
 Map::Map(QWidget* parent) : QWidget(parent), m_tracking(*this) {
     // The paint that follows sees the new revision and draws the layers again.
-    m_layers.setChanged([this] { update(); });
+    m_layers.setChanged([this] {
+        m_reuseFrame = false;
+        update();
+    });
     setMouseTracking(true);
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -114,7 +122,26 @@ Map::Map(QWidget* parent) : QWidget(parent), m_tracking(*this) {
     m_view.setSize(std::max(width(), 1), std::max(height(), 1));
 }
 
+// A frame drawn by worker threads, each in a copy of the frame's start for
+// its own band of rows, which are put together when all are done.
+struct Map::Composition {
+    Composition(DrawList drawn, QImage start) : list(std::move(drawn)), base(std::move(start)) {}
+    ~Composition() {
+        cancelled = true;
+        for (std::thread& t : workers) t.join();
+    }
+
+    DrawList list;
+    QImage base;
+    std::vector<QImage> bands;
+    std::vector<int> tops;  // the first row of each band, and the height at the end
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> running{0};
+    std::vector<std::thread> workers;
+};
+
 Map::~Map() {
+    m_composition.reset();
     if (m_trackLoop) m_trackLoop->quit();
 }
 
@@ -173,8 +200,9 @@ Envelope Map::fullEnvelope() const {
 
 Rectangle Map::FullExtent() const { return rectangleOf(fullEnvelope()); }
 
-void Map::Refresh() {
-    m_layersStale = true;
+void Map::requestFrame(bool layers) {
+    if (layers) m_layersStale = true;
+    m_reuseFrame = false;
     update();
 }
 
@@ -259,16 +287,20 @@ void Map::resizeEvent(QResizeEvent*) {
 void Map::paintEvent(QPaintEvent*) {
     m_painting = true;
     ensureView();
-    if (m_layersStale || m_cache.size() != size()) drawLayers();
+    const bool layersStale = m_layersStale || m_cache.size() != size();
+    if (!std::exchange(m_reuseFrame, false) || layersStale || m_frame.size() != size()) {
+        if (layersStale) drawLayers();
+        composeFrame();
+    }
     QPainter p(this);
     if (m_track == Track::Pan) {
-        // While panning the cached picture follows the mouse; the layers are
-        // drawn again once, when the button is released.
+        // While panning the frame follows the mouse; the layers are drawn
+        // again once, when the button is released.
         p.fillRect(rect(), ui::toQColor(m_backColor));
-        p.drawImage(m_mousePos - m_pressPos, m_cache);
+        p.drawImage(m_mousePos - m_pressPos, m_frame);
     } else {
-        p.drawImage(0, 0, m_cache);
-        drawOverlay(p);
+        p.drawImage(0, 0, m_frame);
+        drawLive(p);
     }
     m_painting = false;
     if (!m_deferred.empty()) {
@@ -280,18 +312,84 @@ void Map::paintEvent(QPaintEvent*) {
     }
 }
 
-void Map::drawOverlay(QPainter& p) {
-    LayerPainter painter(p, m_view);
-    for (const auto& e : m_tracking.events())
-        if (e.symbolIndex >= 0 && e.symbolIndex < m_tracking.SymbolCount())
-            painter.drawGeometry(e.shape.geos(), m_tracking.Symbol(e.symbolIndex));
-    TextCache texts;
-    m_eventPainter = &p;
-    m_eventTexts = &texts;
-    emit AfterTrackingLayerDraw();
-    m_eventPainter = nullptr;
-    m_eventTexts = nullptr;
+void Map::showFrameAgain() {
+    m_reuseFrame = true;
+    update();
+}
 
+void Map::composeFrame() {
+    m_composition.reset();  // a frame still drawn beside the window is not wanted any more
+    QImage frame = m_cache;
+    DrawList drawn(m_view);
+    drawn.reserve(m_lastDrawn);  // redraws draw about as much as the last one
+    {
+        QPainter p(&frame);
+        LayerPainter painter(p, m_view);
+        for (const auto& e : m_tracking.events())
+            if (e.symbolIndex >= 0 && e.symbolIndex < m_tracking.SymbolCount())
+                painter.drawGeometry(e.shape.geos(), m_tracking.Symbol(e.symbolIndex));
+        m_drawList = &drawn;
+        emit AfterTrackingLayerDraw();
+        m_drawList = nullptr;
+        m_lastDrawn = drawn.size();
+        if (drawn.size() <= kDrawnAtOnce) {
+            TextCache texts;
+            drawn.draw(p, texts, 0, frame.height());
+        }
+    }
+    if (drawn.size() <= kDrawnAtOnce) {
+        m_frame = std::move(frame);
+        m_frameExtent = m_view.extent();
+        return;
+    }
+
+    // Too much to draw while the window waits: worker threads draw it in
+    // bands, and the window shows a whole frame meanwhile.
+    const Envelope extent = m_view.extent();
+    const bool sameView = m_frame.size() == frame.size() && m_frameExtent.minX == extent.minX &&
+                          m_frameExtent.maxX == extent.maxX && m_frameExtent.minY == extent.minY &&
+                          m_frameExtent.maxY == extent.maxY;
+    if (!sameView) {
+        m_frame = frame;
+        m_frameExtent = extent;
+    }
+    auto c = std::make_unique<Composition>(std::move(drawn), std::move(frame));
+    const int bands = std::clamp(QThread::idealThreadCount(), 1, 4);
+    const int height = c->base.height();
+    for (int b = 0; b <= bands; ++b) c->tops.push_back(height * b / bands);
+    c->bands.assign(static_cast<size_t>(bands), c->base);
+    c->running = bands;
+    Composition* raw = c.get();
+    for (int b = 0; b < bands; ++b) {
+        raw->workers.emplace_back([this, raw, b] {
+            {
+                QImage& band = raw->bands[static_cast<size_t>(b)];
+                QPainter p(&band);
+                TextCache texts;  // fonts are the thread's own
+                raw->list.draw(p, texts, raw->tops[static_cast<size_t>(b)], raw->tops[static_cast<size_t>(b) + 1], &raw->cancelled);
+            }
+            if (raw->running.fetch_sub(1) == 1 && !raw->cancelled)
+                QMetaObject::invokeMethod(this, [this, raw] { finishComposition(raw); }, Qt::QueuedConnection);
+        });
+    }
+    m_composition = std::move(c);
+}
+
+void Map::finishComposition(Composition* done) {
+    if (m_composition.get() != done) return;  // replaced by a later frame
+    QImage frame = std::move(done->bands.front());
+    const size_t row = static_cast<size_t>(frame.bytesPerLine());
+    for (size_t b = 1; b < done->bands.size(); ++b)
+        for (int y = done->tops[b]; y < done->tops[b + 1]; ++y)
+            std::memcpy(frame.scanLine(y), done->bands[b].constScanLine(y), row);
+    m_frame = std::move(frame);
+    m_frameExtent = done->list.view().extent();
+    m_composition.reset();
+    showFrameAgain();
+}
+
+void Map::drawLive(QPainter& p) {
+    LayerPainter painter(p, m_view);
     if (m_flash) {
         Symbol flash;
         flash.Color = moYellow;
@@ -321,14 +419,14 @@ void Map::drawOverlay(QPainter& p) {
 }
 
 bool Map::DrawShape(const Shape& shape, const Symbol& symbol) {
-    if (!m_eventPainter) return false;
-    LayerPainter(*m_eventPainter, m_view).drawGeometry(shape.geos(), symbol);
+    if (!m_drawList) return false;
+    m_drawList->addShape(shape.geos(), symbol);
     return true;
 }
 
 bool Map::DrawText(const std::string& text, const Point& point, const TextSymbol& symbol) {
-    if (!m_eventPainter) return false;
-    LayerPainter(*m_eventPainter, m_view).drawText(text, point.X, point.Y, symbol, *m_eventTexts);
+    if (!m_drawList) return false;
+    m_drawList->addText(text, point.X, point.Y, symbol);
     return true;
 }
 
@@ -351,7 +449,7 @@ bool Map::track(Track mode) {
     QEventLoop loop;
     m_trackLoop = &loop;
     grabMouse();
-    update();
+    showFrameAgain();
     loop.exec();
     releaseMouse();
     m_trackLoop = nullptr;
@@ -440,6 +538,7 @@ void Map::FlashShape(const Shape& shape, int times) {
         for (bool on : {true, false}) {
             if (on) m_flash = shape;
             else m_flash.reset();
+            m_reuseFrame = true;
             repaint();
             QEventLoop wait;
             QTimer::singleShot(m_flashMs, &wait, &QEventLoop::quit);
@@ -454,7 +553,7 @@ void Map::mousePressEvent(QMouseEvent* event) {
     m_mousePos = event->position();
     if (m_track == Track::Line || m_track == Track::Polygon) {
         m_trackPoints.push_back(m_mousePos);
-        update();
+        showFrameAgain();
         return;
     }
     if (m_trackLoop) return;
@@ -467,7 +566,7 @@ void Map::mousePressEvent(QMouseEvent* event) {
 void Map::mouseMoveEvent(QMouseEvent* event) {
     m_mousePos = event->position();
     if (m_track != Track::None) {
-        update();
+        showFrameAgain();
         return;
     }
     emit MouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), twipsX(m_mousePos.x()),

@@ -24,7 +24,7 @@ class QEventLoop;
 
 namespace land::map {
 
-class TextCache;
+class DrawList;
 
 // Mouse pointer codes of the map.
 enum MousePointerCode : int {
@@ -56,7 +56,7 @@ public:
     // Redraws the layers (once, at the next paint, however often it is called
     // before) and the tracking layer. A change of the Layers collection needs
     // no call: the map redraws itself then.
-    void Refresh();
+    void Refresh() { requestFrame(true); }
 
     int32_t BackColor() const { return m_backColor; }
     void setBackColor(int32_t color);
@@ -104,6 +104,16 @@ public:
     const MapView& view() const { syncSize(); return m_view; }
     // The cached picture of the layers (drawn first when stale).
     const QImage& layerImage();
+    // The last whole frame: the layers, the tracking layer and what
+    // AfterTrackingLayerDraw drew over them.
+    const QImage& frame() const { return m_frame; }
+    // Whether a frame is being drawn beside the window: one whose
+    // AfterTrackingLayerDraw drew more than kDrawnAtOnce texts and shapes is
+    // drawn in bands by worker threads while the window goes on answering
+    // input and shows the last whole frame (or, when the view moved, the
+    // layers alone); the new frame shows once whole.
+    bool isComposing() const { return m_composition != nullptr; }
+    static constexpr size_t kDrawnAtOnce = 20000;
     // How often the layers were drawn since the window was made.
     int layerDrawCount() const { return m_layerDraws; }
     // The pause between the flashes of FlashShape, in milliseconds.
@@ -146,8 +156,17 @@ private:
     // The view as the window shows it, or will show it at its first paint.
     MapView shownView() const;
     void ensureView();
+    // Draws the frame again at the next paint, and the layers too when asked.
+    void requestFrame(bool layers);
+    struct Composition;
     void drawLayers();
-    void drawOverlay(QPainter& p);
+    // The frame over the layers: the tracking layer and AfterTrackingLayerDraw.
+    void composeFrame();
+    void finishComposition(Composition* done);
+    // What is drawn over the frame on the window only: a flash, a track.
+    void drawLive(QPainter& p);
+    // A paint that only shows the frame again, as after a move of the mouse.
+    void showFrameAgain();
     // Runs the nested loop of an interactive call; false when cancelled.
     bool track(Track mode);
     void endTrack(bool accepted);
@@ -167,8 +186,12 @@ private:
     int m_mousePointer = moDefault;
 
     bool m_painting = false;
-    QPainter* m_eventPainter = nullptr;
-    TextCache* m_eventTexts = nullptr;  // the fonts and texts of DrawText, for one paint
+    DrawList* m_drawList = nullptr;  // what DrawShape and DrawText draw, during AfterTrackingLayerDraw
+    QImage m_frame;
+    Envelope m_frameExtent;  // the view m_frame shows
+    bool m_reuseFrame = false;  // the next paint shows m_frame as it is
+    std::unique_ptr<Composition> m_composition;
+    size_t m_lastDrawn = 0;  // texts and shapes of the last AfterTrackingLayerDraw
     std::vector<std::function<void()>> m_deferred;
 
     // Interactive calls.

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include <QMimeData>
 #include <QScreen>
@@ -11,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "common/map/widgets/layer_painter.h"
 #include "common/map/widgets/map.h"
 #include "common/map/widgets/tests/shapefile_fixture.h"
 #include "common/map/draw/value_map_renderer.h"
@@ -442,6 +446,153 @@ TEST_F(MapWidgetTest, DroppedFilesAreOfferedThenDeliveredAfterTheDrop) {
     EXPECT_TRUE(dropped.isEmpty());  // not from inside the drop
     QCoreApplication::processEvents();
     EXPECT_EQ(dropped, (QStringList{"/data/thua.shp", "/data/nha.shp"}));
+}
+
+// A map whose AfterTrackingLayerDraw draws more than the window draws at
+// once: texts of several symbols (underlined, bold, turned, coloured) over the
+// whole window, with shapes between them and over them at the end.
+class BigFrameTest : public MapWidgetTest {
+protected:
+    struct Text {
+        std::string text;
+        Point at;
+        size_t symbol;
+    };
+    struct Mark {
+        Shape shape;
+        Symbol symbol;
+    };
+
+    void SetUp() override {
+        MapWidgetTest::SetUp();
+        map.resize(400, 300);
+        for (int i = 0; i < 6; ++i) {
+            TextSymbol s;
+            s.Height = 8 + 2 * i;
+            s.Font.Underline = i % 2 == 1;
+            s.Font.Bold = i == 2;
+            s.Color = i == 4 ? moBlue : moBlack;
+            s.HorizontalAlignment = i % 3 == 0 ? moAlignRight : moAlignLeft;
+            s.VerticalAlignment = i % 3 == 1 ? moAlignBottom : moAlignTop;
+            s.Rotation = i == 5 ? 30 : 0;
+            symbols.push_back(s);
+        }
+        const std::string words[] = {"LUC", "1234", "\xb8t", "ONT+CLN", "7", "12/3"};
+        Symbol outline;
+        outline.Style = moTransparentFill;
+        outline.OutlineColor = moRed;
+        Symbol marker;
+        marker.SymbolType = moPointSymbol;
+        marker.Color = moGreen;
+        marker.Size = 6;
+        const size_t count = Map::kDrawnAtOnce * 2;
+        for (size_t i = 0; i < count; ++i) {
+            // Spread over the window (400 x 300 map units) and a little beyond it.
+            const double x = -10 + std::fmod(static_cast<double>(i) * 37.31, 420.0);
+            const double y = -10 + std::fmod(static_cast<double>(i) * 11.77, 320.0);
+            items.emplace_back(Text{words[i % std::size(words)], Point{x, y, 0}, i % symbols.size()});
+            if (i % 5000 == 2500) items.emplace_back(Mark{Shape(Rectangle{x, x + 60, y + 40, y, 0, 0}), outline});
+            if (i % 5000 == 4000) items.emplace_back(Mark{Shape(Point{x, y, 0}), marker});
+        }
+        items.emplace_back(Mark{Shape(Line({Point{0, 0, 0}, Point{400, 300, 0}})), outline});
+        QObject::connect(&map, &Map::AfterTrackingLayerDraw, [this] {
+            ++draws;
+            for (const auto& item : items) {
+                if (const auto* t = std::get_if<Text>(&item)) map.DrawText(t->text, t->at, symbols[t->symbol]);
+                else map.DrawShape(std::get<Mark>(item).shape, std::get<Mark>(item).symbol);
+            }
+        });
+    }
+
+    // The frame as one painter draws it, item after item, over the layers.
+    QImage drawnAtOnce() {
+        QImage image = map.layerImage();
+        QPainter p(&image);
+        TextCache texts;
+        LayerPainter painter(p, map.view());
+        for (const auto& item : items) {
+            if (const auto* t = std::get_if<Text>(&item)) painter.drawText(t->text, t->at.X, t->at.Y, symbols[t->symbol], texts);
+            else painter.drawGeometry(std::get<Mark>(item).shape.geos(), std::get<Mark>(item).symbol);
+        }
+        return image;
+    }
+
+    // Lets the window run until the frame drawn beside it is done.
+    void finish() {
+        for (int spins = 0; map.isComposing() && spins < 100000; ++spins)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        ASSERT_FALSE(map.isComposing());
+    }
+
+    std::vector<TextSymbol> symbols;
+    std::vector<std::variant<Text, Mark>> items;
+    int draws = 0;
+};
+
+TEST_F(BigFrameTest, DrawnInBandsTheFrameHasThePixelsOfOneDrawnAtOnce) {
+    shown();
+    EXPECT_TRUE(map.isComposing());
+    finish();
+    EXPECT_EQ(draws, 1);
+    const QImage expected = drawnAtOnce();
+    EXPECT_TRUE(map.frame() == expected);
+    EXPECT_TRUE(shown().convertToFormat(expected.format()) == expected);  // shown again, not drawn again
+    EXPECT_EQ(draws, 1);
+
+    // A picture with fewer items than the limit is drawn at once, the same way.
+    items.resize(Map::kDrawnAtOnce / 2);
+    map.Refresh();
+    shown();
+    EXPECT_FALSE(map.isComposing());
+    EXPECT_TRUE(map.frame() == drawnAtOnce());
+}
+
+// The window handles input between the event that fills the frame and the
+// frame's end: the paint returns at once, showing the last whole frame, and a
+// mouse move posted meanwhile is handled before the new frame shows.
+TEST_F(BigFrameTest, TheWindowAnswersInputWhileABigFrameIsDrawn) {
+    const QImage layers = map.layerImage();
+    std::vector<std::string> order;
+    QObject::connect(&map, &Map::MouseMove, [&] { order.push_back(map.isComposing() ? "move while drawing" : "move after"); });
+    QObject::connect(&map, &Map::AfterTrackingLayerDraw, [&] {
+        QCoreApplication::postEvent(&map, new QMouseEvent(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), Qt::NoButton,
+                                                          Qt::NoButton, Qt::NoModifier));
+    });
+    const QImage first = shown();
+    EXPECT_TRUE(first.convertToFormat(layers.format()) == layers);  // no half-drawn labels
+    finish();
+    EXPECT_EQ(order, (std::vector<std::string>{"move while drawing"}));
+    const QImage whole = map.frame();
+
+    // A redraw at the same view shows the last whole frame until the new one is done.
+    symbols[0].Color = moRed;
+    map.TrackingLayer().Refresh(true);
+    EXPECT_TRUE(shown().convertToFormat(whole.format()) == whole);
+    finish();
+    EXPECT_TRUE(map.frame() == drawnAtOnce());
+}
+
+TEST_F(BigFrameTest, ARedrawAskedWhileAFrameIsDrawnReplacesIt) {
+    shown();
+    ASSERT_TRUE(map.isComposing());
+    symbols[1].Color = moGreen;
+    map.setExtent(Rectangle{0, 200, 150, 0, 0, 0});
+    shown();
+    finish();
+    EXPECT_EQ(draws, 2);
+    EXPECT_TRUE(map.frame() == drawnAtOnce());
+
+    // A window closed while it draws a frame stops its threads first.
+    auto closed = std::make_unique<Map>();
+    closed->resize(400, 300);
+    closed->Layers().Add(parcels);
+    QObject::connect(closed.get(), &Map::AfterTrackingLayerDraw, [&] {
+        for (size_t i = 0; i <= Map::kDrawnAtOnce; ++i) closed->DrawText("LUC", Point{50, 50, 0}, symbols[1]);
+    });
+    closed->grab();
+    EXPECT_TRUE(closed->isComposing());
+    closed.reset();
+    QCoreApplication::processEvents();
 }
 
 }  // namespace
