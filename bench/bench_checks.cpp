@@ -63,7 +63,8 @@ bool writeRepeated(const fs::path& dir, const char* name, const fs::path& to) {
         GDALDataset::Open((dir / (std::string(name) + ".shp")).c_str(), GDAL_OF_VECTOR, nullptr, open, nullptr));
     auto* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
     if (!source || !driver) return false;
-    GDALDatasetUniquePtr target(driver->Create((to / (std::string(name) + ".shp")).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    GDALDatasetUniquePtr target(
+        driver->Create((to / (std::string(name) + ".shp")).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
     if (!target) return false;
     OGRLayer* in = source->GetLayer(0);
     const char* create[] = {"ENCODING=", nullptr};
@@ -154,7 +155,9 @@ void BM_OverlapCheckHeavyFloor(benchmark::State& state) {
     for (const auto& g : second)
         if (g) GEOSSTRtree_insert_r(ctx, tree.get(), g.get(), g.get());
     std::vector<const GEOSGeometry*> found;
-    auto collect = [](void* item, void* out) { static_cast<std::vector<const GEOSGeometry*>*>(out)->push_back(static_cast<const GEOSGeometry*>(item)); };
+    auto collect = [](void* item, void* out) {
+        static_cast<std::vector<const GEOSGeometry*>*>(out)->push_back(static_cast<const GEOSGeometry*>(item));
+    };
     for (auto _ : state) {
         double total = 0;
         for (const auto& g1 : first) {
@@ -193,7 +196,8 @@ void BM_KoradExport(benchmark::State& state) {
     const fs::path program = dir / "program";
     fs::create_directories(program / "DATA");
     if (!fs::exists(program / "DATA" / "TD.dbf"))
-        if (auto s = desk::writeKoradTemplate((program / "DATA" / "TD.dbf").string()); !s) state.SkipWithError(s.error().c_str());
+        if (auto s = desk::writeKoradTemplate((program / "DATA" / "TD.dbf").string()); !s)
+            state.SkipWithError(s.error().c_str());
     long records = 0;
     for (auto _ : state) {
         auto result = desk::exportKoradMap((dir / samples::kMorenParcelsFile).string(), "10375", program.string());

@@ -45,7 +45,8 @@ inline std::filesystem::path communeFolder(int n, benchmark::State& state, bool 
         options.parcels = n;
         options.seed = 1;
         options.heavy = heavy;
-        if (auto status = samples::writeCommune(options, dir.string()); !status) state.SkipWithError(status.error().c_str());
+        if (auto status = samples::writeCommune(options, dir.string()); !status)
+            state.SkipWithError(status.error().c_str());
     }
     return dir;
 }

@@ -57,7 +57,8 @@ void convertSample(benchmark::State& state, const std::function<std::unique_ptr<
         state.SkipWithError("cannot write the sample databases");
         return;
     }
-    ui::ScriptedDialogs dialogs([&state](const QString& message) { state.SkipWithError(message.toStdString().c_str()); });
+    ui::ScriptedDialogs dialogs(
+        [&state](const QString& message) { state.SkipWithError(message.toStdString().c_str()); });
     ui::DialogsScope scope(dialogs);
     std::unique_ptr<Window> window = makeWindow();
     window->Form_Load();
@@ -97,7 +98,8 @@ void BM_ConvertCommuneNoIndex(benchmark::State& state) {
         state, [] { return std::make_unique<FrmXlsMdb>(""); },
         [](FrmXlsMdb& window, const std::string& korad) {
             if (!window.cnTarget.Open(db::AccessFile{korad, ""})) return false;
-            auto indexes = window.cnTarget.Execute("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+            auto indexes =
+                window.cnTarget.Execute("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
             if (!indexes) return false;
             std::vector<std::string> names;
             for (; indexes->State() == db::adStateOpen && !indexes->Eof(); (void)indexes->MoveNext())

@@ -38,10 +38,10 @@ void appendParcels(benchmark::State& state, Connection& cn, int n) {
     for (int i = 1; i <= n; ++i) {
         Field f = id;
         bool ok = rs.AddNew().ok() && f.setValue(i).ok();
-        for (auto [field, value] : {std::pair{sheet, Variant(std::to_string(i / 500 + 1))},
-                                    std::pair{number, Variant(i % 500)}, std::pair{area, Variant("150.50")},
-                                    std::pair{commune, Variant(12345)}, std::pair{kept, Variant("")},
-                                    std::pair{residential, Variant(i % 2)}})
+        for (auto [field, value] :
+             {std::pair{sheet, Variant(std::to_string(i / 500 + 1))}, std::pair{number, Variant(i % 500)},
+              std::pair{area, Variant("150.50")}, std::pair{commune, Variant(12345)}, std::pair{kept, Variant("")},
+              std::pair{residential, Variant(i % 2)}})
             ok = ok && field.setValue(value).ok();
         if (!ok || !rs.Update().ok()) {
             state.SkipWithError("AddNew/Update failed");
@@ -91,8 +91,9 @@ void BM_MariaAddNew(benchmark::State& state) {
             return;
         }
         const bool created = cn.Execute("DROP TABLE IF EXISTS Thua").ok() &&
-                             cn.Execute("CREATE TABLE Thua (ThuaID INT PRIMARY KEY, SHBanDo VARCHAR(10), SHThua INT, "
-                                        "DienTich VARCHAR(20), XaID INT, SHTHUA_TAM VARCHAR(20), KhuDanCu SMALLINT)")
+                             cn.Execute(
+                                   "CREATE TABLE Thua (ThuaID INT PRIMARY KEY, SHBanDo VARCHAR(10), SHThua INT, "
+                                   "DienTich VARCHAR(20), XaID INT, SHTHUA_TAM VARCHAR(20), KhuDanCu SMALLINT)")
                                  .ok();
         if (!created) {
             state.SkipWithError("cannot create the table");

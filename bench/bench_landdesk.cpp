@@ -78,14 +78,19 @@ void openToFirstFrame(benchmark::State& state, const QStringList& files) {
 }
 
 void BM_OpenFirstFrame(benchmark::State& state) {
-    openToFirstFrame(state, {communeFile(state, land::samples::kParcelsFile), communeFile(state, land::samples::kHousesFile)});
+    openToFirstFrame(state,
+                     {communeFile(state, land::samples::kParcelsFile), communeFile(state, land::samples::kHousesFile)});
 }
 BENCHMARK(BM_OpenFirstFrame)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_OpenDgn(benchmark::State& state) { openToFirstFrame(state, {communeFile(state, land::samples::kBoundariesFile)}); }
+void BM_OpenDgn(benchmark::State& state) {
+    openToFirstFrame(state, {communeFile(state, land::samples::kBoundariesFile)});
+}
 BENCHMARK(BM_OpenDgn)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_OpenDgnMixed(benchmark::State& state) { openToFirstFrame(state, {communeFile(state, land::samples::kSheetsFile)}); }
+void BM_OpenDgnMixed(benchmark::State& state) {
+    openToFirstFrame(state, {communeFile(state, land::samples::kSheetsFile)});
+}
 BENCHMARK(BM_OpenDgnMixed)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A window showing the parcels and houses, the parcels chosen in the layer box.

@@ -83,7 +83,12 @@ void BM_OverlapWalk(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.counters["area"] = total;  // the same in both walks: the overlays agree
 }
-BENCHMARK(BM_OverlapWalk)->Arg(5000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_OverlapWalk)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 // The geometries of a shapefile as GEOS geometries, read through OGR.
 std::vector<GeosGeometryPtr> readGeometries(const fs::path& shp) {
@@ -110,7 +115,8 @@ void BM_GeosFloor(benchmark::State& state) {
     for (const auto& g : second)
         if (g) GEOSSTRtree_insert_r(ctx, tree.get(), g.get(), g.get());
     GeosGeometryPtr probe(GEOSGeom_createRectangle_r(ctx, 0, 0, 1, 1));
-    GEOSSTRtree_query_r(ctx, tree.get(), probe.get(), [](void*, void*) {}, nullptr);  // builds the tree
+    GEOSSTRtree_query_r(
+        ctx, tree.get(), probe.get(), [](void*, void*) {}, nullptr);  // builds the tree
     int64_t pairs = 0;
     double total = 0;
     std::vector<const GEOSGeometry*> found;
@@ -136,6 +142,11 @@ void BM_GeosFloor(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.counters["area"] = total;  // the same in both walks: the overlays agree
 }
-BENCHMARK(BM_GeosFloor)->Arg(5000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_GeosFloor)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 }  // namespace

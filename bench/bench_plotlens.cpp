@@ -1,9 +1,9 @@
 // BM_PlotlensFirstFrame/N: the add-layer command of Plotlens's main window on
 // the parcels and then the houses of an N-parcel sample commune (the file
 // dialog answered by a script), up to the first full frame of the map with
-// the scale field written; it reports the process's peak memory. BM_MapTip/N: the map tip under the pointer on that layer, as a
-// mouse move over the map finds and shows it. Offscreen; the commune is
-// written once per size into a temporary folder.
+// the scale field written; it reports the process's peak memory. BM_MapTip/N: the map tip under the pointer on that
+// layer, as a mouse move over the map finds and shows it. Offscreen; the commune is written once per size into a
+// temporary folder.
 
 #include <benchmark/benchmark.h>
 

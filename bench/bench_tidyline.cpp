@@ -15,14 +15,13 @@ namespace {
 using tidyline::test::Driver;
 using tidyline::test::DriverSettings;
 
-constexpr double kBlock = 50;      // street spacing, master units
-constexpr double kTolerance = 0.5; // every vector's tolerance
+constexpr double kBlock = 50;       // street spacing, master units
+constexpr double kTolerance = 0.5;  // every vector's tolerance
 
 // A jittered street grid of n segments: east-west streets as elements of
 // consecutive segments, north-south streets one element per block whose ends
 // stop short of or run past the crossing street by up to 0.4 (near-misses).
-std::vector<vec_info> streetGrid(int n, unsigned seed)
-{
+std::vector<vec_info> streetGrid(int n, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> jitter(-2, 2), miss(-0.4, 0.4), lateral(-0.1, 0.1);
     const int k = static_cast<int>(std::ceil(std::sqrt(n / 2.0)));
@@ -47,12 +46,10 @@ std::vector<vec_info> streetGrid(int n, unsigned seed)
     for (int j = 0; j <= k && static_cast<int>(drawing.size()) < n; ++j) {
         for (int i = 0; i < k && static_cast<int>(drawing.size()) < n; ++i) {
             drawing.push_back(make(node(i, j), node(i + 1, j), 1 + j, i));
-            if (static_cast<int>(drawing.size()) >= n)
-                break;
+            if (static_cast<int>(drawing.size()) >= n) break;
             // The north-south block above node (i, j), ends missing by a little.
             tl_point a = node(i, j), b = node(i, j + 1 <= k ? j + 1 : j);
-            if (j == k)
-                continue;
+            if (j == k) continue;
             const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
             const double m0 = miss(rng), m1 = miss(rng);
             a = {a.x - dx / len * m0 + lateral(rng), a.y - dy / len * m0};
@@ -63,8 +60,7 @@ std::vector<vec_info> streetGrid(int n, unsigned seed)
     return drawing;
 }
 
-void BM_Tidyline(benchmark::State &state)
-{
+void BM_Tidyline(benchmark::State &state) {
     host_reset();
     const int n = static_cast<int>(state.range(0));
     DriverSettings settings;
@@ -94,4 +90,4 @@ void BM_Tidyline(benchmark::State &state)
 
 BENCHMARK(BM_Tidyline)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

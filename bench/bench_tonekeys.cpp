@@ -30,23 +30,17 @@ const std::vector<std::string> Lines = {
     "uyr ban nhaan daan xax kys teen vaf ddongs daaus\n",
 };
 
-std::size_t keystrokes()
-{
+std::size_t keystrokes() {
     std::size_t n = 0;
-    for (const std::string& line : Lines)
-        n += line.size();
+    for (const std::string& line : Lines) n += line.size();
     return n;
 }
 
-} // namespace
+}  // namespace
 
-extern "C" Win32Port* TonekeysWin32Port()
-{
-    return g_windows;
-}
+extern "C" Win32Port* TonekeysWin32Port() { return g_windows; }
 
-static void BM_Keystroke(benchmark::State& state)
-{
+static void BM_Keystroke(benchmark::State& state) {
     ScriptedWindows windows([](TonekeysMsg& m) { NoiTruProc(0, 1, reinterpret_cast<intptr_t>(&m)); });
     g_windows = &windows;
     windows.setRecording(false);
@@ -56,7 +50,9 @@ static void BM_Keystroke(benchmark::State& state)
     windows.activate(edit);
 
     windows.type(Lines[0]);
-    if (windows.text(edit) != "c\xE9ng ho\xB5 x\xB7 h\xE9i ch\xF1 ngh\xDC" "a vi\xD6t nam") {
+    if (windows.text(edit) !=
+        "c\xE9ng ho\xB5 x\xB7 h\xE9i ch\xF1 ngh\xDC"
+        "a vi\xD6t nam") {
         state.SkipWithError("the engine typed the wrong text");
         return;
     }

@@ -89,7 +89,9 @@ bool writeAllHouses(const fs::path& dir) {
         GeosGeometryPtr shape(g->exportToGEOS(ctx));
         GeosGeometryPtr point(shape ? GEOSPointOnSurface_r(ctx, shape.get()) : nullptr);
         double x = 0, y = 0;
-        if (!point || GEOSisEmpty_r(ctx, point.get()) || !GEOSGeomGetX_r(ctx, point.get(), &x) || !GEOSGeomGetY_r(ctx, point.get(), &y)) continue;
+        if (!point || GEOSisEmpty_r(ctx, point.get()) || !GEOSGeomGetX_r(ctx, point.get(), &x) ||
+            !GEOSGeomGetY_r(ctx, point.get(), &y))
+            continue;
         OGRPoint inside(x, y);
         house.SetGeometry(&inside);
         house.SetFID(OGRNullFID);
@@ -112,7 +114,8 @@ fs::path freshCopy(int n, bool heavy, const char* first, const char* second, ben
         options.parcels = n;
         options.seed = 1;
         options.heavy = heavy;
-        if (auto status = samples::writeCommune(options, source.string()); !status) state.SkipWithError(status.error().c_str());
+        if (auto status = samples::writeCommune(options, source.string()); !status)
+            state.SkipWithError(status.error().c_str());
         if (!writeAllHouses(source)) state.SkipWithError("the house file cannot be written");
     }
     const fs::path work = baseFolder() / ("work-" + std::to_string(n));
@@ -139,7 +142,8 @@ std::shared_ptr<MapLayer> open(const fs::path& dir, const char* file) {
 // Runs one batch of a tool over a fresh copy per iteration: `edited` (may be
 // null) as one transaction, committed at the end.
 template <class Batch>
-void runTool(benchmark::State& state, bool heavy, const char* first, const char* second, bool editFirst, bool editSecond, Batch batch) {
+void runTool(benchmark::State& state, bool heavy, const char* first, const char* second, bool editFirst,
+             bool editSecond, Batch batch) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -163,7 +167,9 @@ void runTool(benchmark::State& state, bool heavy, const char* first, const char*
 
 void housetag(benchmark::State& state, bool heavy) {
     runTool(state, heavy, samples::kParcelsFile, kAllHouses, false, true,
-            [](MapLayer& parcels, MapLayer& houses, const fs::path&, tools::BatchProgress& p) { return housetag::housetagPoint(parcels, houses, p); });
+            [](MapLayer& parcels, MapLayer& houses, const fs::path&, tools::BatchProgress& p) {
+                return housetag::housetagPoint(parcels, houses, p);
+            });
 }
 
 void parcelclash(benchmark::State& state, bool heavy) {
@@ -221,11 +227,14 @@ bool writeOnce(const fs::path& shp, const fs::path& templ, Read& read, const std
         if (!source || !out) return false;
         OGRLayer* in = source->GetLayer(0);
         const char* options[] = {"ENCODING=", nullptr};
-        OGRLayer* layer = out->CreateLayer(fresh.stem().c_str(), nullptr, in->GetGeomType(), const_cast<char**>(options));
-        for (int i = 0; i < in->GetLayerDefn()->GetFieldCount(); ++i) layer->CreateField(in->GetLayerDefn()->GetFieldDefn(i));
+        OGRLayer* layer =
+            out->CreateLayer(fresh.stem().c_str(), nullptr, in->GetGeomType(), const_cast<char**>(options));
+        for (int i = 0; i < in->GetLayerDefn()->GetFieldCount(); ++i)
+            layer->CreateField(in->GetLayerDefn()->GetFieldDefn(i));
         for (size_t i = 0; i < read.records.size(); ++i) {
             OGRFeature& f = *read.records[i];
-            if (shapes && (*shapes)[i]) f.SetGeometryDirectly(OGRGeometryFactory::createFromGEOS(geosContext(), (*shapes)[i].get()));
+            if (shapes && (*shapes)[i])
+                f.SetGeometryDirectly(OGRGeometryFactory::createFromGEOS(geosContext(), (*shapes)[i].get()));
             f.SetFID(OGRNullFID);
             if (layer->CreateFeature(&f) != OGRERR_NONE) return false;
         }
@@ -243,7 +252,8 @@ struct NoBegin {
     void operator()(const fs::path&, const Read&) const {}
 };
 template <class Begin, class Walk, class Finish>
-void runFloor(benchmark::State& state, bool heavy, const char* first, const char* second, Begin begin, Walk walk, Finish finish) {
+void runFloor(benchmark::State& state, bool heavy, const char* first, const char* second, Begin begin, Walk walk,
+              Finish finish) {
     const int n = static_cast<int>(state.range(0));
     auto* ctx = geosContext();
     for (auto _ : state) {
@@ -272,7 +282,8 @@ void housetagFloor(benchmark::State& state, bool heavy) {
     auto* ctx = geosContext();
     runFloor(
         state, heavy, samples::kParcelsFile, kAllHouses, NoBegin{},
-        [ctx](Read& parcels, Read& houses, size_t i, const GEOSPreparedGeometry* parcel, const std::vector<size_t>& found) {
+        [ctx](Read& parcels, Read& houses, size_t i, const GEOSPreparedGeometry* parcel,
+              const std::vector<size_t>& found) {
             const double sheet = Val(parcels.records[i]->GetFieldAsString("SHBANDO"));
             const double number = Val(parcels.records[i]->GetFieldAsString("SHTHUA"));
             for (size_t h : found)
@@ -281,7 +292,9 @@ void housetagFloor(benchmark::State& state, bool heavy) {
                     houses.records[h]->SetField("SHTHUA", number);
                 }
         },
-        [](const fs::path& dir, Read&, Read& houses) { return writeOnce(dir / kAllHouses, dir / kAllHouses, houses, nullptr); });
+        [](const fs::path& dir, Read&, Read& houses) {
+            return writeOnce(dir / kAllHouses, dir / kAllHouses, houses, nullptr);
+        });
 }
 
 void parcelclashFloor(benchmark::State& state, bool heavy) {

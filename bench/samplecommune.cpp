@@ -10,8 +10,7 @@
 
 namespace {
 
-void BM_WriteCommune(benchmark::State& state)
-{
+void BM_WriteCommune(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / ("landsuite-bench-commune-" + std::to_string(::getpid()));
     land::samples::CommuneOptions options;
     options.parcels = static_cast<int>(state.range(0));
@@ -29,8 +28,7 @@ void BM_WriteCommune(benchmark::State& state)
 BENCHMARK(BM_WriteCommune)->Arg(1000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Building the commune in memory alone: the tessellation, numbering and naming.
-void BM_BuildCommune(benchmark::State& state)
-{
+void BM_BuildCommune(benchmark::State& state) {
     land::samples::CommuneOptions options;
     options.parcels = static_cast<int>(state.range(0));
     options.seed = 1;
@@ -47,4 +45,4 @@ void BM_BuildCommune(benchmark::State& state)
 }
 BENCHMARK(BM_BuildCommune)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -6,7 +6,8 @@ namespace land {
 
 Result<int32_t> ThuaID(double communeCode, double sheet, double parcel) {
     const auto commune = ToInt32(communeCode);
-    if (!commune) return Result<int32_t>::failure("commune code " + NumberToText(communeCode) + " does not fit 32 bits");
+    if (!commune)
+        return Result<int32_t>::failure("commune code " + NumberToText(communeCode) + " does not fit 32 bits");
     const double sum = static_cast<double>(*commune % 100) * 10000000.0 + sheet * 10000.0 + parcel;
     const auto key = ToInt32(sum);
     if (!key) return Result<int32_t>::failure("parcel key " + NumberToText(sum) + " does not fit 32 bits");

@@ -36,9 +36,12 @@ public:
 
 private:
     struct Closer {
-        void operator()(std::FILE* f) const { if (f) std::fclose(f); }
+        void operator()(std::FILE* f) const {
+            if (f) std::fclose(f);
+        }
     };
-    ReportFile(std::string path, LineEnding ending, std::FILE* file) : m_path(std::move(path)), m_ending(ending), m_file(file) {}
+    ReportFile(std::string path, LineEnding ending, std::FILE* file)
+        : m_path(std::move(path)), m_ending(ending), m_file(file) {}
     Status put(std::string_view bytes);
 
     std::string m_path;

@@ -81,7 +81,9 @@ private:
 template <class T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : m_value(std::move(value)), m_status(Status::success()) {}  // NOLINT: implicit on purpose, as with std::optional
+    Result(T value)
+        : m_value(std::move(value)),
+          m_status(Status::success()) {}  // NOLINT: implicit on purpose, as with std::optional
     // A failed Status passes through, kind and file with it.
     Result(Status status) : m_status(status.ok() ? Status::failure(std::string()) : std::move(status)) {}
 

@@ -14,6 +14,7 @@ struct ByteLetter {
 
 // The characters of VN3 above ASCII. 0xB0-0xB4 are the five combining tone
 // marks; the rest are the small letters and the seven capitals.
+// clang-format off
 constexpr ByteLetter kVn3[] = {
     {0xA0, U'\u00A0'},
     {0xA1, U'Ă'}, {0xA2, U'Â'}, {0xA3, U'Ê'}, {0xA4, U'Ô'}, {0xA5, U'Ơ'}, {0xA6, U'Ư'}, {0xA7, U'Đ'},
@@ -32,10 +33,12 @@ constexpr ByteLetter kVn3[] = {
     {0xF5, U'ừ'}, {0xF6, U'ử'}, {0xF7, U'ữ'}, {0xF8, U'ứ'}, {0xF9, U'ự'},
     {0xFA, U'ỳ'}, {0xFB, U'ỷ'}, {0xFC, U'ỹ'}, {0xFD, U'ý'}, {0xFE, U'ỵ'},
 };
+// clang-format on
 
 // Capitals with a tone mark (and the plain capitals of the toned vowels that
 // Unicode has) fold to the small letter whose TCVN3 byte shows them in a
 // capital font.
+// clang-format off
 constexpr std::pair<char32_t, char32_t> kToneCapitals[] = {
     {U'À', U'à'}, {U'Ả', U'ả'}, {U'Ã', U'ã'}, {U'Á', U'á'}, {U'Ạ', U'ạ'},
     {U'Ằ', U'ằ'}, {U'Ẳ', U'ẳ'}, {U'Ẵ', U'ẵ'}, {U'Ắ', U'ắ'}, {U'Ặ', U'ặ'},
@@ -50,6 +53,7 @@ constexpr std::pair<char32_t, char32_t> kToneCapitals[] = {
     {U'Ừ', U'ừ'}, {U'Ử', U'ử'}, {U'Ữ', U'ữ'}, {U'Ứ', U'ứ'}, {U'Ự', U'ự'},
     {U'Ỳ', U'ỳ'}, {U'Ỷ', U'ỷ'}, {U'Ỹ', U'ỹ'}, {U'Ý', U'ý'}, {U'Ỵ', U'ỵ'},
 };
+// clang-format on
 
 constexpr char32_t kPrivateBase = 0xF700;
 
@@ -112,17 +116,21 @@ long decodeUtf8(std::string_view text, size_t& i) {
 }
 
 // TCVN3's case pairs, in the order the case change applies them.
+// clang-format off
 constexpr std::pair<char, char> kCasePairs[] = {
     {'\xA8', '\xA1'}, {'\xAE', '\xA7'}, {'\xAC', '\xA5'}, {'\xAD', '\xA6'},
     {'\xA9', '\xA2'}, {'\xAA', '\xA3'}, {'\xAB', '\xA4'},
 };
+// clang-format on
 
+// clang-format off
 constexpr unsigned char kLowerTableBytes[] = {
     0xA8, 0xAE, 0xDC, 0xF2, 0xAC, 0xB9, 0xB6, 0xCA, 0xC7, 0xC8, 0xC9, 0xCB, 0xBE, 0xBB, 0xBC, 0xBD, 0xC6,
     0xD1, 0xCE, 0xCF, 0xD5, 0xD2, 0xD3, 0xD4, 0xD6, 0xD8, 0xDE, 0xE4, 0xE1, 0xE8, 0xE5, 0xE6, 0xE7, 0xE9,
     0xED, 0xEA, 0xEB, 0xEC, 0xEE, 0xF4, 0xF1, 0xF8, 0xF5, 0xF6, 0xF7, 0xF9, 0xFA, 0xFE, 0xFB, 0xFC, 0xF3,
     0xEF, 0xB8, 0xB5, 0xA9, 0xB7, 0xD0, 0xCC, 0xAA, 0xD7, 0xDD, 0xE3, 0xDF, 0xAB, 0xE2, 0xFD,
 };
+// clang-format on
 static_assert(sizeof(kLowerTableBytes) == 66);
 
 bool inLowerTable(char c) {

@@ -126,8 +126,7 @@ double RoundToDecimals(double value, int places, Halves halves) {
     // nearest integer is that of the exact product too.
     const double scaled = value * scale;
     const double fraction = scaled - std::floor(scaled);
-    if (std::fabs(fraction - 0.5) > 1e-6 + std::fabs(scaled) * 1e-15)
-        return std::nearbyint(scaled) / scale;
+    if (std::fabs(fraction - 0.5) > 1e-6 + std::fabs(scaled) * 1e-15) return std::nearbyint(scaled) / scale;
     // Near a half: read the exact decimal expansion of the double (a double
     // with binary exponent e has at most 52 - e fractional digits).
     int exponent = 0;
@@ -169,7 +168,8 @@ std::optional<int32_t> ToInt32(double value) {
 std::string FormatNumber(double value, std::string_view pattern) {
     const size_t point = pattern.find('.');
     const std::string_view integerPart = pattern.substr(0, point);
-    const std::string_view fractionPart = point == std::string_view::npos ? std::string_view() : pattern.substr(point + 1);
+    const std::string_view fractionPart =
+        point == std::string_view::npos ? std::string_view() : pattern.substr(point + 1);
     int minInteger = 0;
     bool group = false;
     for (const char c : integerPart) {
@@ -197,15 +197,18 @@ std::string FormatNumber(double value, std::string_view pattern) {
         fracDigits = std::string(static_cast<size_t>(-shown.exponent - 1), '0') + shown.digits;
     }
     // The digit after the last one kept decides the rounding.
-    if (fracDigits.size() < static_cast<size_t>(decimals) + 1) fracDigits.resize(static_cast<size_t>(decimals) + 1, '0');
+    if (fracDigits.size() < static_cast<size_t>(decimals) + 1)
+        fracDigits.resize(static_cast<size_t>(decimals) + 1, '0');
     const bool roundUp = fracDigits[static_cast<size_t>(decimals)] >= '5';
     fracDigits.resize(static_cast<size_t>(decimals));
     if (roundUp) {
         std::string all = intDigits + fracDigits;
         int i = static_cast<int>(all.size()) - 1;
         while (i >= 0 && all[static_cast<size_t>(i)] == '9') all[static_cast<size_t>(i--)] = '0';
-        if (i < 0) all.insert(all.begin(), '1');
-        else ++all[static_cast<size_t>(i)];
+        if (i < 0)
+            all.insert(all.begin(), '1');
+        else
+            ++all[static_cast<size_t>(i)];
         intDigits = all.substr(0, all.size() - static_cast<size_t>(decimals));
         fracDigits = all.substr(all.size() - static_cast<size_t>(decimals));
     }
@@ -247,7 +250,8 @@ std::string NumberToText(double value) {
         const int e = std::abs(shown.exponent);
         return sign + mantissa + "E" + (shown.exponent < 0 ? "-" : "+") + (e < 10 ? "0" : "") + std::to_string(e);
     }
-    const double rounded = parseNumber(shown.digits.substr(0, 1) + "." + shown.digits.substr(1) + "e" + std::to_string(shown.exponent));
+    const double rounded =
+        parseNumber(shown.digits.substr(0, 1) + "." + shown.digits.substr(1) + "e" + std::to_string(shown.exponent));
     return sign + toChars(rounded, std::chars_format::general, 15);
 }
 

@@ -47,10 +47,12 @@ std::optional<size_t> liveRecords(std::string_view b) {
     size_t total = 1;
     for (size_t at = 32; at + 1 < headerLength; at += 32) {
         std::string name;
-        for (size_t i = 0; i < 11 && b[at + i] != '\0'; ++i) name += static_cast<char>(std::toupper(static_cast<unsigned char>(b[at + i])));
+        for (size_t i = 0; i < 11 && b[at + i] != '\0'; ++i)
+            name += static_cast<char>(std::toupper(static_cast<unsigned char>(b[at + i])));
         const char type = b[at + 11];
         const size_t width = static_cast<unsigned char>(b[at + 16]), decimals = static_cast<unsigned char>(b[at + 17]);
-        if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0])) || !names.insert(name).second) return std::nullopt;
+        if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0])) || !names.insert(name).second)
+            return std::nullopt;
         for (char c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return std::nullopt;
         if (width == 0 || (type != 'C' && type != 'N') || (type == 'N' && (width > 20 || decimals >= width)) ||
@@ -98,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (rows.ok() && rows->State() == db::adStateOpen) {
                 db::Recordset& rs = rows.value();
                 if (live && rs.RecordCount() != static_cast<long>(*live))
-                    fuzz::fail("a .dbf gives " + std::to_string(rs.RecordCount()) + " rows for " + std::to_string(*live) +
-                                   " records not deleted",
+                    fuzz::fail("a .dbf gives " + std::to_string(rs.RecordCount()) + " rows for " +
+                                   std::to_string(*live) + " records not deleted",
                                bytes, "");
                 const size_t count = rs.Fields().Count();
                 std::optional<db::Variant> first;
@@ -110,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         auto value = field->Value();
                         if (!value.ok()) continue;
                         if (!first && i == 0) first = value.value();
-                        if (value->isDouble()) fuzz::checkNumberText("a .dbf number as text", value->real(), value->toString());
+                        if (value->isDouble())
+                            fuzz::checkNumberText("a .dbf number as text", value->real(), value->toString());
                     }
                     if (!rs.MoveNext().ok()) break;
                 }

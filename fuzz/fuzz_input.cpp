@@ -49,8 +49,9 @@ ScratchFolder& ScratchFolder::instance() {
 
 ScratchFolder::ScratchFolder() {
     std::error_code ec;
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
     std::string pattern = (base / "landsuite-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder in " + base.string());
     m_path = pattern;
@@ -73,7 +74,8 @@ bool ScratchFolder::write(const std::filesystem::path& path, std::string_view by
 
 void ScratchFolder::clear() {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(m_path, ec)) std::filesystem::remove_all(entry.path(), ec);
+    for (const auto& entry : std::filesystem::directory_iterator(m_path, ec))
+        std::filesystem::remove_all(entry.path(), ec);
 }
 
 uint8_t ByteReader::byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }

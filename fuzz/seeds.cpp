@@ -41,7 +41,8 @@ public:
         fs::path shx = shp, dbf = shp;
         shx.replace_extension(".shx");
         dbf.replace_extension(".dbf");
-        add("shapefile", name, fuzz::joinParts({testing::fileBytes(shp), testing::fileBytes(shx), testing::fileBytes(dbf)}));
+        add("shapefile", name,
+            fuzz::joinParts({testing::fileBytes(shp), testing::fileBytes(shx), testing::fileBytes(dbf)}));
     }
 
     [[noreturn]] static void fail(const std::string& what) {
@@ -84,15 +85,18 @@ void mapSeeds(Seeds& seeds, const testing::TempDir& temp) {
         std::vector<FixtureRow> rows;
     };
     const std::vector<Fixture> fixtures = {
-        {"squares", wkbPolygon,
+        {"squares",
+         wkbPolygon,
          {{testing::squareWkt(0, 0, 10, 10), {1, 100.0, owner}},
           {testing::squareWkt(10, 0, 20, 10), {2, std::monostate{}, std::string()}},
           {"", {3, 0.5, "?"}}}},
-        {"holes", wkbPolygon,
+        {"holes",
+         wkbPolygon,
          {{"POLYGON ((0 0,0 10,10 10,10 0,0 0),(2 2,8 2,8 8,2 8,2 2))", {1, 12345.6, owner}},
           {"MULTIPOLYGON (((0 0,0 1,1 1,1 0,0 0)),((5 5,5 6,6 6,6 5,5 5)))", {2}}}},
         {"bowtie", wkbPolygon, {{"POLYGON ((0 0,10 10,10 0,0 10,0 0))", {7, 50.0}}}},
-        {"lines", wkbLineString25D,
+        {"lines",
+         wkbLineString25D,
          {{"LINESTRING Z (0 0 1,5 5 2,10 0 3)", {1}}, {"MULTILINESTRING Z ((0 0 0,1 1 1),(2 2 2,3 3 3))", {2}}}},
         {"points", wkbPoint, {{testing::pointWkt(1, 2), {1}}, {testing::pointWkt(-1e6, 3e6), {2}}}},
         {"multipoints", wkbMultiPoint, {{"MULTIPOINT ((0 0),(1 1),(2 0))", {1}}}},
@@ -119,9 +123,11 @@ void tidylineSeeds(Seeds& seeds) {
     const auto cell = [](double x, double y) { return DrawingVector{2, 0.5, {x * 100, y * 100, 0, 0, 0}}; };
     seeds.add("tidyline", "undershoot", fuzz::encodeDrawing(3, 102, 1, 0.5, {line(0, 0, 10, 0), line(5, 0.3, 5, 8)}));
     seeds.add("tidyline", "overshoot", fuzz::encodeDrawing(1, 10, 1, 0.5, {line(0, 0, 10, 0), line(5, -0.3, 5, 8)}));
-    seeds.add("tidyline", "arcs", fuzz::encodeDrawing(3, 102, 1, 0.5, {arc(0, 0, 5, 1.0, 1.2), arc(0, 10.2, 5, 4.0, 1.4)}));
-    seeds.add("tidyline", "cells", fuzz::encodeDrawing(7, 10, 1, 0.5,
-                                                        {cell(0, 0), cell(0.2, 0.1), line(-5, 0.3, 5, 0.3), arc(0, 0, 3, 0, 6.28)}));
+    seeds.add("tidyline", "arcs",
+              fuzz::encodeDrawing(3, 102, 1, 0.5, {arc(0, 0, 5, 1.0, 1.2), arc(0, 10.2, 5, 4.0, 1.4)}));
+    seeds.add(
+        "tidyline", "cells",
+        fuzz::encodeDrawing(7, 10, 1, 0.5, {cell(0, 0), cell(0.2, 0.1), line(-5, 0.3, 5, 0.3), arc(0, 0, 3, 0, 6.28)}));
     seeds.add("tidyline", "records", fuzz::encodeRecords(1, 0.5, {{0, 0}, {0.3, 0}, {5, 5}, {5, 5.2}, {-3, 8}}));
 }
 
@@ -130,12 +136,18 @@ void tonekeysSeeds(Seeds& seeds) {
     const auto keys = [](const std::string& telex) {
         std::string out;
         for (char c : telex) {
-            if (c >= 'a' && c <= 'z') out += static_cast<char>(0x80 | (c - 'a'));
-            else if (c == ' ') out += static_cast<char>(0x80 | 32);
-            else if (c == '^') out += static_cast<char>(0x00 | 33);  // Shift down
-            else if (c == '_') out += static_cast<char>(0x40 | 33);  // Shift up
-            else if (c == '<') out += static_cast<char>(0x80 | 36);  // Backspace
-            else if (c >= '0' && c <= '3') out += static_cast<char>(0xC0 | (c - '0'));
+            if (c >= 'a' && c <= 'z')
+                out += static_cast<char>(0x80 | (c - 'a'));
+            else if (c == ' ')
+                out += static_cast<char>(0x80 | 32);
+            else if (c == '^')
+                out += static_cast<char>(0x00 | 33);  // Shift down
+            else if (c == '_')
+                out += static_cast<char>(0x40 | 33);  // Shift up
+            else if (c == '<')
+                out += static_cast<char>(0x80 | 36);  // Backspace
+            else if (c >= '0' && c <= '3')
+                out += static_cast<char>(0xC0 | (c - '0'));
         }
         return out;
     };

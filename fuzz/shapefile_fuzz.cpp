@@ -37,8 +37,9 @@ std::string describe(const GEOSGeometry* g) {
     auto* ctx = map::geosContext();
     char* type = GEOSGeomType_r(ctx, g);
     const map::Envelope e = map::Envelope::of(g);
-    std::string out = std::string(type ? type : "?") + " of " + std::to_string(GEOSGetNumCoordinates_r(ctx, g)) + " points in (" +
-                      std::to_string(e.minX) + " " + std::to_string(e.minY) + ", " + std::to_string(e.maxX) + " " + std::to_string(e.maxY) + ")";
+    std::string out = std::string(type ? type : "?") + " of " + std::to_string(GEOSGetNumCoordinates_r(ctx, g)) +
+                      " points in (" + std::to_string(e.minX) + " " + std::to_string(e.minY) + ", " +
+                      std::to_string(e.maxX) + " " + std::to_string(e.maxY) + ")";
     GEOSFree_r(ctx, type);
     return out;
 }
@@ -78,21 +79,25 @@ void compareWithGdal(const std::shared_ptr<map::GeoDataset>& dataset, const std:
         const OGRGeometry* g = features[k]->GetGeometryRef();
         map::GeosGeometryPtr expected(g && !g->IsEmpty() ? map::geosOf(*g) : nullptr);
         if (expected && polygons && !map::isValidPolygonal(expected.get()))
-            if (auto repaired = map::polygonalPart(expected.get())) expected = std::move(repaired);  // else kept as read
+            if (auto repaired = map::polygonalPart(expected.get()))
+                expected = std::move(repaired);  // else kept as read
         const GEOSGeometry* mine = table->geometry(k);
         const std::string where = "feature " + std::to_string(k);
         if (!expected || !mine) {
             // a shape GDAL gives and we do not, or the other way round (an empty one aside)
             const GEOSGeometry* one = expected ? expected.get() : mine;
             if (one && GEOSisEmpty_r(ctx, one) == 0)
-                land::fuzz::fail("the shapes differ from GDAL's: one is missing", where,
-                                 std::string(expected ? "GDAL gives " : "we give ") + describe(one) +
-                                     (g ? std::string(", GDAL read ") + g->getGeometryName() : std::string(", GDAL read none")));
+                land::fuzz::fail(
+                    "the shapes differ from GDAL's: one is missing", where,
+                    std::string(expected ? "GDAL gives " : "we give ") + describe(one) +
+                        (g ? std::string(", GDAL read ") + g->getGeometryName() : std::string(", GDAL read none")));
             continue;
         }
         if (!finiteBox(expected.get()) || !finiteBox(mine)) continue;
-        if (GEOSEqualsExact_r(ctx, mine, expected.get(), 0) != 1 && wkb(mine) != wkb(expected.get()))  // NaN never equals itself
-            land::fuzz::fail("the shapes differ from GDAL's", where, "ours " + describe(mine) + ", GDAL's " + describe(expected.get()));
+        if (GEOSEqualsExact_r(ctx, mine, expected.get(), 0) != 1 &&
+            wkb(mine) != wkb(expected.get()))  // NaN never equals itself
+            land::fuzz::fail("the shapes differ from GDAL's", where,
+                             "ours " + describe(mine) + ", GDAL's " + describe(expected.get()));
         for (int i = 0; i < static_cast<int>(table->fields().size()); ++i) {
             map::Value theirs;
             if (features[k]->IsFieldSetAndNotNull(i)) {
@@ -106,7 +111,8 @@ void compareWithGdal(const std::shared_ptr<map::GeoDataset>& dataset, const std:
             const map::Value& ours = table->value(k, i);
             if (const auto* d = std::get_if<double>(&theirs.raw()); d && std::isnan(*d)) continue;
             if (!(ours == theirs))
-                land::fuzz::fail("a value differs from GDAL's", where + " field " + std::to_string(i), ours.toString() + " / " + theirs.toString());
+                land::fuzz::fail("a value differs from GDAL's", where + " field " + std::to_string(i),
+                                 ours.toString() + " / " + theirs.toString());
         }
     }
 }

@@ -20,6 +20,7 @@ namespace {
 
 using namespace land::tonekeys;
 
+// clang-format off
 constexpr uint8_t kKeys[64] = {
     'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P',
     'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', '0', '1', '2', '5', '6', '9',
@@ -28,6 +29,7 @@ constexpr uint8_t kKeys[64] = {
     0xDD /* ] */, 0xBC /* , */, 0xBE /* . */, 0xBF /* / */, 0xDE /* ' */, 0xC0 /* ` */, 0x70 /* F1 */, 0x24 /* Home */,
     0x23 /* End */, 0x2D /* Insert */, 0x60 /* numpad 0 */, 0x6E /* numpad . */, 'A', 'E', 'O', 'W',
 };
+// clang-format on
 
 }  // namespace
 

@@ -72,8 +72,10 @@ FrmIntro::FrmIntro(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::FramelessWi
     setFixedSize(toPixels(7230), toPixels(3120));
     shpShadow.push_back(shadow(this));
     shpShadow[0]->setGeometry(twipsRect(4680, 1920, 375, 375));
-    lblWelcome = caption(this, "Phần mềm hiển thị và kiểm tra file KOVEN", twipsRect(480, 120, 6135, 375), designFont(12, true));
-    lblExamine = caption(this, "File KOVEN gộp thành file SHAPE toàn bộ xã", twipsRect(1560, 960, 3735, 750), designFont(9.75, true));
+    lblWelcome =
+        caption(this, "Phần mềm hiển thị và kiểm tra file KOVEN", twipsRect(480, 120, 6135, 375), designFont(12, true));
+    lblExamine = caption(this, "File KOVEN gộp thành file SHAPE toàn bộ xã", twipsRect(1560, 960, 3735, 750),
+                         designFont(9.75, true));
     picESRI = picture(this, twipsRect(240, 990, 1050, 1385));
     picMO = picture(this, twipsRect(5480, 960, 1590, 1305));
     cmdOK = new QPushButton(QString::fromUtf8("Bắt đầu"), this);
@@ -81,8 +83,8 @@ FrmIntro::FrmIntro(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::FramelessWi
     cmdOK->setGeometry(twipsRect(2760, 2040, 1455, 375));
     cmdOK->setDefault(true);
     cmdOK->setFocus();
-    lblReadMe = caption(this, "Landsuite - Plotlens: xem và kiểm tra file SHAPE của xã", twipsRect(180, 2760, 6975, 255),
-                        designFont(6.75, false));
+    lblReadMe = caption(this, "Landsuite - Plotlens: xem và kiểm tra file SHAPE của xã",
+                        twipsRect(180, 2760, 6975, 255), designFont(6.75, false));
     QPalette grey = lblReadMe->palette();
     grey.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
     lblReadMe->setPalette(grey);

@@ -113,12 +113,16 @@ FrmMain::FrmMain(bool showIntro, QWidget* parent) : QMainWindow(parent), m_showI
 
     connect(legMapDisp, &map::Legend::LayerDblClick, this, [this](int index) { legMapDisp_LayerDblClick(index); });
     connect(legMapDisp, &map::Legend::LegendChange, this, [this] { legMapDisp_AfterSetLayerVisible(); });
-    connect(mapDisp, &map::Map::MouseDown, this, [this](int b, int s, double x, double y) { mapDisp_MouseDown(b, s, x, y); });
-    connect(mapDisp, &map::Map::MouseMove, this, [this](int b, int s, double x, double y) { mapDisp_MouseMove(b, s, x, y); });
+    connect(mapDisp, &map::Map::MouseDown, this,
+            [this](int b, int s, double x, double y) { mapDisp_MouseDown(b, s, x, y); });
+    connect(mapDisp, &map::Map::MouseMove, this,
+            [this](int b, int s, double x, double y) { mapDisp_MouseMove(b, s, x, y); });
     connect(mapDisp, &map::Map::BeforeLayerDraw, this, [this](int index) { mapDisp_BeforeLayerDraw(index); });
     connect(mapDisp, &map::Map::AfterTrackingLayerDraw, this, [this] { mapDisp_AfterTrackingLayerDraw(); });
-    connect(mapDisp, &map::Map::DragOverFiles, this, [this](const QStringList& f, bool& accept) { mapDisp_DragOverFiles(f, accept); });
-    connect(mapDisp, &map::Map::DragDropFiles, this, [this](const QStringList& f, double x, double y) { mapDisp_DragDropFiles(f, x, y); });
+    connect(mapDisp, &map::Map::DragOverFiles, this,
+            [this](const QStringList& f, bool& accept) { mapDisp_DragOverFiles(f, accept); });
+    connect(mapDisp, &map::Map::DragDropFiles, this,
+            [this](const QStringList& f, double x, double y) { mapDisp_DragDropFiles(f, x, y); });
     Form_Load();
 }
 
@@ -187,7 +191,8 @@ void FrmMain::buildMenus() {
 
 void FrmMain::buildMapTips() {
     chkTipLayer = new QCheckBox(QStringLiteral("MapTips"), m_client);
-    chkTipLayer->setGeometry(toPixels(4800), toPixels(6240), std::max(toPixels(975), chkTipLayer->sizeHint().width()), toPixels(255));
+    chkTipLayer->setGeometry(toPixels(4800), toPixels(6240), std::max(toPixels(975), chkTipLayer->sizeHint().width()),
+                             toPixels(255));
     cboTipLayer = new QComboBox(m_client);
     cboTipLayer->setGeometry(toPixels(5760), toPixels(6180), toPixels(1275), toPixels(315));
     cboTipField = new QComboBox(m_client);
@@ -286,7 +291,8 @@ void FrmMain::Form_Resize() {
     cboTipLayer->move(toPixels(W - 3840), toPixels(H - 1035));
     cboTipField->move(toPixels(W - 2580), toPixels(H - 1035));
     sbrStatus->setGeometry(0, m_client->height() - toPixels(375), m_client->width(), toPixels(375));
-    for (QWidget* w : {static_cast<QWidget*>(chkTipLayer), static_cast<QWidget*>(cboTipLayer), static_cast<QWidget*>(cboTipField)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(chkTipLayer), static_cast<QWidget*>(cboTipLayer), static_cast<QWidget*>(cboTipField)})
         w->raise();
 }
 
@@ -299,7 +305,8 @@ void FrmMain::legMapDisp_LayerDblClick(int index) {
     g_ActiveLayer = mapDisp->Layers().Item(index);
     if (!g_ActiveLayer) return;
     if (g_ActiveLayer->LayerType() == map::moImageLayer) {
-        ui::MsgBox(kImageLayerMessage + QStringLiteral("\r\nTry setting properties for a layer with vector data."), ui::vbOKOnly);
+        ui::MsgBox(kImageLayerMessage + QStringLiteral("\r\nTry setting properties for a layer with vector data."),
+                   ui::vbOKOnly);
         return;
     }
     showLayerSymbol();
@@ -433,7 +440,8 @@ void FrmMain::addShapefileLayer(const std::string& folder, std::string& name) {
     name = leftOfDelimiter(name, ".");
     auto dataset = connection.FindGeoDataset(name);
     if (!dataset) {
-        ui::MsgBox(windows::openingErrorText(QString::fromStdString(name), ui::errorText(connection.lastFailure())), ui::vbCritical | ui::vbOKOnly);
+        ui::MsgBox(windows::openingErrorText(QString::fromStdString(name), ui::errorText(connection.lastFailure())),
+                   ui::vbCritical | ui::vbOKOnly);
         return;
     }
     auto layer = std::make_shared<map::MapLayer>(dataset);
@@ -492,7 +500,8 @@ void FrmMain::regroupLayers() {
 void FrmMain::mnuRemoveLayer_Click() {
     const int index = legMapDisp->ActiveLayerIndex();
     if (index == -1) {
-        ui::MsgBox(QStringLiteral("The map has no active layer."), ui::vbCritical | ui::vbOKOnly, QStringLiteral("Stop"));
+        ui::MsgBox(QStringLiteral("The map has no active layer."), ui::vbCritical | ui::vbOKOnly,
+                   QStringLiteral("Stop"));
         return;
     }
     mapDisp->Layers().Remove(index);
@@ -561,8 +570,10 @@ void FrmMain::updateTipField() {
         cboTipField->addItem(name);
         if (type == map::moString && defaultField.isEmpty()) defaultField = name;
     }
-    if (!defaultField.isEmpty()) cboTipField->setCurrentText(defaultField);
-    else if (cboTipField->count() > 0) cboTipField->setCurrentIndex(0);
+    if (!defaultField.isEmpty())
+        cboTipField->setCurrentText(defaultField);
+    else if (cboTipField->count() > 0)
+        cboTipField->setCurrentIndex(0);
 }
 
 void FrmMain::updateMapTipLayer() {}
@@ -604,7 +615,8 @@ void FrmMain::showMapTip(double x, double y) {
     }
     lblMapTip->setText(ui::fromTcvn(*text));
     const QSize size = lblMapTip->sizeHint() + QSize(8, 6);
-    QPoint at = mapDisp->geometry().topLeft() + QPoint(toPixels(static_cast<int>(x)) + 12, toPixels(static_cast<int>(y)) + 16);
+    QPoint at =
+        mapDisp->geometry().topLeft() + QPoint(toPixels(static_cast<int>(x)) + 12, toPixels(static_cast<int>(y)) + 16);
     // Kept inside the map, left or above the pointer near its far edges.
     if (at.x() + size.width() > mapDisp->geometry().right()) at.rx() -= size.width() + 16;
     if (at.y() + size.height() > mapDisp->geometry().bottom()) at.ry() -= size.height() + 24;
@@ -620,7 +632,8 @@ void FrmMain::mapDisp_BeforeLayerDraw(int index) {
 }
 
 void FrmMain::updateScale() {
-    setPanel(1, scaleText(mapDisp->Layers().Count(), strMapUnits, mapDisp->Extent().Width(), toTwips(mapDisp->width())));
+    setPanel(1,
+             scaleText(mapDisp->Layers().Count(), strMapUnits, mapDisp->Extent().Width(), toTwips(mapDisp->width())));
 }
 
 // ---- the mouse on the map ----

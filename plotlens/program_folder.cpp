@@ -12,9 +12,7 @@ QString& folderSetting() {
 }
 }  // namespace
 
-QString programFolder() {
-    return folderSetting().isEmpty() ? QCoreApplication::applicationDirPath() : folderSetting();
-}
+QString programFolder() { return folderSetting().isEmpty() ? QCoreApplication::applicationDirPath() : folderSetting(); }
 
 void setProgramFolder(const QString& folder) { folderSetting() = folder; }
 

@@ -92,7 +92,8 @@ QString groupedThousands(long long value, const QString& separator) {
     return negative ? QLatin1Char('-') + digits : digits;
 }
 
-QString scaleText(int layerCount, std::string_view units, double extentWidth, double mapWidthTwips, const QLocale& locale) {
+QString scaleText(int layerCount, std::string_view units, double extentWidth, double mapWidthTwips,
+                  const QLocale& locale) {
     if (layerCount == 0) return QStringLiteral("Scale Unknown");
     if (units == "Unknown") return QStringLiteral("Map Units Unknown");
     const double inches = static_cast<double>(static_cast<float>(mapWidthTwips)) / 1440.0;
@@ -100,7 +101,8 @@ QString scaleText(int layerCount, std::string_view units, double extentWidth, do
     if (!(inches > 0)) return QStringLiteral("Scale Unknown");
     const double ratio = std::floor(extentWidth * inchesPerUnit(units) / inches);
     if (!std::isfinite(ratio) || std::fabs(ratio) > 9e18) return QStringLiteral("Scale Unknown");
-    return QStringLiteral("RATIO Scale 1 : ") + groupedThousands(static_cast<long long>(ratio), locale.groupSeparator());
+    return QStringLiteral("RATIO Scale 1 : ") +
+           groupedThousands(static_cast<long long>(ratio), locale.groupSeparator());
 }
 
 QString coordinatesText(double x, double y, const QLocale& locale) {

@@ -27,26 +27,26 @@ struct CommuneOptions {
 
 // One parcel with the attribute fields of the parcel files. Texts are TCVN3 bytes.
 struct Parcel {
-    Ring ring;              // clockwise, in metres of the projected grid
-    std::vector<Ring> holes; // enclaves inside the ring (parcels of their own), counter-clockwise
-    std::vector<Ring> parts; // further parts of a parcel in two parts, clockwise
-    Ring core;              // a convex piece clear of the holes (empty: the ring itself)
-    int sheet = 0;          // SHBANDO, map-sheet number
-    int number = 0;         // SHTHUA, parcel number within the sheet
-    double area = 0;        // DIENTICH, m² to one decimal
-    double legalArea = 0;   // DIENTICHPL, 0 where no certificate gives one
-    std::int32_t key = 0;   // THUAID
-    std::string landUse;    // KH2003
-    std::string owner;      // TENCHU
-    std::string address;    // DIACHI
-    std::string place;      // DIADANH
+    Ring ring;                // clockwise, in metres of the projected grid
+    std::vector<Ring> holes;  // enclaves inside the ring (parcels of their own), counter-clockwise
+    std::vector<Ring> parts;  // further parts of a parcel in two parts, clockwise
+    Ring core;                // a convex piece clear of the holes (empty: the ring itself)
+    int sheet = 0;            // SHBANDO, map-sheet number
+    int number = 0;           // SHTHUA, parcel number within the sheet
+    double area = 0;          // DIENTICH, m² to one decimal
+    double legalArea = 0;     // DIENTICHPL, 0 where no certificate gives one
+    std::int32_t key = 0;     // THUAID
+    std::string landUse;      // KH2003
+    std::string owner;        // TENCHU
+    std::string address;      // DIACHI
+    std::string place;        // DIADANH
 };
 
 // A house: a point inside a residential parcel, its numbers not yet filled in.
 struct House {
     Point at;
-    int kind = 4; // LOAINHA, the house grade 1 to 4
-    std::size_t parcel = 0; // the parcel it stands in, by index in Commune::parcels
+    int kind = 4;            // LOAINHA, the house grade 1 to 4
+    std::size_t parcel = 0;  // the parcel it stands in, by index in Commune::parcels
 };
 
 // The whole sample commune in memory; the writers turn it into files.
@@ -71,4 +71,4 @@ Status buildCommune(const CommuneOptions& options, Commune& commune);
 // false when it leaves the 32-bit range.
 bool parcelKey(int xaId, int sheet, int number, std::int32_t& key);
 
-} // namespace land::samples
+}  // namespace land::samples

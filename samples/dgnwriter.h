@@ -20,4 +20,4 @@ Status writeBoundaryDrawing(const std::vector<Parcel>& parcels, const std::files
 // Replaces any file of that name; fails with GDAL's error text.
 Status writeSheetDrawing(const std::vector<Parcel>& parcels, const std::filesystem::path& dgn);
 
-} // namespace land::samples
+}  // namespace land::samples

@@ -45,20 +45,16 @@ struct Boundary {
     bool operator==(const Boundary&) const = default;
 };
 struct BoundaryHash {
-    std::size_t operator()(const Boundary& e) const
-    {
+    std::size_t operator()(const Boundary& e) const {
         std::uint64_t h = e.a.x * 0x9E3779B97F4A7C15ULL;
-        for (auto v : {e.a.y, e.b.x, e.b.y})
-            h = (h ^ v) * 0xBF58476D1CE4E5B9ULL;
+        for (auto v : {e.a.y, e.b.x, e.b.y}) h = (h ^ v) * 0xBF58476D1CE4E5B9ULL;
         return static_cast<std::size_t>(h ^ (h >> 29));
     }
 };
 // The boundary from p to q, and whether the ring runs along it backwards.
-std::pair<Boundary, bool> boundaryOf(Point p, Point q)
-{
+std::pair<Boundary, bool> boundaryOf(Point p, Point q) {
     const Corner a = cornerOf(p), b = cornerOf(q);
-    if (std::tie(b.x, b.y) < std::tie(a.x, a.y))
-        return {{b, a}, true};
+    if (std::tie(b.x, b.y) < std::tie(a.x, a.y)) return {{b, a}, true};
     return {{a, b}, false};
 }
 
@@ -74,26 +70,20 @@ using Drawings = std::unordered_map<Boundary, Drawing, BoundaryHash>;
 
 // Every ring of a parcel: outline, enclaves, further parts.
 template <class ParcelT, class F>
-void forEachRing(ParcelT& p, F&& f)
-{
+void forEachRing(ParcelT& p, F&& f) {
     f(p.ring);
-    for (auto& h : p.holes)
-        f(h);
-    for (auto& part : p.parts)
-        f(part);
+    for (auto& h : p.holes) f(h);
+    for (auto& part : p.parts) f(part);
 }
 
 template <class F>
-void forEachSegment(const Ring& ring, F&& f)
-{
+void forEachSegment(const Ring& ring, F&& f) {
     for (std::size_t i = 1; i < ring.size(); ++i)
-        if (!(cornerOf(ring[i - 1]) == cornerOf(ring[i])))
-            f(ring[i - 1], ring[i]);
+        if (!(cornerOf(ring[i - 1]) == cornerOf(ring[i]))) f(ring[i - 1], ring[i]);
 }
 
 // The points between the corners of boundary e (from its corner a to b).
-std::vector<Point> drawBoundary(const Boundary& e, const Drawing& d, std::uint64_t seed)
-{
+std::vector<Point> drawBoundary(const Boundary& e, const Drawing& d, std::uint64_t seed) {
     const Point a{std::bit_cast<double>(e.a.x), std::bit_cast<double>(e.a.y)};
     const Point b{std::bit_cast<double>(e.b.x), std::bit_cast<double>(e.b.y)};
     Random r(seed ^ BoundaryHash{}(e));
@@ -109,7 +99,8 @@ std::vector<Point> drawBoundary(const Boundary& e, const Drawing& d, std::uint64
     const double ripple = r.uniform(-0.015, 0.015) * length;
     const int waves = 2 + static_cast<int>(r.below(4));
     const double noise = std::min(kNoise, 0.05 * length);
-    const int repeated = r.chance(kRepeatChance) && count > 0 ? static_cast<int>(r.below(static_cast<std::uint32_t>(count))) : -1;
+    const int repeated =
+        r.chance(kRepeatChance) && count > 0 ? static_cast<int>(r.below(static_cast<std::uint32_t>(count))) : -1;
 
     std::vector<Point> out;
     out.reserve(static_cast<std::size_t>(count) + 1);
@@ -117,41 +108,32 @@ std::vector<Point> drawBoundary(const Boundary& e, const Drawing& d, std::uint64
         // evenly spread, each point shifted a little along the line, never past its neighbours
         const double t = (i + r.uniform(-0.3, 0.3)) / (count + 1);
         double offset = r.uniform(-noise, noise);
-        if (bay)
-            offset += depth * std::sin(std::numbers::pi * t) + ripple * std::sin(waves * std::numbers::pi * t);
-        if (d.plainness >= 1)
-            offset = d.plainness >= kPlainest ? 0 : r.uniform(-noise, noise);
+        if (bay) offset += depth * std::sin(std::numbers::pi * t) + ripple * std::sin(waves * std::numbers::pi * t);
+        if (d.plainness >= 1) offset = d.plainness >= kPlainest ? 0 : r.uniform(-noise, noise);
         const Point p{a.x + t * dx + offset * nx, a.y + t * dy + offset * ny};
         out.push_back(p);
-        if (i - 1 == repeated)
-            out.push_back(p);
+        if (i - 1 == repeated) out.push_back(p);
     }
     return out;
 }
 
-Ring drawRing(const Ring& ring, const Drawings& drawings, std::uint64_t seed)
-{
+Ring drawRing(const Ring& ring, const Drawings& drawings, std::uint64_t seed) {
     Ring out;
     forEachSegment(ring, [&](Point p, Point q) {
         const auto [e, backwards] = boundaryOf(p, q);
         auto between = drawBoundary(e, drawings.at(e), seed);
-        if (backwards)
-            std::reverse(between.begin(), between.end());
+        if (backwards) std::reverse(between.begin(), between.end());
         out.push_back(p);
         out.insert(out.end(), between.begin(), between.end());
     });
-    if (!out.empty())
-        out.push_back(out.front());
+    if (!out.empty()) out.push_back(out.front());
     return out;
 }
 
-double areaOf(const Parcel& p)
-{
+double areaOf(const Parcel& p) {
     double area = std::abs(signedArea(p.ring));
-    for (const auto& h : p.holes)
-        area -= std::abs(signedArea(h));
-    for (const auto& part : p.parts)
-        area += std::abs(signedArea(part));
+    for (const auto& h : p.holes) area -= std::abs(signedArea(h));
+    for (const auto& part : p.parts) area += std::abs(signedArea(part));
     return std::round(area * 10) / 10;
 }
 
@@ -169,28 +151,24 @@ public:
     };
     using Geom = std::unique_ptr<GEOSGeometry, Free>;
 
-    Geom parcel(const Parcel& p) const
-    {
+    Geom parcel(const Parcel& p) const {
         std::vector<GEOSGeometry*> polygons;
         std::vector<GEOSGeometry*> holes;
-        for (const auto& h : p.holes)
-            holes.push_back(ring(h));
-        polygons.push_back(GEOSGeom_createPolygon_r(m_h, ring(p.ring), holes.data(), static_cast<unsigned>(holes.size())));
-        for (const auto& part : p.parts)
-            polygons.push_back(GEOSGeom_createPolygon_r(m_h, ring(part), nullptr, 0));
-        if (polygons.size() == 1)
-            return Geom(polygons.front(), Free{m_h});
-        return Geom(GEOSGeom_createCollection_r(m_h, GEOS_MULTIPOLYGON, polygons.data(), static_cast<unsigned>(polygons.size())),
+        for (const auto& h : p.holes) holes.push_back(ring(h));
+        polygons.push_back(
+            GEOSGeom_createPolygon_r(m_h, ring(p.ring), holes.data(), static_cast<unsigned>(holes.size())));
+        for (const auto& part : p.parts) polygons.push_back(GEOSGeom_createPolygon_r(m_h, ring(part), nullptr, 0));
+        if (polygons.size() == 1) return Geom(polygons.front(), Free{m_h});
+        return Geom(GEOSGeom_createCollection_r(m_h, GEOS_MULTIPOLYGON, polygons.data(),
+                                                static_cast<unsigned>(polygons.size())),
                     Free{m_h});
     }
     bool valid(const Parcel& p) const { return GEOSisValid_r(m_h, parcel(p).get()) == 1; }
-    bool contains(const GEOSGeometry* g, Point at) const
-    {
+    bool contains(const GEOSGeometry* g, Point at) const {
         Geom point(GEOSGeom_createPointFromXY_r(m_h, at.x, at.y), Free{m_h});
         return GEOSContains_r(m_h, g, point.get()) == 1;
     }
-    Point inside(const GEOSGeometry* g) const
-    {
+    Point inside(const GEOSGeometry* g) const {
         Geom point(GEOSPointOnSurface_r(m_h, g), Free{m_h});
         Point p;
         GEOSGeomGetX_r(m_h, point.get(), &p.x);
@@ -199,18 +177,17 @@ public:
     }
 
 private:
-    GEOSGeometry* ring(const Ring& r) const
-    {
-        GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(m_h, &r.front().x, static_cast<unsigned>(r.size()), 0, 0);
+    GEOSGeometry* ring(const Ring& r) const {
+        GEOSCoordSequence* seq =
+            GEOSCoordSeq_copyFromBuffer_r(m_h, &r.front().x, static_cast<unsigned>(r.size()), 0, 0);
         return GEOSGeom_createLinearRing_r(m_h, seq);
     }
     GEOSContextHandle_t m_h;
 };
 
-} // namespace
+}  // namespace
 
-Status digitiseCommune(Commune& commune, std::uint64_t seed)
-{
+Status digitiseCommune(Commune& commune, std::uint64_t seed) {
     static_assert(sizeof(Point) == 2 * sizeof(double), "rings are handed to GEOS as x, y pairs");
     std::vector<Parcel>* surveys[] = {&commune.parcels, &commune.parcels2};
 
@@ -221,8 +198,7 @@ Status digitiseCommune(Commune& commune, std::uint64_t seed)
         for (const auto& p : *survey) {
             int segments = 0;
             forEachRing(p, [&](const Ring& r) { forEachSegment(r, [&](Point, Point) { ++segments; }); });
-            if (segments == 0)
-                continue;
+            if (segments == 0) continue;
             const int least = std::max(0, static_cast<int>(std::ceil(kLeastDrawn / segments)) - 1);
             const int most = std::max(0, static_cast<int>(std::floor(kMostDrawn / segments)) - 1);
             forEachRing(p, [&](const Ring& r) {
@@ -234,8 +210,7 @@ Status digitiseCommune(Commune& commune, std::uint64_t seed)
             });
         }
     }
-    for (auto& [e, d] : drawings)
-        d.least = std::min(d.least, d.most);
+    for (auto& [e, d] : drawings) d.least = std::min(d.least, d.most);
 
     // Draw every parcel; where a drawing is invalid, its boundaries are drawn
     // plainer (for its neighbours too) and the whole commune drawn again.
@@ -247,14 +222,11 @@ Status digitiseCommune(Commune& commune, std::uint64_t seed)
             drawn[s] = *surveys[s];
             for (std::size_t i = 0; i < drawn[s].size(); ++i) {
                 forEachRing(drawn[s][i], [&](Ring& r) { r = drawRing(r, drawings, seed); });
-                if (!geos.valid(drawn[s][i]))
-                    invalid.push_back(&(*surveys[s])[i]);
+                if (!geos.valid(drawn[s][i])) invalid.push_back(&(*surveys[s])[i]);
             }
         }
-        if (invalid.empty())
-            break;
-        if (round > kPlainest)
-            return Status::failure("the digitised parcels cannot all be made valid");
+        if (invalid.empty()) break;
+        if (round > kPlainest) return Status::failure("the digitised parcels cannot all be made valid");
         for (const Parcel* p : invalid)
             forEachRing(*p, [&](const Ring& r) {
                 forEachSegment(r, [&](Point a, Point b) {
@@ -280,17 +252,15 @@ Status digitiseCommune(Commune& commune, std::uint64_t seed)
     // Houses stay inside their parcels: towards the core's centre, or at last
     // at a point GEOS finds inside.
     for (auto& house : commune.houses) {
-        if (house.parcel >= commune.parcels.size())
-            continue;
+        if (house.parcel >= commune.parcels.size()) continue;
         const Parcel& p = commune.parcels[house.parcel];
         const auto shape = geos.parcel(p);
         const Point centre = centroid(p.core.empty() ? p.ring : p.core);
         for (int step = 0; step < 8 && !geos.contains(shape.get(), house.at); ++step)
             house.at = {centre.x + (house.at.x - centre.x) / 2, centre.y + (house.at.y - centre.y) / 2};
-        if (!geos.contains(shape.get(), house.at))
-            house.at = geos.inside(shape.get());
+        if (!geos.contains(shape.get(), house.at)) house.at = geos.inside(shape.get());
     }
     return Status::success();
 }
 
-} // namespace land::samples
+}  // namespace land::samples

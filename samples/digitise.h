@@ -24,4 +24,4 @@ inline constexpr int kMaxDigitisedVertices = 200;
 // new boundaries leave outside its parcel is moved towards the parcel's core.
 Status digitiseCommune(Commune& commune, std::uint64_t seed);
 
-} // namespace land::samples
+}  // namespace land::samples

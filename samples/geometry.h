@@ -41,4 +41,4 @@ std::vector<Edge> distinctEdges(const std::vector<const Ring*>& rings);
 // rings tile one piece without holes, and no two parts touch at a point only.
 bool hasSimpleOutline(const std::vector<Edge>& edges);
 
-} // namespace land::samples
+}  // namespace land::samples

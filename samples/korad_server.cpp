@@ -56,8 +56,8 @@ Status copyKoradToServer(const std::filesystem::path& korad, db::Connection& ser
     for (const Item& item : items) {
         if (item.type != "table") continue;
         if (auto dropped = server.Execute("DROP TABLE IF EXISTS " + item.name); !dropped) return dropped.status();
-        if (auto made = server.Execute(serverStatement(item.sql) +
-                                       " ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_bin");
+        if (auto made =
+                server.Execute(serverStatement(item.sql) + " ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_bin");
             !made)
             return made.status();
         if (Status copied = copyTable(file, server, item.name); !copied) return copied;

@@ -125,11 +125,14 @@ public:
         if (!m_ok) return;
         int i = 1;
         for (const auto& v : values) {
-            if (const auto* n = std::get_if<long long>(&v)) sqlite3_bind_int64(m_stmt, i, *n);
-            else if (const auto* d = std::get_if<double>(&v)) sqlite3_bind_double(m_stmt, i, *d);
+            if (const auto* n = std::get_if<long long>(&v))
+                sqlite3_bind_int64(m_stmt, i, *n);
+            else if (const auto* d = std::get_if<double>(&v))
+                sqlite3_bind_double(m_stmt, i, *d);
             else if (const auto* s = std::get_if<std::string>(&v))
                 sqlite3_bind_text(m_stmt, i, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-            else sqlite3_bind_null(m_stmt, i);
+            else
+                sqlite3_bind_null(m_stmt, i);
             ++i;
         }
         if (sqlite3_step(m_stmt) != SQLITE_DONE) m_ok = false;
@@ -178,7 +181,7 @@ bool stripHousehold(std::string& name) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 int provinceOf(int xaId) { return xaId / 100; }
 int districtOf(int xaId) { return xaId; }
@@ -226,8 +229,10 @@ Status writeMorenDatabase(const Commune& commune, const std::filesystem::path& p
 
     Inserter batches(db, "DotCap", {"DotCap_id", "TenDotCap", "SoQD", "NgayKy", "Ngaylap"});
     batches.row({1LL, std::string(), std::string(), std::string(), std::string()});  // "no batch"
-    batches.row({2LL, tcvn("Đợt cấp GCN năm 1998"), tcvn("123/QĐ-UB"), std::string("15/3/1998"), std::string("1/3/1998")});
-    batches.row({3LL, tcvn("Đợt cấp GCN năm 2003"), tcvn("45/QĐ-UB"), std::string("20/11/2003"), std::string("2/11/2003")});
+    batches.row(
+        {2LL, tcvn("Đợt cấp GCN năm 1998"), tcvn("123/QĐ-UB"), std::string("15/3/1998"), std::string("1/3/1998")});
+    batches.row(
+        {3LL, tcvn("Đợt cấp GCN năm 2003"), tcvn("45/QĐ-UB"), std::string("20/11/2003"), std::string("2/11/2003")});
 
     Inserter hamlets(db, "DM_ThonXom", {"Thonxom_id", "Ten"});
     std::map<std::string, long long> hamletIds;
@@ -239,11 +244,13 @@ Status writeMorenDatabase(const Commune& commune, const std::filesystem::path& p
     };
 
     Inserter parcels(db, "ThuaDat", {"Thuadat_id", "ToBD_ID", "SoThua", "DienTich", "Khuvuc", "DiaDanh"});
-    Inserter owners(db, "ChuSD", {"Chusd_id", "ThonXom_id", "TenChu", "TenVo", "GioiTinh", "doituong", "SoCM",
-                                  "NamSinh", "NgayCap", "NoiCap", "SoHK", "namsinhvo", "Diachi", "Diachivo", "Socmvo",
-                                  "Ngaycapvo", "Noicapvo", "SoQL", "Canhan"});
-    Inserter registrations(db, "DKSD", {"DKSD_ID", "Thuadat_id", "DotCap", "DienTich", "DTChung", "NguonGoc",
-                                        "Ghichu", "Sothuaphu", "SoSerial", "SoVaoSo", "NgayVS"});
+    Inserter owners(
+        db, "ChuSD",
+        {"Chusd_id", "ThonXom_id", "TenChu", "TenVo", "GioiTinh", "doituong", "SoCM", "NamSinh", "NgayCap", "NoiCap",
+         "SoHK", "namsinhvo", "Diachi", "Diachivo", "Socmvo", "Ngaycapvo", "Noicapvo", "SoQL", "Canhan"});
+    Inserter registrations(db, "DKSD",
+                           {"DKSD_ID", "Thuadat_id", "DotCap", "DienTich", "DTChung", "NguonGoc", "Ghichu", "Sothuaphu",
+                            "SoSerial", "SoVaoSo", "NgayVS"});
     Inserter links(db, "DKSD_DSD", {"DKSD_ID", "Chusd_id", "CapTinh"});
     Inserter regLandTypes(db, "DKSD_LoaiDat", {"Dksd_id", "LoaiDat_ID", "THoiHan"});
 
@@ -272,13 +279,15 @@ Status writeMorenDatabase(const Commune& commune, const std::filesystem::path& p
         if (!council && ownerId % 7 == 0) name = "  " + ConvertCaseTcvn(name, false) + " ";
         const bool married = !council && ownerId % 4 == 1;
         const std::string year = council ? std::string() : std::to_string(1940 + ownerId % 50);
-        owners.row({ownerId, hamletId(p.address), name, married ? tcvn("Lê Thị Hoa") : std::string(),
-                    council ? Value{} : Value{static_cast<long long>(ownerId % 5 == 0 ? 2 : 1)},
-                    std::string(council ? "UBS" : "GDC"), council ? std::string() : std::to_string(100000000 + ownerId),
-                    year, council ? std::string() : std::to_string(1 + ownerId % 28) + "/" + std::to_string(1 + ownerId % 12) + "/1995",
-                    council ? std::string() : tcvn("CA tỉnh"), std::string(), married ? std::string("1950") : std::string(),
-                    p.address, married ? p.address : std::string(), std::string(), std::string(), std::string(),
-                    std::to_string(ownerId), static_cast<long long>(household ? 2 : 1)});
+        owners.row(
+            {ownerId, hamletId(p.address), name, married ? tcvn("Lê Thị Hoa") : std::string(),
+             council ? Value{} : Value{static_cast<long long>(ownerId % 5 == 0 ? 2 : 1)},
+             std::string(council ? "UBS" : "GDC"), council ? std::string() : std::to_string(100000000 + ownerId), year,
+             council ? std::string()
+                     : std::to_string(1 + ownerId % 28) + "/" + std::to_string(1 + ownerId % 12) + "/1995",
+             council ? std::string() : tcvn("CA tỉnh"), std::string(), married ? std::string("1950") : std::string(),
+             p.address, married ? p.address : std::string(), std::string(), std::string(), std::string(),
+             std::to_string(ownerId), static_cast<long long>(household ? 2 : 1)});
         for (size_t j = i; j < std::min(i + 2, ps.size()); ++j) {
             const auto& q = ps[j];
             ++registrationId;
@@ -290,14 +299,14 @@ Status writeMorenDatabase(const Commune& commune, const std::filesystem::path& p
                                                  : std::string();
             registrations.row({registrationId, parcelId, batch, q.area, 0.0, tcvn("Nhà nước giao"),
                                registrationId % 13 == 0 ? tcvn("Hành lang bảo vệ đường điện") : std::string(),
-                               std::string("0"), serial, std::to_string(registrationId),
-                               std::string("12/8/2001")});
+                               std::string("0"), serial, std::to_string(registrationId), std::string("12/8/2001")});
             links.row({registrationId, ownerId, static_cast<long long>(registrationId % 2)});
             // A few registrations are held jointly with the next owner.
             if (!council && j == i && ownerId % 23 == 0 && i + 2 < ps.size() && !ps[i + 2].address.empty())
                 links.row({registrationId, ownerId + 1, 0LL});
             if (auto lt = landTypeIds.find(q.landUse); lt != landTypeIds.end())
-                regLandTypes.row({registrationId, lt->second, std::string(q.landUse == "ONT" ? tcvn("Lâu dài") : "2013")});
+                regLandTypes.row(
+                    {registrationId, lt->second, std::string(q.landUse == "ONT" ? tcvn("Lâu dài") : "2013")});
         }
     }
     const bool ok = sheets.ok() && landTypes.ok() && batches.ok() && hamlets.ok() && parcels.ok() && owners.ok() &&
@@ -316,7 +325,8 @@ Status writeKoradDatabase(const Commune& commune, const std::filesystem::path& p
         Inserter provinces(db.get(), "Tinh", {"TinhID", "TenTinh"});
         provinces.row({static_cast<long long>(provinceOf(xa)), tcvn("Hà Nam")});
         Inserter districts(db.get(), "Huyen", {"HuyenID", "TenHuyen", "TinhID"});
-        districts.row({static_cast<long long>(districtOf(xa)), tcvn("Kim Bảng"), static_cast<long long>(provinceOf(xa))});
+        districts.row(
+            {static_cast<long long>(districtOf(xa)), tcvn("Kim Bảng"), static_cast<long long>(provinceOf(xa))});
         Inserter communes(db.get(), "Xa", {"XaID", "TenXa", "HuyenId"});
         communes.row({static_cast<long long>(xa), tcvn("Xã mẫu"), static_cast<long long>(districtOf(xa))});
         communes.row({static_cast<long long>(neighbour), tcvn("Xã bên cạnh"), static_cast<long long>(districtOf(xa))});
@@ -340,8 +350,8 @@ Status writeKoradDatabase(const Commune& commune, const std::filesystem::path& p
             uses.row({k * 3, k * 3, std::string("100.00")});
             certs.row({k * 2, static_cast<long long>(neighbour), std::to_string(700000 + k)});
         }
-        const bool ok = provinces.ok() && districts.ok() && communes.ok() && owners.ok() && parcels.ok() &&
-                        regs.ok() && uses.ok() && certs.ok() && places.ok() && batches.ok();
+        const bool ok = provinces.ok() && districts.ok() && communes.ok() && owners.ok() && parcels.ok() && regs.ok() &&
+                        uses.ok() && certs.ok() && places.ok() && batches.ok();
         if (auto status = finish(db.get(), path, ok); !status) return status;
     }
     if (password.empty()) return Status::success();
@@ -350,7 +360,7 @@ Status writeKoradDatabase(const Commune& commune, const std::filesystem::path& p
     return database->NewPassword("", password);
 }
 
-} // namespace land::samples
+}  // namespace land::samples
 
 #include "common/db/database_settings.h"
 #include "samples/samplecommune.h"
@@ -365,4 +375,4 @@ Status writeLandDatabases(const Commune& commune, const std::string& dir) {
     return writeKoradDatabase(commune, folder / koradFileName(commune.xaId), settings->koradDatabasePassword());
 }
 
-} // namespace land::samples
+}  // namespace land::samples

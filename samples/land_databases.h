@@ -44,4 +44,4 @@ Status createKoradDatabase(const std::filesystem::path& path);
 Status writeMorenDatabase(const Commune& commune, const std::filesystem::path& path);
 Status writeKoradDatabase(const Commune& commune, const std::filesystem::path& path, const std::string& password);
 
-} // namespace land::samples
+}  // namespace land::samples

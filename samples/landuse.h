@@ -14,7 +14,7 @@ enum class LandHolder { Household, Commune };
 struct LandUse {
     std::string_view code;
     LandHolder holder;
-    bool hasHouses; // residential land, where the houses of the sample stand
+    bool hasHouses;  // residential land, where the houses of the sample stand
 };
 
 // Draws the land use of a parcel: the mix of a hamlet (homesteads, gardens,
@@ -22,4 +22,4 @@ struct LandUse {
 // (rice, crops, ponds, roads, canals, forest).
 const LandUse& drawLandUse(Random& random, bool inVillage);
 
-} // namespace land::samples
+}  // namespace land::samples

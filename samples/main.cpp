@@ -11,28 +11,26 @@
 namespace {
 
 template <typename T>
-bool parseNumber(std::string_view text, T& value)
-{
+bool parseNumber(std::string_view text, T& value) {
     const auto* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end;
 }
 
-int usage()
-{
-    std::fprintf(stderr, "usage: sample-commune --parcels N --seed S [--heavy] DIR\n"
-                         "  writes a sample commune of N parcels (%d to %d) into DIR;\n"
-                         "  --heavy: the parcels digitised by hand, %d to %d vertices each;\n"
-                         "  the same N, S and options give the same files\n",
+int usage() {
+    std::fprintf(stderr,
+                 "usage: sample-commune --parcels N --seed S [--heavy] DIR\n"
+                 "  writes a sample commune of N parcels (%d to %d) into DIR;\n"
+                 "  --heavy: the parcels digitised by hand, %d to %d vertices each;\n"
+                 "  the same N, S and options give the same files\n",
                  land::samples::CommuneOptions::kMinParcels, land::samples::CommuneOptions::kMaxParcels,
                  land::samples::kMinDigitisedVertices, land::samples::kMaxDigitisedVertices);
     return 2;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     land::samples::CommuneOptions options;
     bool haveParcels = false, haveSeed = false;
     std::string dir;
@@ -54,8 +52,7 @@ int main(int argc, char** argv)
             return usage();
         }
     }
-    if (!haveParcels || !haveSeed || dir.empty())
-        return usage();
+    if (!haveParcels || !haveSeed || dir.empty()) return usage();
 
     if (auto status = land::samples::writeCommune(options, dir); !status) {
         std::fprintf(stderr, "sample-commune: %s\n", status.error().c_str());

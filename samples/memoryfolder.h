@@ -31,4 +31,4 @@ private:
     std::string m_path;
 };
 
-} // namespace land::samples
+}  // namespace land::samples

@@ -29,9 +29,9 @@ public:
     const std::string& field(std::size_t i) const { return m_fields[i % m_fields.size()]; }
 
 private:
-    std::vector<std::string> m_families, m_maleMiddles, m_femaleMiddles, m_maleGiven,
-        m_femaleGiven, m_hamlets, m_fields;
+    std::vector<std::string> m_families, m_maleMiddles, m_femaleMiddles, m_maleGiven, m_femaleGiven, m_hamlets,
+        m_fields;
     std::string m_household[2], m_commune, m_communeHolder, m_communeWord;
 };
 
-} // namespace land::samples
+}  // namespace land::samples

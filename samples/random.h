@@ -11,8 +11,7 @@ class Random {
 public:
     explicit Random(std::uint64_t seed) : m_state(seed) {}
 
-    std::uint64_t next()
-    {
+    std::uint64_t next() {
         std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
@@ -25,17 +24,13 @@ public:
 
     // An integer in [0, n); n > 0. The multiply-shift bias is far below what a
     // sample needs to care about.
-    std::uint32_t below(std::uint32_t n)
-    {
-        return static_cast<std::uint32_t>(((next() >> 32) * n) >> 32);
-    }
+    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(((next() >> 32) * n) >> 32); }
 
     bool chance(double p) { return uniform() < p; }
 
     // An independent stream for one purpose, so that adding draws for one part
     // of the commune does not shift every other part.
-    Random fork(std::uint64_t stream) const
-    {
+    Random fork(std::uint64_t stream) const {
         Random r(m_state ^ (stream * 0xD1B54A32D192ED03ULL));
         r.next();
         return r;
@@ -45,4 +40,4 @@ private:
     std::uint64_t m_state;
 };
 
-} // namespace land::samples
+}  // namespace land::samples

@@ -12,9 +12,9 @@ namespace land::samples {
 // further outer rings when it lies in two parts, and a convex piece of it clear
 // of its holes (empty: the ring itself is that piece), where its houses stand.
 struct ParcelShape {
-    Ring ring;               // clockwise
-    std::vector<Ring> holes; // counter-clockwise
-    std::vector<Ring> parts; // clockwise, apart from the ring and from each other
+    Ring ring;                // clockwise
+    std::vector<Ring> holes;  // counter-clockwise
+    std::vector<Ring> parts;  // clockwise, apart from the ring and from each other
     Ring core;
 };
 
@@ -30,4 +30,4 @@ int cellsForParcels(int parcels);
 // their neighbours. Fails when the cells cannot give that many parcels.
 Status reshapeCells(std::vector<Ring>&& cells, int parcels, Random& random, std::vector<ParcelShape>& out);
 
-} // namespace land::samples
+}  // namespace land::samples

@@ -29,4 +29,4 @@ Status writeLandDatabases(const Commune& commune, const std::string& dir);
 // before it stay.
 Status writeCommune(const CommuneOptions& options, const std::string& dir);
 
-} // namespace land::samples
+}  // namespace land::samples

@@ -22,9 +22,9 @@ struct FieldSpec {
 };
 
 constexpr FieldSpec kParcelFields[] = {
-    {"SHBANDO", OFTInteger, 5, 0},   {"SHTHUA", OFTInteger, 6, 0},  {"DIENTICH", OFTReal, 12, 1},
-    {"KH2003", OFTString, 10, 0},    {"DIENTICHPL", OFTReal, 12, 1}, {"XAID", OFTInteger, 6, 0},
-    {"THUAID", OFTInteger, 11, 0},   {"TENCHU", OFTString, 60, 0},  {"DIACHI", OFTString, 100, 0},
+    {"SHBANDO", OFTInteger, 5, 0}, {"SHTHUA", OFTInteger, 6, 0},   {"DIENTICH", OFTReal, 12, 1},
+    {"KH2003", OFTString, 10, 0},  {"DIENTICHPL", OFTReal, 12, 1}, {"XAID", OFTInteger, 6, 0},
+    {"THUAID", OFTInteger, 11, 0}, {"TENCHU", OFTString, 60, 0},   {"DIACHI", OFTString, 100, 0},
     {"DIADANH", OFTString, 50, 0},
 };
 enum ParcelField { SHBANDO, SHTHUA, DIENTICH, KH2003, DIENTICHPL, XAID, THUAID, TENCHU, DIACHI, DIADANH };
@@ -32,7 +32,7 @@ enum ParcelField { SHBANDO, SHTHUA, DIENTICH, KH2003, DIENTICHPL, XAID, THUAID, 
 // A MOREN parcel file: the feature number, sheet and parcel numbers as texts,
 // the area and the land-use symbol, as the KORAD export reads them.
 constexpr FieldSpec kMorenFields[] = {
-    {"BdID", OFTInteger, 9, 0},   {"SoTo", OFTString, 6, 0},  {"SoThua", OFTString, 6, 0},
+    {"BdID", OFTInteger, 9, 0},   {"SoTo", OFTString, 6, 0},     {"SoThua", OFTString, 6, 0},
     {"DienTich", OFTReal, 12, 1}, {"LoaiDat", OFTString, 10, 0},
 };
 
@@ -42,14 +42,12 @@ constexpr FieldSpec kHouseFields[] = {
     {"LOAINHA", OFTInteger, 2, 0},
 };
 
-Status gdalFailure(const std::string& what)
-{
+Status gdalFailure(const std::string& what) {
     const char* detail = CPLGetLastErrorMsg();
     return Status::failure(what + (detail && *detail ? std::string(": ") + detail : std::string()));
 }
 
-GDALDriver* shapefileDriver()
-{
+GDALDriver* shapefileDriver() {
     GDALAllRegister();
     return GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
 }
@@ -59,18 +57,15 @@ struct Shapefile {
     std::filesystem::path shp;
     MemoryFolder memory;
     GDALDatasetUniquePtr dataset;
-    OGRLayer* layer = nullptr; // owned by the dataset
+    OGRLayer* layer = nullptr;  // owned by the dataset
 };
 
-Status createShapefile(OGRwkbGeometryType type, std::span<const FieldSpec> fields, Shapefile& out)
-{
+Status createShapefile(OGRwkbGeometryType type, std::span<const FieldSpec> fields, Shapefile& out) {
     GDALDriver* driver = shapefileDriver();
-    if (!driver)
-        return Status::failure("GDAL has no shapefile driver");
+    if (!driver) return Status::failure("GDAL has no shapefile driver");
     const auto memoryPath = out.memory.path(out.shp.filename().string());
     out.dataset.reset(driver->Create(memoryPath.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (!out.dataset)
-        return gdalFailure("cannot create " + out.shp.string());
+    if (!out.dataset) return gdalFailure("cannot create " + out.shp.string());
 
     CPLStringList options;
     // An empty ENCODING makes the driver write the bytes as given, with a
@@ -82,8 +77,7 @@ Status createShapefile(OGRwkbGeometryType type, std::span<const FieldSpec> field
     // gives the same bytes on every day.
     options.SetNameValue("DBF_DATE_LAST_UPDATE", "2004-01-01");
     out.layer = out.dataset->CreateLayer(out.shp.stem().c_str(), nullptr, type, options.List());
-    if (!out.layer)
-        return gdalFailure("cannot create the layer of " + out.shp.string());
+    if (!out.layer) return gdalFailure("cannot create the layer of " + out.shp.string());
     for (const auto& spec : fields) {
         OGRFieldDefn field(spec.name, spec.type);
         field.SetWidth(spec.width);
@@ -96,40 +90,31 @@ Status createShapefile(OGRwkbGeometryType type, std::span<const FieldSpec> field
 
 // Closes the shapefile and replaces the set on disk (with whatever .cpg or
 // .prj an earlier file of that name had) by the new one.
-Status finish(Shapefile& file)
-{
-    if (file.layer->SyncToDisk() != OGRERR_NONE)
-        return gdalFailure("cannot write " + file.shp.string());
+Status finish(Shapefile& file) {
+    if (file.layer->SyncToDisk() != OGRERR_NONE) return gdalFailure("cannot write " + file.shp.string());
     file.dataset.reset();
     auto cpg = file.shp.filename().replace_extension(".cpg").string();
     VSIStatBufL stat;
-    if (VSIStatL(file.memory.path(cpg).c_str(), &stat) == 0 && stat.st_size == 0)
-        file.memory.remove(cpg);
+    if (VSIStatL(file.memory.path(cpg).c_str(), &stat) == 0 && stat.st_size == 0) file.memory.remove(cpg);
     std::error_code ignored;
-    if (std::filesystem::exists(file.shp, ignored))
-        shapefileDriver()->Delete(file.shp.c_str());
+    if (std::filesystem::exists(file.shp, ignored)) shapefileDriver()->Delete(file.shp.c_str());
     return file.memory.saveTo(file.shp.parent_path());
 }
 
-OGRLinearRing* linearRing(const Ring& r)
-{
+OGRLinearRing* linearRing(const Ring& r) {
     auto ring = std::make_unique<OGRLinearRing>();
     ring->setNumPoints(static_cast<int>(r.size()), FALSE);
-    for (std::size_t i = 0; i < r.size(); ++i)
-        ring->setPoint(static_cast<int>(i), r[i].x, r[i].y);
+    for (std::size_t i = 0; i < r.size(); ++i) ring->setPoint(static_cast<int>(i), r[i].x, r[i].y);
     return ring.release();
 }
 
 // The geometry of a parcel: a polygon of its ring and holes, or a multipolygon
 // when it lies in several parts.
-std::unique_ptr<OGRGeometry> parcelPolygon(const Parcel& p)
-{
+std::unique_ptr<OGRGeometry> parcelPolygon(const Parcel& p) {
     auto polygon = std::make_unique<OGRPolygon>();
     polygon->addRingDirectly(linearRing(p.ring));
-    for (const auto& h : p.holes)
-        polygon->addRingDirectly(linearRing(h));
-    if (p.parts.empty())
-        return polygon;
+    for (const auto& h : p.holes) polygon->addRingDirectly(linearRing(h));
+    if (p.parts.empty()) return polygon;
     auto multi = std::make_unique<OGRMultiPolygon>();
     multi->addGeometryDirectly(polygon.release());
     for (const auto& part : p.parts) {
@@ -140,13 +125,11 @@ std::unique_ptr<OGRGeometry> parcelPolygon(const Parcel& p)
     return multi;
 }
 
-} // namespace
+}  // namespace
 
-Status writeMorenParcelShapefile(const std::vector<Parcel>& parcels, const std::filesystem::path& shp)
-{
+Status writeMorenParcelShapefile(const std::vector<Parcel>& parcels, const std::filesystem::path& shp) {
     Shapefile file{shp, {}, {}, nullptr};
-    if (auto status = createShapefile(wkbPolygon, kMorenFields, file); !status)
-        return status;
+    if (auto status = createShapefile(wkbPolygon, kMorenFields, file); !status) return status;
     OGRFeature feature(file.layer->GetLayerDefn());
     int bdId = 0;
     for (const auto& p : parcels) {
@@ -163,11 +146,9 @@ Status writeMorenParcelShapefile(const std::vector<Parcel>& parcels, const std::
     return finish(file);
 }
 
-Status writeParcelShapefile(const std::vector<Parcel>& parcels, int xaId, const std::filesystem::path& shp)
-{
+Status writeParcelShapefile(const std::vector<Parcel>& parcels, int xaId, const std::filesystem::path& shp) {
     Shapefile file{shp, {}, {}, nullptr};
-    if (auto status = createShapefile(wkbPolygon, kParcelFields, file); !status)
-        return status;
+    if (auto status = createShapefile(wkbPolygon, kParcelFields, file); !status) return status;
     OGRFeature feature(file.layer->GetLayerDefn());
     for (const auto& p : parcels) {
         feature.SetGeometryDirectly(parcelPolygon(p).release());
@@ -188,11 +169,9 @@ Status writeParcelShapefile(const std::vector<Parcel>& parcels, int xaId, const 
     return finish(file);
 }
 
-Status writeHouseShapefile(const std::vector<House>& houses, const std::filesystem::path& shp)
-{
+Status writeHouseShapefile(const std::vector<House>& houses, const std::filesystem::path& shp) {
     Shapefile file{shp, {}, {}, nullptr};
-    if (auto status = createShapefile(wkbPoint, kHouseFields, file); !status)
-        return status;
+    if (auto status = createShapefile(wkbPoint, kHouseFields, file); !status) return status;
     OGRFeature feature(file.layer->GetLayerDefn());
     for (const auto& h : houses) {
         feature.SetGeometryDirectly(std::make_unique<OGRPoint>(h.at.x, h.at.y).release());
@@ -206,4 +185,4 @@ Status writeHouseShapefile(const std::vector<House>& houses, const std::filesyst
     return finish(file);
 }
 
-} // namespace land::samples
+}  // namespace land::samples

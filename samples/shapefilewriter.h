@@ -24,4 +24,4 @@ Status writeMorenParcelShapefile(const std::vector<Parcel>& parcels, const std::
 // the house grade.
 Status writeHouseShapefile(const std::vector<House>& houses, const std::filesystem::path& shp);
 
-} // namespace land::samples
+}  // namespace land::samples

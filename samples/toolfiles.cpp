@@ -20,17 +20,14 @@ struct FieldSpec {
 };
 
 constexpr FieldSpec kFields[] = {
-    {"ID", OFTInteger, 10, 0},         {"THUAID", OFTInteger, 11, 0},  {"XAID", OFTInteger, 6, 0},
-    {"SHBANDO", OFTInteger, 5, 0},     {"SHTHUA", OFTInteger, 6, 0},   {"DIENTICH", OFTReal, 12, 1},
-    {"DIENTICHPL", OFTReal, 12, 1},    {"MALOAIDAT", OFTString, 10, 0}, {"KHLOAIDAT", OFTString, 10, 0},
-    {"DIADANH", OFTString, 50, 0},     {"DTSD", OFTReal, 12, 1},       {"TENCHU", OFTString, 60, 0},
+    {"ID", OFTInteger, 10, 0},      {"THUAID", OFTInteger, 11, 0},   {"XAID", OFTInteger, 6, 0},
+    {"SHBANDO", OFTInteger, 5, 0},  {"SHTHUA", OFTInteger, 6, 0},    {"DIENTICH", OFTReal, 12, 1},
+    {"DIENTICHPL", OFTReal, 12, 1}, {"MALOAIDAT", OFTString, 10, 0}, {"KHLOAIDAT", OFTString, 10, 0},
+    {"DIADANH", OFTString, 50, 0},  {"DTSD", OFTReal, 12, 1},        {"TENCHU", OFTString, 60, 0},
     {"DIACHI", OFTString, 100, 0},
 };
 
-bool residential(const Parcel& p)
-{
-    return p.landUse.starts_with("ONT") || p.landUse.starts_with("ODT");
-}
+bool residential(const Parcel& p) { return p.landUse.starts_with("ONT") || p.landUse.starts_with("ODT"); }
 
 // A parcel as one of the tools' files holds it: its ring moved, scaled about
 // its centroid, its sheet and feature number given.
@@ -42,24 +39,19 @@ struct Placed {
     double dx;
 };
 
-Status writeFile(const std::filesystem::path& shp, int xaId, const std::vector<Placed>& parcels)
-{
+Status writeFile(const std::filesystem::path& shp, int xaId, const std::vector<Placed>& parcels) {
     GDALAllRegister();
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
-    if (!driver)
-        return Status::failure("GDAL has no shapefile driver");
+    if (!driver) return Status::failure("GDAL has no shapefile driver");
     std::error_code ignored;
-    if (std::filesystem::exists(shp, ignored))
-        driver->Delete(shp.c_str());
+    if (std::filesystem::exists(shp, ignored)) driver->Delete(shp.c_str());
     GDALDatasetUniquePtr dataset(driver->Create(shp.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (!dataset)
-        return Status::failure("cannot create " + shp.string() + ": " + CPLGetLastErrorMsg());
+    if (!dataset) return Status::failure("cannot create " + shp.string() + ": " + CPLGetLastErrorMsg());
     CPLStringList options;
-    options.SetNameValue("ENCODING", ""); // TCVN3 bytes as they are
+    options.SetNameValue("ENCODING", "");  // TCVN3 bytes as they are
     options.SetNameValue("DBF_DATE_LAST_UPDATE", "2004-01-01");
     OGRLayer* layer = dataset->CreateLayer(shp.stem().c_str(), nullptr, wkbPolygon, options.List());
-    if (!layer)
-        return Status::failure("cannot create the layer of " + shp.string());
+    if (!layer) return Status::failure("cannot create the layer of " + shp.string());
     for (const auto& spec : kFields) {
         OGRFieldDefn field(spec.name, spec.type);
         field.SetWidth(spec.width);
@@ -82,8 +74,7 @@ Status writeFile(const std::filesystem::path& shp, int xaId, const std::vector<P
         };
         auto polygon = std::make_unique<OGRPolygon>();
         polygon->addRingDirectly(placeRing(p.ring).release());
-        for (const auto& hole : p.holes)
-            polygon->addRingDirectly(placeRing(hole).release());
+        for (const auto& hole : p.holes) polygon->addRingDirectly(placeRing(hole).release());
         if (p.parts.empty()) {
             feature.SetGeometryDirectly(polygon.release());
         } else {
@@ -114,17 +105,15 @@ Status writeFile(const std::filesystem::path& shp, int xaId, const std::vector<P
         if (layer->CreateFeature(&feature) != OGRERR_NONE)
             return Status::failure("cannot write a parcel into " + shp.string());
     }
-    if (layer->SyncToDisk() != OGRERR_NONE)
-        return Status::failure("cannot write " + shp.string());
+    if (layer->SyncToDisk() != OGRERR_NONE) return Status::failure("cannot write " + shp.string());
     dataset.reset();
     std::filesystem::remove(std::filesystem::path(shp).replace_extension(".cpg"), ignored);
     return Status::success();
 }
 
-} // namespace
+}  // namespace
 
-Status writeToolFiles(const Commune& commune, const std::filesystem::path& dir)
-{
+Status writeToolFiles(const Commune& commune, const std::filesystem::path& dir) {
     std::vector<Placed> agricultural, homes, first, second;
     double east = -std::numeric_limits<double>::infinity();
     double west = std::numeric_limits<double>::infinity();
@@ -142,12 +131,15 @@ Status writeToolFiles(const Commune& commune, const std::filesystem::path& dir)
         first.push_back({&p, id, p.sheet, 1.0, 0.0});
         second.push_back({&p, 100000 + id, p.sheet + 100, 1.0, shift});
     }
-    const std::pair<const char*, const std::vector<Placed>*> files[] = {
-        {kAgriculturalFile, &agricultural}, {kResidentialFile, &homes}, {kCommune1File, &first}, {kCommune2File, &second}};
+    const std::pair<const char*, const std::vector<Placed>*> files[] = {{kAgriculturalFile, &agricultural},
+                                                                        {kResidentialFile, &homes},
+                                                                        {kCommune1File, &first},
+                                                                        {kCommune2File, &second}};
     for (const auto& [name, parcels] : files)
-        if (auto status = writeFile(dir / name, name == kCommune2File ? commune.xaId + 1 : commune.xaId, *parcels); !status)
+        if (auto status = writeFile(dir / name, name == kCommune2File ? commune.xaId + 1 : commune.xaId, *parcels);
+            !status)
             return status;
     return Status::success();
 }
 
-} // namespace land::samples
+}  // namespace land::samples

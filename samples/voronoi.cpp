@@ -14,8 +14,7 @@ namespace {
 // A GEOS context that keeps its last error text.
 class GeosContext {
 public:
-    GeosContext() : m_handle(GEOS_init_r())
-    {
+    GeosContext() : m_handle(GEOS_init_r()) {
         GEOSContext_setErrorMessageHandler_r(m_handle, &GeosContext::onError, this);
     }
     ~GeosContext() { GEOS_finish_r(m_handle); }
@@ -26,10 +25,7 @@ public:
     std::string error() const { return m_error.empty() ? "unknown GEOS error" : m_error; }
 
 private:
-    static void onError(const char* message, void* self)
-    {
-        static_cast<GeosContext*>(self)->m_error = message;
-    }
+    static void onError(const char* message, void* self) { static_cast<GeosContext*>(self)->m_error = message; }
 
     GEOSContextHandle_t m_handle;
     std::string m_error;
@@ -46,38 +42,31 @@ using GeomPtr = std::unique_ptr<GEOSGeometry, GeomDeleter>;
 class SiteGrid {
 public:
     SiteGrid(const std::vector<Point>& sites, double minX, double minY, double maxX, double maxY)
-        : m_sites(sites), m_minX(minX), m_minY(minY)
-    {
+        : m_sites(sites), m_minX(minX), m_minY(minY) {
         const double area = std::max((maxX - minX) * (maxY - minY), 1.0);
         m_size = std::sqrt(area / static_cast<double>(std::max<std::size_t>(sites.size(), 1)));
         m_cols = static_cast<int>((maxX - minX) / m_size) + 1;
         m_rows = static_cast<int>((maxY - minY) / m_size) + 1;
         m_start.assign(static_cast<std::size_t>(m_cols) * m_rows + 1, 0);
-        for (const auto& p : sites)
-            ++m_start[bucket(col(p.x), row(p.y)) + 1];
-        for (std::size_t i = 1; i < m_start.size(); ++i)
-            m_start[i] += m_start[i - 1];
+        for (const auto& p : sites) ++m_start[bucket(col(p.x), row(p.y)) + 1];
+        for (std::size_t i = 1; i < m_start.size(); ++i) m_start[i] += m_start[i - 1];
         m_members.resize(sites.size());
         auto fill = m_start;
-        for (std::size_t i = 0; i < sites.size(); ++i)
-            m_members[fill[bucket(col(sites[i].x), row(sites[i].y))]++] = i;
+        for (std::size_t i = 0; i < sites.size(); ++i) m_members[fill[bucket(col(sites[i].x), row(sites[i].y))]++] = i;
     }
 
     // The index of the site inside the convex cell, or -1.
-    long siteIn(const Ring& cell) const
-    {
+    long siteIn(const Ring& cell) const {
         const Point c = centroid(cell);
         const int c0 = col(c.x), r0 = row(c.y);
         for (int reach = 0; reach <= std::max(m_cols, m_rows); ++reach) {
             for (int r = r0 - reach; r <= r0 + reach; ++r) {
                 for (int k = c0 - reach; k <= c0 + reach; ++k) {
                     const bool ringOfReach = std::abs(r - r0) == reach || std::abs(k - c0) == reach;
-                    if (!ringOfReach || r < 0 || k < 0 || r >= m_rows || k >= m_cols)
-                        continue;
+                    if (!ringOfReach || r < 0 || k < 0 || r >= m_rows || k >= m_cols) continue;
                     const auto b = bucket(k, r);
                     for (auto i = m_start[b]; i < m_start[b + 1]; ++i)
-                        if (insideConvex(cell, m_sites[m_members[i]]))
-                            return static_cast<long>(m_members[i]);
+                        if (insideConvex(cell, m_sites[m_members[i]])) return static_cast<long>(m_members[i]);
                 }
             }
         }
@@ -95,13 +84,11 @@ private:
     std::vector<std::size_t> m_start, m_members;
 };
 
-} // namespace
+}  // namespace
 
-Status voronoiCells(const std::vector<Point>& sites, double pad, std::vector<Ring>& cells)
-{
+Status voronoiCells(const std::vector<Point>& sites, double pad, std::vector<Ring>& cells) {
     cells.assign(sites.size(), {});
-    if (sites.empty())
-        return Status::success();
+    if (sites.empty()) return Status::success();
     double minX = sites[0].x, maxX = minX, minY = sites[0].y, maxY = minY;
     for (const auto& p : sites) {
         minX = std::min(minX, p.x);
@@ -121,39 +108,32 @@ Status voronoiCells(const std::vector<Point>& sites, double pad, std::vector<Rin
         xy.push_back(p.y);
     }
     GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(h, xy.data(), sites.size(), 0, 0);
-    if (!seq)
-        return Status::failure(geos.error());
+    if (!seq) return Status::failure(geos.error());
     GeomPtr input(sites.size() >= 2 ? GEOSGeom_createLineString_r(h, seq) : GEOSGeom_createPoint_r(h, seq),
                   GeomDeleter{h});
-    GeomPtr envelope(GEOSGeom_createRectangle_r(h, minX - pad, minY - pad, maxX + pad, maxY + pad),
-                     GeomDeleter{h});
-    if (!input || !envelope)
-        return Status::failure(geos.error());
+    GeomPtr envelope(GEOSGeom_createRectangle_r(h, minX - pad, minY - pad, maxX + pad, maxY + pad), GeomDeleter{h});
+    if (!input || !envelope) return Status::failure(geos.error());
     GeomPtr diagram(GEOSVoronoiDiagram_r(h, input.get(), envelope.get(), 0.0, 0), GeomDeleter{h});
-    if (!diagram)
-        return Status::failure(geos.error());
+    if (!diagram) return Status::failure(geos.error());
 
     SiteGrid grid(sites, minX, minY, maxX, maxY);
     const int count = GEOSGetNumGeometries_r(h, diagram.get());
     if (count != static_cast<int>(sites.size()))
-        return Status::failure("Voronoi diagram with " + std::to_string(count) + " cells for "
-                               + std::to_string(sites.size()) + " sites");
+        return Status::failure("Voronoi diagram with " + std::to_string(count) + " cells for " +
+                               std::to_string(sites.size()) + " sites");
     std::vector<double> buffer;
     for (int i = 0; i < count; ++i) {
         const GEOSGeometry* shell = GEOSGetExteriorRing_r(h, GEOSGetGeometryN_r(h, diagram.get(), i));
         const GEOSCoordSequence* coords = shell ? GEOSGeom_getCoordSeq_r(h, shell) : nullptr;
         unsigned int size = 0;
-        if (!coords || !GEOSCoordSeq_getSize_r(h, coords, &size))
-            return Status::failure(geos.error());
+        if (!coords || !GEOSCoordSeq_getSize_r(h, coords, &size)) return Status::failure(geos.error());
         buffer.resize(size * 2);
-        if (!GEOSCoordSeq_copyToBuffer_r(h, coords, buffer.data(), 0, 0))
-            return Status::failure(geos.error());
+        if (!GEOSCoordSeq_copyToBuffer_r(h, coords, buffer.data(), 0, 0)) return Status::failure(geos.error());
         Ring ring;
         ring.reserve(size);
         for (unsigned int k = 0; k < size; ++k) {
             const Point p{buffer[2 * k], buffer[2 * k + 1]};
-            if (ring.empty() || p.x != ring.back().x || p.y != ring.back().y)
-                ring.push_back(p);
+            if (ring.empty() || p.x != ring.back().x || p.y != ring.back().y) ring.push_back(p);
         }
         makeClockwise(ring);
         const long site = grid.siteIn(ring);
@@ -164,4 +144,4 @@ Status voronoiCells(const std::vector<Point>& sites, double pad, std::vector<Rin
     return Status::success();
 }
 
-} // namespace land::samples
+}  // namespace land::samples

@@ -13,4 +13,4 @@ namespace land::samples {
 // distinct. GEOS's own error text comes back in the status.
 Status voronoiCells(const std::vector<Point>& sites, double pad, std::vector<Ring>& cells);
 
-} // namespace land::samples
+}  // namespace land::samples

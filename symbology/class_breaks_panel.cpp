@@ -117,11 +117,13 @@ bool FrmLayerSymbol::CreateCBRenderer() {
     const QString countText = cboCB[1]->currentText();
     const auto classes = classCountFromText(countText.toStdString());
     if (!classes) {
-        return noBuild(countText.trimmed().isEmpty() ? QStringLiteral("Choose the number of classes.")
-                                                     : QStringLiteral("The number of classes must be a whole number of at least 1."));
+        return noBuild(countText.trimmed().isEmpty()
+                           ? QStringLiteral("Choose the number of classes.")
+                           : QStringLiteral("The number of classes must be a whole number of at least 1."));
     }
     // No features, or every value blank: there are no limits to show.
-    if (stats->Count == 0) return noBuild(QStringLiteral("The layer has no values in field ") + fieldText + QStringLiteral("."));
+    if (stats->Count == 0)
+        return noBuild(QStringLiteral("The layer has no values in field ") + fieldText + QStringLiteral("."));
     // A count above the cap builds the cap: the box shows the count built.
     if (countText.trimmed() != QString::number(*classes)) showClassCount(*cboCB[1], *classes);
     PreviewRows{picCBlegend, lblCBlegend}.removeAboveTemplate();
@@ -138,7 +140,8 @@ bool FrmLayerSymbol::CreateCBRenderer() {
 
 void FrmLayerSymbol::buildCBPreview() {
     const map::ClassBreaksRenderer& r = *cbRenderer;
-    fraCB->setTitle(QString::fromStdString(EditLayer->Name).toUpper() + QStringLiteral(" - ") + cboCB[0]->currentText());
+    fraCB->setTitle(QString::fromStdString(EditLayer->Name).toUpper() + QStringLiteral(" - ") +
+                    cboCB[0]->currentText());
     cbMessage->hide();
     const int breaks = std::min(r.BreakCount(), kMaxPreviewRows - 1);
     auto b = [&r](int i) { return QString::fromStdString(formatLimit(r.Break(i))); };
@@ -146,7 +149,8 @@ void FrmLayerSymbol::buildCBPreview() {
     // One class has no limit: its row stands for every value.
     rows.showFirst(r.Symbol(0).Color, breaks > 0 ? QStringLiteral("Less than ") + b(0) : QStringLiteral("All values"));
     for (int i = 1; i <= breaks; ++i)
-        rows.add(r.Symbol(i).Color, i < breaks ? b(i - 1) + QStringLiteral(" - ") + b(i) : QStringLiteral(">= ") + b(breaks - 1));
+        rows.add(r.Symbol(i).Color,
+                 i < breaks ? b(i - 1) + QStringLiteral(" - ") + b(i) : QStringLiteral(">= ") + b(breaks - 1));
 }
 
 void FrmLayerSymbol::picCBramp_Click(int Index) {

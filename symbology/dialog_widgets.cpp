@@ -7,7 +7,6 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-
 #include "common/ui/color.h"
 #include "common/ui/twips.h"
 
@@ -55,10 +54,10 @@ TabControl::TabControl(QWidget* parent, const std::vector<QString>& captions) : 
     m_bar->setDrawBase(true);
     // Six tabs in one row, as narrow as their captions.
     m_bar->setUsesScrollButtons(false);
-    m_bar->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { padding: 3px 5px; border: 1px solid palette(mid); border-bottom: none;"
-        " background: palette(button); margin-top: 2px; }"
-        "QTabBar::tab:selected { background: palette(base); margin-top: 0px; }"));
+    m_bar->setStyleSheet(
+        QStringLiteral("QTabBar::tab { padding: 3px 5px; border: 1px solid palette(mid); border-bottom: none;"
+                       " background: palette(button); margin-top: 2px; }"
+                       "QTabBar::tab:selected { background: palette(base); margin-top: 0px; }"));
     m_stack = new QStackedWidget(this);
     m_stack->setFrameStyle(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(this);

@@ -36,7 +36,8 @@ void FrmLayerSymbol::buildElevationPanel(QWidget* page) {
     cboZRclasses->setCurrentIndex(-1);
     placeOnTab(cboZRclasses, 3480, 840, 2010, 315);
     cboZRType = new QComboBox(page);
-    cboZRType->addItems({QStringLiteral("Maximum Value"), QStringLiteral("Minimum Value"), QStringLiteral("Mean Value")});
+    cboZRType->addItems(
+        {QStringLiteral("Maximum Value"), QStringLiteral("Minimum Value"), QStringLiteral("Mean Value")});
     cboZRType->setCurrentIndex(-1);
     placeOnTab(cboZRType, 3480, 1590, 2010, 315);
     picZRramp[0] = new ColorBox(page, 0xC0C0FF);
@@ -89,12 +90,14 @@ void FrmLayerSymbol::buildZRPreview(bool loaded) {
     auto b = [&r](int i) { return QString::fromStdString(formatLimit(r.Break(i))); };
     PreviewRows rows{picZRlegend, lblZRlegend};
     // The build and the load word their first and last rows apart.
-    const QString first = breaks == 0 ? QStringLiteral("All values") : (loaded ? QStringLiteral("Less than ") : QStringLiteral("Less Than ")) + b(0);
+    const QString first = breaks == 0 ? QStringLiteral("All values")
+                                      : (loaded ? QStringLiteral("Less than ") : QStringLiteral("Less Than ")) + b(0);
     rows.showFirst(r.Symbol(0).Color, first);
     // The loaded preview's last row shows the last limit, as the build's does.
     for (int i = 1; i <= breaks; ++i)
-        rows.add(r.Symbol(i).Color, i < breaks ? b(i - 1) + QStringLiteral(" - ") + b(i)
-                                               : (loaded ? QStringLiteral(">= ") : QStringLiteral("Greater Than ")) + b(i - 1));
+        rows.add(r.Symbol(i).Color,
+                 i < breaks ? b(i - 1) + QStringLiteral(" - ") + b(i)
+                            : (loaded ? QStringLiteral(">= ") : QStringLiteral("Greater Than ")) + b(i - 1));
 }
 
 void FrmLayerSymbol::ApplyZRenderer() {

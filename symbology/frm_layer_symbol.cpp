@@ -29,22 +29,25 @@ namespace land::symbology {
 const QStringList MarkerStyleNames = {QStringLiteral("Circle marker"), QStringLiteral("Square marker"),
                                       QStringLiteral("Triangle marker"), QStringLiteral("Cross marker"),
                                       QStringLiteral("TrueType marker")};
-const QStringList LineStyleNames = {QStringLiteral("Solid line"), QStringLiteral("Dash line"), QStringLiteral("Dot line"),
-                                    QStringLiteral("Dash dot line"), QStringLiteral("Dash dot dot line")};
+const QStringList LineStyleNames = {QStringLiteral("Solid line"), QStringLiteral("Dash line"),
+                                    QStringLiteral("Dot line"), QStringLiteral("Dash dot line"),
+                                    QStringLiteral("Dash dot dot line")};
 const QStringList FillStyleNames = {
-    QStringLiteral("Solid fill"),        QStringLiteral("Transparent fill"), QStringLiteral("Horizontal fill"),
-    QStringLiteral("Vertical fill"),     QStringLiteral("Upward diagonal"),  QStringLiteral("Downward diagonal"),
-    QStringLiteral("Cross fill"),        QStringLiteral("Diagonal cross fill"), QStringLiteral("Light gray fill"),
-    QStringLiteral("Gray fill"),         QStringLiteral("Dark gray fill")};
+    QStringLiteral("Solid fill"),    QStringLiteral("Transparent fill"),    QStringLiteral("Horizontal fill"),
+    QStringLiteral("Vertical fill"), QStringLiteral("Upward diagonal"),     QStringLiteral("Downward diagonal"),
+    QStringLiteral("Cross fill"),    QStringLiteral("Diagonal cross fill"), QStringLiteral("Light gray fill"),
+    QStringLiteral("Gray fill"),     QStringLiteral("Dark gray fill")};
 
 namespace {
 
 const std::array<QString, 6> kPanelDescriptions = {
     QStringLiteral("The Single Symbol classification displays all the features in a layer with the same symbol."),
-    QStringLiteral("The Unique Values classification displays features by applying a symbol to each unique value for a specified field."),
+    QStringLiteral("The Unique Values classification displays features by applying a symbol to each unique value for a "
+                   "specified field."),
     QStringLiteral("The Class Breaks classification applies symbols to a set of discrete values."),
     QStringLiteral("The Standard Labels classification draws text for a specified field."),
-    QStringLiteral("The No Overlapping Labels classication draws text for a specified field and attempts to resolve overlapping and crowding of labels."),
+    QStringLiteral("The No Overlapping Labels classication draws text for a specified field and attempts to resolve "
+                   "overlapping and crowding of labels."),
     QStringLiteral("The Elevation classification draws features according to their Z values, if the data supports it."),
 };
 
@@ -89,7 +92,8 @@ void FrmLayerSymbol::buildShell() {
     lblPanelDesc = new QLabel(kPanelDescriptions[0], this);
     lblPanelDesc->setWordWrap(true);
     placeTwips(lblPanelDesc, 120, 480, 5535, 495);
-    sstLayerProp = new TabControl(this, std::vector<QString>(m_variant.tabCaptions.begin(), m_variant.tabCaptions.end()));
+    sstLayerProp =
+        new TabControl(this, std::vector<QString>(m_variant.tabCaptions.begin(), m_variant.tabCaptions.end()));
     placeTwips(sstLayerProp, 0, 1200, 5775, 4335);
     // The tab control is made with tab 1 selected.
     sstLayerProp->setTab(kTabUniqueValues);
@@ -146,7 +150,8 @@ void FrmLayerSymbol::Form_Load() {
     const int startTab = tabOfRenderer(EditLayer->Renderer().get());
     // A change of tab here runs the tab change as a user's would.
     sstLayerProp->setTab(startTab);
-    if (startTab == kTabAdvLabels) NolMaskColor = std::static_pointer_cast<map::LabelPlacer>(EditLayer->Renderer())->MaskColor;
+    if (startTab == kTabAdvLabels)
+        NolMaskColor = std::static_pointer_cast<map::LabelPlacer>(EditLayer->Renderer())->MaskColor;
     lblPanelDesc->setText(PanelDescriptions[static_cast<size_t>(startTab)]);
     switch (startTab) {
     case kTabSingle: PopulateExistingSingleSymbol(); break;

@@ -50,7 +50,14 @@ class TabControl;
 struct PreviewRows;
 
 // Tab indexes of sstLayerProp.
-enum LayerPropTab : int { kTabSingle = 0, kTabUniqueValues = 1, kTabClasses = 2, kTabStdLabels = 3, kTabAdvLabels = 4, kTabElevation = 5 };
+enum LayerPropTab : int {
+    kTabSingle = 0,
+    kTabUniqueValues = 1,
+    kTabClasses = 2,
+    kTabStdLabels = 3,
+    kTabAdvLabels = 4,
+    kTabElevation = 5
+};
 
 // The style names; position = the map component's style number.
 extern const QStringList MarkerStyleNames;
@@ -59,7 +66,8 @@ extern const QStringList FillStyleNames;
 
 class FrmLayerSymbol : public QDialog {
 public:
-    FrmLayerSymbol(LayerSymbolHost host, LayerSymbolVariant variant = LayerSymbolVariant::landdesk(), QWidget* parent = nullptr);
+    FrmLayerSymbol(LayerSymbolHost host, LayerSymbolVariant variant = LayerSymbolVariant::landdesk(),
+                   QWidget* parent = nullptr);
     ~FrmLayerSymbol() override;
 
     const LayerSymbolVariant& variant() const { return m_variant; }

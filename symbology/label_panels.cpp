@@ -107,8 +107,8 @@ map::Font resetFont() {
 }  // namespace
 
 void FrmLayerSymbol::buildStdLabelsPanel(QWidget* page) {
-    const char* captions[] = {"Text field", "Horizontal alignment", "Vertical alignment", "Font",
-                              "XOffset field", "YOffset field", "Rotation:", "0"};
+    const char* captions[] = {"Text field",    "Horizontal alignment", "Vertical alignment", "Font",
+                              "XOffset field", "YOffset field",        "Rotation:",          "0"};
     for (size_t i = 0; i < lblSL.size(); ++i) lblSL[i] = new QLabel(QString::fromLatin1(captions[i]), page);
     placeOnTab(lblSL[0], 240, 600, 1815, 255);
     placeOnTab(lblSL[1], 240, 1200, 1815, 255);
@@ -328,7 +328,8 @@ void FrmLayerSymbol::PopulateExistingNOL() {
     if (p.MaskLabels) picNOL->setColor(p.MaskColor);
     // A layer without width, or a height beyond the slider, cannot be shown exactly:
     // the slider keeps its place or stops at its end.
-    if (const auto slider = labelHeightSlider(p.DefaultSymbol.Height, EditLayer->Extent().Width())) hsbNOL->setValue(*slider);
+    if (const auto slider = labelHeightSlider(p.DefaultSymbol.Height, EditLayer->Extent().Width()))
+        hsbNOL->setValue(*slider);
 }
 
 void FrmLayerSymbol::ApplyNOLRenderer() {

@@ -30,7 +30,7 @@ LayerSymbolHost LayerSymbolHost::forMap(map::Map& map, map::Legend& legend) {
 
 LayerSymbolVariant LayerSymbolVariant::landdesk() {
     LayerSymbolVariant v;
-    v.tabCaptions = {QStringLiteral("Single"), QStringLiteral("Land Use"), QStringLiteral("Classes"),
+    v.tabCaptions = {QStringLiteral("Single"),     QStringLiteral("Land Use"),  QStringLiteral("Classes"),
                      QStringLiteral("Std labels"), QStringLiteral("Adv label"), QStringLiteral("Elevation")};
     v.landUseButton = true;
     v.uvFrameCaption = QStringLiteral("Legend Preview");

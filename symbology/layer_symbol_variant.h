@@ -17,7 +17,7 @@ namespace land::map {
 class Legend;
 class Map;
 class MapLayer;
-}
+}  // namespace land::map
 
 namespace land::db {
 class Connection;

@@ -36,9 +36,12 @@ struct Look {
 
 const Look& lookOf(int kind) {
     static const Look looks[] = {
-        {QStringLiteral("Marker Color:"), QStringLiteral("Size:"), &MarkerStyleNames, QStringLiteral("5"), map::moGreen, map::moSquareMarker},
-        {QStringLiteral("Line Color:"), QStringLiteral("Line width:"), &LineStyleNames, QStringLiteral("1"), map::moBlue, map::moSolidLine},
-        {QStringLiteral("Fill Color:"), QStringLiteral("Outline width:"), &FillStyleNames, QStringLiteral("1"), 0xC0C0C0, map::moSolidFill},
+        {QStringLiteral("Marker Color:"), QStringLiteral("Size:"), &MarkerStyleNames, QStringLiteral("5"), map::moGreen,
+         map::moSquareMarker},
+        {QStringLiteral("Line Color:"), QStringLiteral("Line width:"), &LineStyleNames, QStringLiteral("1"),
+         map::moBlue, map::moSolidLine},
+        {QStringLiteral("Fill Color:"), QStringLiteral("Outline width:"), &FillStyleNames, QStringLiteral("1"),
+         0xC0C0C0, map::moSolidFill},
     };
     return looks[kind];
 }
@@ -53,7 +56,8 @@ int sizeFromText(const QString& text, int fallback) {
 }  // namespace
 
 void FrmLayerSymbol::buildSingleSymbolPanel(QWidget* page) {
-    const char* captions[] = {"Color:", "Style:", "Size:", "Font:", "Character Index:", "Rotation:", ":Outline Color", "0"};
+    const char* captions[] = {
+        "Color:", "Style:", "Size:", "Font:", "Character Index:", "Rotation:", ":Outline Color", "0"};
     for (size_t i = 0; i < lblSSP.size(); ++i) lblSSP[i] = new QLabel(QString::fromLatin1(captions[i]), page);
     placeOnTab(lblSSP[0], 840, 1200, 1300, 255);
     placeOnTab(lblSSP[6], 3840, 1200, 1300, 255);
@@ -103,18 +107,21 @@ void FrmLayerSymbol::showSingleSymbolLook(int kind) {
     const bool fill = kind == map::moFillSymbol;
     lblSSP[0]->setText(look.colorCaption);
     lblSSP[2]->setText(look.sizeCaption);
-    for (QWidget* w : {static_cast<QWidget*>(cboSSP[1]), static_cast<QWidget*>(cboSSP[2]), static_cast<QWidget*>(lblSSP[3]),
-                       static_cast<QWidget*>(lblSSP[4]), static_cast<QWidget*>(hsbSSP), static_cast<QWidget*>(lblSSP[5]),
-                       static_cast<QWidget*>(lblSSP[7])})
+    for (QWidget* w :
+         {static_cast<QWidget*>(cboSSP[1]), static_cast<QWidget*>(cboSSP[2]), static_cast<QWidget*>(lblSSP[3]),
+          static_cast<QWidget*>(lblSSP[4]), static_cast<QWidget*>(hsbSSP), static_cast<QWidget*>(lblSSP[5]),
+          static_cast<QWidget*>(lblSSP[7])})
         w->setVisible(marker);
-    for (QWidget* w : {static_cast<QWidget*>(picSSP[1]), static_cast<QWidget*>(lblSSP[6]), static_cast<QWidget*>(chkSSP)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(picSSP[1]), static_cast<QWidget*>(lblSSP[6]), static_cast<QWidget*>(chkSSP)})
         w->setVisible(fill);
 }
 
 void FrmLayerSymbol::setTrueTypeControlsEnabled(bool enabled) {
-    for (QWidget* w : {static_cast<QWidget*>(cboSSP[1]), static_cast<QWidget*>(cboSSP[2]), static_cast<QWidget*>(lblSSP[3]),
-                       static_cast<QWidget*>(lblSSP[4]), static_cast<QWidget*>(lblSSP[5]), static_cast<QWidget*>(lblSSP[7]),
-                       static_cast<QWidget*>(hsbSSP)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(cboSSP[1]), static_cast<QWidget*>(cboSSP[2]), static_cast<QWidget*>(lblSSP[3]),
+          static_cast<QWidget*>(lblSSP[4]), static_cast<QWidget*>(lblSSP[5]), static_cast<QWidget*>(lblSSP[7]),
+          static_cast<QWidget*>(hsbSSP)})
         w->setEnabled(enabled);
 }
 
@@ -176,11 +183,13 @@ void FrmLayerSymbol::PopulateExistingSingleSymbol() {
     if (symbol.Style == map::moTrueTypeMarker) {
         setTrueTypeControlsEnabled(true);
         fillFontBox();
-        const int font = cboSSP[1]->findText(QString::fromStdString(symbol.Font.Name), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const int font =
+            cboSSP[1]->findText(QString::fromStdString(symbol.Font.Name), Qt::MatchExactly | Qt::MatchCaseSensitive);
         cboSSP[1]->setCurrentIndex(font);
         if (font < 0) cboSSP[1]->setEditText(QString::fromStdString(symbol.Font.Name));
         fillCharacterBox();
-        if (symbol.CharacterIndex >= 0 && symbol.CharacterIndex <= 255) cboSSP[2]->setCurrentIndex(symbol.CharacterIndex);
+        if (symbol.CharacterIndex >= 0 && symbol.CharacterIndex <= 255)
+            cboSSP[2]->setCurrentIndex(symbol.CharacterIndex);
     }
 }
 

@@ -9,7 +9,8 @@
 namespace land::symbology {
 
 int16_t twips16(long long twips) {
-    return static_cast<int16_t>(std::clamp<long long>(twips, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+    return static_cast<int16_t>(
+        std::clamp<long long>(twips, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 std::string formatLimit(double value) { return FormatNumber(value, "#0.00"); }

@@ -133,11 +133,12 @@ bool FrmLayerSymbol::CreateUVRenderer(const std::string& fieldName) {
     map::Strings values;
     {
         const ui::BusyPointer busy;
-        for (LayerRecords->MoveFirst(); !LayerRecords->Eof(); LayerRecords->MoveNext()) values.Add(field.ValueAsString());
+        for (LayerRecords->MoveFirst(); !LayerRecords->Eof(); LayerRecords->MoveNext())
+            values.Add(field.ValueAsString());
     }
     if (values.Count() > 100 &&
-        ui::MsgBox(QStringLiteral("Number of unique values is greater than 100.  Would you like to continue?"), ui::vbYesNo,
-                   QStringLiteral("Unique values")) == ui::vbNo)
+        ui::MsgBox(QStringLiteral("Number of unique values is greater than 100.  Would you like to continue?"),
+                   ui::vbYesNo, QStringLiteral("Unique values")) == ui::vbNo)
         return false;
     PreviewRows{picUV, lblUV}.removeAboveTemplate();
     auto renderer = std::make_shared<map::ValueMapRenderer>();
@@ -151,14 +152,17 @@ bool FrmLayerSymbol::CreateUVRenderer(const std::string& fieldName) {
 
 void FrmLayerSymbol::buildUVPreview(const std::string& captionField, int innerHeight) {
     const map::ValueMapRenderer& r = *uvRenderer;
-    fraUVouter->setTitle(QString::fromStdString(EditLayer->Name).toUpper() + QStringLiteral(" - ") + ui::fromTcvn(captionField));
+    fraUVouter->setTitle(QString::fromStdString(EditLayer->Name).toUpper() + QStringLiteral(" - ") +
+                         ui::fromTcvn(captionField));
     // The preview shows at most kMaxPreviewRows values: more would overflow
     // the 16-bit twips of the inner frame.
     const int n = std::min(r.ValueCount(), kMaxPreviewRows);
     innerHeight = std::min(innerHeight, kMaxPreviewRows * kRowStep + 300);
     PreviewRows rows{picUV, lblUV};
-    if (n > 0) rows.showFirst(r.Symbol(0).Color, ui::fromTcvn(r.Value(0)));
-    else rows.clear();  // no values: no row, not the last build's first one
+    if (n > 0)
+        rows.showFirst(r.Symbol(0).Color, ui::fromTcvn(r.Value(0)));
+    else
+        rows.clear();  // no values: no row, not the last build's first one
     for (int i = 1; i < n; ++i) rows.add(r.Symbol(i).Color, ui::fromTcvn(r.Value(i)));
     const QRect inner = twipsOf(fraUVinner);
     placeTwips(fraUVinner, inner.left(), inner.top(), inner.width(), twips16(innerHeight));
@@ -254,7 +258,8 @@ void FrmLayerSymbol::cmdLandUse_Click() {
         ui::MsgBox(QStringLiteral("The land-use colour table Mdsd2003 cannot be read: ") + QString::fromStdString(why));
     };
     if (!m_host.landUseData) return fail("the program's database is not open");
-    if (auto st = colors.Open(" Select * From Mdsd2003", *m_host.landUseData, db::adOpenDynamic, db::adLockOptimistic); !st)
+    if (auto st = colors.Open(" Select * From Mdsd2003", *m_host.landUseData, db::adOpenDynamic, db::adLockOptimistic);
+        !st)
         return fail(st.error());
     uvRenderer->SymbolType = rendererSymbolType(*EditLayer);
     if (uvRenderer->SymbolType == map::moFillSymbol) {
@@ -266,7 +271,8 @@ void FrmLayerSymbol::cmdLandUse_Click() {
                 continue;
             }
             // The code is compared as a value, never written into a statement.
-            if (auto st = colors.Filter("KhMDSD", db::Variant(landUseLookupCode(uvRenderer->Value(i)))); !st) return fail(st.error());
+            if (auto st = colors.Filter("KhMDSD", db::Variant(landUseLookupCode(uvRenderer->Value(i)))); !st)
+                return fail(st.error());
             int32_t color = map::rgbColor(0, 0, 255);
             if (!colors.Eof()) {
                 auto component = [&colors](const char* name) {

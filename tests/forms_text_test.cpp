@@ -76,46 +76,69 @@ TEST(TextFit, FindsEveryKindOfCutCaption) {
     const CheckerCase cases[] = {
         {"label that fits", [&](QWidget& w) { (new QLabel(longText, &w))->setGeometry(0, 0, 300, 20); }, false},
         {"label too narrow", [&](QWidget& w) { (new QLabel(longText, &w))->setGeometry(0, 0, 60, 20); }, true},
-        {"wrapped label too low for its lines", [&](QWidget& w) {
+        {"wrapped label too low for its lines",
+         [&](QWidget& w) {
              auto* label = new QLabel(longText + longText, &w);
              label->setWordWrap(true);
              label->setGeometry(0, 0, 150, 20);
-         }, true},
-        {"wrapped label with room for its lines", [&](QWidget& w) {
+         },
+         true},
+        {"wrapped label with room for its lines",
+         [&](QWidget& w) {
              auto* label = new QLabel(longText + longText, &w);
              label->setWordWrap(true);
              label->setGeometry(0, 0, 150, 80);
-         }, false},
-        {"label beyond its frame", [&](QWidget& w) {
+         },
+         false},
+        {"label beyond its frame",
+         [&](QWidget& w) {
              auto* frame = new QFrame(&w);
              frame->setGeometry(0, 0, 60, 30);
              (new QLabel(longText, frame))->setGeometry(0, 0, 300, 20);
-         }, true},
-        {"label under a later control", [&](QWidget& w) {
+         },
+         true},
+        {"label under a later control",
+         [&](QWidget& w) {
              (new QLabel(longText, &w))->setGeometry(0, 0, 300, 20);
              (new QCheckBox(QStringLiteral("x"), &w))->setGeometry(40, 0, 40, 20);
-         }, true},
-        {"label over an earlier control", [&](QWidget& w) {
+         },
+         true},
+        {"label over an earlier control",
+         [&](QWidget& w) {
              (new QCheckBox(QStringLiteral("x"), &w))->setGeometry(250, 0, 40, 20);
              (new QLabel(QStringLiteral("Field:"), &w))->setGeometry(0, 0, 300, 20);
-         }, false},
-        {"button that fits", [&](QWidget& w) { (new QPushButton(QStringLiteral("OK"), &w))->setGeometry(0, 0, 40, 25); }, false},
+         },
+         false},
+        {"button that fits",
+         [&](QWidget& w) { (new QPushButton(QStringLiteral("OK"), &w))->setGeometry(0, 0, 40, 25); }, false},
         // The text is narrower than the button, not with the button's margins.
-        {"button without its margins", [&](QWidget& w) {
+        {"button without its margins",
+         [&](QWidget& w) {
              auto* b = new QPushButton(QStringLiteral("Reset Legend"), &w);
              b->setGeometry(0, 0, b->fontMetrics().horizontalAdvance(b->text()) + 1, 25);
-         }, true},
-        {"check box without room for its text", [&](QWidget& w) {
+         },
+         true},
+        {"check box without room for its text",
+         [&](QWidget& w) {
              auto* c = new QCheckBox(QStringLiteral("Draw outlines?"), &w);
              c->setGeometry(0, 0, c->fontMetrics().horizontalAdvance(c->text()) + 2, 20);
-         }, true},
-        {"check box that fits", [&](QWidget& w) {
+         },
+         true},
+        {"check box that fits",
+         [&](QWidget& w) {
              auto* c = new QCheckBox(QStringLiteral("Draw outlines?"), &w);
              c->setGeometry(0, 0, c->sizeHint().width(), 20);
-         }, false},
-        {"radio button too narrow", [&](QWidget& w) { (new QRadioButton(QStringLiteral("Place below"), &w))->setGeometry(0, 0, 50, 20); }, true},
-        {"group box title too long", [&](QWidget& w) { (new QGroupBox(QStringLiteral("Label height in map units"), &w))->setGeometry(0, 0, 60, 80); }, true},
-        {"tabs wider than their holder", [&](QWidget& w) {
+         },
+         false},
+        {"radio button too narrow",
+         [&](QWidget& w) { (new QRadioButton(QStringLiteral("Place below"), &w))->setGeometry(0, 0, 50, 20); }, true},
+        {"group box title too long",
+         [&](QWidget& w) {
+             (new QGroupBox(QStringLiteral("Label height in map units"), &w))->setGeometry(0, 0, 60, 80);
+         },
+         true},
+        {"tabs wider than their holder",
+         [&](QWidget& w) {
              auto* holder = new QWidget(&w);
              holder->setGeometry(0, 0, 80, 40);
              auto* bar = new QTabBar(holder);
@@ -123,12 +146,15 @@ TEST(TextFit, FindsEveryKindOfCutCaption) {
              bar->setElideMode(Qt::ElideNone);
              for (const char* c : {"Single", "Land Use", "Classes"}) bar->addTab(QString::fromLatin1(c));
              bar->setGeometry(0, 0, 300, 30);
-         }, true},
-        {"hidden control", [&](QWidget& w) {
+         },
+         true},
+        {"hidden control",
+         [&](QWidget& w) {
              auto* label = new QLabel(longText, &w);
              label->setGeometry(0, 0, 10, 20);
              label->hide();
-         }, false},
+         },
+         false},
     };
     for (const CheckerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +216,9 @@ protected:
         window.show();
         check(window, name);
     }
-    void expectNoCuts() { EXPECT_TRUE(cuts.isEmpty()) << cuts.size() << " cut captions:\n" << cuts.join(QLatin1Char('\n')).toStdString(); }
+    void expectNoCuts() {
+        EXPECT_TRUE(cuts.isEmpty()) << cuts.size() << " cut captions:\n" << cuts.join(QLatin1Char('\n')).toStdString();
+    }
 
     std::shared_ptr<map::MapLayer> layer(const std::string& name, const std::string& kind = "[SHAPEFILE]") {
         auto dataset = map::GeoDataset::openShapefile(file(name));
@@ -206,8 +234,8 @@ protected:
 
     // The layer properties dialog over `edited`, on each of its tabs, with
     // each preview built.
-    void checkLayerDialog(symbology::LayerSymbolVariant variant, const QString& program, std::shared_ptr<map::MapLayer> edited,
-                          db::Connection* landUse) {
+    void checkLayerDialog(symbology::LayerSymbolVariant variant, const QString& program,
+                          std::shared_ptr<map::MapLayer> edited, db::Connection* landUse) {
         symbology::LayerSymbolHost host;
         host.activeLayer = [edited] { return edited; };
         host.landUseData = landUse;
@@ -260,7 +288,8 @@ TEST_F(AllForms, LanddeskAndItsWindows) {
     desk::Main().ProgramFolder = LANDDESK_PROGRAM_FOLDER;
     auto main = std::make_unique<desk::FrmMain>();
     main->show();
-    main->openFiles({QString::fromStdString(file(samples::kParcelsFile)), QString::fromStdString(file(samples::kHousesFile))});
+    main->openFiles(
+        {QString::fromStdString(file(samples::kParcelsFile)), QString::fromStdString(file(samples::kHousesFile))});
     // The pointer over the commune fills the coordinate panels.
     const map::Rectangle extent = main->MapMain->Extent();
     main->MapMain_MouseMove(0, 0, main->MapMain->FromMapX(extent.Right), main->MapMain->FromMapY(extent.Top));
@@ -310,12 +339,16 @@ TEST_F(AllForms, LayerPropertiesDialogOnEveryTab) {
     const struct {
         const char* file;
         const char* kind;
-    } layers[] = {{samples::kParcelsFile, "[SHAPEFILE]"}, {samples::kHousesFile, "[SHAPEFILE]"},
-                  {"roads.shp", "[SHAPEFILE]"}, {"terrain.shp", "[SHAPEFILZ]"}};
+    } layers[] = {{samples::kParcelsFile, "[SHAPEFILE]"},
+                  {samples::kHousesFile, "[SHAPEFILE]"},
+                  {"roads.shp", "[SHAPEFILE]"},
+                  {"terrain.shp", "[SHAPEFILZ]"}};
     for (const auto& l : layers) {
         SCOPED_TRACE(l.file);
-        checkLayerDialog(symbology::LayerSymbolVariant::landdesk(), QStringLiteral("Landdesk"), layer(l.file, l.kind), &landUse);
-        checkLayerDialog(symbology::LayerSymbolVariant::plotlens(), QStringLiteral("Plotlens"), layer(l.file, l.kind), nullptr);
+        checkLayerDialog(symbology::LayerSymbolVariant::landdesk(), QStringLiteral("Landdesk"), layer(l.file, l.kind),
+                         &landUse);
+        checkLayerDialog(symbology::LayerSymbolVariant::plotlens(), QStringLiteral("Plotlens"), layer(l.file, l.kind),
+                         nullptr);
     }
     expectNoCuts();
 }

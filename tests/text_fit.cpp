@@ -42,16 +42,18 @@ int styleMargin(const QWidget& w, QStyle::ContentsType type, const QStyleOption&
 std::optional<Caption> labelCaption(const QLabel& label) {
     if (label.text().isEmpty() || !label.pixmap().isNull()) return std::nullopt;
     const QFontMetrics fm = label.fontMetrics();
-    const bool rich = label.textFormat() == Qt::RichText ||
-                      (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+    const bool rich =
+        label.textFormat() == Qt::RichText || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
     const int margin = label.margin();
     QRect contents = label.contentsRect().adjusted(margin, margin, -margin, -margin);
     // A framed label without an indent of its own indents by half an "x".
     int indent = label.indent();
     if (indent < 0) indent = label.frameWidth() > 0 ? fm.horizontalAdvance(QLatin1Char('x')) / 2 : 0;
     const Qt::Alignment align = label.alignment();
-    if (align & Qt::AlignLeft) contents.setLeft(contents.left() + indent);
-    else if (align & Qt::AlignRight) contents.setRight(contents.right() - indent);
+    if (align & Qt::AlignLeft)
+        contents.setLeft(contents.left() + indent);
+    else if (align & Qt::AlignRight)
+        contents.setRight(contents.right() - indent);
     QSize text;
     if (rich) {
         QTextDocument document;
@@ -59,7 +61,8 @@ std::optional<Caption> labelCaption(const QLabel& label) {
         document.setDocumentMargin(0);
         document.setHtml(label.text());
         if (label.wordWrap()) document.setTextWidth(contents.width());
-        text = QSize(static_cast<int>(document.idealWidth() + 0.999), static_cast<int>(document.size().height() + 0.999));
+        text =
+            QSize(static_cast<int>(document.idealWidth() + 0.999), static_cast<int>(document.size().height() + 0.999));
     } else {
         const int flags = static_cast<int>(align) | (label.wordWrap() ? Qt::TextWordWrap : 0);
         text = fm.boundingRect(contents, flags, label.text()).size();
@@ -96,7 +99,8 @@ std::optional<Caption> buttonCaption(const QAbstractButton& button) {
     if (!option.icon.isNull()) text.rwidth() += option.iconSize.width() + 4;
     const int needed = text.width() + styleMargin(button, type, option);
     const Qt::Alignment align = type == QStyle::CT_PushButton ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter);
-    const QRect at = QStyle::alignedRect(button.layoutDirection(), align, QSize(needed, std::min(text.height(), button.height())), button.rect());
+    const QRect at = QStyle::alignedRect(button.layoutDirection(), align,
+                                         QSize(needed, std::min(text.height(), button.height())), button.rect());
     return Caption{button.text(), at, QSize(needed, 0), QSize(button.width(), 0)};
 }
 
@@ -122,8 +126,9 @@ std::vector<Caption> tabCaptions(const QTabBar& bar) {
         const QRect tab = bar.tabRect(i);
         // Tabs that do not elide are as wide as their captions; elided ones
         // must still have room for theirs.
-        const int needed = bar.elideMode() == Qt::ElideNone ? tab.width()
-                                                             : bar.fontMetrics().size(Qt::TextShowMnemonic, bar.tabText(i)).width() + hspace;
+        const int needed = bar.elideMode() == Qt::ElideNone
+                               ? tab.width()
+                               : bar.fontMetrics().size(Qt::TextShowMnemonic, bar.tabText(i)).width() + hspace;
         out.push_back(Caption{bar.tabText(i), tab, QSize(needed, 0), QSize(tab.width(), 0)});
     }
     return out;
@@ -131,10 +136,14 @@ std::vector<Caption> tabCaptions(const QTabBar& bar) {
 
 std::vector<Caption> captionsOf(const QWidget& w) {
     std::optional<Caption> one;
-    if (const auto* label = qobject_cast<const QLabel*>(&w)) one = labelCaption(*label);
-    else if (const auto* button = qobject_cast<const QAbstractButton*>(&w)) one = buttonCaption(*button);
-    else if (const auto* box = qobject_cast<const QGroupBox*>(&w)) one = groupBoxCaption(*box);
-    else if (const auto* bar = qobject_cast<const QTabBar*>(&w)) return tabCaptions(*bar);
+    if (const auto* label = qobject_cast<const QLabel*>(&w))
+        one = labelCaption(*label);
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(&w))
+        one = buttonCaption(*button);
+    else if (const auto* box = qobject_cast<const QGroupBox*>(&w))
+        one = groupBoxCaption(*box);
+    else if (const auto* bar = qobject_cast<const QTabBar*>(&w))
+        return tabCaptions(*bar);
     return one ? std::vector<Caption>{*one} : std::vector<Caption>{};
 }
 

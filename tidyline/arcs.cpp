@@ -188,8 +188,8 @@ int fuzzy_int_point_arc(int mode, const vec_info *v, const vec_info *arc, int en
     return TIDYLINE_OK;
 }
 
-int fuzzy_int_vec_arc(int mode, int option, int /*level*/, const vec_info *segment, const vec_info *arc,
-                      int *count1, int *capacity1, int_info **buf1)
+int fuzzy_int_vec_arc(int mode, int option, int /*level*/, const vec_info *segment, const vec_info *arc, int *count1,
+                      int *capacity1, int_info **buf1)
 {
     if (mode == 1) {
         if (fuzzy_int_point_arc(mode, segment, arc, 0, count1, capacity1, buf1) != TIDYLINE_OK ||
@@ -268,8 +268,8 @@ int arc_true_int(const vec_info *a, const vec_info *b, int *count1, int *capacit
     return TIDYLINE_OK;
 }
 
-int check_arc_add(const vec_info *a, const vec_info *b, const double *x, const double *y, int *count1,
-                  int *capacity1, int_info **buf1)
+int check_arc_add(const vec_info *a, const vec_info *b, const double *x, const double *y, int *count1, int *capacity1,
+                  int_info **buf1)
 {
     const tl_point p{*x, *y};
     if (on_arc(&p, a) != TIDYLINE_OK || on_arc(&p, b) != TIDYLINE_OK)

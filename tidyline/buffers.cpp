@@ -13,9 +13,8 @@ static_assert(offsetof(vec_info, kind) == 0 && offsetof(vec_info, tag) == 4 && o
               offsetof(vec_info, start) == 32 && offsetof(vec_info, end) == 48 && offsetof(vec_info, cell) == 64 &&
               offsetof(vec_info, tolerance) == 72 && offsetof(vec_info, start_angle) == 80 &&
               offsetof(vec_info, sweep) == 88 && offsetof(vec_info, radius) == 96 && sizeof(vec_info) == 104);
-static_assert(offsetof(int_info, index) == 0 && offsetof(int_info, cell) == 4 &&
-              offsetof(int_info, vector_kind) == 8 && offsetof(int_info, tag) == 12 &&
-              offsetof(int_info, element) == 16 && offsetof(int_info, segment) == 20 &&
+static_assert(offsetof(int_info, index) == 0 && offsetof(int_info, cell) == 4 && offsetof(int_info, vector_kind) == 8 &&
+              offsetof(int_info, tag) == 12 && offsetof(int_info, element) == 16 && offsetof(int_info, segment) == 20 &&
               offsetof(int_info, along) == 24 && offsetof(int_info, displacement) == 32 &&
               offsetof(int_info, kind) == 40 && offsetof(int_info, point) == 48 &&
               offsetof(int_info, replaced_by) == 64 && offsetof(int_info, tolerance) == 72 &&
@@ -25,8 +24,7 @@ static_assert(offsetof(int_context, mode) == 60 && offsetof(int_context, nx) == 
               offsetof(int_context, list) == 3240);
 static_assert(offsetof(grid_info, cell) == 0 && offsetof(grid_info, first) == sizeof(void *) &&
               offsetof(grid_info, count) == 2 * sizeof(void *));
-static_assert(sizeof(void *) != 4 || (sizeof(grid_info) == 12 && sizeof(int_context) == 3244),
-              "the 32-bit interface");
+static_assert(sizeof(void *) != 4 || (sizeof(grid_info) == 12 && sizeof(int_context) == 3244), "the 32-bit interface");
 
 namespace tidyline {
 
@@ -78,8 +76,8 @@ int initialize(void)
     return TIDYLINE_OK;
 }
 
-int add_int_buf1_info(const tl_point *p, const tl_point *base, const vec_info *v, int kind, int *count1,
-                      int *capacity1, int_info **buf1)
+int add_int_buf1_info(const tl_point *p, const tl_point *base, const vec_info *v, int kind, int *count1, int *capacity1,
+                      int_info **buf1)
 {
     if (!roomForOne(*count1, capacity1, buf1, "dlmSystem_mdlRealloc failed."))
         return TIDYLINE_FAIL;

@@ -75,8 +75,8 @@ constexpr long long kMinCellBound = 4096;
 double boundedCellWidth(double width, double height, double w, int n)
 {
     const long long bound = std::max(kMaxCellsPerRecord * n, kMinCellBound);
-    if (!(w > 0) || !std::isfinite(w) || !std::isfinite(width) || !std::isfinite(height) || width < 0 ||
-        height < 0 || cellCount(width, height, w) <= bound)
+    if (!(w > 0) || !std::isfinite(w) || !std::isfinite(width) || !std::isfinite(height) || width < 0 || height < 0 ||
+        cellCount(width, height, w) <= bound)
         return w;
     // (width t + 1)(height t + 1) <= bound for t = 1 / w: the larger root.
     const double area = width * height, sum = width + height;
@@ -103,7 +103,6 @@ int order(T a, T b)
 {
     return a < b ? -1 : b < a ? 1 : 0;
 }
-
 
 // The pair find_min would pick, found from row minima that are kept across
 // merges instead of rescanning the whole triangle after each one: a group of m
@@ -306,9 +305,9 @@ void determine_grids(int n, int nx, int ny, grid_info *current, grid_info *north
     fill(north_east, top || right, at + nx + 1);
 }
 
-int set_up_matrix(grid_info *current, grid_info *north_west, grid_info *north, grid_info *north_east,
-                  grid_info *east, int *capacity, double **matrix, int **cluster, int_info ***pointers,
-                  int **positions, int *gathered, const double *far_value)
+int set_up_matrix(grid_info *current, grid_info *north_west, grid_info *north, grid_info *north_east, grid_info *east,
+                  int *capacity, double **matrix, int **cluster, int_info ***pointers, int **positions, int *gathered,
+                  const double *far_value)
 {
     grid_info *const cells[5] = {current, north_west, north, north_east, east};
     long long total = 0;
@@ -365,8 +364,7 @@ int set_up_matrix_func(int_info *const *a, int_info *const *b)
     return order((*a)->kind, (*b)->kind);
 }
 
-void find_min(const double *matrix, int gathered, int removed, int *a, int *b, const int *positions,
-              double far_value)
+void find_min(const double *matrix, int gathered, int removed, int *a, int *b, const int *positions, double far_value)
 {
     const int active = gathered - removed;
     double least = far_value + 1.0;
@@ -384,8 +382,8 @@ void find_min(const double *matrix, int gathered, int removed, int *a, int *b, c
 }
 
 int do_clustering(int *moved, grid_info *current, grid_info *north_west, grid_info *north, grid_info *north_east,
-                  grid_info *east, int *capacity, double **matrix, int **cluster, int_info ***pointers,
-                  int **positions, int *gathered, const double *far_value, const double *threshold)
+                  grid_info *east, int *capacity, double **matrix, int **cluster, int_info ***pointers, int **positions,
+                  int *gathered, const double *far_value, const double *threshold)
 {
     if (set_up_matrix(current, north_west, north, north_east, east, capacity, matrix, cluster, pointers, positions,
                       gathered, far_value) != TIDYLINE_OK)

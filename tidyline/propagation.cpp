@@ -18,8 +18,8 @@ bool ownVector(const int_info &r, const vec_info &v)
 }
 
 // Hands a source record to the routine of the vector's kind; cells are skipped.
-int propagateTo(const int_info *source, const vec_info *v, int *count2, int *capacity2, int_info **buf2,
-                int count1, const int_info *buf1)
+int propagateTo(const int_info *source, const vec_info *v, int *count2, int *capacity2, int_info **buf2, int count1,
+                const int_info *buf1)
 {
     if (v->kind == TIDYLINE_LINE) {
         if (check_point2(source, v, count2, capacity2, buf2, count1, buf1) != TIDYLINE_OK)
@@ -80,8 +80,8 @@ int check_critical_point(const int_info *critical, const vec_info *vecs, int nve
     return TIDYLINE_OK;
 }
 
-int check_critical_point2(const int_info *critical, const vec_info *vecs, int nvec, int k, int *count2,
-                          int *capacity2, int_info **buf2, int count1, const int_info *buf1)
+int check_critical_point2(const int_info *critical, const vec_info *vecs, int nvec, int k, int *count2, int *capacity2,
+                          int_info **buf2, int count1, const int_info *buf1)
 {
     for (int i = 0; i < nvec; ++i) {
         if (vec_processed(critical, &vecs[i], *count2, *buf2) == TIDYLINE_OK)
@@ -134,8 +134,7 @@ int check_point2_arc(const int_info *source, const vec_info *arc, int *count2, i
         return TIDYLINE_OK;
     const tl_point Q = arcPoint(*arc, pointAngle(arc->centre, P));
     if (pointDistance(P, Q) + source->displacement < tol &&
-        add_int_buf2_info(&Q, source, arc, TIDYLINE_PROPAGATED, count2, capacity2, buf2, count1, buf1) !=
-            TIDYLINE_OK)
+        add_int_buf2_info(&Q, source, arc, TIDYLINE_PROPAGATED, count2, capacity2, buf2, count1, buf1) != TIDYLINE_OK)
         return fail(" add_int_buf2_info failed ");
     return TIDYLINE_OK;
 }

@@ -17,8 +17,8 @@ double squaredDistance(const tl_point &a, const tl_point &b)
 
 extern "C" {
 
-int fuzzy_int(int mode, int option, int level, const vec_info *a, const vec_info *b, int *count1,
-              int *capacity1, int_info **buf1)
+int fuzzy_int(int mode, int option, int level, const vec_info *a, const vec_info *b, int *count1, int *capacity1,
+              int_info **buf1)
 {
     if (a->kind == TIDYLINE_LINE && b->kind == TIDYLINE_LINE) {
         if (fuzzy_int_vec_vec(mode, option, level, a, b, count1, capacity1, buf1) != TIDYLINE_OK)
@@ -81,8 +81,8 @@ int fuzzy_int_vec_vec(int mode, int option, int level, const vec_info *a, const 
     return TIDYLINE_OK;
 }
 
-int check_point(int mode, int /*option*/, const vec_info *a, const vec_info *b, int end, int *count1,
-                int *capacity1, int_info **buf1)
+int check_point(int mode, int /*option*/, const vec_info *a, const vec_info *b, int end, int *count1, int *capacity1,
+                int_info **buf1)
 {
     double tol = largerTolerance(a->tolerance, b->tolerance);
     if (mode != 1 && tol > uor())
@@ -189,8 +189,8 @@ int short_vec(const vec_info *v, int *count1, int *capacity1, int_info **buf1)
     return TIDYLINE_OK;
 }
 
-int fuzzy_int_cell_vec(int mode, int option, const vec_info *cell, const vec_info *segment, int *count1,
-                       int *capacity1, int_info **buf1)
+int fuzzy_int_cell_vec(int mode, int option, const vec_info *cell, const vec_info *segment, int *count1, int *capacity1,
+                       int_info **buf1)
 {
     const bool exact = mode != 1;
     const double tol = exact ? uor() : largerTolerance(cell->tolerance, segment->tolerance);
@@ -212,8 +212,7 @@ int fuzzy_int_cell_vec(int mode, int option, const vec_info *cell, const vec_inf
     return TIDYLINE_OK;
 }
 
-int fuzzy_int_cell_cell(int mode, const vec_info *a, const vec_info *b, int *count1, int *capacity1,
-                        int_info **buf1)
+int fuzzy_int_cell_cell(int mode, const vec_info *a, const vec_info *b, int *count1, int *capacity1, int_info **buf1)
 {
     const bool exact = mode != 1;
     const double tol = exact ? uor() : largerTolerance(a->tolerance, b->tolerance);

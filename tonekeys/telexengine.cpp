@@ -169,8 +169,8 @@ bool TelexEngine::thirdVowelAllowed() const
 {
     if (firstVowelInInitial())
         return true;
-    return isAny(m_state.vowelKeys[0], {'I', 'O', 'U', 'Y'})
-        && FindCharIndex(m_state.outputLetter, 16, ThirdVowels) != 0;
+    return isAny(m_state.vowelKeys[0], {'I', 'O', 'U', 'Y'}) &&
+           FindCharIndex(m_state.outputLetter, 16, ThirdVowels) != 0;
 }
 
 // ComposeLetter's â, ê, ô, ơ, ă, ư or đ, a capital also when the letter it replaces was one: a
@@ -325,9 +325,9 @@ bool TelexEngine::placeOnPair(const uint16_t* key, const uint16_t* letter)
 {
     if (isAny(key[0], {'U', 0xAD, 0xA6}) && isAny(key[1], {0xA3, 0xAA, 0xAC, 0xA5}))
         return false;
-    const bool secondTakesIt = (isAny(letter[0], {'o', 'O'}) && isAny(letter[1], {'e', 'E', 'a', 'A'}))
-        || (isAny(letter[0], {'u', 'U'}) && isAny(letter[1], {'y', 'Y'}))
-        || FindCharIndex(letter[1], 12, DiacriticVowels) != 0;
+    const bool secondTakesIt = (isAny(letter[0], {'o', 'O'}) && isAny(letter[1], {'e', 'E', 'a', 'A'})) ||
+                               (isAny(letter[0], {'u', 'U'}) && isAny(letter[1], {'y', 'Y'})) ||
+                               FindCharIndex(letter[1], 12, DiacriticVowels) != 0;
     if (secondTakesIt)
         m_state.outputLetter = letter[1];
     else
@@ -427,9 +427,7 @@ void TelexEngine::consonantStep(uint16_t k, TonekeysMsg& m, const KeyStates& key
             break;
         abandon();
         return;
-    default:
-        abandon();
-        return;
+    default: abandon(); return;
     }
     s.initials[s.initialCount] = k;
     ++s.initialCount;

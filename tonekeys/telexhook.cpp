@@ -15,10 +15,7 @@ public:
     explicit PortKeyStates(Win32Port& port) : m_port(port) {}
     bool capsLockOn() const override { return (m_port.GetKeyState(VK_CAPITAL) & 1) != 0; }
     bool shiftDown() const override { return held(VK_SHIFT); }
-    bool arrowDown() const override
-    {
-        return held(VK_LEFT) || held(VK_RIGHT) || held(VK_UP) || held(VK_DOWN);
-    }
+    bool arrowDown() const override { return held(VK_LEFT) || held(VK_RIGHT) || held(VK_UP) || held(VK_DOWN); }
 
 private:
     // Any of bits 7 to 15 of the state counts as held.
@@ -81,9 +78,7 @@ void TelexHook::TelexProc(Win32Port& port, TonekeysMsg& m)
         m_engine.keyUp();
         m.lParam |= TransitionBits;
         break;
-    case WM_CHAR:
-        m_engine.character(m);
-        break;
+    case WM_CHAR: m_engine.character(m); break;
     case WM_SYSKEYDOWN:
         if (static_cast<uint16_t>(port.GetKeyState('Z')) & 0xFF80)
             m_enabled = !m_enabled;
@@ -96,8 +91,7 @@ void TelexHook::TelexProc(Win32Port& port, TonekeysMsg& m)
         m_engine.keyUp();
         m.lParam |= TransitionBits;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -121,8 +115,8 @@ bool TelexHook::replay(Win32Port& port, const TonekeysMsg& m)
         // The character message of a backspace comes between its key-down and key-up.
         if (!m_deleteFirst && m.message == WM_CHAR)
             return true;
-        const Message down = m_backspace ? Message{WM_KEYDOWN, VK_BACK, 0x030E0001}
-                                         : Message{WM_KEYDOWN, VK_DELETE, 0x03530001};
+        const Message down =
+            m_backspace ? Message{WM_KEYDOWN, VK_BACK, 0x030E0001} : Message{WM_KEYDOWN, VK_DELETE, 0x03530001};
         postPair(port, w, m_deleteFirst, edit.deletions, down, {WM_KEYUP, VK_DELETE, 0x00530001});
         return true;
     }

@@ -11,8 +11,7 @@ inline constexpr uint16_t ToneMarkKeys[7] = {'F', 'S', 'R', 'X', 'J', 'Z', 'W'};
 inline constexpr uint16_t VowelKeys[6] = {'E', 'O', 'A', 'U', 'I', 'Y'};
 // (small, capital) by diacritic index: đ, ê, ô, â, ơ, ă, ư.
 inline constexpr uint16_t DiacriticLetters[7][2] = {
-    {0xAE, 0xA7}, {0xAA, 0xA3}, {0xAB, 0xA4}, {0xA9, 0xA2},
-    {0xAC, 0xA5}, {0xA8, 0xA1}, {0xAD, 0xA6},
+    {0xAE, 0xA7}, {0xAA, 0xA3}, {0xAB, 0xA4}, {0xA9, 0xA2}, {0xAC, 0xA5}, {0xA8, 0xA1}, {0xAD, 0xA6},
 };
 // The rows of ToneTable, a capital beside its small letter.
 inline constexpr uint16_t PlainVowels[24] = {
@@ -47,14 +46,11 @@ inline constexpr uint16_t DiacriticVowels[12] = {
 };
 // Allowed (first vowel key, second vowel key) pairs; ÂU and âU stand twice.
 inline constexpr uint16_t VowelPairs[35][2] = {
-    {'A', 'I'}, {'A', 'O'}, {'A', 'U'}, {'A', 'Y'},
-    {0xA2, 'U'}, {0xA9, 'U'}, {0xA2, 'Y'}, {0xA9, 'Y'},
-    {'E', 'O'}, {0xA2, 'U'}, {0xA9, 'U'},
-    {'O', 'A'}, {'O', 0xA1}, {'O', 0xA8}, {'O', 'E'}, {'O', 'I'},
-    {0xA4, 'I'}, {0xAB, 'I'}, {0xA5, 'I'}, {0xAC, 'I'},
-    {0xA6, 'A'}, {0xAD, 'A'}, {0xA6, 'I'}, {0xAD, 'I'}, {0xA6, 'O'}, {0xAD, 'O'},
-    {0xA6, 'U'}, {0xAD, 'U'}, {0xA6, 0xA5}, {0xAD, 0xAC},
-    {'Y', 'E'}, {'Y', 0xA3}, {'Y', 0xAA}, {0xAA, 'U'}, {0xA3, 'U'},
+    {'A', 'I'},   {'A', 'O'},   {'A', 'U'},  {'A', 'Y'},  {0xA2, 'U'}, {0xA9, 'U'}, {0xA2, 'Y'},
+    {0xA9, 'Y'},  {'E', 'O'},   {0xA2, 'U'}, {0xA9, 'U'}, {'O', 'A'},  {'O', 0xA1}, {'O', 0xA8},
+    {'O', 'E'},   {'O', 'I'},   {0xA4, 'I'}, {0xAB, 'I'}, {0xA5, 'I'}, {0xAC, 'I'}, {0xA6, 'A'},
+    {0xAD, 'A'},  {0xA6, 'I'},  {0xAD, 'I'}, {0xA6, 'O'}, {0xAD, 'O'}, {0xA6, 'U'}, {0xAD, 'U'},
+    {0xA6, 0xA5}, {0xAD, 0xAC}, {'Y', 'E'},  {'Y', 0xA3}, {'Y', 0xAA}, {0xAA, 'U'}, {0xA3, 'U'},
 };
 
 // 1-based position of the letter among the first n entries of the table, 0 when absent;

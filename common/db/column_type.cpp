@@ -62,8 +62,7 @@ ColumnType ColumnType::fromDeclared(std::string_view declared) {
     if (word == "LONG" || word == "INT" || word == "INTEGER" || word == "INTEGER4" || word == "COUNTER" ||
         word == "AUTOINCREMENT" || word == "MEDIUMINT")
         return integer(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-    if (word == "BIGINT")
-        return integer(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+    if (word == "BIGINT") return integer(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
     if (word == "DOUBLE" || word == "FLOAT" || word == "REAL" || word == "SINGLE" || word == "NUMERIC" ||
         word == "DECIMAL" || word == "CURRENCY" || word == "MONEY" || word == "FLOAT4" || word == "FLOAT8" ||
         word == "NUMBER")
@@ -74,8 +73,10 @@ ColumnType ColumnType::fromDeclared(std::string_view declared) {
 bool ColumnType::storesAsItIs(const Variant& value) const {
     switch (m_kind) {
     case Kind::Any: return true;
-    case Kind::Text: return value.isNull() || (value.isText() && (m_maxLength == 0 || value.text().size() <= m_maxLength));
-    case Kind::Integer: return value.isNull() || (value.isInteger() && value.integer() >= m_min && value.integer() <= m_max);
+    case Kind::Text:
+        return value.isNull() || (value.isText() && (m_maxLength == 0 || value.text().size() <= m_maxLength));
+    case Kind::Integer:
+        return value.isNull() || (value.isInteger() && value.integer() >= m_min && value.integer() <= m_max);
     case Kind::Real: return value.isNull() || value.isDouble();
     }
     return false;

@@ -9,7 +9,8 @@ namespace land::db {
 Result<Database> DBEngine::OpenDatabase(const std::string& path, bool exclusive, bool readOnly,
                                         std::string_view password) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &raw, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
     Database database(raw, readOnly);
     if (rc == SQLITE_CANTOPEN) return Status::failure("Could not find file '" + path + "'.");
     if (rc != SQLITE_OK) return Status::failure(sqlite3_errmsg(raw));

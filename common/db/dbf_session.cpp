@@ -118,12 +118,8 @@ Status DbfSession::load(const std::string& path) {
             const bool blank = !feature->IsFieldSetAndNotNull(i);
             switch (type) {
             case OFTInteger:
-            case OFTInteger64:
-                sqlite3_bind_int64(raw, i + 1, blank ? 0 : feature->GetFieldAsInteger64(i));
-                break;
-            case OFTReal:
-                sqlite3_bind_double(raw, i + 1, blank ? 0.0 : feature->GetFieldAsDouble(i));
-                break;
+            case OFTInteger64: sqlite3_bind_int64(raw, i + 1, blank ? 0 : feature->GetFieldAsInteger64(i)); break;
+            case OFTReal: sqlite3_bind_double(raw, i + 1, blank ? 0.0 : feature->GetFieldAsDouble(i)); break;
             case OFTString:
                 sqlite3_bind_text(raw, i + 1, blank ? "" : feature->GetFieldAsString(i), -1, SQLITE_TRANSIENT);
                 break;

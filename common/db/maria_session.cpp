@@ -39,14 +39,13 @@ FailureKind kindOf(unsigned code) {
     case 1451:  // row referenced by another
     case 1452:  // referenced row missing
         return FailureKind::RowRefused;
-    default:
-        return FailureKind::Statement;
+    default: return FailureKind::Statement;
     }
 }
 
 bool isInteger(enum_field_types type) {
-    return type == MYSQL_TYPE_TINY || type == MYSQL_TYPE_SHORT || type == MYSQL_TYPE_LONG ||
-           type == MYSQL_TYPE_INT24 || type == MYSQL_TYPE_LONGLONG;
+    return type == MYSQL_TYPE_TINY || type == MYSQL_TYPE_SHORT || type == MYSQL_TYPE_LONG || type == MYSQL_TYPE_INT24 ||
+           type == MYSQL_TYPE_LONGLONG;
 }
 
 bool isReal(enum_field_types type) { return type == MYSQL_TYPE_FLOAT || type == MYSQL_TYPE_DOUBLE; }
@@ -113,8 +112,7 @@ Status MariaSession::connectionFailure() const { return fail(kindOf(mysql_errno(
 Result<std::shared_ptr<MariaSession>> MariaSession::open(const MariaDbServer& server, int timeout) {
     // The client library takes C strings: a NUL inside a value would cut it short.
     for (const std::string* value : {&server.host, &server.database, &server.user, &server.password, &server.socket})
-        if (value->find('\0') != std::string::npos)
-            return Status::failure("A connection value holds a NUL character.");
+        if (value->find('\0') != std::string::npos) return Status::failure("A connection value holds a NUL character.");
 
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql) return Status::failure("Out of memory for the MariaDB connection.");
@@ -189,8 +187,7 @@ Result<RowSet> MariaSession::run(std::string_view statement, const Params& param
         return statementFailure(stmt);
 
     RowSet rows;
-    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> meta(mysql_stmt_result_metadata(stmt),
-                                                                  &mysql_free_result);
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> meta(mysql_stmt_result_metadata(stmt), &mysql_free_result);
     if (!meta) return rows;  // a statement without rows
     struct FreeResult {
         MYSQL_STMT* stmt;

@@ -12,8 +12,9 @@ constexpr const char* kNoCurrentRow =
     "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current "
     "record.";
 constexpr const char* kClosed = "Operation is not allowed when the object is closed.";
-constexpr const char* kNotFound = "Item cannot be found in the collection corresponding to the requested name or "
-                                  "ordinal.";
+constexpr const char* kNotFound =
+    "Item cannot be found in the collection corresponding to the requested name or "
+    "ordinal.";
 
 // Equality of a stored value with a filter value: texts byte for byte, numbers
 // by value; a number and a text compare as numbers when the text is one, as
@@ -178,8 +179,9 @@ Status Recordset::ClearFilter() {
 Status Recordset::AddNew() {
     if (!m_open) return Status::failure(kClosed);
     if (m_lockType == adLockReadOnly)
-        return Status::failure("Current Recordset does not support updating. This may be a limitation of the "
-                               "provider, or of the selected locktype.");
+        return Status::failure(
+            "Current Recordset does not support updating. This may be a limitation of the "
+            "provider, or of the selected locktype.");
     if (Status saved = savePending(); !saved) return saved;
     m_pending.emplace(m_columns.size());
     m_pendingSet.assign(m_columns.size(), false);
@@ -208,8 +210,7 @@ Status Recordset::savePending() {
     std::vector<Variant> values;
     for (size_t i = 0; i < m_columns.size(); ++i) {
         if (!m_pendingSet[i]) continue;
-        if (m_columns[i].table != table)
-            return Status::failure("The new row's fields come from more than one table.");
+        if (m_columns[i].table != table) return Status::failure("The new row's fields come from more than one table.");
         names.push_back(m_columns[i].baseName);
         values.push_back(row[i]);
     }

@@ -13,18 +13,13 @@ namespace land::db {
 
 namespace {
 
-
 void valFunction(sqlite3_context* context, int, sqlite3_value** args) {
     switch (sqlite3_value_type(args[0])) {
     case SQLITE_NULL:
         sqlite3_result_null(context);  // Null passes through, as aggregates expect
         return;
-    case SQLITE_INTEGER:
-        sqlite3_result_int64(context, sqlite3_value_int64(args[0]));
-        return;
-    case SQLITE_FLOAT:
-        sqlite3_result_double(context, sqlite3_value_double(args[0]));
-        return;
+    case SQLITE_INTEGER: sqlite3_result_int64(context, sqlite3_value_int64(args[0])); return;
+    case SQLITE_FLOAT: sqlite3_result_double(context, sqlite3_value_double(args[0])); return;
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
         sqlite3_result_double(context, Val(std::string_view(text, sqlite3_value_bytes(args[0]))));
@@ -34,13 +29,9 @@ void valFunction(sqlite3_context* context, int, sqlite3_value** args) {
 
 void isNumericFunction(sqlite3_context* context, int, sqlite3_value** args) {
     switch (sqlite3_value_type(args[0])) {
-    case SQLITE_NULL:
-        sqlite3_result_int(context, 0);
-        return;
+    case SQLITE_NULL: sqlite3_result_int(context, 0); return;
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        sqlite3_result_int(context, 1);
-        return;
+    case SQLITE_FLOAT: sqlite3_result_int(context, 1); return;
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
         sqlite3_result_int(context, IsNumeric(std::string_view(text, sqlite3_value_bytes(args[0]))) ? 1 : 0);
@@ -50,12 +41,9 @@ void isNumericFunction(sqlite3_context* context, int, sqlite3_value** args) {
 
 Variant columnValue(sqlite3_stmt* stmt, int i) {
     switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER:
-        return Variant(static_cast<long long>(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT:
-        return Variant(sqlite3_column_double(stmt, i));
-    case SQLITE_NULL:
-        return Variant();
+    case SQLITE_INTEGER: return Variant(static_cast<long long>(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT: return Variant(sqlite3_column_double(stmt, i));
+    case SQLITE_NULL: return Variant();
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
         return Variant(std::string(data ? data : "", sqlite3_column_bytes(stmt, i)));
@@ -83,22 +71,18 @@ std::string orEmpty(const char* text) { return text ? text : ""; }
 FailureKind kindOf(int code) {
     switch (code & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return FailureKind::Busy;
+    case SQLITE_LOCKED: return FailureKind::Busy;
     case SQLITE_IOERR:
     case SQLITE_READONLY:
     case SQLITE_FULL:
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
     case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-        return FailureKind::Unwritable;
+    case SQLITE_PERM: return FailureKind::Unwritable;
     case SQLITE_CONSTRAINT:
     case SQLITE_MISMATCH:
-    case SQLITE_TOOBIG:
-        return FailureKind::RowRefused;
-    default:
-        return FailureKind::Statement;
+    case SQLITE_TOOBIG: return FailureKind::RowRefused;
+    default: return FailureKind::Statement;
     }
 }
 

@@ -26,7 +26,8 @@ Status writeShapefile(const std::filesystem::path& file, OGRwkbGeometryType type
         OGRFieldDefn defn(field.name.c_str(), field.type);
         defn.SetWidth(field.width);
         defn.SetPrecision(field.precision);
-        if (layer->CreateField(&defn) != OGRERR_NONE) return Status::failure("cannot add field " + field.name + " to " + path);
+        if (layer->CreateField(&defn) != OGRERR_NONE)
+            return Status::failure("cannot add field " + field.name + " to " + path);
     }
     for (const FixtureRow& row : rows) {
         OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
@@ -42,7 +43,8 @@ Status writeShapefile(const std::filesystem::path& file, OGRwkbGeometryType type
                 return Status::failure("bad WKT " + row.wkt);
             feature->SetGeometryDirectly(geometry);
         }
-        if (layer->CreateFeature(feature.get()) != OGRERR_NONE) return Status::failure("cannot write a record to " + path);
+        if (layer->CreateFeature(feature.get()) != OGRERR_NONE)
+            return Status::failure("cannot write a record to " + path);
     }
     return Status::success();
 }
@@ -61,8 +63,10 @@ std::string number(double v) {
 Status markDbfRecordDeleted(const std::filesystem::path& dbf, size_t record) {
     std::fstream file(dbf, std::ios::in | std::ios::out | std::ios::binary);
     unsigned char head[32] = {};
-    if (!file.read(reinterpret_cast<char*>(head), sizeof head)) return Status::failure(dbf.string() + " cannot be read.");
-    const uint32_t records = uint32_t{head[4]} | (uint32_t{head[5]} << 8) | (uint32_t{head[6]} << 16) | (uint32_t{head[7]} << 24);
+    if (!file.read(reinterpret_cast<char*>(head), sizeof head))
+        return Status::failure(dbf.string() + " cannot be read.");
+    const uint32_t records =
+        uint32_t{head[4]} | (uint32_t{head[5]} << 8) | (uint32_t{head[6]} << 16) | (uint32_t{head[7]} << 24);
     const size_t headerLength = head[8] | (size_t{head[9]} << 8);
     const size_t recordLength = head[10] | (size_t{head[11]} << 8);
     if (record >= records) return Status::failure(dbf.string() + " has no record " + std::to_string(record) + ".");

@@ -9,7 +9,8 @@ namespace land {
 namespace {
 
 TEST(LayerTag, BuiltAsTheProgramsWriteIt) {
-    EXPECT_EQ(makeLayerTag(LayerKind::Shapefile, "C:\\data", kSeparatorAdded, "thua.shp"), "[SHAPEFILE]C:\\data\\thua.shp");
+    EXPECT_EQ(makeLayerTag(LayerKind::Shapefile, "C:\\data", kSeparatorAdded, "thua.shp"),
+              "[SHAPEFILE]C:\\data\\thua.shp");
     EXPECT_EQ(makeLayerTag(LayerKind::ShapefileZ, "C:\\data", kSeparatorOpenedOnly, "thua.shp"),
               "[SHAPEFILZ]C:\\data|thua.shp");
     EXPECT_EQ(makeLayerTag(LayerKind::Dgn, cadDatabase("C:\\cad"), kSeparatorAdded, "ban.dgn"),
@@ -30,7 +31,8 @@ TEST(LayerTag, ShownWithThePlatformSeparator) {
          "[SHAPEFILE]/home/u/sample-commune" + sep + "houses.shp"},
         {makeLayerTag(LayerKind::Dgn, cadDatabase("/srv/Bản đồ"), kSeparatorAdded, "ban.dgn"), "ban.dgn",
          "[DGN file][CAD]/srv/Bản đồ" + sep + "ban.dgn"},
-        {makeLayerTag(LayerKind::ShapefileZ, "/srv/x", kSeparatorOpenedOnly, "a.shp"), "a.shp", "[SHAPEFILZ]/srv/x|a.shp"},
+        {makeLayerTag(LayerKind::ShapefileZ, "/srv/x", kSeparatorOpenedOnly, "a.shp"), "a.shp",
+         "[SHAPEFILZ]/srv/x|a.shp"},
         // a folder's own "\" (a name on Linux may hold one) is not the join
         {"[SHAPEFILE]/srv/a\\b\\c.shp", "c.shp", "[SHAPEFILE]/srv/a\\b" + sep + "c.shp"},
         {"[SHAPEFILE]/srv/x", "other.shp", "[SHAPEFILE]/srv/x"},

@@ -15,13 +15,13 @@ TEST(ParcelKey, ThuaID) {
     };
     const Case cases[] = {
         {12345, 3, 17, 450030017},
-        {1, 10000 - 9999, 10000, 10020000},    // sheet 1 + parcel 10,000 ...
-        {1, 2, 0, 10020000},                   // ... equals sheet 2 + parcel 0
-        {-12345, 3, 17, -450000000 + 30017},   // C mod 100 keeps the sign of C
-        {12344.5, 0, 0, 440000000},            // code rounds half to even: 12344
-        {12345.5, 0, 0, 460000000},            // 12346
-        {99, 9999, 9999, 1089999999},          // the largest key of bounded numbers
-        {100, 0, 2.5, 2},                      // sum rounds half to even
+        {1, 10000 - 9999, 10000, 10020000},   // sheet 1 + parcel 10,000 ...
+        {1, 2, 0, 10020000},                  // ... equals sheet 2 + parcel 0
+        {-12345, 3, 17, -450000000 + 30017},  // C mod 100 keeps the sign of C
+        {12344.5, 0, 0, 440000000},           // code rounds half to even: 12344
+        {12345.5, 0, 0, 460000000},           // 12346
+        {99, 9999, 9999, 1089999999},         // the largest key of bounded numbers
+        {100, 0, 2.5, 2},                     // sum rounds half to even
         {100, 0, 3.5, 4},
     };
     for (const auto& c : cases) {

@@ -69,9 +69,9 @@ TEST_F(TcvnCase, ExamplesOfTheCaseRules) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(ProperCaseTcvn(c.input), c.expected);
     }
-    EXPECT_EQ(ConvertCaseTcvn("\xFD\xFE", true), "\xFD\xFE");                 // toned small letters stay
-    EXPECT_EQ(ConvertCaseTcvn("\xA1N", false), "\xA8n");                       // ĂN -> ăn
-    EXPECT_EQ(ConvertCaseTcvn("\xA7\xA6\xEANG", false), "\xAE\xAD\xEAng");     // ĐƯờNG -> đường
+    EXPECT_EQ(ConvertCaseTcvn("\xFD\xFE", true), "\xFD\xFE");               // toned small letters stay
+    EXPECT_EQ(ConvertCaseTcvn("\xA1N", false), "\xA8n");                    // ĂN -> ăn
+    EXPECT_EQ(ConvertCaseTcvn("\xA7\xA6\xEANG", false), "\xAE\xAD\xEAng");  // ĐƯờNG -> đường
     EXPECT_EQ(CapitalizeWord("\xAE"), "\xA7");
 }
 
@@ -129,11 +129,11 @@ TEST(TcvnUnicode, TypedTextTcvnCannotHold) {
 // inexact result, never the character it would smuggle in.
 TEST(TcvnUnicode, MalformedUtf8IsQuestionMark) {
     const char* const cases[] = {
-        "\xE0\x81\xBC",          // '|' spelled in three bytes
-        "\xF0\x80\x81\xBC",      // '|' in four
-        "\xE0\x9F\xBF",          // U+07FF in three
-        "\xED\xA0\x80",          // a UTF-16 surrogate
-        "\xF4\x90\x80\x80",      // past U+10FFFF
+        "\xE0\x81\xBC",      // '|' spelled in three bytes
+        "\xF0\x80\x81\xBC",  // '|' in four
+        "\xE0\x9F\xBF",      // U+07FF in three
+        "\xED\xA0\x80",      // a UTF-16 surrogate
+        "\xF4\x90\x80\x80",  // past U+10FFFF
     };
     for (const char* bytes : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(bytes)));

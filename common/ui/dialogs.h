@@ -18,9 +18,19 @@ namespace land::ui {
 
 // Message box buttons, icons and default buttons, added together.
 enum MsgBoxStyle : int {
-    vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4, vbRetryCancel = 5,
-    vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64,
-    vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512,
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton1 = 0,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
 };
 
 // The button a message box was closed with.
@@ -28,11 +38,11 @@ enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIg
 
 // What the file-open dialog is asked to show.
 struct FileRequest {
-    QString title;       // empty: the window system's own title
-    QString filter;      // "Description|*.shp;*.dgn|All files|*.*"
-    int filterIndex = 1; // 1-based position of the filter shown first
-    QString fileName;    // the name proposed, often the one chosen last
-    QString initDir;     // folder shown first; empty: the one of fileName
+    QString title;        // empty: the window system's own title
+    QString filter;       // "Description|*.shp;*.dgn|All files|*.*"
+    int filterIndex = 1;  // 1-based position of the filter shown first
+    QString fileName;     // the name proposed, often the one chosen last
+    QString initDir;      // folder shown first; empty: the one of fileName
 };
 
 // A font as the font dialog shows it, with the colour of its effects.
@@ -43,7 +53,7 @@ struct FontChoice {
     bool italic = false;
     bool underline = false;
     bool strikethrough = false;
-    int32_t color = 0;   // red + 256 * green + 65536 * blue
+    int32_t color = 0;  // red + 256 * green + 65536 * blue
     bool operator==(const FontChoice&) const = default;
 };
 
@@ -56,7 +66,8 @@ public:
     // `buttons` is a sum of MsgBoxStyle values; gives a MsgBoxResult.
     virtual int messageBox(const QString& prompt, int buttons, const QString& title) = 0;
     // The typed text, or nothing when the user cancelled.
-    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) = 0;
+    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title,
+                                            const QString& defaultText) = 0;
     // The full path of the chosen file, or nothing when cancelled.
     virtual std::optional<QString> openFile(const FileRequest& request) = 0;
     // The chosen colour, or nothing when cancelled.

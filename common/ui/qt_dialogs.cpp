@@ -65,7 +65,8 @@ int QtDialogs::messageBox(const QString& prompt, int buttons, const QString& tit
     box.setStandardButtons(set.buttons);
     const int defaultIndex = (buttons & 0x300) >> 8;
     const QMessageBox::StandardButton defaults[] = {set.first, set.second, set.third};
-    if (defaultIndex < 3 && defaults[defaultIndex] != QMessageBox::NoButton) box.setDefaultButton(defaults[defaultIndex]);
+    if (defaultIndex < 3 && defaults[defaultIndex] != QMessageBox::NoButton)
+        box.setDefaultButton(defaults[defaultIndex]);
     box.exec();
     return resultOf(box.standardButton(box.clickedButton()));
 }
@@ -86,7 +87,8 @@ QStringList qtFilters(const QString& filter) {
         const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
         // Qt filters by the last bracketed list; the description may carry one already.
         if (description.endsWith(QLatin1Char(')')) && description.contains(QLatin1Char('(')))
-            out << description.left(description.lastIndexOf(QLatin1Char('('))).trimmed() + QStringLiteral(" (") + patterns + QLatin1Char(')');
+            out << description.left(description.lastIndexOf(QLatin1Char('('))).trimmed() + QStringLiteral(" (") +
+                       patterns + QLatin1Char(')');
         else
             out << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
@@ -104,8 +106,10 @@ std::optional<QString> QtDialogs::openFile(const FileRequest& request) {
         dialog.selectNameFilter(filters[index]);
     }
     const QFileInfo proposed(request.fileName);
-    if (!request.initDir.isEmpty()) dialog.setDirectory(request.initDir);
-    else if (!request.fileName.isEmpty() && proposed.dir().exists()) dialog.setDirectory(proposed.dir());
+    if (!request.initDir.isEmpty())
+        dialog.setDirectory(request.initDir);
+    else if (!request.fileName.isEmpty() && proposed.dir().exists())
+        dialog.setDirectory(proposed.dir());
     if (!request.fileName.isEmpty()) dialog.selectFile(proposed.fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
@@ -142,8 +146,10 @@ std::optional<FontChoice> QtDialogs::chooseFont(const FontChoice& initial) {
 }
 
 void QtDialogs::setBusy(bool busy) {
-    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
-    else QApplication::restoreOverrideCursor();
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 QStringList QtDialogs::screenFonts() { return QFontDatabase::families(); }

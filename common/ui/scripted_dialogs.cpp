@@ -8,8 +8,7 @@ namespace land::ui {
 ScriptedDialogs::ScriptedDialogs(FailureHandler onFailure) : m_onFailure(std::move(onFailure)) {}
 
 ScriptedDialogs::~ScriptedDialogs() {
-    if (!m_answers.empty())
-        fail(QStringLiteral("%1 queued dialog answer(s) never used").arg(m_answers.size()));
+    if (!m_answers.empty()) fail(QStringLiteral("%1 queued dialog answer(s) never used").arg(m_answers.size()));
     if (m_busyDepth != 0) fail(QStringLiteral("busy pointer left on (depth %1)").arg(m_busyDepth));
 }
 
@@ -49,7 +48,8 @@ bool ScriptedDialogs::take(const QString& what, T& out) {
 int ScriptedDialogs::messageBox(const QString& prompt, int buttons, const QString& title) {
     m_lastButtons = buttons;
     MessageAnswer answer{0, {}};
-    if (!take(QStringLiteral("MsgBox(%1): %2").arg(title, prompt), answer)) return (buttons & 7) == vbOKOnly ? vbOK : vbCancel;
+    if (!take(QStringLiteral("MsgBox(%1): %2").arg(title, prompt), answer))
+        return (buttons & 7) == vbOKOnly ? vbOK : vbCancel;
     if (!answer.promptContains.isEmpty() && !prompt.contains(answer.promptContains))
         fail(QStringLiteral("message box \"%1\" does not contain \"%2\"").arg(prompt, answer.promptContains));
     return answer.result;
@@ -63,7 +63,8 @@ std::optional<QString> ScriptedDialogs::inputBox(const QString& prompt, const QS
 std::optional<QString> ScriptedDialogs::openFile(const FileRequest& request) {
     m_lastFile = request;
     FileAnswer answer;
-    return take(QStringLiteral("ShowOpen(%1): %2").arg(request.title, request.filter), answer) ? answer.path : std::nullopt;
+    return take(QStringLiteral("ShowOpen(%1): %2").arg(request.title, request.filter), answer) ? answer.path
+                                                                                               : std::nullopt;
 }
 
 std::optional<int32_t> ScriptedDialogs::chooseColor(int32_t initial) {

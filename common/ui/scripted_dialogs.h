@@ -50,11 +50,22 @@ public:
     QStringList screenFonts() override { return m_fonts; }
 
 private:
-    struct MessageAnswer { int result; QString promptContains; };
-    struct InputAnswer { std::optional<QString> text; };
-    struct FileAnswer { std::optional<QString> path; };
-    struct ColorAnswer { std::optional<int32_t> color; };
-    struct FontAnswer { std::optional<FontChoice> font; };
+    struct MessageAnswer {
+        int result;
+        QString promptContains;
+    };
+    struct InputAnswer {
+        std::optional<QString> text;
+    };
+    struct FileAnswer {
+        std::optional<QString> path;
+    };
+    struct ColorAnswer {
+        std::optional<int32_t> color;
+    };
+    struct FontAnswer {
+        std::optional<FontChoice> font;
+    };
     using Answer = std::variant<MessageAnswer, InputAnswer, FileAnswer, ColorAnswer, FontAnswer>;
 
     // Moves the next answer into `out` when it is of kind T; otherwise reports

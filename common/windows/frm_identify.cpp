@@ -22,20 +22,34 @@ QPoint identifyPlacement(const QRect& mainFrame, const QSize& ownFrame, int scre
 }
 
 const IdentifyForm& landdeskIdentifyForm() {
-    static const IdentifyForm form{QStringLiteral("Identify Results"), QSize(4500, 4950),
-                                   QStringLiteral("Location:"), QStringLiteral("0 features found"),
-                                   QStringLiteral("Feature:"), QStringLiteral("Attributes:"),
-                                   QStringLiteral("Searching . . ."), "Location:  (",
-                                   QStringLiteral("1 feature found"), true, false, 1};
+    static const IdentifyForm form{QStringLiteral("Identify Results"),
+                                   QSize(4500, 4950),
+                                   QStringLiteral("Location:"),
+                                   QStringLiteral("0 features found"),
+                                   QStringLiteral("Feature:"),
+                                   QStringLiteral("Attributes:"),
+                                   QStringLiteral("Searching . . ."),
+                                   "Location:  (",
+                                   QStringLiteral("1 feature found"),
+                                   true,
+                                   false,
+                                   1};
     return form;
 }
 
 const IdentifyForm& viewerIdentifyForm() {
-    static const IdentifyForm form{QString::fromUtf8("Thông tin thửa"), QSize(2805, 5205),
-                                   QString::fromUtf8("Xác định:"), QString::fromUtf8("0 tìm thấy"),
-                                   QString::fromUtf8("Đối tượng:"), QString::fromUtf8("Thuộc tính:"),
-                                   QString::fromUtf8("Tìm . . ."), "Định vị:  (",
-                                   QString::fromUtf8("1 tìm thấy"), false, true, 3};
+    static const IdentifyForm form{QString::fromUtf8("Thông tin thửa"),
+                                   QSize(2805, 5205),
+                                   QString::fromUtf8("Xác định:"),
+                                   QString::fromUtf8("0 tìm thấy"),
+                                   QString::fromUtf8("Đối tượng:"),
+                                   QString::fromUtf8("Thuộc tính:"),
+                                   QString::fromUtf8("Tìm . . ."),
+                                   "Định vị:  (",
+                                   QString::fromUtf8("1 tìm thấy"),
+                                   false,
+                                   true,
+                                   3};
     return form;
 }
 
@@ -99,7 +113,8 @@ void FrmIdentify::Identify(double x, double y) {
     const map::Point p = m_map->ToMapPoint(x, y);
     // A map without extent (no layers) has no location to tell.
     const bool located = std::isfinite(p.X) && std::isfinite(p.Y);
-    lblLocation->setText(located ? QString::fromStdString(locationText(p.X, p.Y, m_form.locationPrefix)) : m_form.location);
+    lblLocation->setText(located ? QString::fromStdString(locationText(p.X, p.Y, m_form.locationPrefix))
+                                 : m_form.location);
     const double distance = m_map->ToMapDistance(ui::TwipsPerPixelX() * 3);
     m_found = identifySearch(m_map->Layers(), p, distance);
     for (const auto& entry : m_found.entries) ui::addTcvnItem(*cboIDList, entry);

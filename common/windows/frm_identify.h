@@ -28,17 +28,17 @@ namespace land::windows {
 // What tells the two forms of the window apart. Texts are shown as plain text.
 struct IdentifyForm {
     QString caption;
-    QSize clientTwips;          // the client area, twips
-    QString location;           // design text of lblLocation
-    QString featFound;          // design text of lblFeatFound
-    QString feature;            // lblFeature
-    QString attributes;         // lblAttributes
-    QString searching;          // lblFeatFound while searching
-    std::string locationPrefix; // before "x,y)" (UTF-8)
-    QString oneFound;           // lblFeatFound for one feature
-    bool themeAndShapeType;     // lblTheme and lblShapeType shown and filled
-    bool everyField;            // every field listed, not only the parcel fields
-    int flashes;                // times the chosen feature flashes
+    QSize clientTwips;           // the client area, twips
+    QString location;            // design text of lblLocation
+    QString featFound;           // design text of lblFeatFound
+    QString feature;             // lblFeature
+    QString attributes;          // lblAttributes
+    QString searching;           // lblFeatFound while searching
+    std::string locationPrefix;  // before "x,y)" (UTF-8)
+    QString oneFound;            // lblFeatFound for one feature
+    bool themeAndShapeType;      // lblTheme and lblShapeType shown and filled
+    bool everyField;             // every field listed, not only the parcel fields
+    int flashes;                 // times the chosen feature flashes
 };
 // Landdesk's form.
 const IdentifyForm& landdeskIdentifyForm();

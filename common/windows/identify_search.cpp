@@ -8,8 +8,9 @@ namespace land::windows {
 
 namespace {
 
-constexpr std::string_view kListedFields[] = {fields::SHBANDO, fields::SHTHUA, fields::DIENTICH, fields::KH2003, fields::DIENTICHPL,
-                                              fields::XAID,    fields::THUAID, fields::TENCHU,   fields::DIADANH};
+constexpr std::string_view kListedFields[] = {fields::SHBANDO, fields::SHTHUA,     fields::DIENTICH,
+                                              fields::KH2003,  fields::DIENTICHPL, fields::XAID,
+                                              fields::THUAID,  fields::TENCHU,     fields::DIADANH};
 
 bool listed(const std::string& name) {
     return std::find(std::begin(kListedFields), std::end(kListedFields), name) != std::end(kListedFields);
@@ -62,7 +63,9 @@ FeatureAttributes featureAttributes(map::Recordset& records, long position) {
         const map::Field field = fieldList.Item(i);
         const int type = field.Type();
         if (type == 21 || type == 22 || type == 23) {
-            attributes.shapeType = type == 21 ? "Shape Type:  Point" : type == 22 ? "Shape Type:  Line" : "Shape Type:  Polygon";
+            attributes.shapeType = type == 21   ? "Shape Type:  Point"
+                                   : type == 22 ? "Shape Type:  Line"
+                                                : "Shape Type:  Polygon";
         } else if (listed(field.Name())) {
             attributes.lines.push_back(field.Name() + " = " + field.ValueAsString());
         }

@@ -30,8 +30,8 @@ struct IdentifyResults {
 IdentifyResults identifySearch(const map::Layers& layers, const map::Point& point, double distance);
 
 struct FeatureAttributes {
-    std::vector<std::string> lines;      // "NAME = value", TCVN3 bytes
-    std::optional<std::string> shapeType; // "Shape Type:  Polygon", ... when a field has a shape type
+    std::vector<std::string> lines;        // "NAME = value", TCVN3 bytes
+    std::optional<std::string> shapeType;  // "Shape Type:  Polygon", ... when a field has a shape type
 };
 
 // The listed parcel fields of record `position` of `records` (names compared

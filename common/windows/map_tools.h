@@ -13,7 +13,8 @@
 namespace land::windows {
 
 // Toolbar keys, in button order.
-inline constexpr const char* kToolKeys[] = {"Selection", "Find", "Identify", "Pan", "Full Extent", "Zoom in", "Zoom out"};
+inline constexpr const char* kToolKeys[] = {"Selection",   "Find",    "Identify", "Pan",
+                                            "Full Extent", "Zoom in", "Zoom out"};
 
 // The pointer a tool key gives after a redraw: 51, 52, 53, 55 for the zoom,
 // pan and identify tools, 1 for "Selection", 0 for any other key.

@@ -13,7 +13,11 @@ using ui::toPixels;
 using ui::toTwips;
 
 Splitter::Splitter(QWidget* parent, QWidget* window, QWidget* legend, QWidget* map)
-    : QWidget(parent), m_window(window), m_legend(legend), m_map(map), m_back(window->palette().color(QPalette::Window)) {
+    : QWidget(parent),
+      m_window(window),
+      m_legend(legend),
+      m_map(map),
+      m_back(window->palette().color(QPalette::Window)) {
     setCursor(Qt::SizeHorCursor);
 }
 
@@ -33,7 +37,8 @@ void Splitter::MouseMove(int button, int shift, int x, int y) {
         return;
     }
     // The map keeps at least kMinMapWidth: the bar stops short of the window's edge.
-    const int maxLeft = toTwips(m_legend->x()) + toTwips(m_window->frameGeometry().width()) - toTwips(width()) - 180 - kMinMapWidth;
+    const int maxLeft =
+        toTwips(m_legend->x()) + toTwips(m_window->frameGeometry().width()) - toTwips(width()) - 180 - kMinMapWidth;
     left = std::min(left, std::max(maxLeft, kMinLeft));
     move(toPixels(left), this->y());
     update();
@@ -45,14 +50,16 @@ void Splitter::MouseUp(int, int, int, int) {
     m_back = m_window->palette().color(QPalette::Window);
     const int legendWidth = x() - m_legend->x();
     m_legend->resize(legendWidth, m_legend->height());
-    const int mapWidth = toPixels(toTwips(m_window->frameGeometry().width()) - toTwips(legendWidth) - toTwips(width()) - 180);
+    const int mapWidth =
+        toPixels(toTwips(m_window->frameGeometry().width()) - toTwips(legendWidth) - toTwips(width()) - 180);
     m_map->setGeometry(x() + width(), m_map->y(), std::max(mapWidth, 1), m_map->height());
     lower();
     update();
 }
 
 void Splitter::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) MouseDown(1, 0, toTwips(event->position().toPoint().x()), toTwips(event->position().toPoint().y()));
+    if (event->button() == Qt::LeftButton)
+        MouseDown(1, 0, toTwips(event->position().toPoint().x()), toTwips(event->position().toPoint().y()));
 }
 
 void Splitter::mouseMoveEvent(QMouseEvent* event) {

@@ -129,11 +129,13 @@ struct SourceTable {
     std::vector<const char*> columns;
 };
 const SourceTable kSourceTables[] = {
-    {"ChuSD", {"Chusd_id", "ThonXom_id", "TenChu", "TenVo", "GioiTinh", "doituong", "SoCM", "NamSinh", "NgayCap",
-               "NoiCap", "SoHK", "namsinhvo", "Socmvo", "Ngaycapvo", "Noicapvo", "Canhan"}},
+    {"ChuSD",
+     {"Chusd_id", "ThonXom_id", "TenChu", "TenVo", "GioiTinh", "doituong", "SoCM", "NamSinh", "NgayCap", "NoiCap",
+      "SoHK", "namsinhvo", "Socmvo", "Ngaycapvo", "Noicapvo", "Canhan"}},
     {"DM_ThonXom", {"Thonxom_id", "Ten"}},
-    {"DKSD", {"DKSD_ID", "Thuadat_id", "DotCap", "DienTich", "DTChung", "NguonGoc", "Ghichu", "Sothuaphu", "SoSerial",
-              "SoVaoSo", "NgayVS"}},
+    {"DKSD",
+     {"DKSD_ID", "Thuadat_id", "DotCap", "DienTich", "DTChung", "NguonGoc", "Ghichu", "Sothuaphu", "SoSerial",
+      "SoVaoSo", "NgayVS"}},
     {"DKSD_DSD", {"DKSD_ID", "Chusd_id", "CapTinh"}},
     {"DotCap", {"DotCap_id", "TenDotCap", "SoQD", "NgayKy"}},
     {"DKSD_LoaiDat", {"Dksd_id", "LoaiDat_ID", "THoiHan"}},
@@ -261,24 +263,24 @@ private:
     Counters m_ids;
     std::vector<std::function<void()>> m_undo;
     db::FailureKind m_writeFailure = db::FailureKind::None;  // of the last writeBatch
-    bool m_sourceTransactions = true;    // false once the source refused its write lock
+    bool m_sourceTransactions = true;                        // false once the source refused its write lock
     bool m_inSourceTransaction = false;
     std::vector<std::string> m_sheetsStored;  // the sheets the open source transaction updated
 
     // Source rows, read once.
     SourceRows m_owners, m_registrations, m_landTypes, m_parcels;
-    std::multimap<double, size_t> m_registrationsOfOwner;   // Chusd_id -> registration rows
-    std::map<double, size_t> m_landTypeOf;                  // Dksd_id -> its first land-type row
-    std::multimap<double, size_t> m_parcelRowsOf;           // Thuadat_id -> parcel rows
-    std::map<double, std::pair<double, int>> m_areaOf;      // Thuadat_id -> total and count of registrations
-    std::map<double, int32_t> m_sheetMax;                   // sheet number -> highest parcel number used
+    std::multimap<double, size_t> m_registrationsOfOwner;  // Chusd_id -> registration rows
+    std::map<double, size_t> m_landTypeOf;                 // Dksd_id -> its first land-type row
+    std::multimap<double, size_t> m_parcelRowsOf;          // Thuadat_id -> parcel rows
+    std::map<double, std::pair<double, int>> m_areaOf;     // Thuadat_id -> total and count of registrations
+    std::map<double, int32_t> m_sheetMax;                  // sheet number -> highest parcel number used
     // Target catalogues and the commune's rows, kept as the run writes them.
     std::map<std::string, int32_t> m_ownerTypes, m_purposes, m_batches, m_places, m_organisations;
     std::unordered_set<int32_t> m_keys;
-    std::unordered_set<int32_t> m_otherKeys;                // keys of other communes in this commune's range
-    std::map<double, int32_t> m_certificateOf;              // Dksd_id -> its certificate in this run
-    std::map<double, int32_t> m_renumbered;                 // Thuadat_id -> its new number
-    std::unordered_set<double> m_refusedParcels;            // Thuadat_id of parcels given up
+    std::unordered_set<int32_t> m_otherKeys;      // keys of other communes in this commune's range
+    std::map<double, int32_t> m_certificateOf;    // Dksd_id -> its certificate in this run
+    std::map<double, int32_t> m_renumbered;       // Thuadat_id -> its new number
+    std::unordered_set<double> m_refusedParcels;  // Thuadat_id of parcels given up
     // Parents before children, the order they are written in.
     TableWriter m_chuDat, m_dotCapGCN, m_giayCN, m_diaDanh, m_thua, m_dksdDat, m_daMDSD;
 };
@@ -355,12 +357,12 @@ Status Run::readSource() {
     if (!owners) return owners.status();
     m_owners = std::move(owners).value();
 
-    auto registrations = SourceRows::read(
-        m_source,
-        "Select DKSD.*, DKSD_DSD.*, DotCap.*, DKSD.DKSD_ID As DKSD_ID, DKSD_DSD.Chusd_id As Chusd_id, "
-        "DKSD_DSD.CapTinh As CapTinh, DotCap.SoQD As SoQD, DotCap.NgayKy As NgayKy "
-        "From (DKSD Left Join DotCap On DKSD.DotCap = DotCap.DotCap_id) "
-        "Inner Join DKSD_DSD On DKSD.DKSD_ID = DKSD_DSD.DKSD_ID");
+    auto registrations =
+        SourceRows::read(m_source,
+                         "Select DKSD.*, DKSD_DSD.*, DotCap.*, DKSD.DKSD_ID As DKSD_ID, DKSD_DSD.Chusd_id As Chusd_id, "
+                         "DKSD_DSD.CapTinh As CapTinh, DotCap.SoQD As SoQD, DotCap.NgayKy As NgayKy "
+                         "From (DKSD Left Join DotCap On DKSD.DotCap = DotCap.DotCap_id) "
+                         "Inner Join DKSD_DSD On DKSD.DKSD_ID = DKSD_DSD.DKSD_ID");
     if (!registrations) return registrations.status();
     m_registrations = std::move(registrations).value();
     for (size_t i = 0; i < m_registrations.size(); ++i)
@@ -398,8 +400,7 @@ Status Run::openTarget() {
     const auto table = [this](std::map<std::string, int32_t>& into, std::string_view statement, const char* key,
                               const char* id) -> Status {
         db::Recordset rs;
-        if (Status opened = rs.Open(statement, m_target, db::adOpenStatic, db::adLockReadOnly); !opened)
-            return opened;
+        if (Status opened = rs.Open(statement, m_target, db::adOpenStatic, db::adLockReadOnly); !opened) return opened;
         for (; rs.State() == db::adStateOpen && !rs.Eof(); (void)rs.MoveNext()) {
             const db::Variant name = rs.Fields().Item(key)->Value().value();
             if (name.isNull()) continue;
@@ -410,8 +411,8 @@ Status Run::openTarget() {
     };
     if (Status s = table(m_ownerTypes, "Select KyHieu, DTSDID From DTSD2003", "KyHieu", "DTSDID"); !s) return s;
     if (Status s = table(m_purposes, "Select KhMDSD, MDSDID From MDSD2003", "KhMDSD", "MDSDID"); !s) return s;
-    if (Status s = table(m_batches, "Select MaDot, DotCapGCNID From DotCapGCN Order By DotCapGCNID", "MaDot",
-                         "DotCapGCNID");
+    if (Status s =
+            table(m_batches, "Select MaDot, DotCapGCNID From DotCapGCN Order By DotCapGCNID", "MaDot", "DotCapGCNID");
         !s)
         return s;
     const std::pair<TableWriter*, const char*> writers[] = {
@@ -447,8 +448,8 @@ Status Run::removeCommune() {
 
 Status Run::seedCounters() {
     const std::pair<const char*, int32_t*> seeds[] = {
-        {"ChuDat", &m_ids.chuDat},   {"DKSDDat", &m_ids.dksdDat},     {"DaMDSD", &m_ids.daMDSD},
-        {"GiayCN", &m_ids.giayCN},   {"DotCapGCN", &m_ids.dotCapGCN}, {"DiaDanh", &m_ids.diaDanh},
+        {"ChuDat", &m_ids.chuDat}, {"DKSDDat", &m_ids.dksdDat},     {"DaMDSD", &m_ids.daMDSD},
+        {"GiayCN", &m_ids.giayCN}, {"DotCapGCN", &m_ids.dotCapGCN}, {"DiaDanh", &m_ids.diaDanh},
     };
     for (auto [table, counter] : seeds) {
         auto seed = GetNewID(table, m_target);
@@ -526,8 +527,7 @@ void Run::prepareSheets() {
     }
     auto inTarget = m_variant.targetSheetMaxima(m_target, m_in.xaId);
     if (!inTarget)
-        skip("bước tính số thửa lớn nhất của tờ bản đồ: ",
-             tcvn(reason(m_target.LastFailure(), inTarget.error())));
+        skip("bước tính số thửa lớn nhất của tờ bản đồ: ", tcvn(reason(m_target.LastFailure(), inTarget.error())));
     beginSourceWrites();
     for (auto& [sheet, highest] : m_sheetMax) {
         if (inTarget) {
@@ -540,8 +540,8 @@ void Run::prepareSheets() {
 }
 
 void Run::storeSheetMax(double sheet, int32_t highest, const std::string& tcvnSheet) {
-    auto stored =
-        m_source.Execute("Update DM_TOBD Set ThuaMax = ? Where Val(SoTo) = ?", {db::Variant(highest), db::Variant(sheet)});
+    auto stored = m_source.Execute("Update DM_TOBD Set ThuaMax = ? Where Val(SoTo) = ?",
+                                   {db::Variant(highest), db::Variant(sheet)});
     if (!stored)
         skip("bước ghi số thửa lớn nhất của tờ ",
              tcvnSheet + ": " + tcvn(reason(m_source.LastFailure(), stored.error(), "MoREN")));
@@ -645,14 +645,19 @@ void Run::convertOwner(size_t row) {
     const std::string spouse = ProperCaseTcvn(text(owner["TenVo"]));
     if (const db::Variant& sex = owner["GioiTinh"]; !sex.isNull()) {
         const double code = m_variant.ownerNumber(text(sex));
-        if (code == 1) v.GioiTinh = 1;
-        else if (code == 2) v.GioiTinh = 0;
-        else skip("giới tính ", text(sex) + tcvn(" của chủ sử dụng ") + who + tcvn(": không phải 1 hay 2"));
+        if (code == 1)
+            v.GioiTinh = 1;
+        else if (code == 2)
+            v.GioiTinh = 0;
+        else
+            skip("giới tính ", text(sex) + tcvn(" của chủ sử dụng ") + who + tcvn(": không phải 1 hay 2"));
     }
     const auto type = m_ownerTypes.find(text(owner["doituong"]));
     v.DTSD2003ID = type == m_ownerTypes.end() ? 0 : type->second;
-    if (v.DTSD2003ID == 1) SplitHoTen(name, v.HoDem, v.Ten);
-    else v.HoDem = name;
+    if (v.DTSD2003ID == 1)
+        SplitHoTen(name, v.HoDem, v.Ten);
+    else
+        v.HoDem = name;
     // A number past its column is not written, and said so.
     const auto year = [&](const char* column, std::string_view utf8What) -> int16_t {
         const std::string value = text(owner[column]);
@@ -679,8 +684,8 @@ void Run::convertOwner(size_t row) {
     const double managed = m_variant.managementNumber(owner);
     v.SoQuanLy = ToInt32(RoundHalfEven(managed));
     if (!v.SoQuanLy)
-        skip("số quản lý ", NumberToText(managed) + tcvn(" của chủ sử dụng ") + who +
-                                tcvn(": vượt giới hạn của cột SoQuanLy"));
+        skip("số quản lý ",
+             NumberToText(managed) + tcvn(" của chủ sử dụng ") + who + tcvn(": vượt giới hạn của cột SoQuanLy"));
     v.Xom = v.Xom2 = trimmed(owner["Ten"]);
     v.SHChung = canhan == 3 ? 1 : 0;
 
@@ -848,18 +853,19 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
             skip("diện tích của thửa ", where + tcvn(": thửa và các đăng ký của thửa không có diện tích"));
         }
         if (!purpose.isNull()) columns.push_back({"MDSD2003", purpose});
-        columns.insert(columns.end(), {{"DTSD2003", ownerType},
-                                       {"XaID", m_in.xaId},
-                                       {"SHTHUA_TAM", kept},
-                                       {"KhuDanCu", ValOf(parcel["Khuvuc"]) == 1 && !parcel["Khuvuc"].isNull() ? 1 : 0}});
+        columns.insert(columns.end(),
+                       {{"DTSD2003", ownerType},
+                        {"XaID", m_in.xaId},
+                        {"SHTHUA_TAM", kept},
+                        {"KhuDanCu", ValOf(parcel["Khuvuc"]) == 1 && !parcel["Khuvuc"].isNull() ? 1 : 0}});
         // Its registrations would point at a parcel that is not this one.
         if (!write(m_thua, std::move(columns), "thửa ", where)) return remember(m_refusedParcels, parcelId);
         remember(m_keys, key.value());
         ++m_report.parcels;
     }
     if (renumbered)
-        log(tcvn("Thửa ") + soThua + "(" + text(soTo) + tcvn(") đã chuyển thành thửa ") + std::to_string(number) +
-            "(" + text(soTo) + ").");
+        log(tcvn("Thửa ") + soThua + "(" + text(soTo) + tcvn(") đã chuyển thành thửa ") + std::to_string(number) + "(" +
+            text(soTo) + ").");
 
     const int32_t registrationId = m_ids.dksdDat + 1;
     std::vector<NamedValue> columns = {{"DKSDDatID", registrationId}, {"ChuDatID", ownerId}, {"ThuaID", key.value()}};

@@ -45,8 +45,9 @@ ConversionReport runConversion(const ConversionInput& input, KoradTarget& target
     }
     using Outcome = ConversionReport::Outcome;
     if (report.outcome == Outcome::Refused) {
-        ui::MsgBox(QString::fromStdString(report.error) + QStringLiteral(" Bạn phải chọn File Moren và Đơn vị hành chính"),
-                   refusalButtons, refusalTitle);
+        ui::MsgBox(
+            QString::fromStdString(report.error) + QStringLiteral(" Bạn phải chọn File Moren và Đơn vị hành chính"),
+            refusalButtons, refusalTitle);
         return report;
     }
     txtErr.setPlainText(ui::fromTcvn(TrimBlanks(report.log)));

@@ -57,8 +57,10 @@ FrmChoise::FrmChoise(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void FrmChoise::cmbchapnhan_Click() {
-    if (Optkorad->isChecked()) showAccessImportWindow();
-    else showMySqlImportWindow();
+    if (Optkorad->isChecked())
+        showAccessImportWindow();
+    else
+        showMySqlImportWindow();
     close();
 }
 

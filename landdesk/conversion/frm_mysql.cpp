@@ -30,7 +30,6 @@ const QString kTitle = QStringLiteral("Landdesk");
 // The per-user settings of the window: the program's, section "setting".
 QSettings settings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, kTitle, kTitle); }
 
-
 std::unique_ptr<FrmMySql>& instance() {
     static std::unique_ptr<FrmMySql> window;
     return window;
@@ -82,8 +81,9 @@ FrmMySql::FrmMySql(QWidget* parent)
 
     PBBanghi = new QProgressBar(this);
     ui::setTwipsGeometry(PBBanghi, 60, 5250, 6165, 375);
-    const AddressRow address = addAddressRow(this, {60, 5700}, QStringLiteral("danh sách địa chỉ"), {2800, 5730, 2900, 300},
-                                             QStringLiteral("Phân cách chủ địa chỉ bằng dấu"), QStringLiteral("-"));
+    const AddressRow address =
+        addAddressRow(this, {60, 5700}, QStringLiteral("danh sách địa chỉ"), {2800, 5730, 2900, 300},
+                      QStringLiteral("Phân cách chủ địa chỉ bằng dấu"), QStringLiteral("-"));
     CbDiachi = address.list;
     TxtPhancach = address.separator;
     const RunButtons run = addRunButtons(this, {60, 6180}, 6120);
@@ -163,7 +163,7 @@ void FrmMySql::cmdBrown_Click() {
     cnSource.Close();
     if (!cnSource.Open(db::AccessFile{path.toStdString(), ""}) ||
         !fillList(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {}, "Diachi",
-                    "Chusd_id"))
+                  "Chusd_id"))
         txtErr->setPlainText(QStringLiteral("Kiểm tra lại file"));
 }
 
@@ -171,7 +171,7 @@ void FrmMySql::cbTinh_Click() {
     cbHuyen->clear();
     if (cbTinh->currentIndex() < 0) return;
     (void)fillList(*cbHuyen, cnTarget, "Select HuyenID, TenHuyen from Huyen where TinhID = ?",
-                     {db::Variant(cbTinh->currentData().toLongLong())}, "TenHuyen", "HuyenID");
+                   {db::Variant(cbTinh->currentData().toLongLong())}, "TenHuyen", "HuyenID");
 }
 
 void FrmMySql::cbHuyen_Click() {
@@ -179,7 +179,7 @@ void FrmMySql::cbHuyen_Click() {
     lngXaID = 0;  // the commune list was emptied: no commune is chosen
     if (cbHuyen->currentIndex() < 0) return;
     (void)fillList(*cbXa, cnTarget, "Select XaID, TenXa from Xa where HuyenId = ? ORDER BY XaID",
-                     {db::Variant(cbHuyen->currentData().toLongLong())}, "TenXa", "XaID");
+                   {db::Variant(cbHuyen->currentData().toLongLong())}, "TenXa", "XaID");
 }
 
 void FrmMySql::cbXa_Click() {

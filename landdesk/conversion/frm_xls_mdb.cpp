@@ -130,7 +130,7 @@ void FrmXlsMdb::cmdBrown_Click() {
     CbDiachi->clear();
     if (Status opened = cnSource.Open(db::AccessFile{path.toStdString(), ""}); !opened) return checkFile();
     (void)fillList(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {}, "Diachi",
-               "Chusd_id");
+                   "Chusd_id");
     checkFile();
 }
 
@@ -160,7 +160,7 @@ void FrmXlsMdb::cmdBrownmdb_Click() {
     const std::string province(Left(strFileCode, 3));
     if (!IsNumeric(province)) return checkFile();
     (void)fillList(*cbTinh, cnTarget, "Select TinhID, TenTinh From Tinh Where TinhID = ? Order By TenTinh",
-               {db::Variant(Val(province))}, "TenTinh", "TinhID");
+                   {db::Variant(Val(province))}, "TenTinh", "TinhID");
     checkFile();
 }
 
@@ -170,7 +170,7 @@ void FrmXlsMdb::cbTinh_Click() {
     const std::string district(Left(strFileCode, 5));
     if (!IsNumeric(district)) return checkFile();
     if (!fillList(*cbHuyen, cnTarget, "Select HuyenID, TenHuyen From Huyen Where TinhID = ? And HuyenID = ?",
-              {db::Variant(cbTinh->currentData().toLongLong()), db::Variant(Val(district))}, "TenHuyen", "HuyenID"))
+                  {db::Variant(cbTinh->currentData().toLongLong()), db::Variant(Val(district))}, "TenHuyen", "HuyenID"))
         checkFile();
 }
 
@@ -179,7 +179,7 @@ void FrmXlsMdb::cbHuyen_Click() {
     lngXaID = 0;
     if (cbHuyen->currentIndex() < 0) return;
     if (!fillList(*cbXa, cnTarget, "Select XaID, TenXa From Xa Where HuyenId = ? Order By XaID",
-              {db::Variant(cbHuyen->currentData().toLongLong())}, "TenXa", "XaID"))
+                  {db::Variant(cbHuyen->currentData().toLongLong())}, "TenXa", "XaID"))
         checkFile();
 }
 
@@ -199,7 +199,9 @@ int16_t FrmXlsMdb::GETDTSD2003(std::string_view code) {
     return type ? type.value() : int16_t{0};
 }
 
-bool FrmXlsMdb::KiemTraTrungTen(std::string_view hoDem) { return conversion::KiemTraTrungTen(hoDem, lngXaID, cnTarget); }
+bool FrmXlsMdb::KiemTraTrungTen(std::string_view hoDem) {
+    return conversion::KiemTraTrungTen(hoDem, lngXaID, cnTarget);
+}
 
 double FrmXlsMdb::GetChuID(std::string_view hoDem) { return conversion::GetChuID(hoDem, lngXaID, cnTarget); }
 

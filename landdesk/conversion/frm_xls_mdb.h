@@ -41,8 +41,8 @@ public:
     void cbTinh_Click();
     void cbHuyen_Click();
     void cbXa_Click();
-    void cmdChange_Click();    // convert the commune
-    void Command2_Click();     // "Thoát"
+    void cmdChange_Click();  // convert the commune
+    void Command2_Click();   // "Thoát"
 
     // The owner type of a code, 0 when it is unknown or the target cannot be read.
     int16_t GETDTSD2003(std::string_view code);

@@ -15,8 +15,7 @@ using ui::setTwipsGeometry;
 FilePicker addFilePicker(QWidget* window, const QString& title, int top, int height, QPoint pathAt, QPoint buttonAt) {
     auto* frame = new QGroupBox(title, window);
     setTwipsGeometry(frame, 60, top, 6165, height);
-    FilePicker picker{new QLabel(kPathDesign, frame),
-                      new QPushButton(QStringLiteral("Lựa chọn ..."), frame)};
+    FilePicker picker{new QLabel(kPathDesign, frame), new QPushButton(QStringLiteral("Lựa chọn ..."), frame)};
     setTwipsGeometry(picker.path, pathAt.x(), pathAt.y(), 4740, 375);
     setTwipsGeometry(picker.choose, buttonAt.x(), buttonAt.y(), 1215, 375);
     return picker;

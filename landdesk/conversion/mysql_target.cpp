@@ -30,8 +30,9 @@ std::vector<std::string> MySqlTarget::removals() const {
 
 Status MySqlTarget::afterRemoval(db::Connection& target) {
     return target
-        .Execute("Update DaMDSD Inner Join DKSDDat On DKSDDat.DKSDDatID = DaMDSD.DKSDDatID "
-                 "Set DaMDSD.GiayCNID = DKSDDat.GiayCNID")
+        .Execute(
+            "Update DaMDSD Inner Join DKSDDat On DKSDDat.DKSDDatID = DaMDSD.DKSDDatID "
+            "Set DaMDSD.GiayCNID = DKSDDat.GiayCNID")
         .status();
 }
 

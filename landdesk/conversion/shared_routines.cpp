@@ -15,8 +15,8 @@ namespace land::conversion {
 Result<int32_t> GetNewID(std::string_view table, db::Connection& connection) {
     const std::string name(table);
     db::Recordset rs;
-    const std::string sql = "Select Max(" + connection.QuoteName(name + "ID") + ") as NewID From " +
-                            connection.QuoteName(name);
+    const std::string sql =
+        "Select Max(" + connection.QuoteName(name + "ID") + ") as NewID From " + connection.QuoteName(name);
     if (Status opened = rs.Open(sql, connection, db::adOpenDynamic, db::adLockOptimistic); !opened) return opened;
     auto field = rs.Fields().Item("NewID");
     if (!field) return field.status();
@@ -99,7 +99,6 @@ Status RowAppender::Append(const std::vector<NamedValue>& values) {
     return saved;
 }
 
-
 Result<int32_t> InsertChuDat(RowAppender& owners, int32_t xaId, int32_t& lngChuDatID, const OwnerValues& v,
                              db::Connection& target) {
     if (v.DTSD2003ID != 1 && !v.HoDem.empty()) {
@@ -118,12 +117,21 @@ std::vector<NamedValue> OwnerColumns(int32_t id, int32_t xaId, const OwnerValues
     if (v.GioiTinh) values.push_back({"GioiTinh", *v.GioiTinh});
     values.insert(values.end(), {{"HoDem", v.HoDem}, {"Ten", v.Ten}});
     if (v.NamSinh > 0) values.push_back({"NamSinh", v.NamSinh});
-    values.insert(values.end(), {{"SoCMND", v.SoCMND}, {"NgayCap", v.NgayCap}, {"NoiCap", v.NoiCap},
-                                 {"DiaChi", v.DiaChi}, {"HGD", v.HGD}, {"SoDKHK", v.SoDKHK},
-                                 {"NgaySoDKHK", v.NgaySoDKHK}, {"NoiSoDKHK", v.NoiSoDKHK}, {"HoTen2", v.HoTen2}});
+    values.insert(values.end(), {{"SoCMND", v.SoCMND},
+                                 {"NgayCap", v.NgayCap},
+                                 {"NoiCap", v.NoiCap},
+                                 {"DiaChi", v.DiaChi},
+                                 {"HGD", v.HGD},
+                                 {"SoDKHK", v.SoDKHK},
+                                 {"NgaySoDKHK", v.NgaySoDKHK},
+                                 {"NoiSoDKHK", v.NoiSoDKHK},
+                                 {"HoTen2", v.HoTen2}});
     if (v.NamSinh2 > 0) values.push_back({"NamSinh2", v.NamSinh2});
-    values.insert(values.end(), {{"SoCMND2", v.SoCMND2}, {"NgayCap2", v.NgayCap2}, {"NoiCap2", v.NoiCap2},
-                                 {"DiaChi2", v.DiaChi2}, {"XaID2", xaId}});
+    values.insert(values.end(), {{"SoCMND2", v.SoCMND2},
+                                 {"NgayCap2", v.NgayCap2},
+                                 {"NoiCap2", v.NoiCap2},
+                                 {"DiaChi2", v.DiaChi2},
+                                 {"XaID2", xaId}});
     if (v.SoQuanLy) values.push_back({"SoQuanLy", *v.SoQuanLy});
     values.insert(values.end(),
                   {{"DTSD2003ID", v.DTSD2003ID}, {"Xom", v.Xom}, {"Xom2", v.Xom2}, {"SHChung", v.SHChung}});
@@ -166,8 +174,10 @@ std::optional<std::array<int, 3>> dateParts(std::string_view text, char separato
     if (widths[0] == 4) return std::array<int, 3>{parts[2], parts[1], parts[0]};
     if (widths[0] > 2 || widths[1] > 2) return std::nullopt;
     // A two-digit year falls in 1930-2029, as the platform's date window has it.
-    if (widths[2] == 2) parts[2] += parts[2] < 30 ? 2000 : 1900;
-    else if (widths[2] != 4) return std::nullopt;
+    if (widths[2] == 2)
+        parts[2] += parts[2] < 30 ? 2000 : 1900;
+    else if (widths[2] != 4)
+        return std::nullopt;
     return parts;
 }
 

@@ -30,7 +30,7 @@ Status appendRow(std::string& text, db::Recordset& rs, int64_t number, std::init
 Status appendAll(std::string& text, db::Recordset& rs, int64_t& number, std::initializer_list<const char*> names) {
     if (rs.Eof()) return Status::success();
     if (auto s = rs.MoveFirst(); !s) return s;
-    for (; !rs.Eof(); ) {
+    for (; !rs.Eof();) {
         if (auto s = appendRow(text, rs, number, names); !s) return s;
         ++number;  // 64 bits: a report of any length keeps counting
         if (auto s = rs.MoveNext(); !s) return s;
@@ -54,12 +54,14 @@ Result<std::string> databaseCheckReport(const std::string& dbfPath, const std::s
         !s)
         return s;
     db::Recordset incomplete;
-    if (auto s = incomplete.Open("SELECT SHBANDO, SHTHUA, DIENTICH, KH2003 FROM " + t + " WHERE SHTHUA = 0 OR KH2003 = ''",
-                                 cn, db::adOpenDynamic, db::adLockOptimistic);
+    if (auto s =
+            incomplete.Open("SELECT SHBANDO, SHTHUA, DIENTICH, KH2003 FROM " + t + " WHERE SHTHUA = 0 OR KH2003 = ''",
+                            cn, db::adOpenDynamic, db::adLockOptimistic);
         !s)
         return s;
     int64_t number = 0;
-    if (auto s = appendAll(text, duplicates, number, {"ShBando", "SHThua", "DienTich", "KH2003", "Trung"}); !s) return s;
+    if (auto s = appendAll(text, duplicates, number, {"ShBando", "SHThua", "DienTich", "KH2003", "Trung"}); !s)
+        return s;
     if (auto s = appendAll(text, incomplete, number, {"ShBando", "SHThua", "DienTich", "KH2003"}); !s) return s;
     return text;
 }

@@ -16,7 +16,8 @@ Result<std::string> GetFolder(std::string_view path) {
     // The last character is not counted, so "C:\data\" loses its last component.
     const std::string_view head = path.substr(0, path.size() - 1);
     const size_t sep = head.find_last_of("/\\");
-    if (sep == std::string_view::npos) return Result<std::string>::failure("Không tách được thư mục của: " + std::string(path));
+    if (sep == std::string_view::npos)
+        return Result<std::string>::failure("Không tách được thư mục của: " + std::string(path));
     return std::string(head.substr(0, sep));
 }
 

@@ -58,7 +58,8 @@ void FrmCreateKoradmap::cmdExit_Click() { close(); }
 void FrmCreateKoradmap::cmdDone_Click() {
     const std::string code = txtMaDVHC->text().toStdString();
     if (!isAdministrativeCode(code)) {
-        ui::MsgBox(QStringLiteral("Mã ĐVHC chỉ gồm chữ số (tối đa 9 chữ số, có thể có dấu): hãy nhập lại"), ui::vbExclamation);
+        ui::MsgBox(QStringLiteral("Mã ĐVHC chỉ gồm chữ số (tối đa 9 chữ số, có thể có dấu): hãy nhập lại"),
+                   ui::vbExclamation);
         return;
     }
     const std::string folder = Main().ProgramFolder.empty() ? programFolder() : Main().ProgramFolder;
@@ -71,7 +72,8 @@ void FrmCreateKoradmap::cmdDone_Click() {
         };
         progress.setValue = [this](double bdId) {
             // A value outside the bar's range leaves it where it is.
-            if (bdId >= ProgressBar1->minimum() && bdId <= ProgressBar1->maximum()) ProgressBar1->setValue(static_cast<int>(bdId));
+            if (bdId >= ProgressBar1->minimum() && bdId <= ProgressBar1->maximum())
+                ProgressBar1->setValue(static_cast<int>(bdId));
         };
         return exportKoradMap(txtFrom->text().toStdString(), code, folder, progress);
     }();
@@ -83,7 +85,8 @@ void FrmCreateKoradmap::cmdDone_Click() {
     // What the table could not hold as the source has it, in one closing warning.
     QStringList losses;
     if (result->withoutKey > 0)
-        losses << QString::number(result->withoutKey) + QStringLiteral(" bản ghi có ThuaID vượt quá giới hạn 32 bit: trường ThuaID để trống.");
+        losses << QString::number(result->withoutKey) +
+                      QStringLiteral(" bản ghi có ThuaID vượt quá giới hạn 32 bit: trường ThuaID để trống.");
     if (result->landUseCut > 0)
         losses << QString::number(result->landUseCut) + QStringLiteral(" bản ghi có LoaiDat dài quá ") +
                       QString::number(result->landUseWidth) + QStringLiteral(" ký tự của trường KH2003: đã cắt bớt.");

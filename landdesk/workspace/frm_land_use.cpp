@@ -60,7 +60,8 @@ void FrmLandUse::comboLanduse_Click() {
 
 void FrmLandUse::cmdRemove_Click() {
     const int row = lstLandUse->currentRow();
-    if (row >= 0 && lstLandUse->currentItem() && lstLandUse->currentItem()->isSelected()) delete lstLandUse->takeItem(row);
+    if (row >= 0 && lstLandUse->currentItem() && lstLandUse->currentItem()->isSelected())
+        delete lstLandUse->takeItem(row);
     lstLandUse->update();
 }
 
@@ -75,9 +76,7 @@ void FrmLandUse::cmdCreate_Click() {
     placeholder.raise();
 }
 
-void FrmLandUse::cmdExport_Click() {
-    ui::MsgBox(QStringLiteral(" Chương trình đang xây dợng"), ui::vbOKCancel);
-}
+void FrmLandUse::cmdExport_Click() { ui::MsgBox(QStringLiteral(" Chương trình đang xây dợng"), ui::vbOKCancel); }
 
 void FrmLandUse::cmdQuit_Click() { close(); }
 

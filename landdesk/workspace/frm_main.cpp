@@ -51,8 +51,7 @@ using windows::zoomOutExtent;
 namespace {
 
 // The banner of status panel 1.
-const char* const kBanner =
-    "Landdesk - hệ thống quản lý bản đồ địa chính và hiện trạng sử dụng đất cấp xã          ";
+const char* const kBanner = "Landdesk - hệ thống quản lý bản đồ địa chính và hiện trạng sử dụng đất cấp xã          ";
 
 const struct {
     const char* key;
@@ -83,7 +82,8 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
     cboClose->addItem(QStringLiteral("Combo1"));
     cboClose->hide();
 
-    const QString bitmaps = QString::fromStdString(findNoCase(Main().ProgramFolder.empty() ? programFolder() : Main().ProgramFolder, "bitmaps"));
+    const QString bitmaps = QString::fromStdString(
+        findNoCase(Main().ProgramFolder.empty() ? programFolder() : Main().ProgramFolder, "bitmaps"));
     buildToolbar(bitmaps);
     buildMenus();
 
@@ -123,8 +123,10 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
     connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
     connect(legendMain, &map::Legend::LayerDblClick, this, [this](int index) { legendMain_LayerDblClick(index); });
     connect(legendMain, &map::Legend::LegendChange, this, [this] { legendMain_LegendChange(); });
-    connect(MapMain, &map::Map::MouseDown, this, [this](int b, int s, double x, double y) { MapMain_MouseDown(b, s, x, y); });
-    connect(MapMain, &map::Map::MouseMove, this, [this](int b, int s, double x, double y) { MapMain_MouseMove(b, s, x, y); });
+    connect(MapMain, &map::Map::MouseDown, this,
+            [this](int b, int s, double x, double y) { MapMain_MouseDown(b, s, x, y); });
+    connect(MapMain, &map::Map::MouseMove, this,
+            [this](int b, int s, double x, double y) { MapMain_MouseMove(b, s, x, y); });
     connect(MapMain, &map::Map::BeforeLayerDraw, this, [this](int) { MapMain_BeforeLayerDraw(); });
     connect(MapMain, &map::Map::AfterTrackingLayerDraw, this, [this] { MapMain_AfterTrackingLayerDraw(); });
     Form_Load();
@@ -183,7 +185,9 @@ void FrmMain::buildMenus() {
 
 void FrmMain::setPanel(int panel, const QString& text) { m_panels[panel - 1]->setText(text); }
 QString FrmMain::panelText(int panel) const { return m_panels[panel - 1]->text(); }
-bool FrmMain::buttonPressed(const QString& key) const { return m_buttons.value(key) && m_buttons.value(key)->isChecked(); }
+bool FrmMain::buttonPressed(const QString& key) const {
+    return m_buttons.value(key) && m_buttons.value(key)->isChecked();
+}
 
 // ---- window events ----
 
@@ -218,7 +222,8 @@ void FrmMain::Form_Resize() {
         MapMain->resize(MapMain->width(), toPixels(innerHeight - 480 - 30 - 400));
         PicSplitter->setGeometry(PicSplitter->x(), toPixels(480), PicSplitter->width(), MapMain->height());
     }
-    if (toTwips(MapMain->x()) + 60 < innerWidth) MapMain->resize(toPixels(innerWidth - 60) - MapMain->x(), MapMain->height());
+    if (toTwips(MapMain->x()) + 60 < innerWidth)
+        MapMain->resize(toPixels(innerWidth - 60) - MapMain->x(), MapMain->height());
     legendMain->setGeometry(legendMain->x(), toPixels(480), legendMain->width(), MapMain->height());
     StatusBar1->setGeometry(0, m_client->height() - toPixels(400), m_client->width(), toPixels(400));
     // Panel 4 stretches over the rest of the bar (the window's width at most).
@@ -397,7 +402,7 @@ void FrmMain::mnuDup_Click() {
     ui::MsgBox(u("Thuc hien xong, File loi ghi tai: ") + QString::fromStdString(folder.value()));
 }
 
-void FrmMain::mnuFeature_Click() {}    // does nothing
+void FrmMain::mnuFeature_Click() {}  // does nothing
 
 void FrmMain::mnuOverlay_Click() {
     FrmOverlay& form = forms().frmOverlay.load(CommonDialog1);
@@ -540,9 +545,8 @@ void FrmMain::MapMain_AfterTrackingLayerDraw() {
                 font.Name = this->font().family().toStdString();
                 font.Size = this->font().pointSizeF();
                 forEachParcelLabel(*layer, MapMain->Extent(), font,
-                                   [this](const std::string& text, const map::Point& at, const map::TextSymbol& symbol) {
-                                       MapMain->DrawText(text, at, symbol);
-                                   });
+                                   [this](const std::string& text, const map::Point& at,
+                                          const map::TextSymbol& symbol) { MapMain->DrawText(text, at, symbol); });
             }
         }
     }

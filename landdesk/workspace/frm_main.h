@@ -25,7 +25,7 @@ class QToolBar;
 namespace land::map {
 class Map;
 class Legend;
-}
+}  // namespace land::map
 
 namespace land::map {
 class MapLayer;

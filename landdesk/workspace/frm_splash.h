@@ -16,7 +16,7 @@ public:
     // `bitmapsFolder`: the program folder's bitmaps/ holding logo.png.
     explicit FrmSplash(const QString& bitmapsFolder, QWidget* parent = nullptr);
 
-    void Form_Load();      // fills the product name and the version
+    void Form_Load();       // fills the product name and the version
     void Command1_Click();  // unloads the window
     void Frame1_Click();    // unloads the window
 

@@ -112,11 +112,13 @@ public:
         }
         auto table = std::unique_ptr<OutputTable>(new OutputTable);
         static std::atomic<unsigned> serial{0};
-        table->m_memory = "/vsimem/landdesk-korad-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + "/table.dbf";
+        table->m_memory =
+            "/vsimem/landdesk-korad-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + "/table.dbf";
         VSIFCloseL(VSIFileFromMemBuffer(table->m_memory.c_str(), bytes, size, TRUE));  // the memory file owns the bytes
         const char* options[] = {"ENCODING=", nullptr};
         GdalMessages messages;
-        GDALDatasetUniquePtr ds(GDALDataset::Open(table->m_memory.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
+        GDALDatasetUniquePtr ds(
+            GDALDataset::Open(table->m_memory.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
         if (!ds || ds->GetLayerCount() < 1)
             return Status::failure("Không mở được bảng mẫu " + templ.string() + ". " + messages.text());
         table->m_layer = ds->GetLayer(0);
@@ -125,7 +127,8 @@ public:
         const char* names[] = {"ID", "ThuaID", "XaID", "ShBando", "SHThua", "DienTich", "KH2003"};
         for (int i = 0; i < 7; ++i) {
             table->m_columns[i] = defn->GetFieldIndex(names[i]);  // without regard to letter case
-            if (table->m_columns[i] < 0) return Status::failure("Bảng mẫu " + templ.string() + " không có trường " + names[i] + ".");
+            if (table->m_columns[i] < 0)
+                return Status::failure("Bảng mẫu " + templ.string() + " không có trường " + names[i] + ".");
         }
         table->m_landUseWidth = static_cast<size_t>(defn->GetFieldDefn(table->m_columns[6])->GetWidth());
         return table;
@@ -148,8 +151,8 @@ public:
         cut = m_landUseWidth > 0 && row.landUse.size() > m_landUseWidth;
         f->SetField(m_columns[6], (cut ? row.landUse.substr(0, m_landUseWidth) : row.landUse).c_str());
         if (m_layer->CreateFeature(f.get()) != OGRERR_NONE || messages.failed() || messages.warned())
-            return Status::failure("Không ghi được bản ghi " + std::to_string(number + 1) + " (BdID " + NumberToText(row.bdId) +
-                                   "): " + messages.text());
+            return Status::failure("Không ghi được bản ghi " + std::to_string(number + 1) + " (BdID " +
+                                   NumberToText(row.bdId) + "): " + messages.text());
         return Status::success();
     }
 
@@ -158,7 +161,8 @@ public:
         GdalMessages messages;
         const bool synced = m_layer->SyncToDisk() == OGRERR_NONE;
         m_ds.reset();
-        if (!synced || messages.failed() || messages.warned()) return Status::failure("Không ghi được " + dbf.string() + ". " + messages.text());
+        if (!synced || messages.failed() || messages.warned())
+            return Status::failure("Không ghi được " + dbf.string() + ". " + messages.text());
         vsi_l_offset size = 0;
         const GByte* data = VSIGetMemFileBuffer(m_memory.c_str(), &size, FALSE);
         std::ofstream out(dbf, std::ios::binary | std::ios::trunc);
@@ -233,14 +237,16 @@ Status writeKoradTemplate(const std::string& dbf) {
         OGRFieldType type;
         int width, precision;
     } fields[] = {
-        {"ID", OFTReal, 19, 3},     {"ThuaID", OFTInteger, 11, 0}, {"XaID", OFTReal, 19, 3}, {"ShBando", OFTReal, 19, 3},
-        {"SHThua", OFTReal, 19, 3}, {"DienTich", OFTReal, 19, 3},  {"KH2003", OFTString, 20, 0},
+        {"ID", OFTReal, 19, 3},       {"ThuaID", OFTInteger, 11, 0}, {"XaID", OFTReal, 19, 3},
+        {"ShBando", OFTReal, 19, 3},  {"SHThua", OFTReal, 19, 3},    {"DienTich", OFTReal, 19, 3},
+        {"KH2003", OFTString, 20, 0},
     };
     for (const auto& f : fields) {
         OGRFieldDefn defn(f.name, f.type);
         defn.SetWidth(f.width);
         defn.SetPrecision(f.precision);
-        if (layer->CreateField(&defn) != OGRERR_NONE) return Status::failure("Không tạo được trường " + std::string(f.name));
+        if (layer->CreateField(&defn) != OGRERR_NONE)
+            return Status::failure("Không tạo được trường " + std::string(f.name));
     }
     if (layer->SyncToDisk() != OGRERR_NONE) return Status::failure("Không ghi được " + dbf);
     return Status::success();
@@ -287,8 +293,8 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
     db::Connection& cn = Connection().cnDbf;
     const CloseDbfAtEnd closeAtEnd;
     db::Recordset source;
-    if (auto s = source.Open("SELECT * FROM " + cn.QuoteName(fs::path(sourceDbf).stem().string()), cn, db::adOpenDynamic,
-                             db::adLockOptimistic);
+    if (auto s = source.Open("SELECT * FROM " + cn.QuoteName(fs::path(sourceDbf).stem().string()), cn,
+                             db::adOpenDynamic, db::adLockOptimistic);
         !s)
         return s;
 

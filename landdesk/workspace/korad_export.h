@@ -22,10 +22,10 @@ namespace land::desk {
 bool isAdministrativeCode(std::string_view code);
 
 struct KoradExportResult {
-    long records = 0;        // records written
-    long withoutKey = 0;     // records whose ThuaID falls outside 32 bits: left blank
-    long landUseCut = 0;     // records whose LoaiDat is longer than KH2003: cut to its width
-    long landUseWidth = 0;   // the width of KH2003 in the template
+    long records = 0;       // records written
+    long withoutKey = 0;    // records whose ThuaID falls outside 32 bits: left blank
+    long landUseCut = 0;    // records whose LoaiDat is longer than KH2003: cut to its width
+    long landUseWidth = 0;  // the width of KH2003 in the template
 };
 
 // Progress of the walk: the range (0 to the number of shapes) once, then the

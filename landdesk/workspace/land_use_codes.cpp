@@ -74,7 +74,8 @@ Status writeMdsd2003(const std::string& databasePath, const std::vector<LandUseC
     for (const auto& code : codes) {
         sqlite3_reset(insert.get());
         sqlite3_bind_text(insert.get(), 1, code.KhMDSD.data(), static_cast<int>(code.KhMDSD.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert.get(), 2, code.TenMDSD.data(), static_cast<int>(code.TenMDSD.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert.get(), 2, code.TenMDSD.data(), static_cast<int>(code.TenMDSD.size()),
+                          SQLITE_TRANSIENT);
         sqlite3_bind_int(insert.get(), 3, code.r);
         sqlite3_bind_int(insert.get(), 4, code.g);
         sqlite3_bind_int(insert.get(), 5, code.b);

@@ -12,7 +12,7 @@
 namespace land::desk {
 
 struct LandUseCode {
-    std::string KhMDSD;   // the code, e.g. "LUC"
+    std::string KhMDSD;  // the code, e.g. "LUC"
     int r = 0, g = 0, b = 0;
     std::string TenMDSD;  // the name, TCVN3 bytes
 };

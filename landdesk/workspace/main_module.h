@@ -18,8 +18,8 @@ struct MainModule {
     std::string OpenFolder;     // its folder (GetFolder)
     std::string OpenFileTitle;  // its title, extension included
     std::shared_ptr<map::MapLayer> CurrentLayer;
-    map::Shape SelectedShape;   // no shape until a parcel is selected
-    map::Shape ErrorShape;      // the last parcel marked as in error
+    map::Shape SelectedShape;  // no shape until a parcel is selected
+    map::Shape ErrorShape;     // the last parcel marked as in error
 };
 
 // The program's state.

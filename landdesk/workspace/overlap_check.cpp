@@ -59,8 +59,8 @@ void settleEnvelopes(GEOSContextHandle_t ctx, const GEOSGeometry* g) {
 struct Candidate {
     map::Shape shape;
     ParcelNumbers numbers;
-    bool measure = false;           // the area decides whether the pair is reported
-    std::optional<double> area;     // measured common area
+    bool measure = false;        // the area decides whether the pair is reported
+    std::optional<double> area;  // measured common area
 };
 
 struct FirstParcel {
@@ -169,7 +169,8 @@ private:
         if (pts.size() < 4) return true;
         double twice = 0;  // the shoelace sum, relative to the first point
         for (size_t i = 1; i + 1 < pts.size(); ++i)
-            twice += (pts[i].x - pts[0].x) * (pts[i + 1].y - pts[0].y) - (pts[i + 1].x - pts[0].x) * (pts[i].y - pts[0].y);
+            twice +=
+                (pts[i].x - pts[0].x) * (pts[i + 1].y - pts[0].y) - (pts[i + 1].x - pts[0].x) * (pts[i].y - pts[0].y);
         if (twice == 0) return true;
         if ((twice > 0) != interiorLeftIsCcw) std::reverse(pts.begin(), pts.end());
         out.push_back(std::move(pts));
@@ -269,7 +270,8 @@ std::optional<double> insideSum(const Rings& mine, const Rings& theirs, bool kee
                         // Beside one of this edge's ends: the same point, or too near to tell.
                         const Pt w = along <= 0 ? v : sub(r, q);
                         const double dist2 = w.x * w.x + w.y * w.y;
-                        if (dist2 > kOnBoundary * kOnBoundary && dist2 < kNearBoundary * kNearBoundary) return std::nullopt;
+                        if (dist2 > kOnBoundary * kOnBoundary && dist2 < kNearBoundary * kNearBoundary)
+                            return std::nullopt;
                         if (on) continue;
                     }
                     // A proper crossing (the edges' ends are the corners above).
@@ -344,8 +346,8 @@ Result<OverlapResult> overlapReport(const map::MapLayer& first, const map::MapLa
                 if (progress.setValue) progress.setValue(finished);
                 if (!c.measure) continue;
                 if (!c.area) {
-                    result.unmeasured.push_back(p.numbers.sheet + "/" + p.numbers.number + " - " + c.numbers.sheet + "/" +
-                                                c.numbers.number);
+                    result.unmeasured.push_back(p.numbers.sheet + "/" + p.numbers.number + " - " + c.numbers.sheet +
+                                                "/" + c.numbers.number);
                     continue;
                 }
                 const double area = roundedArea(*c.area);

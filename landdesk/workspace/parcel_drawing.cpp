@@ -62,7 +62,8 @@ std::vector<map::FeatureId> parcelsMeeting(const map::FeatureTable& table, const
 
 // A field's text as a record set's ValueAsString gives it ("" for a missing
 // field), without copying a stored text; `scratch` holds one made from a number.
-std::string_view fieldText(const map::FeatureTable& table, size_t feature, const std::optional<int>& column, std::string& scratch) {
+std::string_view fieldText(const map::FeatureTable& table, size_t feature, const std::optional<int>& column,
+                           std::string& scratch) {
     if (!column) return {};
     const map::Value& value = table.value(feature, *column);
     if (const auto* stored = std::get_if<std::string>(&value.raw())) return *stored;
@@ -72,7 +73,8 @@ std::string_view fieldText(const map::FeatureTable& table, size_t feature, const
 
 }  // namespace
 
-void forEachParcelLabel(const map::MapLayer& layer, const map::Rectangle& extent, const map::Font& font, const LabelSink& sink) {
+void forEachParcelLabel(const map::MapLayer& layer, const map::Rectangle& extent, const map::Font& font,
+                        const LabelSink& sink) {
     const auto table = layer.features();
     if (layer.shapeType() != 23 || !table) return;
     const std::vector<map::FeatureId> found = parcelsMeeting(*table, extent);
@@ -93,11 +95,12 @@ void forEachParcelLabel(const map::MapLayer& layer, const map::Rectangle& extent
 std::vector<ParcelLabel> parcelLabels(const map::MapLayer& layer, const map::Rectangle& extent, const map::Font& font) {
     std::vector<ParcelLabel> labels;
     std::shared_ptr<const map::TextSymbol> shared[3];
-    forEachParcelLabel(layer, extent, font, [&](const std::string& text, const map::Point& at, const map::TextSymbol& symbol) {
-        const size_t i = labels.size() % 3;
-        if (!shared[i]) shared[i] = std::make_shared<const map::TextSymbol>(symbol);
-        labels.push_back({text, at, shared[i]});
-    });
+    forEachParcelLabel(layer, extent, font,
+                       [&](const std::string& text, const map::Point& at, const map::TextSymbol& symbol) {
+                           const size_t i = labels.size() % 3;
+                           if (!shared[i]) shared[i] = std::make_shared<const map::TextSymbol>(symbol);
+                           labels.push_back({text, at, shared[i]});
+                       });
     return labels;
 }
 

@@ -15,8 +15,8 @@
 namespace land::desk {
 
 struct ParcelLabel {
-    std::string text;  // the field's text, TCVN3 bytes
-    map::Point at;     // the parcel's centroid
+    std::string text;                               // the field's text, TCVN3 bytes
+    map::Point at;                                  // the parcel's centroid
     std::shared_ptr<const map::TextSymbol> symbol;  // shared by the labels of a field
 };
 
@@ -34,7 +34,8 @@ std::vector<ParcelLabel> parcelLabels(const map::MapLayer& layer, const map::Rec
 // the map's after-draw event draws at every redraw. The text and symbol are
 // valid during the call only.
 using LabelSink = std::function<void(const std::string& text, const map::Point& at, const map::TextSymbol& symbol)>;
-void forEachParcelLabel(const map::MapLayer& layer, const map::Rectangle& extent, const map::Font& font, const LabelSink& sink);
+void forEachParcelLabel(const map::MapLayer& layer, const map::Rectangle& extent, const map::Font& font,
+                        const LabelSink& sink);
 
 // The shapes of all parcels of a polygon layer (not only those in view) whose
 // SHTHUA text reads as 0 or whose KH2003 text is empty. Nothing for a layer

@@ -52,7 +52,10 @@ TEST_F(ViewerFixture, ToolbarTasksSetPointersAndTheGroupKeepsOneButtonPressed) {
         const char* key;
         int pointer;
         bool graphicsShown;
-    } tasks[] = {{"Graphics", 2, true}, {"Zoom in", 51, false}, {"Zoom out", 52, false}, {"Pan", 53, false},
+    } tasks[] = {{"Graphics", 2, true},
+                 {"Zoom in", 51, false},
+                 {"Zoom out", 52, false},
+                 {"Pan", 53, false},
                  {"Identify", 55, false}};
     for (const auto& t : tasks) {
         SCOPED_TRACE(t.key);
@@ -185,13 +188,13 @@ TEST_F(ViewerFixture, AddLayerCasesOfTheChosenPath) {
     writeParcels(folder + "/roads.old.shp");
     const struct {
         std::string path;
-        int layers;       // on the map afterwards
+        int layers;           // on the map afterwards
         const char* message;  // expected, or null for none
     } cases[] = {
-        {folder + "/ROADS.SHP", 1, nullptr},                 // the extension in lower case is "shp"
-        {folder + "/roads.old.shp", 1, nullptr},             // read after the first ".": "old", nothing added
+        {folder + "/ROADS.SHP", 1, nullptr},      // the extension in lower case is "shp"
+        {folder + "/roads.old.shp", 1, nullptr},  // read after the first ".": "old", nothing added
         {folder + "/missing.shp", 1, "Error opening shapefile missing"},
-        {folder + "/no such folder/x.shp", 1, nullptr},      // a folder that does not connect: quietly nothing
+        {folder + "/no such folder/x.shp", 1, nullptr},  // a folder that does not connect: quietly nothing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -221,7 +224,8 @@ TEST_F(ViewerFixture, AShapefileThatDoesNotOpenIsToldWithTheReason) {
         QString first;   // the message's first line
         QString reason;  // what its second line begins with
     } cases[] = {
-        {folder + "/nc.shp", QStringLiteral("Error opening shapefile nc"), QStringLiteral("Tệp nc.shp bị hỏng (nc.shp is truncated: it holds ")},
+        {folder + "/nc.shp", QStringLiteral("Error opening shapefile nc"),
+         QStringLiteral("Tệp nc.shp bị hỏng (nc.shp is truncated: it holds ")},
         {folder + "/missing.shp", QStringLiteral("Error opening shapefile missing"),
          QStringLiteral("Không tìm thấy tệp missing.shp (There is no missing.shp in ")},
         {folder + "/l\u00F4 \u0111\u1EA5t.shp", QStringLiteral("Error opening shapefile lô đất"),
@@ -233,7 +237,8 @@ TEST_F(ViewerFixture, AShapefileThatDoesNotOpenIsToldWithTheReason) {
         script.answerMessageBox(ui::vbOK, c.first);
         form->mnuAddLayer_Click();
         EXPECT_EQ(script.lastButtons(), ui::vbCritical);
-        EXPECT_TRUE(script.shown().last().startsWith(QStringLiteral("MsgBox(KoRAD View Application): ") + c.first + '\n' + c.reason))
+        EXPECT_TRUE(script.shown().last().startsWith(QStringLiteral("MsgBox(KoRAD View Application): ") + c.first +
+                                                     '\n' + c.reason))
             << script.shown().last().toStdString();
     }
     EXPECT_EQ(form->mapDisp->Layers().Count(), 0);
@@ -246,9 +251,10 @@ TEST_F(ViewerFixture, DropRegroupsPolygonsLinesPointsAndShowsTheFullExtent) {
     bool accept = false;
     form->mapDisp_DragOverFiles({QStringLiteral("/x")}, accept);
     EXPECT_TRUE(accept);
-    form->mapDisp_DragDropFiles({QString::fromStdString(folder + "/nha.shp"), QString::fromStdString(folder + "/duong.dbf"),
-                                 QString::fromStdString(folder + "/thua.shp")},
-                                0, 0);
+    form->mapDisp_DragDropFiles(
+        {QString::fromStdString(folder + "/nha.shp"), QString::fromStdString(folder + "/duong.dbf"),
+         QString::fromStdString(folder + "/thua.shp")},
+        0, 0);
     // Added back polygons first: each new layer goes on top, so the points end at index 0.
     EXPECT_EQ(layerNames(), (std::vector<std::string>{"nha", "duong", "thua"}));
     for (const auto& layer : form->mapDisp->Layers()) EXPECT_TRUE(layer->Tag.empty());
@@ -266,21 +272,25 @@ TEST_F(ViewerFixture, DroppedFilesAreLookedUpInTheirOwnFolders) {
     QTemporaryDir second;
     writeParcels(folder + "/thua.shp");
     writePoints(second.path().toStdString() + "/nha.shp");
-    form->mapDisp_DragDropFiles({QString::fromStdString(folder + "/thua.shp"), second.path() + QStringLiteral("/nha.shp")}, 0, 0);
+    form->mapDisp_DragDropFiles(
+        {QString::fromStdString(folder + "/thua.shp"), second.path() + QStringLiteral("/nha.shp")}, 0, 0);
     EXPECT_EQ(layerNames(), (std::vector<std::string>{"nha", "thua"}));
 }
 
 TEST_F(ViewerFixture, ADropReportsWhatItCannotOpenAndAddsTheRest) {
     writeParcels(folder + "/thua.shp");
     script.answerMessageBox(ui::vbOK, QStringLiteral("Error opening shapefile"));
-    form->mapDisp_DragDropFiles({QString::fromStdString(folder + "/none.shp"), QString::fromStdString(folder + "/thua.shp"),
-                                 QString::fromStdString(folder), QStringLiteral("/nowhere/x.shp")},
-                                0, 0);
+    form->mapDisp_DragDropFiles(
+        {QString::fromStdString(folder + "/none.shp"), QString::fromStdString(folder + "/thua.shp"),
+         QString::fromStdString(folder), QStringLiteral("/nowhere/x.shp")},
+        0, 0);
     EXPECT_EQ(layerNames(), (std::vector<std::string>{"thua"}));
     EXPECT_TRUE(script.shown().last().contains(QString::fromStdString(folder + "/none.shp")));
     EXPECT_TRUE(script.shown().last().contains(QStringLiteral("/nowhere/x.shp")));
     // Why, where a reason is known: one line each.
-    EXPECT_TRUE(script.shown().last().contains(QStringLiteral("\nKhông tìm thấy tệp none.shp (There is no none.shp in "))) << script.shown().last().toStdString();
+    EXPECT_TRUE(
+        script.shown().last().contains(QStringLiteral("\nKhông tìm thấy tệp none.shp (There is no none.shp in ")))
+        << script.shown().last().toStdString();
 }
 
 TEST_F(ViewerFixture, AMultipointLayerLeavesTheMapAtTheNextDrop) {
@@ -457,15 +467,18 @@ TEST_F(ViewerFixture, IdentifyListsEveryFieldInTheViewersWindow) {
     EXPECT_TRUE(identify->isVisible());
     EXPECT_EQ(identify->windowTitle(), QString::fromUtf8("Thông tin thửa"));
     // Above 1000: whole numbers.
-    EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^Định vị:  \\(10[45]\\d,20[45]\\d\\)$")).match(identify->lblLocation->text()).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^Định vị:  \\(10[45]\\d,20[45]\\d\\)$"))
+                    .match(identify->lblLocation->text())
+                    .hasMatch())
         << identify->lblLocation->text().toStdString();
     EXPECT_EQ(identify->lblFeatFound->text(), QString::fromUtf8("1 tìm thấy"));
     EXPECT_EQ(identify->cboIDList->currentText(), QStringLiteral("1"));  // the first text field, SOTHUA
     QStringList lines;
     for (int i = 0; i < identify->lstFeatList->count(); ++i) lines << identify->lstFeatList->item(i)->text();
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("FeatureId = 0"), QStringLiteral("Shape = "), QStringLiteral("SHTHUA = 1"),
-                                  QStringLiteral("SOTHUA = 1"), QStringLiteral("TENCHU = ") + ui::fromTcvn("Ng\xB5y"),
-                                  QStringLiteral("DIENTICH = 10000")}));
+    EXPECT_EQ(lines,
+              (QStringList{QStringLiteral("FeatureId = 0"), QStringLiteral("Shape = "), QStringLiteral("SHTHUA = 1"),
+                           QStringLiteral("SOTHUA = 1"), QStringLiteral("TENCHU = ") + ui::fromTcvn("Ng\xB5y"),
+                           QStringLiteral("DIENTICH = 10000")}));
     EXPECT_FALSE(identify->lblTheme->isVisible());
 
     // On the corner of four parcels: all four, in the English plural.
@@ -528,4 +541,3 @@ TEST_F(ViewerFixture, TheSplitterLeavesTheMapAFewPixelsWide) {
 
 }  // namespace
 }  // namespace land::lens
-

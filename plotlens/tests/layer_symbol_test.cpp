@@ -31,8 +31,10 @@ struct LayerSymbolFixture : ViewerFixture {
             ASSERT_NE(dialog, nullptr);
             shown = true;
             look(*dialog);
-            if (close) close(*dialog);
-            else dialog->cmdCancel_Click();
+            if (close)
+                close(*dialog);
+            else
+                dialog->cmdCancel_Click();
         });
     }
     bool shown = false;
@@ -47,7 +49,7 @@ TEST_F(LayerSymbolFixture, ALegendDoubleClickOpensTheViewersDialogOnThatLayer) {
         const char* captions[] = {"Mầu đơn", "Chỉ số", "Khoảng", "Vẽ nhãn", "Nhãn 2", "Độ cao"};
         for (int i = 0; i < 6; ++i) EXPECT_EQ(dialog.sstLayerProp->TabCaption(i), QString::fromUtf8(captions[i])) << i;
         EXPECT_EQ(dialog.cmdLandUse, nullptr);
-        EXPECT_EQ(dialog.sstLayerProp->Tab(), 0);  // no renderer: the single symbol
+        EXPECT_EQ(dialog.sstLayerProp->Tab(), 0);          // no renderer: the single symbol
         EXPECT_FALSE(dialog.sstLayerProp->TabEnabled(5));  // "[SHAPEFILE]": no elevation
         // A new classification starts with five classes of the list "2" to "12".
         dialog.sstLayerProp->setTab(2);

@@ -68,8 +68,7 @@ inline void writePoints(const std::string& path) {
 }
 
 inline void writeLines(const std::string& path) {
-    writeShapefile(path, wkbLineString, {{"LOAI", OFTInteger}},
-                   {{"LINESTRING (1000 2000,1200 2200)", {1}}});
+    writeShapefile(path, wkbLineString, {{"LOAI", OFTInteger}}, {{"LINESTRING (1000 2000,1200 2200)", {1}}});
 }
 
 struct ViewerFixture : ::testing::Test {

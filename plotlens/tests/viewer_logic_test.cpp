@@ -20,12 +20,12 @@ TEST(ChosenPath, FolderAndExtensionAsTheAddCommandReadsThem) {
         const char* extension;
     } cases[] = {
         {"C:\\maps\\roads.shp", true, "C:\\maps", "shp"},
-        {"/data/maps/ROADS.SHP", true, "/data/maps", "shp"},  // compared in lower case
+        {"/data/maps/ROADS.SHP", true, "/data/maps", "shp"},      // compared in lower case
         {"/data/maps/roads.old.shp", true, "/data/maps", "old"},  // the file name's first "."
-        {"  /data/parcel 01.shp  ", true, "/data", "shp"},       // blanks trimmed
-        {"/data.v2/roads", true, "/data.v2", "/da"},               // no "." in the name: the path's first three characters
+        {"  /data/parcel 01.shp  ", true, "/data", "shp"},        // blanks trimmed
+        {"/data.v2/roads", true, "/data.v2", "/da"},  // no "." in the name: the path's first three characters
         {"/roads.shp", true, "/", "shp"},
-        {"roads.shp", false, "", ""},                               // no folder: the command ends
+        {"roads.shp", false, "", ""},  // no folder: the command ends
         {"", false, "", ""},
     };
     for (const auto& c : cases) {
@@ -115,7 +115,9 @@ TEST(CoordinatesText, CutTwoDecimalsAfterThePointInTheLocalesSeparator) {
     EXPECT_EQ(coordinatesText(120, -3.999, english), QStringLiteral("X:120 Y:-3.99"));
     EXPECT_EQ(coordinatesText(12.349, 0, english), QStringLiteral("X:12.34 Y:0"));
     // A point of a map without extent: an empty panel.
-    EXPECT_EQ(coordinatesText(std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), english), QString());
+    EXPECT_EQ(
+        coordinatesText(std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), english),
+        QString());
     // A comma as the decimal separator: no "." to cut at, the text stays whole.
     EXPECT_EQ(coordinatesText(512.3456, 987.5, german), QStringLiteral("X:512,3456 Y:987,5"));
 }
@@ -124,8 +126,8 @@ TEST(PointerForTask, EachTaskKeyExactly) {
     const struct {
         const char* task;
         int pointer;
-    } cases[] = {{"Graphics", 2}, {"Spatial Select", 1}, {"Zoom in", 51}, {"Zoom out", 52}, {"Pan", 53},
-                 {"Identify", 55}, {"zoom in", 0}, {"Full extent", 0}, {"", 0}};
+    } cases[] = {{"Graphics", 2},  {"Spatial Select", 1}, {"Zoom in", 51},    {"Zoom out", 52}, {"Pan", 53},
+                 {"Identify", 55}, {"zoom in", 0},        {"Full extent", 0}, {"", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.task);
         EXPECT_EQ(pointerForTask(c.task), c.pointer);

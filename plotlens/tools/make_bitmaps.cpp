@@ -62,7 +62,8 @@ struct Picture {
 };
 
 const Picture kPictures[] = {
-    {"print.png", 20, 20, [](QPainter& p) {
+    {"print.png", 20, 20,
+     [](QPainter& p) {
          p.setPen(QPen(kInk, 1));
          p.setBrush(Qt::white);
          p.drawRect(QRectF(5, 2, 10, 7));
@@ -71,18 +72,21 @@ const Picture kPictures[] = {
          p.setBrush(Qt::white);
          p.drawRect(QRectF(5, 13, 10, 5));
      }},
-    {"properties.png", 20, 20, [](QPainter& p) {
+    {"properties.png", 20, 20,
+     [](QPainter& p) {
          parcels(p, QRectF(2, 2, 13, 13));
          p.setPen(QPen(kBlue, 2));
          p.setBrush(QColor(200, 220, 255));
          p.drawEllipse(QRectF(10, 10, 8, 8));
      }},
-    {"find.png", 20, 20, [](QPainter& p) {
+    {"find.png", 20, 20,
+     [](QPainter& p) {
          magnifier(p, false, false);
          p.setPen(QPen(kRed, 2));
          p.drawPoint(QPointF(9, 9));
      }},
-    {"address.png", 20, 20, [](QPainter& p) {
+    {"address.png", 20, 20,
+     [](QPainter& p) {
          p.setPen(QPen(kInk, 1));
          p.setBrush(QColor(240, 220, 180));
          QPainterPath house(QPointF(3, 10));
@@ -94,26 +98,29 @@ const Picture kPictures[] = {
          p.setBrush(kBlue);
          p.drawRect(QRectF(9, 13, 3, 5));
      }},
-    {"fullextent.png", 20, 20, [](QPainter& p) {
+    {"fullextent.png", 20, 20,
+     [](QPainter& p) {
          p.setPen(QPen(kInk, 1));
          p.setBrush(QColor(120, 190, 120));
          p.drawEllipse(QRectF(4, 4, 12, 12));
          frameCorners(p);
      }},
-    {"layerextent.png", 20, 20, [](QPainter& p) {
+    {"layerextent.png", 20, 20,
+     [](QPainter& p) {
          parcels(p, QRectF(5, 5, 10, 10));
          frameCorners(p);
      }},
     {"zoomin.png", 20, 20, [](QPainter& p) { magnifier(p, true, false); }},
     {"zoomout.png", 20, 20, [](QPainter& p) { magnifier(p, false, true); }},
-    {"pan.png", 20, 20, [](QPainter& p) {
+    {"pan.png", 20, 20,
+     [](QPainter& p) {
          p.setPen(QPen(kInk, 2, Qt::SolidLine, Qt::RoundCap));
          p.drawLine(QPointF(10, 2), QPointF(10, 18));
          p.drawLine(QPointF(2, 10), QPointF(18, 10));
          const std::array<std::array<QPointF, 3>, 4> heads{{{QPointF(10, 1), QPointF(7, 4), QPointF(13, 4)},
-                                                             {QPointF(10, 19), QPointF(7, 16), QPointF(13, 16)},
-                                                             {QPointF(1, 10), QPointF(4, 7), QPointF(4, 13)},
-                                                             {QPointF(19, 10), QPointF(16, 7), QPointF(16, 13)}}};
+                                                            {QPointF(10, 19), QPointF(7, 16), QPointF(13, 16)},
+                                                            {QPointF(1, 10), QPointF(4, 7), QPointF(4, 13)},
+                                                            {QPointF(19, 10), QPointF(16, 7), QPointF(16, 13)}}};
          for (const auto& [a, b, c] : heads) {
              QPainterPath head(a);
              head.lineTo(b);
@@ -122,7 +129,8 @@ const Picture kPictures[] = {
              p.fillPath(head, kInk);
          }
      }},
-    {"identify.png", 20, 20, [](QPainter& p) {
+    {"identify.png", 20, 20,
+     [](QPainter& p) {
          p.setPen(QPen(kBlue, 2));
          p.setBrush(QColor(220, 235, 255));
          p.drawEllipse(QRectF(2, 2, 16, 16));
@@ -130,24 +138,28 @@ const Picture kPictures[] = {
          p.drawPoint(QPointF(10, 6));
          p.drawLine(QPointF(10, 9), QPointF(10, 14));
      }},
-    {"spatialselect.png", 20, 20, [](QPainter& p) {
+    {"spatialselect.png", 20, 20,
+     [](QPainter& p) {
          p.setPen(QPen(kBlue, 1, Qt::DashLine));
          p.drawRect(QRectF(2, 2, 12, 12));
          QPainterPath arrow(QPointF(9, 8));
-         for (QPointF q : {QPointF(9, 19), QPointF(12, 16), QPointF(14, 20), QPointF(16, 19), QPointF(14, 15), QPointF(18, 15)})
+         for (QPointF q :
+              {QPointF(9, 19), QPointF(12, 16), QPointF(14, 20), QPointF(16, 19), QPointF(14, 15), QPointF(18, 15)})
              arrow.lineTo(q);
          arrow.closeSubpath();
          p.setPen(QPen(Qt::black, 1));
          p.setBrush(Qt::white);
          p.drawPath(arrow);
      }},
-    {"graphics.png", 20, 20, [](QPainter& p) {
+    {"graphics.png", 20, 20,
+     [](QPainter& p) {
          p.setPen(QPen(kRed, 2));
          p.setBrush(Qt::NoBrush);
          p.drawEllipse(QRectF(2, 8, 10, 10));
          p.drawRect(QRectF(8, 2, 10, 9));
      }},
-    {"addtext.png", 20, 20, [](QPainter& p) {
+    {"addtext.png", 20, 20,
+     [](QPainter& p) {
          QFont font(QStringLiteral("DejaVu Serif"));
          font.setPixelSize(17);
          font.setBold(true);
@@ -155,31 +167,37 @@ const Picture kPictures[] = {
          p.setPen(kRed);
          p.drawText(QRectF(0, 0, 20, 20), Qt::AlignCenter, QStringLiteral("A"));
      }},
-    {"addpoint.png", 20, 20, [](QPainter& p) {
+    {"addpoint.png", 20, 20,
+     [](QPainter& p) {
          QPainterPath triangle(QPointF(10, 4));
          triangle.lineTo(16, 15);
          triangle.lineTo(4, 15);
          triangle.closeSubpath();
          p.fillPath(triangle, kRed);
      }},
-    {"addline.png", 20, 20, [](QPainter& p) {
+    {"addline.png", 20, 20,
+     [](QPainter& p) {
          p.setPen(QPen(kRed, 2));
          p.drawPolyline(QPolygonF({QPointF(2, 16), QPointF(8, 6), QPointF(13, 13), QPointF(18, 3)}));
      }},
-    {"addrectangle.png", 20, 20, [](QPainter& p) {
+    {"addrectangle.png", 20, 20,
+     [](QPainter& p) {
          p.setPen(QPen(kRed, 2));
          p.drawRect(QRectF(3, 5, 14, 10));
      }},
-    {"addpolygon.png", 20, 20, [](QPainter& p) {
+    {"addpolygon.png", 20, 20,
+     [](QPainter& p) {
          p.setPen(QPen(kRed, 2));
          p.drawPolygon(QPolygonF({QPointF(3, 8), QPointF(10, 3), QPointF(17, 7), QPointF(14, 17), QPointF(5, 16)}));
      }},
-    {"addellipse.png", 20, 20, [](QPainter& p) {
+    {"addellipse.png", 20, 20,
+     [](QPainter& p) {
          p.setPen(QPen(kRed, 2));
          p.drawEllipse(QRectF(2, 5, 16, 10));
      }},
     // The intro window's pictures: a commune's parcels, and the KORAD globe.
-    {"prodc.bmp", 70, 92, [](QPainter& p) {
+    {"prodc.bmp", 70, 92,
+     [](QPainter& p) {
          p.fillRect(QRectF(0, 0, 70, 92), QColor(235, 242, 250));
          p.setRenderHint(QPainter::Antialiasing);
          const QColor fills[] = {{255, 240, 170}, {200, 230, 160}, {250, 200, 180}, {190, 215, 245}};
@@ -193,7 +211,8 @@ const Picture kPictures[] = {
          p.setPen(QPen(kRed, 2));
          p.drawLine(QPointF(4, 88), QPointF(66, 88));
      }},
-    {"Korad.bmp", 106, 87, [](QPainter& p) {
+    {"Korad.bmp", 106, 87,
+     [](QPainter& p) {
          p.fillRect(QRectF(0, 0, 106, 87), Qt::white);
          p.setRenderHint(QPainter::Antialiasing);
          p.setPen(QPen(kBlue, 2));
@@ -225,7 +244,7 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[1]);
     for (const Picture& picture : kPictures) {
         const bool opaque = !QString::fromLatin1(picture.file).endsWith(QLatin1String(".png")) ||
-                         QString::fromLatin1(picture.file).startsWith(QLatin1String("class"));
+                            QString::fromLatin1(picture.file).startsWith(QLatin1String("class"));
         QImage image(picture.width, picture.height, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
         image.fill(opaque ? Qt::white : Qt::transparent);
         QPainter painter(&image);

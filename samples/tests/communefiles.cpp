@@ -8,38 +8,26 @@ namespace land::samples::test {
 
 namespace {
 
-std::size_t indexOf(const Feature& f, const std::string& name)
-{
+std::size_t indexOf(const Feature& f, const std::string& name) {
     for (std::size_t i = 0; i < f.fieldNames.size(); ++i)
-        if (f.fieldNames[i] == name)
-            return i;
+        if (f.fieldNames[i] == name) return i;
     ADD_FAILURE() << "no field " << name;
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-std::string Feature::text(const std::string& name) const
-{
-    return texts.at(indexOf(*this, name));
-}
+std::string Feature::text(const std::string& name) const { return texts.at(indexOf(*this, name)); }
 
-long long Feature::integer(const std::string& name) const
-{
-    return std::stoll(text(name));
-}
+long long Feature::integer(const std::string& name) const { return std::stoll(text(name)); }
 
-double Feature::real(const std::string& name) const
-{
-    return std::stod(text(name));
-}
+double Feature::real(const std::string& name) const { return std::stod(text(name)); }
 
-std::vector<Feature> readShapefile(const std::filesystem::path& shp)
-{
+std::vector<Feature> readShapefile(const std::filesystem::path& shp) {
     GDALAllRegister();
     const char* const openOptions[] = {"ENCODING=", nullptr};
-    GDALDatasetUniquePtr ds(GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
-                                              openOptions, nullptr));
+    GDALDatasetUniquePtr ds(
+        GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, openOptions, nullptr));
     std::vector<Feature> out;
     if (!ds) {
         ADD_FAILURE() << "cannot open " << shp;
@@ -48,13 +36,11 @@ std::vector<Feature> readShapefile(const std::filesystem::path& shp)
     OGRLayer* layer = ds->GetLayer(0);
     const OGRFeatureDefn* defn = layer->GetLayerDefn();
     std::vector<std::string> names;
-    for (int i = 0; i < defn->GetFieldCount(); ++i)
-        names.emplace_back(defn->GetFieldDefn(i)->GetNameRef());
+    for (int i = 0; i < defn->GetFieldCount(); ++i) names.emplace_back(defn->GetFieldDefn(i)->GetNameRef());
     for (auto& f : *layer) {
         Feature feature;
         feature.fieldNames = names;
-        for (int i = 0; i < defn->GetFieldCount(); ++i)
-            feature.texts.emplace_back(f->GetFieldAsString(i));
+        for (int i = 0; i < defn->GetFieldCount(); ++i) feature.texts.emplace_back(f->GetFieldAsString(i));
         if (const OGRGeometry* g = f->GetGeometryRef()) {
             feature.wkb.resize(g->WkbSize());
             g->exportToWkb(wkbNDR, feature.wkb.data());
@@ -64,4 +50,4 @@ std::vector<Feature> readShapefile(const std::filesystem::path& shp)
     return out;
 }
 
-} // namespace land::samples::test
+}  // namespace land::samples::test

@@ -29,8 +29,7 @@ public:
 
     GEOSContextHandle_t handle() const { return m_handle; }
     Geom own(GEOSGeometry* g) const { return Geom(g, Deleter{m_handle}); }
-    Geom fromWkb(const std::vector<unsigned char>& wkb) const
-    {
+    Geom fromWkb(const std::vector<unsigned char>& wkb) const {
         return own(GEOSGeomFromWKB_buf_r(m_handle, wkb.data(), wkb.size()));
     }
 
@@ -43,7 +42,7 @@ private:
 struct Feature {
     std::vector<unsigned char> wkb;
     std::vector<std::string> fieldNames;
-    std::vector<std::string> texts; // every field as text, in field order
+    std::vector<std::string> texts;  // every field as text, in field order
     std::string text(const std::string& name) const;
     long long integer(const std::string& name) const;
     double real(const std::string& name) const;
@@ -59,8 +58,7 @@ std::vector<Feature> readShapefile(const std::filesystem::path& shp);
 class ParcelIndex {
 public:
     ParcelIndex(const Geos& geos, const std::vector<Feature>& features)
-        : m_geos(geos), m_tree(GEOSSTRtree_create_r(geos.handle(), 10))
-    {
+        : m_geos(geos), m_tree(GEOSSTRtree_create_r(geos.handle(), 10)) {
         for (const auto& f : features) {
             m_geoms.push_back(geos.fromWkb(f.wkb));
             GEOSSTRtree_insert_r(geos.handle(), m_tree, m_geoms.back().get(),
@@ -74,16 +72,14 @@ public:
     const GEOSGeometry* geom(std::size_t i) const { return m_geoms[i].get(); }
 
     // Indices of the geometries whose envelopes meet that of g.
-    std::vector<std::size_t> candidates(const GEOSGeometry* g) const
-    {
+    std::vector<std::size_t> candidates(const GEOSGeometry* g) const {
         std::vector<std::size_t> out;
         GEOSSTRtree_query_r(m_geos.handle(), m_tree, g, &ParcelIndex::collect, &out);
         return out;
     }
 
 private:
-    static void collect(void* item, void* out)
-    {
+    static void collect(void* item, void* out) {
         static_cast<std::vector<std::size_t>*>(out)->push_back(reinterpret_cast<std::size_t>(item));
     }
 
@@ -92,8 +88,7 @@ private:
     std::vector<Geos::Geom> m_geoms;
 };
 
-
 using land::testing::fileBytes;
 using land::testing::TempDir;
 
-} // namespace land::samples::test
+}  // namespace land::samples::test

@@ -17,8 +17,7 @@ using test::Geos;
 using test::ParcelIndex;
 using test::TempDir;
 
-CommuneOptions heavy(int parcels, std::uint64_t seed)
-{
+CommuneOptions heavy(int parcels, std::uint64_t seed) {
     CommuneOptions o;
     o.parcels = parcels;
     o.seed = seed;
@@ -35,8 +34,7 @@ struct Vertices {
     bool nearlyCollinear = false;
 };
 
-Vertices verticesOf(const Geos& geos, const GEOSGeometry* g)
-{
+Vertices verticesOf(const Geos& geos, const GEOSGeometry* g) {
     const auto h = geos.handle();
     Vertices v;
     v.count = GEOSGetNumCoordinates_r(h, g);
@@ -61,16 +59,14 @@ Vertices verticesOf(const Geos& geos, const GEOSGeometry* g)
     for (int part = 0; part < GEOSGetNumGeometries_r(h, g); ++part) {
         const GEOSGeometry* polygon = GEOSGetGeometryN_r(h, g, part);
         look(GEOSGetExteriorRing_r(h, polygon));
-        for (int i = 0; i < GEOSGetNumInteriorRings_r(h, polygon); ++i)
-            look(GEOSGetInteriorRingN_r(h, polygon, i));
+        for (int i = 0; i < GEOSGetNumInteriorRings_r(h, polygon); ++i) look(GEOSGetInteriorRingN_r(h, polygon, i));
     }
     return v;
 }
 
 // One commune of 3,000 parcels, digitised, checked as a whole: writing it is
 // the slow part.
-TEST(DigitisedCommune, HeavyParcelsKeepTheCommuneAndGainVertices)
-{
+TEST(DigitisedCommune, HeavyParcelsKeepTheCommuneAndGainVertices) {
     constexpr int kParcels = 3000;
     TempDir light, dir, again;
     CommuneOptions plain = heavy(kParcels, 9);
@@ -91,7 +87,8 @@ TEST(DigitisedCommune, HeavyParcelsKeepTheCommuneAndGainVertices)
         ASSERT_EQ(parcels.size(), before.size());
         ASSERT_FALSE(parcels.empty());
         EXPECT_EQ(parcels[0].fieldNames, before[0].fieldNames);
-        int invalid = 0, outOfBounds = 0, concave = 0, holes = 0, multi = 0, repeated = 0, collinear = 0, renumbered = 0;
+        int invalid = 0, outOfBounds = 0, concave = 0, holes = 0, multi = 0, repeated = 0, collinear = 0,
+            renumbered = 0;
         int wrongArea = 0;
         for (std::size_t i = 0; i < parcels.size(); ++i) {
             auto g = geos.fromWkb(parcels[i].wkb);
@@ -109,10 +106,10 @@ TEST(DigitisedCommune, HeavyParcelsKeepTheCommuneAndGainVertices)
             multi += GEOSGeomTypeId_r(h, g.get()) == GEOS_MULTIPOLYGON ? 1 : 0;
             holes += GEOSGeomTypeId_r(h, g.get()) == GEOS_POLYGON && GEOSGetNumInteriorRings_r(h, g.get()) > 0 ? 1 : 0;
             for (const char* field : {"SHBANDO", "SHTHUA"})
-                if (std::find(parcels[i].fieldNames.begin(), parcels[i].fieldNames.end(), field) != parcels[i].fieldNames.end())
+                if (std::find(parcels[i].fieldNames.begin(), parcels[i].fieldNames.end(), field) !=
+                    parcels[i].fieldNames.end())
                     renumbered += parcels[i].text(field) == before[i].text(field) ? 0 : 1;
-            if (file == kParcelsFile)
-                wrongArea += std::abs(area - parcels[i].real("DIENTICH")) <= 0.05 + 1e-9 ? 0 : 1;
+            if (file == kParcelsFile) wrongArea += std::abs(area - parcels[i].real("DIENTICH")) <= 0.05 + 1e-9 ? 0 : 1;
         }
         const auto n = static_cast<int>(parcels.size());
         EXPECT_EQ(invalid, 0);
@@ -139,7 +136,8 @@ TEST(DigitisedCommune, HeavyParcelsKeepTheCommuneAndGainVertices)
         sum += area;
         geoms.push_back(g.release());
     }
-    auto all = geos.own(GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, geoms.data(), static_cast<unsigned>(geoms.size())));
+    auto all = geos.own(
+        GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, geoms.data(), static_cast<unsigned>(geoms.size())));
     auto outline = geos.own(GEOSUnaryUnion_r(h, all.get()));
     ASSERT_TRUE(outline);
     ASSERT_EQ(GEOSGeomTypeId_r(h, outline.get()), GEOS_POLYGON);
@@ -152,7 +150,8 @@ TEST(DigitisedCommune, HeavyParcelsKeepTheCommuneAndGainVertices)
     const auto second = test::readShapefile(dir.path() / kParcels2File);
     std::size_t same = 0;
     for (std::size_t i = 0, j = 0; i < parcels.size() && j < second.size(); ++j)
-        if (second[j].text("SHBANDO") == parcels[i].text("SHBANDO") && second[j].text("SHTHUA") == parcels[i].text("SHTHUA"))
+        if (second[j].text("SHBANDO") == parcels[i].text("SHBANDO") &&
+            second[j].text("SHTHUA") == parcels[i].text("SHTHUA"))
             same += second[j].wkb == parcels[i++].wkb ? 1 : 0;
     EXPECT_GT(same, parcels.size() * 95 / 100);
 
@@ -176,5 +175,5 @@ TEST(DigitisedCommune, HeavyParcelsKeepTheCommuneAndGainVertices)
         EXPECT_TRUE(test::fileBytes(dir.path() / file) == test::fileBytes(again.path() / file)) << file;
 }
 
-} // namespace
-} // namespace land::samples
+}  // namespace
+}  // namespace land::samples

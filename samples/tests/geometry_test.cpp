@@ -5,13 +5,11 @@
 namespace land::samples {
 namespace {
 
-Ring square(double x, double y, double size = 1)
-{
+Ring square(double x, double y, double size = 1) {
     return {{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}, {x, y}};
 }
 
-TEST(Geometry, ClipConvexKeepsTheLeftSide)
-{
+TEST(Geometry, ClipConvexKeepsTheLeftSide) {
     const Ring sq = square(0, 0, 2);
     // The diagonal from (0,0) to (2,2) keeps the upper-left triangle.
     const Ring half = clipConvex(sq, {0, 0}, {2, 2});
@@ -24,8 +22,7 @@ TEST(Geometry, ClipConvexKeepsTheLeftSide)
     EXPECT_TRUE(clipConvex(sq, {3, 1}, {3, 0}).empty());
 }
 
-TEST(Geometry, MakeClockwiseAndCentroid)
-{
+TEST(Geometry, MakeClockwiseAndCentroid) {
     Ring ring = {{0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}};
     ASSERT_GT(signedArea(ring), 0);
     makeClockwise(ring);
@@ -39,8 +36,7 @@ TEST(Geometry, MakeClockwiseAndCentroid)
     EXPECT_DOUBLE_EQ(far.y, 2301235.5);
 }
 
-TEST(Geometry, InsideConvexIsStrict)
-{
+TEST(Geometry, InsideConvexIsStrict) {
     const Ring sq = square(0, 0, 2);
     EXPECT_TRUE(insideConvex(sq, {1, 1}));
     EXPECT_FALSE(insideConvex(sq, {3, 1}));
@@ -48,19 +44,16 @@ TEST(Geometry, InsideConvexIsStrict)
     EXPECT_FALSE(insideConvex(sq, {0, 0})) << "on a corner";
 }
 
-TEST(Geometry, DistinctEdgesCountSharedEdgesOnce)
-{
+TEST(Geometry, DistinctEdgesCountSharedEdgesOnce) {
     const Ring a = square(0, 0), b = square(1, 0);
     const auto edges = distinctEdges({&a, &b});
     ASSERT_EQ(edges.size(), 7u);
     int shared = 0;
-    for (const auto& e : edges)
-        shared += e.uses == 2 ? 1 : 0;
+    for (const auto& e : edges) shared += e.uses == 2 ? 1 : 0;
     EXPECT_EQ(shared, 1);
 }
 
-TEST(Geometry, SimpleOutlineOnlyForOnePieceWithoutHoles)
-{
+TEST(Geometry, SimpleOutlineOnlyForOnePieceWithoutHoles) {
     struct Case {
         const char* name;
         std::vector<std::pair<int, int>> squares;
@@ -77,14 +70,12 @@ TEST(Geometry, SimpleOutlineOnlyForOnePieceWithoutHoles)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Ring> rings;
-        for (auto [x, y] : c.squares)
-            rings.push_back(square(x, y));
+        for (auto [x, y] : c.squares) rings.push_back(square(x, y));
         std::vector<const Ring*> pointers;
-        for (const auto& r : rings)
-            pointers.push_back(&r);
+        for (const auto& r : rings) pointers.push_back(&r);
         EXPECT_EQ(hasSimpleOutline(distinctEdges(pointers)), c.simple);
     }
 }
 
-} // namespace
-} // namespace land::samples
+}  // namespace
+}  // namespace land::samples

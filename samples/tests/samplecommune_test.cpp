@@ -24,14 +24,12 @@ using test::TempDir;
 
 // The land-use symbols of the 2003 code list.
 const std::set<std::string> kCodes2003 = {
-    "LUC", "LUK", "LUN", "COC", "BHK", "NHK", "CLN", "RSX", "RPH", "RDD", "NTS", "LMU", "NKH",
-    "ONT", "ODT", "TSC", "CQP", "CAN", "SKK", "SKC", "SKS", "SKX", "DGT", "DTL", "DNL", "DBV",
-    "DVH", "DYT", "DGD", "DTT", "DKH", "DXH", "DCH", "LDT", "DRA", "TON", "TIN", "NTD", "SON",
-    "MNC", "PNK", "BCS", "DCS", "NCS",
+    "LUC", "LUK", "LUN", "COC", "BHK", "NHK", "CLN", "RSX", "RPH", "RDD", "NTS", "LMU", "NKH", "ONT", "ODT",
+    "TSC", "CQP", "CAN", "SKK", "SKC", "SKS", "SKX", "DGT", "DTL", "DNL", "DBV", "DVH", "DYT", "DGD", "DTT",
+    "DKH", "DXH", "DCH", "LDT", "DRA", "TON", "TIN", "NTD", "SON", "MNC", "PNK", "BCS", "DCS", "NCS",
 };
 
-CommuneOptions options(int parcels, std::uint64_t seed)
-{
+CommuneOptions options(int parcels, std::uint64_t seed) {
     CommuneOptions o;
     o.parcels = parcels;
     o.seed = seed;
@@ -39,28 +37,22 @@ CommuneOptions options(int parcels, std::uint64_t seed)
 }
 
 // What a command prints on its standard output and error.
-std::string run(const std::string& command)
-{
+std::string run(const std::string& command) {
     std::string out;
     if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
         std::array<char, 4096> buffer;
-        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-            out.append(buffer.data(), n);
+        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
         ::pclose(pipe);
     }
     return out;
 }
 
 // The key by which the overlap check tells parcels of two files apart.
-long long parcelKeyOf(const Feature& f)
-{
-    return f.integer("SHBANDO") * 10000 + f.integer("SHTHUA");
-}
+long long parcelKeyOf(const Feature& f) { return f.integer("SHBANDO") * 10000 + f.integer("SHTHUA"); }
 
 // The commune of 20,000 parcels: what the benchmarks need of it, checked on one
 // commune because writing it is the slow part.
-TEST(SampleCommune, TwentyThousandParcelsOpenValidTilingAndTcvn3)
-{
+TEST(SampleCommune, TwentyThousandParcelsOpenValidTilingAndTcvn3) {
     TempDir dir;
     const auto opts = options(20000, 7);
     const auto status = writeCommune(opts, dir.path().string());
@@ -93,8 +85,8 @@ TEST(SampleCommune, TwentyThousandParcelsOpenValidTilingAndTcvn3)
 
     // Without gaps or overlaps the parcels' union is one polygon without holes
     // whose area is the sum of theirs.
-    auto all = geos.own(GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, geoms.data(),
-                                                    static_cast<unsigned>(geoms.size())));
+    auto all = geos.own(
+        GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, geoms.data(), static_cast<unsigned>(geoms.size())));
     ASSERT_TRUE(all);
     auto outline = geos.own(GEOSUnaryUnion_r(h, all.get()));
     ASSERT_TRUE(outline);
@@ -120,24 +112,21 @@ TEST(SampleCommune, TwentyThousandParcelsOpenValidTilingAndTcvn3)
             const auto read = parcels[i].text(field);
             changed += read == *bytes ? 0 : 1;
             for (unsigned char c : read)
-                if (c >= 0x80)
-                    highBytes.insert(c);
+                if (c >= 0x80) highBytes.insert(c);
         }
     }
     EXPECT_EQ(changed, 0);
     EXPECT_GT(highBytes.size(), 30u) << "the names use many TCVN3 letters";
 }
 
-TEST(SampleCommune, EveryHighByteSurvivesTheShapefile)
-{
+TEST(SampleCommune, EveryHighByteSurvivesTheShapefile) {
     TempDir dir;
     // Parcels whose texts hold every byte 0x80 to 0xFF.
     std::vector<Parcel> parcels;
     for (int start = 0x80; start <= 0xFF; start += 32) {
         Parcel p;
         p.ring = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
-        for (int b = start; b < start + 32; ++b)
-            p.owner.push_back(static_cast<char>(b));
+        for (int b = start; b < start + 32; ++b) p.owner.push_back(static_cast<char>(b));
         p.address = p.owner + p.owner;
         p.place = std::string(p.owner.rbegin(), p.owner.rend());
         parcels.push_back(p);
@@ -167,8 +156,7 @@ TEST(SampleCommune, EveryHighByteSurvivesTheShapefile)
     EXPECT_EQ(std::string(first->GetFieldAsString("TENCHU")), parcels[0].owner);
 }
 
-TEST(SampleCommune, ReplacesAnEarlierCommuneAndItsCodePageFile)
-{
+TEST(SampleCommune, ReplacesAnEarlierCommuneAndItsCodePageFile) {
     TempDir dir;
     std::ofstream(dir.path() / "parcels.cpg") << "UTF-8";
     ASSERT_TRUE(writeCommune(options(400, 1), dir.path().string()).ok());
@@ -178,8 +166,7 @@ TEST(SampleCommune, ReplacesAnEarlierCommuneAndItsCodePageFile)
 }
 
 // Real parcels are seldom convex: L- and U-shapes, enclaves, parcels in two parts.
-TEST(SampleCommune, AboutAThirdOfTheParcelsAreNotConvex)
-{
+TEST(SampleCommune, AboutAThirdOfTheParcelsAreNotConvex) {
     TempDir dir;
     ASSERT_TRUE(writeCommune(options(3000, 9), dir.path().string()).ok());
     const auto parcels = test::readShapefile(dir.path() / kParcelsFile);
@@ -207,14 +194,15 @@ TEST(SampleCommune, AboutAThirdOfTheParcelsAreNotConvex)
     EXPECT_GE(twoParts, 6);
 }
 
-TEST(SampleCommune, TheMorenFileHoldsTheParcelsUnderTheMorenFields)
-{
+TEST(SampleCommune, TheMorenFileHoldsTheParcelsUnderTheMorenFields) {
     TempDir dir;
     ASSERT_TRUE(writeCommune(options(300, 5), dir.path().string()).ok());
     GDALAllRegister();
     const char* open[] = {"ENCODING=", nullptr};
-    GDALDatasetUniquePtr parcels(GDALDataset::Open((dir.path() / kParcelsFile).c_str(), GDAL_OF_VECTOR, nullptr, open, nullptr));
-    GDALDatasetUniquePtr moren(GDALDataset::Open((dir.path() / kMorenParcelsFile).c_str(), GDAL_OF_VECTOR, nullptr, open, nullptr));
+    GDALDatasetUniquePtr parcels(
+        GDALDataset::Open((dir.path() / kParcelsFile).c_str(), GDAL_OF_VECTOR, nullptr, open, nullptr));
+    GDALDatasetUniquePtr moren(
+        GDALDataset::Open((dir.path() / kMorenParcelsFile).c_str(), GDAL_OF_VECTOR, nullptr, open, nullptr));
     ASSERT_TRUE(parcels && moren);
     ASSERT_EQ(moren->GetLayer(0)->GetFeatureCount(), parcels->GetLayer(0)->GetFeatureCount());
     int bdId = 0;
@@ -230,40 +218,35 @@ TEST(SampleCommune, TheMorenFileHoldsTheParcelsUnderTheMorenFields)
     }
 }
 
-TEST(SampleCommune, SameSeedSameBytesOtherSeedOtherCommune)
-{
+TEST(SampleCommune, SameSeedSameBytesOtherSeedOtherCommune) {
     TempDir first, second, third;
     ASSERT_TRUE(writeCommune(options(300, 42), first.path().string()).ok());
     ASSERT_TRUE(writeCommune(options(300, 42), second.path().string()).ok());
     ASSERT_TRUE(writeCommune(options(300, 43), third.path().string()).ok());
 
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(first.path()))
-        names.insert(entry.path().filename().string());
-    const std::set<std::string> expected = {"parcels.shp", "parcels.shx", "parcels.dbf", "parcels2.shp",
-                                            "parcels2.shx", "parcels2.dbf", "houses.shp", "houses.shx",
-                                            "houses.dbf", "boundaries.dgn", "sheets.dgn", kMorenFile, "moren-parcels.shp",
-                                            "moren-parcels.shx", "moren-parcels.dbf",
-                                            koradFileName(options(300, 42).xaId)};
+    for (const auto& entry : fs::directory_iterator(first.path())) names.insert(entry.path().filename().string());
+    const std::set<std::string> expected = {
+        "parcels.shp",       "parcels.shx",       "parcels.dbf",       "parcels2.shp",
+        "parcels2.shx",      "parcels2.dbf",      "houses.shp",        "houses.shx",
+        "houses.dbf",        "boundaries.dgn",    "sheets.dgn",        kMorenFile,
+        "moren-parcels.shp", "moren-parcels.shx", "moren-parcels.dbf", koradFileName(options(300, 42).xaId)};
     std::set<std::string> toolFiles;  // the batch tools' files, checked in toolfiles_test.cpp
     for (const char* stem : {"nongnghiep", "thocu", "xa1", "xa2"})
-        for (const char* ext : {".shp", ".shx", ".dbf"})
-            toolFiles.insert(std::string(stem) + ext);
+        for (const char* ext : {".shp", ".shx", ".dbf"}) toolFiles.insert(std::string(stem) + ext);
     std::set<std::string> all = expected;
     all.insert(toolFiles.begin(), toolFiles.end());
     EXPECT_EQ(names, all);
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         // The KORAD file's password is stored with a random salt.
-        if (name == koradFileName(options(300, 42).xaId))
-            continue;
+        if (name == koradFileName(options(300, 42).xaId)) continue;
         EXPECT_TRUE(test::fileBytes(first.path() / name) == test::fileBytes(second.path() / name));
     }
     EXPECT_FALSE(test::fileBytes(first.path() / kParcelsFile) == test::fileBytes(third.path() / kParcelsFile));
 }
 
-TEST(SampleCommune, ParcelsCarryFieldsCodesKeysAndTheFaultsTheChecksFind)
-{
+TEST(SampleCommune, ParcelsCarryFieldsCodesKeysAndTheFaultsTheChecksFind) {
     for (int size : {100, 2000}) {
         SCOPED_TRACE(size);
         TempDir dir;
@@ -294,8 +277,7 @@ TEST(SampleCommune, ParcelsCarryFieldsCodesKeysAndTheFaultsTheChecksFind)
             EXPECT_LT(number, 10'000);
         }
         int duplicateGroups = 0;
-        for (const auto& [key, count] : perNumber)
-            duplicateGroups += key.second != 0 && count > 1 ? 1 : 0;
+        for (const auto& [key, count] : perNumber) duplicateGroups += key.second != 0 && count > 1 ? 1 : 0;
         EXPECT_GE(duplicateGroups, 3);
         EXPECT_GE(zeros, 2);
         EXPECT_GE(emptyCodes, 2);
@@ -306,8 +288,7 @@ TEST(SampleCommune, ParcelsCarryFieldsCodesKeysAndTheFaultsTheChecksFind)
     }
 }
 
-TEST(SampleCommune, SecondParcelFileOverlapsTheFirstInPlaces)
-{
+TEST(SampleCommune, SecondParcelFileOverlapsTheFirstInPlaces) {
     TempDir dir;
     ASSERT_TRUE(writeCommune(options(1000, 11), dir.path().string()).ok());
     const auto first = test::readShapefile(dir.path() / kParcelsFile);
@@ -326,23 +307,19 @@ TEST(SampleCommune, SecondParcelFileOverlapsTheFirstInPlaces)
                 ++sameAsBefore;
                 continue;
             }
-            if (parcelKeyOf(p) == parcelKeyOf(second[i]))
-                continue;
+            if (parcelKeyOf(p) == parcelKeyOf(second[i])) continue;
             auto common = geos.own(GEOSIntersection_r(h, g.get(), index.geom(i)));
             double area = 0;
-            if (common)
-                GEOSArea_r(h, common.get(), &area);
-            overlapping += area > 0.1 ? 1 : 0; // the overlap check's default tolerance
+            if (common) GEOSArea_r(h, common.get(), &area);
+            overlapping += area > 0.1 ? 1 : 0;  // the overlap check's default tolerance
         }
     }
     EXPECT_GE(overlapping, 10);
     EXPECT_GE(sameAsBefore, 950) << "most parcels are as in the first file";
-    for (const auto& p : second)
-        EXPECT_EQ(GEOSisValid_r(h, geos.fromWkb(p.wkb).get()), 1);
+    for (const auto& p : second) EXPECT_EQ(GEOSisValid_r(h, geos.fromWkb(p.wkb).get()), 1);
 }
 
-TEST(SampleCommune, HousesStandInResidentialParcelsWithNumbersToFill)
-{
+TEST(SampleCommune, HousesStandInResidentialParcelsWithNumbersToFill) {
     TempDir dir;
     ASSERT_TRUE(writeCommune(options(1000, 3), dir.path().string()).ok());
     const auto parcels = test::readShapefile(dir.path() / kParcelsFile);
@@ -375,8 +352,7 @@ TEST(SampleCommune, HousesStandInResidentialParcelsWithNumbersToFill)
     EXPECT_EQ(notResidential, 0);
 }
 
-TEST(SampleCommune, BoundaryDrawingOpensWithTheParcelsExtent)
-{
+TEST(SampleCommune, BoundaryDrawingOpensWithTheParcelsExtent) {
     TempDir dir;
     ASSERT_TRUE(writeCommune(options(500, 9), dir.path().string()).ok());
     GDALAllRegister();
@@ -402,8 +378,7 @@ TEST(SampleCommune, BoundaryDrawingOpensWithTheParcelsExtent)
     EXPECT_EQ(notLines, 0);
 }
 
-TEST(SampleCommune, SheetDrawingHoldsEveryParcelAsShapesAndItsNumberAsText)
-{
+TEST(SampleCommune, SheetDrawingHoldsEveryParcelAsShapesAndItsNumberAsText) {
     TempDir dir;
     ASSERT_TRUE(writeCommune(options(500, 9), dir.path().string()).ok());
     GDALAllRegister();
@@ -439,8 +414,7 @@ TEST(SampleCommune, SheetDrawingHoldsEveryParcelAsShapesAndItsNumberAsText)
     EXPECT_EQ(static_cast<std::size_t>(rings), parcelRings);
 }
 
-TEST(SampleCommune, RefusesSizesOutOfRangeAndUnwritableFolders)
-{
+TEST(SampleCommune, RefusesSizesOutOfRangeAndUnwritableFolders) {
     TempDir dir;
     for (int size : {0, 99, 1'000'001}) {
         SCOPED_TRACE(size);
@@ -456,5 +430,5 @@ TEST(SampleCommune, RefusesSizesOutOfRangeAndUnwritableFolders)
     EXPECT_FALSE(status.error().empty());
 }
 
-} // namespace
-} // namespace land::samples
+}  // namespace
+}  // namespace land::samples

@@ -37,7 +37,11 @@ struct ClassBreaks : DialogFixture {
 };
 
 TEST_F(ClassBreaks, PreviewRowsReadTheLimits) {
-    const struct { double min, max; const char* count; QStringList rows; } cases[] = {
+    const struct {
+        double min, max;
+        const char* count;
+        QStringList rows;
+    } cases[] = {
         {0, 100, "5", {"Less than 20.00", "20.00 - 40.00", "40.00 - 60.00", "60.00 - 80.00", ">= 80.00"}},
         {1, 2, "2", {"Less than 1.50", ">= 1.50"}},
         {7, 7, "3", {"Less than 7.00", "7.00 - 7.00", ">= 7.00"}},
@@ -59,7 +63,11 @@ TEST_F(ClassBreaks, PreviewRowsReadTheLimits) {
 }
 
 TEST_F(ClassBreaks, ResetWithoutAUsableCountOrFieldEmptiesThePreviewAndSaysWhy) {
-    const struct { const char* field; const char* count; const char* why; } cases[] = {
+    const struct {
+        const char* field;
+        const char* count;
+        const char* why;
+    } cases[] = {
         {"N", "", "Choose the number of classes."},
         {"N", "0", "The number of classes must be a whole number of at least 1."},
         {"N", "-1", "The number of classes must be a whole number of at least 1."},
@@ -96,7 +104,10 @@ TEST_F(ClassBreaks, ResetWithoutAUsableCountOrFieldEmptiesThePreviewAndSaysWhy) 
 }
 
 TEST_F(ClassBreaks, ALayerWithoutValuesGetsNoLimits) {
-    const struct { const char* what; std::vector<testing::FixtureRow> rows; } cases[] = {
+    const struct {
+        const char* what;
+        std::vector<testing::FixtureRow> rows;
+    } cases[] = {
         {"no features", {}},
         {"blank numbers", {{testing::squareWkt(0, 0, 10, 10), {std::string("a")}}}},
     };
@@ -346,7 +357,7 @@ TEST_F(Labels, AdvancedLabelsLoadClampedOptionsAndMask) {
     EXPECT_EQ(f.cboNOL->currentText(), QStringLiteral("MA"));
     EXPECT_EQ(f.NolMaskColor, 0x00FFFF);
     EXPECT_EQ(f.picNOL->color(), 0xFFFFFF);  // MaskLabels off: the box stays
-    script.answerColor(std::nullopt);  // Cancel changes nothing
+    script.answerColor(std::nullopt);        // Cancel changes nothing
     f.picNOL_Click();
     EXPECT_EQ(f.picNOL->color(), 0xFFFFFF);
     EXPECT_EQ(f.NolMaskColor, 0x00FFFF);

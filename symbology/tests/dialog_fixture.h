@@ -68,7 +68,8 @@ struct DialogFixture : ::testing::Test {
     }
 
     // A polygon layer of one square per value of a text field V and a number field N.
-    std::shared_ptr<map::MapLayer> squares(const std::vector<std::string>& texts, const std::vector<double>& numbers = {}) {
+    std::shared_ptr<map::MapLayer> squares(const std::vector<std::string>& texts,
+                                           const std::vector<double>& numbers = {}) {
         std::vector<testing::FixtureRow> rows;
         const size_t n = std::max(texts.size(), numbers.size());
         for (size_t i = 0; i < n; ++i) {

@@ -32,7 +32,11 @@ TEST_F(Shell, StartTabFollowsTheLayersDrawing) {
     squares({"a", "b"}, {1, 2});
     auto placer = std::make_shared<map::LabelPlacer>();
     placer->MaskColor = 0x123456;
-    const struct { const char* what; std::shared_ptr<map::Renderer> renderer; int tab; } cases[] = {
+    const struct {
+        const char* what;
+        std::shared_ptr<map::Renderer> renderer;
+        int tab;
+    } cases[] = {
         {"none", nullptr, kTabSingle},
         {"value map", std::make_shared<map::ValueMapRenderer>(), kTabUniqueValues},
         {"class breaks", std::make_shared<map::ClassBreaksRenderer>(), kTabClasses},
@@ -59,9 +63,15 @@ TEST_F(Shell, StartTabFollowsTheLayersDrawing) {
 
 TEST_F(Shell, ElevationTabNeedsAZMarkerInTheTag) {
     squares({"a"});
-    const struct { const char* tag; bool enabled; } cases[] = {
-        {"[SHAPEFILE]/data|thua.shp", false}, {"[SHAPEFILZ]/data|thua.shp", true},
-        {"x[SDEZ]y", true}, {"[shapefilz]/data|thua.shp", false}, {"", false},
+    const struct {
+        const char* tag;
+        bool enabled;
+    } cases[] = {
+        {"[SHAPEFILE]/data|thua.shp", false},
+        {"[SHAPEFILZ]/data|thua.shp", true},
+        {"x[SDEZ]y", true},
+        {"[shapefilz]/data|thua.shp", false},
+        {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);

@@ -24,7 +24,8 @@ struct SingleSymbol : DialogFixture {
         return makeLayer("diem", wkbPoint, {{"V", OFTString, 10}}, {{testing::pointWkt(1, 1), {std::string("a")}}});
     }
     std::shared_ptr<map::MapLayer> lines() {
-        return makeLayer("duong", wkbLineString, {{"V", OFTString, 10}}, {{"LINESTRING (0 0,10 10)", {std::string("a")}}});
+        return makeLayer("duong", wkbLineString, {{"V", OFTString, 10}},
+                         {{"LINESTRING (0 0,10 10)", {std::string("a")}}});
     }
 };
 
@@ -87,8 +88,16 @@ TEST_F(SingleSymbol, TrueTypeMarkerRoundTripsItsFontAndCharacter) {
 }
 
 TEST_F(SingleSymbol, SizesFromTextAndFillOutlines) {
-    const struct { const char* what; int shape; const char* text; int size; } cases[] = {
-        {"line letters", 22, "abc", 1}, {"marker letters", 21, "abc", 5}, {"line 3", 22, "3", 3}, {"fill 2.5", 23, "2.5", 2},
+    const struct {
+        const char* what;
+        int shape;
+        const char* text;
+        int size;
+    } cases[] = {
+        {"line letters", 22, "abc", 1},
+        {"marker letters", 21, "abc", 5},
+        {"line 3", 22, "3", 3},
+        {"fill 2.5", 23, "2.5", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,7 +157,10 @@ TEST_F(SingleSymbol, ATrueTypeMarkerWithoutACharacterKeepsThePreviousMarker) {
     f.cboSSP[0]->setCurrentIndex(map::moTrueTypeMarker);
     f.cboSSP_Click(0);  // a font chosen, no character yet
     f.txtSSP[0]->setText(QStringLiteral("9"));
-    const struct { const char* what; int character; } unchosen[] = {{"no entry", -1}, {"the empty entry of code 0", 0}};
+    const struct {
+        const char* what;
+        int character;
+    } unchosen[] = {{"no entry", -1}, {"the empty entry of code 0", 0}};
     for (const auto& c : unchosen) {
         SCOPED_TRACE(c.what);
         f.cboSSP[2]->setCurrentIndex(c.character);
@@ -220,8 +232,14 @@ struct UniqueValues : DialogFixture {
 };
 
 TEST_F(UniqueValues, PreviewRowsAndHeightFollowTheCount) {
-    const struct { int n; int height; } cases[] = {
-        {1, 430}, {18, 18 * 180 + 250}, {19, 19 * 180 + 250}, {180, 32650},
+    const struct {
+        int n;
+        int height;
+    } cases[] = {
+        {1, 430},
+        {18, 18 * 180 + 250},
+        {19, 19 * 180 + 250},
+        {180, 32650},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
@@ -252,14 +270,16 @@ TEST_F(UniqueValues, RowsScrollInsideTheFrameDownToTheLastRow) {
 
 TEST_F(UniqueValues, MoreThanAHundredValuesAskFirst) {
     EXPECT_EQ(build(100).picUV.size(), 100u);  // no question
-    FrmLayerSymbol& f = build(101);             // Yes
+    FrmLayerSymbol& f = build(101);            // Yes
     EXPECT_EQ(f.picUV.size(), 101u);
     auto before = f.uvRenderer;
     script.answerMessageBox(ui::vbNo, QStringLiteral("Number of unique values is greater than 100.  Would you like"));
     f.cmdUV_Click();
     EXPECT_EQ(f.picUV.size(), 101u);
     EXPECT_EQ(f.uvRenderer, before);
-    EXPECT_EQ(script.shown().back(), QStringLiteral("MsgBox(Unique values): Number of unique values is greater than 100.  Would you like to continue?"));
+    EXPECT_EQ(script.shown().back(),
+              QStringLiteral(
+                  "MsgBox(Unique values): Number of unique values is greater than 100.  Would you like to continue?"));
 
     // No at the first build of a dialog: Apply is enabled and applies nothing.
     FrmLayerSymbol& g = open();
@@ -367,8 +387,12 @@ struct LandUse : DialogFixture {
         const std::string path = dir.file("Data.mdb");
         std::ofstream(path).close();
         EXPECT_TRUE(colours.Open(db::AccessFile{path, ""}));
-        EXPECT_TRUE(colours.Execute("CREATE TABLE Mdsd2003 (KhMDSD TEXT, TenMDSD TEXT, r INTEGER, g INTEGER, b INTEGER)"));
-        const struct { const char* code; int r, g, b; } rows[] = {
+        EXPECT_TRUE(
+            colours.Execute("CREATE TABLE Mdsd2003 (KhMDSD TEXT, TenMDSD TEXT, r INTEGER, g INTEGER, b INTEGER)"));
+        const struct {
+            const char* code;
+            int r, g, b;
+        } rows[] = {
             {"LUC", 255, 255, 100}, {"ONT", 255, 200, 200}, {"ONT", 1, 2, 3}, {"L'U", 10, 20, 30}, {"DG", 0, 128, 0},
         };
         for (const auto& r : rows)
@@ -394,9 +418,13 @@ TEST_F(LandUse, PolygonsTakeTheTableColoursOfTheirCodes) {
     EXPECT_EQ(f.fraUVouter->title(), QStringLiteral("THUA - KH2003"));
     auto renderer = std::dynamic_pointer_cast<map::ValueMapRenderer>(layer->Renderer());
     ASSERT_TRUE(renderer);
-    const struct { const char* value; int32_t color; } cases[] = {
+    const struct {
+        const char* value;
+        int32_t color;
+    } cases[] = {
         {"LUC", map::rgbColor(255, 255, 100)}, {"ONT+CLN", map::rgbColor(255, 200, 200)},  // the first row of ONT
-        {"DG", map::rgbColor(0, 128, 0)}, {"L'UX", map::rgbColor(10, 20, 30)}, {"XYZ", map::rgbColor(0, 0, 255)},
+        {"DG", map::rgbColor(0, 128, 0)},      {"L'UX", map::rgbColor(10, 20, 30)},
+        {"XYZ", map::rgbColor(0, 0, 255)},
     };
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(cases[i].value);

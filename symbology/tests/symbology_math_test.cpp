@@ -6,8 +6,12 @@ namespace land::symbology {
 namespace {
 
 TEST(SymbologyMath, LimitsAreWrittenWithTwoDecimals) {
-    const struct { double value; const char* text; } cases[] = {
-        {20, "20.00"}, {33.333333, "33.33"}, {-12.5, "-12.50"}, {0.005, "0.01"}, {1234567.891, "1234567.89"}, {0, "0.00"},
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {20, "20.00"},   {33.333333, "33.33"},        {-12.5, "-12.50"},
+        {0.005, "0.01"}, {1234567.891, "1234567.89"}, {0, "0.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -16,9 +20,21 @@ TEST(SymbologyMath, LimitsAreWrittenWithTwoDecimals) {
 }
 
 TEST(SymbologyMath, ClassCountComesFromWholeNumbersAndIsCapped) {
-    const struct { const char* text; std::optional<int> count; } cases[] = {
-        {"5", 5}, {" 12 ", 12}, {"1", 1}, {"", std::nullopt}, {"0", std::nullopt}, {"-3", std::nullopt},
-        {"2.5", std::nullopt}, {"abc", std::nullopt}, {"180", 180}, {"181", 180}, {"99999999999999", 180},
+    const struct {
+        const char* text;
+        std::optional<int> count;
+    } cases[] = {
+        {"5", 5},
+        {" 12 ", 12},
+        {"1", 1},
+        {"", std::nullopt},
+        {"0", std::nullopt},
+        {"-3", std::nullopt},
+        {"2.5", std::nullopt},
+        {"abc", std::nullopt},
+        {"180", 180},
+        {"181", 180},
+        {"99999999999999", 180},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -44,15 +60,18 @@ TEST(SymbologyMath, ElevationStepsFromTheFixedCeiling) {
 
 TEST(SymbologyMath, LabelHeightSliderIsClampedAndNeedsAWidth) {
     EXPECT_EQ(labelHeightSlider(100.2, 2000), 500);
-    EXPECT_EQ(labelHeightSlider(200, 2000), 1);     // 1001 - 1000 = 1
+    EXPECT_EQ(labelHeightSlider(200, 2000), 1);  // 1001 - 1000 = 1
     EXPECT_EQ(labelHeightSlider(0.2, 2000), 1000);
-    EXPECT_EQ(labelHeightSlider(5000, 2000), 1);    // beyond the left end
-    EXPECT_EQ(labelHeightSlider(-5, 2000), 1000);   // beyond the right end
+    EXPECT_EQ(labelHeightSlider(5000, 2000), 1);   // beyond the left end
+    EXPECT_EQ(labelHeightSlider(-5, 2000), 1000);  // beyond the right end
     EXPECT_EQ(labelHeightSlider(10, 0), std::nullopt);
 }
 
 TEST(SymbologyMath, LandUseCodeIsTheFirstThreeCharactersTrimmed) {
-    const struct { const char* value; const char* code; } cases[] = {
+    const struct {
+        const char* value;
+        const char* code;
+    } cases[] = {
         {"LUC", "LUC"}, {"  ONT+CLN ", "ONT"}, {"DG", "DG"}, {" T ", "T"}, {"", ""}, {"L'U", "L'U"},
     };
     for (const auto& c : cases) {

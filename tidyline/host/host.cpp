@@ -16,7 +16,7 @@ namespace {
 
 struct HostState {
     unsigned char tcb[2048] = {};
-    int failAt = 0;        // reallocations left before the armed one fails; 0 none
+    int failAt = 0; // reallocations left before the armed one fails; 0 none
     bool moves = false;
     bool failArc = false;
     std::vector<size_t> sizes; // of every reallocation asked for since the reset
@@ -107,8 +107,8 @@ void mdlRMatrix_fromAngle(host_rmatrix *matrix, double angle)
     *matrix = host_rmatrix{{{c, -sn, 0}, {sn, c, 0}, {0, 0, 1}}};
 }
 
-int mdlArc_create(host_element *out, const host_element *, const host_point3d *centre, double primary,
-                  double secondary, const host_rmatrix *rotation, double start, double sweep)
+int mdlArc_create(host_element *out, const host_element *, const host_point3d *centre, double primary, double secondary,
+                  const host_rmatrix *rotation, double start, double sweep)
 {
     if (state().failArc)
         return -1;

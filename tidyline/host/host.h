@@ -16,9 +16,9 @@ extern "C" {
 #endif
 
 #if defined(_WIN32)
-#  define TIDYLINE_HOST_API __declspec(dllexport)
+#define TIDYLINE_HOST_API __declspec(dllexport)
 #else
-#  define TIDYLINE_HOST_API __attribute__((visibility("default")))
+#define TIDYLINE_HOST_API __attribute__((visibility("default")))
 #endif
 
 /* Byte offsets of the two working-unit factors (unsigned 32-bit) in the
@@ -67,8 +67,8 @@ TIDYLINE_HOST_API void mdlRMatrix_fromAngle(host_rmatrix *matrix, double angle);
  * when the range does not fit its 32-bit words (a coordinate beyond 2^31 UORs
  * from the origin, or NaN). */
 TIDYLINE_HOST_API int mdlArc_create(host_element *out, const host_element *template_, const host_point3d *centre,
-                                    double primary, double secondary, const host_rmatrix *rotation,
-                                    double start, double sweep);
+                                    double primary, double secondary, const host_rmatrix *rotation, double start,
+                                    double sweep);
 
 /* A range word as a signed 32-bit integer. Range words keep the value with its
  * sign bit flipped, so that they compare as unsigned numbers. */

@@ -110,7 +110,11 @@ TEST_F(TidylineBuffers, AlongOnArcs)
         {"0.03 from the start", &quarter, at003, 2, 2, std::fabs((std::atan2(at003.y, at003.x)) * 10)},
         {"straight above the centre", &quarter, {0, 10}, 2, 2, 1.570796327 * 10},
         {"straight below the centre", &lower, {0, -10}, 2, 2, 4.712388981 * 10},
-        {"below the start angle", &wrapping, {10 * std::cos(0.5), 10 * std::sin(0.5)}, 2, 2,
+        {"below the start angle",
+         &wrapping,
+         {10 * std::cos(0.5), 10 * std::sin(0.5)},
+         2,
+         2,
          std::fabs((0.5 + 6.283185308 - 1.0) * 10)},
     };
     for (const Case &c : cases) {

@@ -15,14 +15,11 @@ using TidylineClustering = HostTest;
 
 // The four arrays of the pair-distance matrix, sized for capacity records.
 struct Matrix {
-    explicit Matrix(int c)
-        : capacity(c), matrix(std::max(1, c * (c - 1) / 2)), cluster(c), pointers(c), positions(c)
-    {
-    }
+    explicit Matrix(int c) : capacity(c), matrix(std::max(1, c * (c - 1) / 2)), cluster(c), pointers(c), positions(c) {}
     int setUp(grid_info *g, double far)
     {
-        return set_up_matrix(&g[0], &g[1], &g[2], &g[3], &g[4], &capacity, &matrix.buf, &cluster.buf,
-                             &pointers.buf, &positions.buf, &gathered, &far);
+        return set_up_matrix(&g[0], &g[1], &g[2], &g[3], &g[4], &capacity, &matrix.buf, &cluster.buf, &pointers.buf,
+                             &positions.buf, &gathered, &far);
     }
     int run(int &moved, grid_info *g, double far, double threshold)
     {
@@ -104,8 +101,8 @@ TEST_F(TidylineClustering, MapIntSizesTheGridAndSortsTheRecords)
         EXPECT_EQ(r.cell, 0);
         EXPECT_EQ(r.index, 0);
     }
-    std::vector<int_info> rs = {record(10, 10, 1, 0.5), record(0, 10), record(10, 0), record(0, 0, 1, 0.7),
-                                record(0, 0, 1, 0.2), record(0, 0.5)};
+    std::vector<int_info> rs = {record(10, 10, 1, 0.5), record(0, 10),        record(10, 0),
+                                record(0, 0, 1, 0.7),   record(0, 0, 1, 0.2), record(0, 0.5)};
     double box[4], w;
     int nx, ny;
     map_int(static_cast<int>(rs.size()), box, rs.data(), 1, &w, &nx, &ny);
@@ -118,8 +115,8 @@ TEST_F(TidylineClustering, MapIntSizesTheGridAndSortsTheRecords)
         int cell;
         double x, y, tol;
     };
-    const Want want[] = {{0, 0, 0, 0.2}, {0, 0, 0, 0.7}, {0, 0, 0.5, 0.5}, {2, 10, 0, 0.5},
-                         {6, 0, 10, 0.5}, {8, 10, 10, 0.5}};
+    const Want want[] = {{0, 0, 0, 0.2},  {0, 0, 0, 0.7},  {0, 0, 0.5, 0.5},
+                         {2, 10, 0, 0.5}, {6, 0, 10, 0.5}, {8, 10, 10, 0.5}};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         const int_info &r = rs[static_cast<size_t>(i)];
@@ -261,8 +258,8 @@ TEST_F(TidylineClustering, SortOrders)
 TEST_F(TidylineClustering, GridCellsAndNeighbours)
 {
     // A 3 x 3 grid; records of cells 4 (one replaced), 5, 7 and 7.
-    std::vector<int_info> rs = numbered({record(0, 0), record(0, 0), record(0, 0), record(0, 0), record(0, 0),
-                                         record(0, 0)});
+    std::vector<int_info> rs =
+        numbered({record(0, 0), record(0, 0), record(0, 0), record(0, 0), record(0, 0), record(0, 0)});
     const int cells[] = {1, 4, 4, 5, 7, 7};
     for (size_t i = 0; i < rs.size(); ++i)
         rs[i].cell = cells[i];
@@ -371,8 +368,7 @@ TEST_F(TidylineClustering, MatrixSizeBeyondThirtyTwoBitsIsAFailureNotAnOverflow)
     // 40,000 records would need a capacity of 65,536 and a matrix of
     // 65,536 x 65,535 / 2 doubles: 17,179,607,040 bytes.
     int_info dummy = record(0, 0);
-    grid_info g[5] = {{0, &dummy, 10000}, {1, &dummy, 10000}, {2, &dummy, 10000}, {3, &dummy, 10000},
-                      {4, &dummy, 0}};
+    grid_info g[5] = {{0, &dummy, 10000}, {1, &dummy, 10000}, {2, &dummy, 10000}, {3, &dummy, 10000}, {4, &dummy, 0}};
     Matrix m(1);
     if (sizeof(void *) > 4)
         host_fail_realloc(1); // do not really ask for 17 GB

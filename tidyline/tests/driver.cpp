@@ -88,9 +88,8 @@ bool Driver::tieCells(int_context &context, int &listCount, int &listCapacity, i
             if (short_vec(&run[i], &buf1.count, &buf1.capacity, &buf1.data) != TIDYLINE_OK)
                 return false;
         const int scan = buf1.count;
-        if (propogate_critical_int(&context, length, run, &scan, &buf1.count, &buf1.capacity, &buf1.data,
-                                   &buf2.count, &buf2.capacity, &buf2.data, &listCount, &listCapacity,
-                                   &nextId) != TIDYLINE_OK)
+        if (propogate_critical_int(&context, length, run, &scan, &buf1.count, &buf1.capacity, &buf1.data, &buf2.count,
+                                   &buf2.capacity, &buf2.data, &listCount, &listCapacity, &nextId) != TIDYLINE_OK)
             return false;
         ++cells;
         first += length;

@@ -13,13 +13,13 @@
 namespace tidyline::test {
 
 struct DriverSettings {
-    double cellSize = 100;   // processing cell width
-    int mode = 1;            // 1 fuzzy
-    int option = 1;          // crossing option
-    int level = 0;           // crossing level
-    double margin = 1;       // around the clustering grid
-    double farValue = 1e6;   // stored for pairs beyond tolerance
-    double threshold = 0.5;  // clustering merges below this
+    double cellSize = 100;  // processing cell width
+    int mode = 1;           // 1 fuzzy
+    int option = 1;         // crossing option
+    int level = 0;          // crossing level
+    double margin = 1;      // around the clustering grid
+    double farValue = 1e6;  // stored for pairs beyond tolerance
+    double threshold = 0.5; // clustering merges below this
 };
 
 struct DriverResult {

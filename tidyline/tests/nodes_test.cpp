@@ -75,8 +75,8 @@ TEST_F(TidylineNodes, RoundingToWholeUors)
 
 TEST_F(TidylineNodes, CommonPointsAreMarked)
 {
-    std::vector<int_info> rs = numbered({record(1, 1), record(1, 1), record(1, 1), record(2, 2), record(3, 3),
-                                         record(2, 2)});
+    std::vector<int_info> rs =
+        numbered({record(1, 1), record(1, 1), record(1, 1), record(2, 2), record(3, 3), record(2, 2)});
     for (auto &r : rs)
         r.index += 10;
     find_common_points(rs.data(), static_cast<int>(rs.size()));
@@ -129,8 +129,8 @@ TEST_F(TidylineNodes, PostRemovalRunsShareElementSegmentAlongAndPoint)
         r.merged = 1;
         return r;
     };
-    std::vector<int_info> rs = {on(1, 0, 2, 2, 2), on(1, 0, 2, 2, 4), on(1, 0, 2.5, 2, 2), on(1, 1, 2.5, 2, 2),
-                                on(2, 1, 2.5, 2, 5), on(2, 1, 2.5, 2, 1)};
+    std::vector<int_info> rs = {on(1, 0, 2, 2, 2),   on(1, 0, 2, 2, 4),   on(1, 0, 2.5, 2, 2),
+                                on(1, 1, 2.5, 2, 2), on(2, 1, 2.5, 2, 5), on(2, 1, 2.5, 2, 1)};
     post_remove_common_points(rs.data(), static_cast<int>(rs.size()));
     const int merged[] = {0, 1, 1, 1, 1, 0};
     for (size_t i = 0; i < rs.size(); ++i)

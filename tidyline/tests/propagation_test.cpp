@@ -44,8 +44,8 @@ protected:
     {
         const int scan = buf1.count;
         return propogate_critical_int(&context, static_cast<int>(vecs.size()), vecs.data(), &scan, &buf1.count,
-                                      &buf1.capacity, &buf1.buf, &buf2.count, &buf2.capacity, &buf2.buf,
-                                      &listCount, &listCapacity, &nextId);
+                                      &buf1.capacity, &buf1.buf, &buf2.count, &buf2.capacity, &buf2.buf, &listCount,
+                                      &listCapacity, &nextId);
     }
 
     std::vector<int_info> listed() const { return std::vector<int_info>(context.list, context.list + listCount); }
@@ -164,8 +164,11 @@ TEST_F(TidylinePropagation, PointInGridTruncatesTowardZero)
         tl_point p;
         int cell, result;
     };
-    const Case cases[] = {{{-4, 5}, 0, TIDYLINE_OK}, {{15, 5}, 1, TIDYLINE_OK}, {{15, 25}, 7, TIDYLINE_OK},
-                          {{15, 25}, 1, TIDYLINE_FAIL}, {{1e300, 5}, 0, TIDYLINE_FAIL}};
+    const Case cases[] = {{{-4, 5}, 0, TIDYLINE_OK},
+                          {{15, 5}, 1, TIDYLINE_OK},
+                          {{15, 25}, 7, TIDYLINE_OK},
+                          {{15, 25}, 1, TIDYLINE_FAIL},
+                          {{1e300, 5}, 0, TIDYLINE_FAIL}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.p.x << ", " << c.p.y);
         EXPECT_EQ(point_in_grid(3, 10, &origin, &c.p, c.cell), c.result);
@@ -196,13 +199,29 @@ TEST_F(TidylinePropagation, FailureChains)
     };
     // Each case leaves exactly one array without room for what comes.
     const std::vector<Case> cases = {
-        {"first level", {b, left}, 8, 1, 8,
+        {"first level",
+         {b, left},
+         8,
+         1,
+         8,
          {realloc, " add_int_buf2_info failed ", "check_point2() failed", "check_critical_point() failed"}},
-        {"onto an arc", {b, bowl}, 8, 1, 8,
+        {"onto an arc",
+         {b, bowl},
+         8,
+         1,
+         8,
          {realloc, " add_int_buf2_info failed ", "check_point2_arc() failed", "check_critical_point() failed"}},
-        {"point element", {b, dot}, 8, 1, 8,
+        {"point element",
+         {b, dot},
+         8,
+         1,
+         8,
          {realloc, "add_int_buf2_info failed", "check_point2() failed", "check_critical_point() failed"}},
-        {"further level", {b, c}, 8, 1, 8,
+        {"further level",
+         {b, c},
+         8,
+         1,
+         8,
          {realloc, " add_int_buf2_info failed ", "check_point2() failed", "check_critical_point2() failed",
           "check_critical_point() failed"}},
         {"into buf1", {b}, 1, 8, 8, {realloc, "add_buf2_to_buf1() failed", "check_critical_point() failed"}},

@@ -23,8 +23,8 @@ int pair(int mode, int option, int level, const vec_info &a, const vec_info &b, 
             (displacement < 0 || std::fabs(x.displacement - displacement) < 1e-12))
             return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "no kind-" << kind << " record on element " << element << " at ("
-                                         << p.x << ", " << p.y << ") among " << r.count;
+    return ::testing::AssertionFailure() << "no kind-" << kind << " record on element " << element << " at (" << p.x
+                                         << ", " << p.y << ") among " << r.count;
 }
 
 TEST_F(TidylineSegments, CalcIntPoint)
@@ -225,8 +225,8 @@ TEST_F(TidylineSegments, Cells)
         double dx;
         int records, kind;
     };
-    const Case cases[] = {{1, 0.4, 2, TIDYLINE_START_NODE}, {1, 0.5, 0, 0}, {0, 0.0009, 2, TIDYLINE_TRUE_INT},
-                          {0, 0.4, 0, 0}};
+    const Case cases[] = {
+        {1, 0.4, 2, TIDYLINE_START_NODE}, {1, 0.5, 0, 0}, {0, 0.0009, 2, TIDYLINE_TRUE_INT}, {0, 0.4, 0, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "two cells " << c.dx << " apart, mode " << c.mode);
         Records r;
@@ -265,22 +265,46 @@ TEST_F(TidylineSegments, FailureChainsShowEachLevelsTextInnermostFirst)
         std::vector<std::string> texts;
     };
     const std::vector<Case> cases = {
-        {"end record", [&](Records &r) { return pair(1, 0, 0, shortOf, street, r); }, 1, 1,
+        {"end record",
+         [&](Records &r) { return pair(1, 0, 0, shortOf, street, r); },
+         1,
+         1,
          {realloc, " add_int_buf1_info failed ", "check_point failed", "fuzzy_int_vec_vec() failed"}},
-        {"candidate", [&](Records &r) { return pair(1, 0, 0, shortOf, street, r); }, 1, 2,
+        {"candidate",
+         [&](Records &r) { return pair(1, 0, 0, shortOf, street, r); },
+         1,
+         2,
          {realloc, " add_int_buf1_info failed ", "check_candidate failed", "check_point failed",
           "fuzzy_int_vec_vec() failed"}},
-        {"crossing", [&](Records &r) { return pair(0, 0, 0, street, crossing, r); }, 1, 1,
+        {"crossing",
+         [&](Records &r) { return pair(0, 0, 0, street, crossing, r); },
+         1,
+         1,
          {realloc, " add_int_buf1_info failed. ", "exact_intersect failed", "fuzzy_int_vec_vec() failed"}},
-        {"against a point", [&](Records &r) { return pair(1, 0, 0, shortOf, dot, r); }, 1, 1,
+        {"against a point",
+         [&](Records &r) { return pair(1, 0, 0, shortOf, dot, r); },
+         1,
+         1,
          {realloc, " add_to_buf1failed ", "check_point failed", "fuzzy_int_vec_vec() failed"}},
-        {"segment and cell", [&](Records &r) { return pair(1, 0, 0, street, c1, r); }, 1, 1,
+        {"segment and cell",
+         [&](Records &r) { return pair(1, 0, 0, street, c1, r); },
+         1,
+         1,
          {realloc, "add_int_buf1_info failed", "fuzzy_int_cell_vec() failed"}},
-        {"cell and segment, inside", [&](Records &r) { return pair(1, 0, 0, cell(3, 0.2), street, r); }, 1, 1,
+        {"cell and segment, inside",
+         [&](Records &r) { return pair(1, 0, 0, cell(3, 0.2), street, r); },
+         1,
+         1,
          {realloc, " add_int_buf1_info failed ", "check_point failed", "fuzzy_int_cell_vec() failed"}},
-        {"two cells", [&](Records &r) { return pair(1, 0, 0, c1, c2, r); }, 1, 1,
+        {"two cells",
+         [&](Records &r) { return pair(1, 0, 0, c1, c2, r); },
+         1,
+         1,
          {realloc, "add_int_buf1_info() failed", "fuzzy_int_cell_cell() failed"}},
-        {"short vector", [&](Records &r) { return short_vec(&dot, &r.count, &r.capacity, &r.buf); }, 1, 1,
+        {"short vector",
+         [&](Records &r) { return short_vec(&dot, &r.count, &r.capacity, &r.buf); },
+         1,
+         1,
          {realloc, " add_int_buf1_info failed "}},
     };
     for (const Case &c : cases) {

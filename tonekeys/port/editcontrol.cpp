@@ -20,8 +20,7 @@ void EditControl::apply(const TonekeysMsg& m)
             if (m_caret < m_text.size())
                 m_text.erase(m_caret, 1);
             break;
-        default:
-            break;
+        default: break;
         }
     } else if (m.message == WM_CHAR) {
         const auto c = static_cast<unsigned char>(m.wParam & 0xFF);

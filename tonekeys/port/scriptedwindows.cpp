@@ -29,11 +29,26 @@ uint32_t keyParameter(uint8_t virtualKey)
         case VK_MENU: scan = 0x38; break;
         case VK_CAPITAL: scan = 0x3A; break;
         case VK_SPACE: scan = 0x39; break;
-        case VK_LEFT: scan = 0x4B; extended = true; break;
-        case VK_UP: scan = 0x48; extended = true; break;
-        case VK_RIGHT: scan = 0x4D; extended = true; break;
-        case VK_DOWN: scan = 0x50; extended = true; break;
-        case VK_DELETE: scan = 0x53; extended = true; break;
+        case VK_LEFT:
+            scan = 0x4B;
+            extended = true;
+            break;
+        case VK_UP:
+            scan = 0x48;
+            extended = true;
+            break;
+        case VK_RIGHT:
+            scan = 0x4D;
+            extended = true;
+            break;
+        case VK_DOWN:
+            scan = 0x50;
+            extended = true;
+            break;
+        case VK_DELETE:
+            scan = 0x53;
+            extended = true;
+            break;
         default: break;
         }
     }
@@ -123,9 +138,7 @@ void ScriptedWindows::type(std::string_view keys)
     for (char c : keys) {
         uint8_t key = 0;
         switch (c) {
-        case '^':
-            sendKey(VK_SHIFT, !m_held[VK_SHIFT]);
-            continue;
+        case '^': sendKey(VK_SHIFT, !m_held[VK_SHIFT]); continue;
         case '|': key = VK_SHIFT; break;
         case '#': key = VK_CAPITAL; break;
         case ' ': key = VK_SPACE; break;
@@ -256,8 +269,7 @@ int16_t ScriptedWindows::GetKeyState(int virtualKey)
     return static_cast<int16_t>(state);
 }
 
-bool ScriptedWindows::PeekMessageA(TonekeysMsg* message, Hwnd window, uint32_t first, uint32_t last,
-                                   uint32_t remove)
+bool ScriptedWindows::PeekMessageA(TonekeysMsg* message, Hwnd window, uint32_t first, uint32_t last, uint32_t remove)
 {
     for (std::deque<TonekeysMsg>* queue : {&m_posted, &m_input}) {
         const auto it = std::find_if(queue->begin(), queue->end(), [&](const TonekeysMsg& m) {

@@ -52,8 +52,7 @@ public:
     virtual int16_t GetKeyState(int virtualKey) = 0;
     // Looks for a waiting message of the window (any window of the thread for 0) numbered
     // first to last; with PM_REMOVE it is taken out of the queue.
-    virtual bool PeekMessageA(TonekeysMsg* message, Hwnd window, uint32_t first, uint32_t last,
-                              uint32_t remove) = 0;
+    virtual bool PeekMessageA(TonekeysMsg* message, Hwnd window, uint32_t first, uint32_t last, uint32_t remove) = 0;
     virtual bool PostMessageA(Hwnd window, uint32_t message, uint32_t wParam, uint32_t lParam) = 0;
     // A top-level window by class and title; a null text matches any.
     virtual Hwnd FindWindowA(const char* className, const char* windowName) = 0;

@@ -160,15 +160,17 @@ TEST_F(TonekeysHook, BackspaceModeDeletesAndTypesAgain)
         SCOPED_TRACE(title);
         const Hwnd w = open(title);
         const auto posts = postsOfLastKey("MANS");
-        const auto expected = join({backspaces(w, 3), character(w, 0xB8), character(w, 0xB8, false),
-                                    character(w, 'n')});
+        const auto expected =
+            join({backspaces(w, 3), character(w, 0xB8), character(w, 0xB8, false), character(w, 'n')});
         EXPECT_EQ(posts, expected) << describe(posts);
 
         // Two vowels, no final: the tone goes on the first and the second is typed again.
         const Hwnd w2 = open(title);
         const auto posts2 = postsOfLastKey("MUAS");
         EXPECT_EQ(posts2, join({backspaces(w2, 2), character(w2, 0xF3), character(w2, 'a')})) << describe(posts2);
-        EXPECT_EQ(windows.text(w2), "m\xF3" "a");
+        EXPECT_EQ(windows.text(w2),
+                  "m\xF3"
+                  "a");
     }
 }
 
@@ -188,7 +190,9 @@ TEST_F(TonekeysHook, ExcelModeDeletesOneLess)
     const Hwnd w3 = open("Microsoft Excel - Book3");
     const auto posts3 = postsOfLastKey("MUAS");
     EXPECT_EQ(posts3, join({backspaces(w3, 2), character(w3, 0xF3), character(w3, 'a')})) << describe(posts3);
-    EXPECT_EQ(windows.text(w3), "m\xF3" "a");
+    EXPECT_EQ(windows.text(w3),
+              "m\xF3"
+              "a");
 }
 
 // Excel mode never types the toned vowel a second time, so its flag for that is left over; a
@@ -200,7 +204,9 @@ TEST_F(TonekeysHook, BackspaceModeAfterExcelTypesTheVowelOnce)
     const Hwnd w = open("Untitled - Paintbrush");
     const auto posts = postsOfLastKey("MUAS");
     EXPECT_EQ(posts, join({backspaces(w, 2), character(w, 0xF3), character(w, 'a')})) << describe(posts);
-    EXPECT_EQ(windows.text(w), "m\xF3" "a");
+    EXPECT_EQ(windows.text(w),
+              "m\xF3"
+              "a");
 }
 
 TEST_F(TonekeysHook, ModeComesFromTheFirst29CharactersOfTheTitle)
@@ -275,7 +281,9 @@ TEST_F(TonekeysHook, PendingEditPlaysWhileTypingIsOff)
     windows.keyUp('S');
     windows.settle();
     windows.type("AA");
-    EXPECT_EQ(windows.text(w), "m\xB8" "aa");
+    EXPECT_EQ(windows.text(w),
+              "m\xB8"
+              "aa");
     GetMskbdHWnd(0, 0);
 }
 

@@ -74,6 +74,7 @@ TEST(TonekeysEngine, EditOfTheLastKey)
         uint8_t characters, right;
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {
         {"MANS", 2, 1, 0xB8, 1, 1, "m\xB8n"},
         {"MUAS", 2, 1, 0xF3, 1, 1, "m\xF3" "a"},
@@ -97,6 +98,7 @@ TEST(TonekeysEngine, EditOfTheLastKey)
         {"AYW", 0, 0, 0, 0, 0, "ayw"},
         {"EW", 0, 0, 0, 0, 0, "ew"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         Desk desk;
@@ -124,12 +126,14 @@ TEST(TonekeysEngine, TonesOnSingleVowels)
         const char* vowel;
         const char* toned; // grave, acute, hook, tilde, dot below
     };
+    // clang-format off
     const Case cases[] = {
         {"A", "\xB5\xB8\xB6\xB7\xB9"},  {"AA", "\xC7\xCA\xC8\xC9\xCB"}, {"AW", "\xBB\xBE\xBC\xBD\xC6"},
         {"E", "\xCC\xD0\xCE\xCF\xD1"},  {"EE", "\xD2\xD5\xD3\xD4\xD6"}, {"I", "\xD7\xDD\xD8\xDC\xDE"},
         {"O", "\xDF\xE3\xE1\xE2\xE4"},  {"OO", "\xE5\xE8\xE6\xE7\xE9"}, {"OW", "\xEA\xED\xEB\xEC\xEE"},
         {"U", "\xEF\xF3\xF1\xF2\xF4"},  {"UW", "\xF5\xF8\xF6\xF7\xF9"}, {"Y", "\xFA\xFD\xFB\xFC\xFE"},
     };
+    // clang-format on
     const char toneKeys[] = "FSRXJ";
     for (const Case& c : cases) {
         for (int t = 0; t < 5; ++t) {
@@ -143,6 +147,7 @@ TEST(TonekeysEngine, TonesOnSingleVowels)
 
 TEST(TonekeysEngine, TonesOnVowelPairsAndTriples)
 {
+    // clang-format off
     const TextCase cases[] = {
         {"MAIS", "m\xB8i"},        {"SAOS", "s\xB8o"},           {"SAUS", "s\xB8u"},
         {"MAYS", "m\xB8y"},        {"DAAUS", "d\xCAu"},          {"MAAYS", "m\xCAy"},
@@ -158,11 +163,13 @@ TEST(TonekeysEngine, TonesOnVowelPairsAndTriples)
         // with a final consonant the tone goes on the last vowel
         {"MUOONS", "mu\xE8n"},     {"DDUWOWCJ", "\xAE\xAD\xEE" "c"}, {"TOANS", "to\xB8n"},
     };
+    // clang-format on
     expectTexts(cases, std::size(cases));
 }
 
 TEST(TonekeysEngine, DiacriticsZCapitalsAndAbandonedSequences)
 {
+    // clang-format off
     const TextCase cases[] = {
         {"AA", "\xA9"}, {"EE", "\xAA"}, {"OO", "\xAB"}, {"AW", "\xA8"}, {"OW", "\xAC"}, {"UW", "\xAD"},
         {"DD", "\xAE"}, {"^AA^", "\xA2"}, {"^EE^", "\xA3"}, {"^OO^", "\xA4"}, {"^AW^", "\xA1"},
@@ -181,11 +188,13 @@ TEST(TonekeysEngine, DiacriticsZCapitalsAndAbandonedSequences)
         // after an abandon the tone keys wait for a new vowel
         {"BABAS", "bab\xB8"},
     };
+    // clang-format on
     expectTexts(cases, std::size(cases));
 }
 
 TEST(TonekeysEngine, WholeWordsAndWordEnds)
 {
+    // clang-format off
     const TextCase cases[] = {
         {"^V^IEEJT ^N^AM", "Vi\xD6t Nam"},
         {"TIEENGS ^V^IEEJT", "ti\xD5ng Vi\xD6t"},
@@ -198,12 +207,14 @@ TEST(TonekeysEngine, WholeWordsAndWordEnds)
         // Shift and CapsLock keep the word
         {"MA|S", "m\xB8"}, {"MA##S", "m\xB8"},
     };
+    // clang-format on
     expectTexts(cases, std::size(cases));
 }
 
 // A capital typed with Shift on the first key stays a capital in the letter made from it.
 TEST(TonekeysEngine, CapitalOnTheFirstKeyStaysCapital)
 {
+    // clang-format off
     const TextCase cases[] = {
         {"^A^AN", "\xA2n"},          {"^D^D", "\xA7"},               {"^O^ONG", "\xA4ng"},
         {"^E^EM", "\xA3m"},          {"^A^W", "\xA1"},               {"^O^W", "\xA5"},
@@ -214,6 +225,7 @@ TEST(TonekeysEngine, CapitalOnTheFirstKeyStaysCapital)
         // OOO undoes the ô into two O of its case
         {"^O^OO", "OO"},
     };
+    // clang-format on
     expectTexts(cases, std::size(cases));
 }
 
@@ -221,6 +233,7 @@ TEST(TonekeysEngine, CapitalOnTheFirstKeyStaysCapital)
 // it as on a syllable of two vowels.
 TEST(TonekeysEngine, QuAndGiTakeTheirVowelIntoTheInitial)
 {
+    // clang-format off
     const TextCase cases[] = {
         // tone typed before the final consonant
         {"GIUOOJC", "giu\xE9" "c"}, {"QUOAFNG", "quo\xB5ng"}, {"QUOAJNG", "quo\xB9ng"},
@@ -231,12 +244,14 @@ TEST(TonekeysEngine, QuAndGiTakeTheirVowelIntoTheInitial)
         {"QUAIS", "qu\xB8i"}, {"QUAAYJ", "qu\xCBy"}, {"QUYEERN", "quy\xD3n"}, {"GIUWAX", "gi\xF7" "a"},
         {"GIEOF", "gi\xCCo"}, {"GIUWOWF", "gi\xAD\xEA"}, {"QUYEETS", "quy\xD5t"},
     };
+    // clang-format on
     expectTexts(cases, std::size(cases));
 }
 
 // Where the steps as written put a letter on the wrong vowel, the engine keeps the sound one.
 TEST(TonekeysEngine, DoublingNeverReachesAnotherVowel)
 {
+    // clang-format off
     const TextCase cases[] = {
         // the doubled vowel is no longer the last one: no maư, oă, eư
         {"MAYA", "maya"}, {"OIO", "oio"}, {"EYE", "eye"},
@@ -245,6 +260,7 @@ TEST(TonekeysEngine, DoublingNeverReachesAnotherVowel)
         // OOO gives two plain o, and a tone then puts no ô back
         {"OOOS", "\xE3o"},
     };
+    // clang-format on
     expectTexts(cases, std::size(cases));
 }
 
@@ -261,5 +277,7 @@ TEST(TonekeysEngine, OwnKeyDownsKeepTheWord)
     EXPECT_EQ(desk.type("F"), "m\xB5");
 
     desk.windows.type(">");
-    EXPECT_EQ(desk.type("F"), "m\xB5" "f");
+    EXPECT_EQ(desk.type("F"),
+              "m\xB5"
+              "f");
 }

@@ -17,6 +17,7 @@ using namespace land::tonekeys;
 namespace {
 
 // One word per entry, composed Unicode. Old-style tone placement (hoà, thuỷ), as Telex types it.
+// clang-format off
 constexpr std::u32string_view Words[] = {
     // qu
     U"quả", U"quý", U"quyết", U"quyển", U"quần", U"quốc", U"quen", U"quê", U"quạt", U"quãng", U"quẹo",
@@ -64,13 +65,15 @@ constexpr std::u32string_view Words[] = {
     U"trụ", U"phải", U"phía", U"phần", U"phương", U"phủ", U"phục", U"khẩu", U"khách", U"khoa",
     U"khoảng", U"khởi", U"khiến", U"hoặc", U"xoăn", U"oán", U"uốn", U"ướt", U"ồn", U"ếch", U"ích",
 };
+// clang-format on
 
-// The keys of each letter without its tone (the small letters, then the capitals): â is AA, ơ is OW, đ is DD, and so on; the tone by
-// its key (FSRXJ) or 0.
+// The keys of each letter without its tone (the small letters, then the capitals): â is AA, ơ is OW, đ is DD, and so
+// on; the tone by its key (FSRXJ) or 0.
 struct Letter {
     std::u32string_view forms; // plain, then the five tones
     const char* keys;
 };
+// clang-format off
 constexpr Letter Letters[] = {
     {U"aàáảãạ", "a"},  {U"ăằắẳẵặ", "aw"}, {U"âầấẩẫậ", "aa"}, {U"eèéẻẽẹ", "e"},
     {U"êềếểễệ", "ee"}, {U"iìíỉĩị", "i"},  {U"oòóỏõọ", "o"},  {U"ôồốổỗộ", "oo"},
@@ -79,6 +82,7 @@ constexpr Letter Letters[] = {
     {U"ÊỀẾỂỄỆ", "EE"}, {U"IÌÍỈĨỊ", "I"},  {U"OÒÓỎÕỌ", "O"},  {U"ÔỒỐỔỖỘ", "OO"},
     {U"ƠỜỚỞỠỢ", "OW"}, {U"UÙÚỦŨỤ", "U"},  {U"ƯỪỨỬỮỰ", "UW"}, {U"YỲÝỶỸỴ", "Y"},
 };
+// clang-format on
 
 struct Typed {
     std::string keys;

@@ -29,15 +29,19 @@ Form1::Form1(QWidget* parent) : tools::ToolForm(QStringLiteral("Xử lý polygon
     nameSlot(Slot::Layer2, Command5->text());
     nameSlot(Slot::Layer3, Command7->text());
 
-    connect(Command3, &QPushButton::clicked, this, [this] { PickShapeLayer(Slot::Layer1, Label1, map::moShapeTypePolygon, true); });
-    connect(Command4, &QPushButton::clicked, this, [this] { PickShapeLayer(Slot::Layer2, Label2, map::moShapeTypePoint, false); });
-    connect(Command7, &QPushButton::clicked, this, [this] { PickShapeLayer(Slot::Layer3, Label3, map::moShapeTypePolygon, true); });
+    connect(Command3, &QPushButton::clicked, this,
+            [this] { PickShapeLayer(Slot::Layer1, Label1, map::moShapeTypePolygon, true); });
+    connect(Command4, &QPushButton::clicked, this,
+            [this] { PickShapeLayer(Slot::Layer2, Label2, map::moShapeTypePoint, false); });
+    connect(Command7, &QPushButton::clicked, this,
+            [this] { PickShapeLayer(Slot::Layer3, Label3, map::moShapeTypePolygon, true); });
     connect(Command5, &QPushButton::clicked, this, [this] { PickShapeLayer(Slot::Layer2, Label2, 0, false); });
     connect(Command2, &QPushButton::clicked, this, &QDialog::close);
 
     connect(Command8, &QPushButton::clicked, this, [this] {
-        runBatch({Slot::Layer1, Slot::Layer2}, {Slot::Layer2},
-                 [this](tools::BatchProgress& p) { return housetagPoint(*layer(Slot::Layer1), *layer(Slot::Layer2), p); });
+        runBatch({Slot::Layer1, Slot::Layer2}, {Slot::Layer2}, [this](tools::BatchProgress& p) {
+            return housetagPoint(*layer(Slot::Layer1), *layer(Slot::Layer2), p);
+        });
     });
     connect(Command1, &QPushButton::clicked, this, [this] {
         runBatch({Slot::Layer1, Slot::Layer2}, {Slot::Layer1},
@@ -48,12 +52,14 @@ Form1::Form1(QWidget* parent) : tools::ToolForm(QStringLiteral("Xử lý polygon
                  [this](tools::BatchProgress& p) { return ganShbd(*layer(Slot::Layer3), *layer(Slot::Layer1), p); });
     });
     connect(Command9, &QPushButton::clicked, this, [this] {
-        runBatch({Slot::Layer2, Slot::Layer1}, {Slot::Layer2},
-                 [this](tools::BatchProgress& p) { return housetagPolygon(*layer(Slot::Layer2), *layer(Slot::Layer1), p); });
+        runBatch({Slot::Layer2, Slot::Layer1}, {Slot::Layer2}, [this](tools::BatchProgress& p) {
+            return housetagPolygon(*layer(Slot::Layer2), *layer(Slot::Layer1), p);
+        });
     });
     connect(Command10, &QPushButton::clicked, this, [this] {
-        runBatch({Slot::Layer1, Slot::Layer2}, {Slot::Layer1},
-                 [this](tools::BatchProgress& p) { return housetagText(*layer(Slot::Layer1), *layer(Slot::Layer2), p); });
+        runBatch({Slot::Layer1, Slot::Layer2}, {Slot::Layer1}, [this](tools::BatchProgress& p) {
+            return housetagText(*layer(Slot::Layer1), *layer(Slot::Layer2), p);
+        });
     });
 }
 

@@ -63,8 +63,8 @@ Status clipOverlaps(const map::MapLayer& agricultural, const map::MapLayer& resi
                 }
                 auto second = numbersOf(b);
                 if (!second) return second.status();
-                LAND_RETURN_IF_FAILED(report->writeLine(first->id, first->sheet, first->number, second->id, second->sheet,
-                                                        second->number, area));
+                LAND_RETURN_IF_FAILED(report->writeLine(first->id, first->sheet, first->number, second->id,
+                                                        second->sheet, second->number, area));
                 p = std::move(cut.value()->rest);
                 clipped = true;
             }

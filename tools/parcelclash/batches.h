@@ -22,7 +22,8 @@ Status clipOverlaps(const map::MapLayer& agricultural, const map::MapLayer& resi
 Status mergeInto(const map::MapLayer& agricultural, const map::MapLayer& residential, tools::BatchProgress& progress);
 
 // The fields the merge copies, in order.
-inline constexpr const char* kMergedFields[] = {"ID", "THUAID", "XAID", "SHBANDO", "SHTHUA", "DIENTICH", "DIENTICHPL",
-                                                "MALOAIDAT", "KHLOAIDAT", "DIADANH", "DTSD", "TENCHU", "DIACHI"};
+inline constexpr const char* kMergedFields[] = {"ID",       "THUAID",     "XAID",      "SHBANDO",   "SHTHUA",
+                                                "DIENTICH", "DIENTICHPL", "MALOAIDAT", "KHLOAIDAT", "DIADANH",
+                                                "DTSD",     "TENCHU",     "DIACHI"};
 
 }  // namespace land::parcelclash

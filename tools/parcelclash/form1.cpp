@@ -21,7 +21,8 @@ Form1::Form1(QWidget* parent)
         });
     });
     connect(Command1, &QPushButton::clicked, this, [this] {
-        if (layer(Slot::Layer1) && layer(Slot::Layer2) && layer(Slot::Layer1)->GeoDataset() == layer(Slot::Layer2)->GeoDataset()) {
+        if (layer(Slot::Layer1) && layer(Slot::Layer2) &&
+            layer(Slot::Layer1)->GeoDataset() == layer(Slot::Layer2)->GeoDataset()) {
             ui::MsgBox(QStringLiteral("File đất nông nghiệp và file thổ cư nông thôn là cùng một file: không ghép."));
             return;
         }

@@ -18,8 +18,7 @@ void BatchProgress::advance() {
 
 Result<map::Field> requireField(map::Recordset& records, std::string_view name) {
     map::Field field = records.Fields()(name);
-    if (!field.exists())
-        return Status::failure(records.dataset()->Name() + " has no field " + std::string(name) + ".");
+    if (!field.exists()) return Status::failure(records.dataset()->Name() + " has no field " + std::string(name) + ".");
     return field;
 }
 
@@ -37,25 +36,27 @@ Result<double> numericValueOfText(const map::Field& field) {
 
 Result<int32_t> toLong(const map::Field& field) {
     const map::Value v = field.Value();
-    if (v.isNull()) return Status::failure("The field " + field.Name() + " is Null where a whole number is read from it.");
+    if (v.isNull())
+        return Status::failure("The field " + field.Name() + " is Null where a whole number is read from it.");
     double number = 0;
     if (v.isText()) {
         const std::string text = v.toString();
-        if (!IsNumeric(text)) return Status::failure("The field " + field.Name() + " holds \"" + text + "\", not a number.");
+        if (!IsNumeric(text))
+            return Status::failure("The field " + field.Name() + " holds \"" + text + "\", not a number.");
         number = Val(text);
     } else {
         number = v.toDouble();
     }
     auto whole = ToInt32(number);
-    if (!whole) return Status::failure("The field " + field.Name() + " holds " + NumberToText(number) + ", out of the range of a whole number.");
+    if (!whole)
+        return Status::failure("The field " + field.Name() + " holds " + NumberToText(number) +
+                               ", out of the range of a whole number.");
     return whole.value();
 }
 
 double readTolerance(std::string_view text) { return ValIgnoringBlanks(text); }
 
-std::string idText(int32_t id) {
-    return (id >= 0 ? " " : "") + std::to_string(id);
-}
+std::string idText(int32_t id) { return (id >= 0 ? " " : "") + std::to_string(id); }
 
 Result<OverlapReport> OverlapReport::create(const std::string& folder, bool withDeleteColumn) {
     std::string header = utf8ToTcvn("ID 1\tS/h BĐ 1\tS/hiệu thửa 1\tID 2\tS/h BĐ 2\tS/hiệu thửa 2\tD/tích trùng");
@@ -69,7 +70,8 @@ Result<OverlapReport> OverlapReport::create(const std::string& folder, bool with
 
 Status OverlapReport::writeLine(int32_t id1, const std::string& sheet1, const std::string& number1, int32_t id2,
                                 const std::string& sheet2, const std::string& number2, double area) {
-    return m_file.writeLine({idText(id1), sheet1, number1, idText(id2), sheet2, number2, FormatNumber(RoundToDecimals(area, 2, Halves::AwayFromZero), "0.00")});
+    return m_file.writeLine({idText(id1), sheet1, number1, idText(id2), sheet2, number2,
+                             FormatNumber(RoundToDecimals(area, 2, Halves::AwayFromZero), "0.00")});
 }
 
 }  // namespace land::tools

@@ -13,8 +13,8 @@
 #include "common/result.h"
 
 // Ends the enclosing batch step with the first error, as the common frame does.
-#define LAND_RETURN_IF_FAILED(expr)                                \
-    do {                                                           \
+#define LAND_RETURN_IF_FAILED(expr)                                      \
+    do {                                                                 \
         if (auto landStatus_ = (expr); !landStatus_) return landStatus_; \
     } while (false)
 

@@ -40,7 +40,8 @@ ToolForm::ToolForm(const QString& caption, int widthTwips, int heightTwips, QWid
     setSizeGripEnabled(false);
 }
 
-QPushButton* ToolForm::addButton(const char* name, const QString& caption, int left, int top, int width, int height, bool enabled) {
+QPushButton* ToolForm::addButton(const char* name, const QString& caption, int left, int top, int width, int height,
+                                 bool enabled) {
     auto* button = new QPushButton(caption, this);
     button->setObjectName(QString::fromLatin1(name));
     ui::setTwipsGeometry(button, left, top, width, height);
@@ -107,7 +108,8 @@ void ToolForm::PickShapeLayer(Slot slot, QLabel* label, int requiredType, bool s
     const QString title = CommonDialog1.FileTitle;
     auto dataset = connection.FindGeoDataset(title.left(std::max<qsizetype>(0, title.size() - 4)).toStdString());
     if (!dataset) {
-        ui::MsgBox(QStringLiteral("Không mở được file %1\n%2").arg(CommonDialog1.FileName, ui::errorText(connection.lastFailure())));
+        ui::MsgBox(QStringLiteral("Không mở được file %1\n%2")
+                       .arg(CommonDialog1.FileName, ui::errorText(connection.lastFailure())));
         return;
     }
     auto layer = std::make_shared<map::MapLayer>(dataset);
@@ -164,7 +166,8 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
     ui::MsgBox(message);
 }
 
-OverlapForm::OverlapForm(const QString& caption, const QString& firstPicker, const QString& secondPicker, QWidget* parent)
+OverlapForm::OverlapForm(const QString& caption, const QString& firstPicker, const QString& secondPicker,
+                         QWidget* parent)
     : ToolForm(caption, 6825, 2970, parent) {
     Command3 = addButton("Command3", firstPicker, 90, 90, 2265, 375);
     Command5 = addButton("Command5", secondPicker, 120, 720, 2295, 375);
@@ -177,18 +180,18 @@ OverlapForm::OverlapForm(const QString& caption, const QString& firstPicker, con
     Label4 = addPathLabel("Label4", "blue", 0, 0);
     nameSlot(Slot::Layer1, firstPicker);
     nameSlot(Slot::Layer2, secondPicker);
-    connect(Command3, &QPushButton::clicked, this, [this] { PickShapeLayer(Slot::Layer1, Label1, map::moShapeTypePolygon, true); });
+    connect(Command3, &QPushButton::clicked, this,
+            [this] { PickShapeLayer(Slot::Layer1, Label1, map::moShapeTypePolygon, true); });
     connect(Command5, &QPushButton::clicked, this, [this] { PickShapeLayer(Slot::Layer2, Label2, 0, false); });
 }
 
-void OverlapForm::addRunAndExit(const QString& caption, int runLeft, int runTop, int runWidth, int runHeight, int exitLeft, int exitTop) {
+void OverlapForm::addRunAndExit(const QString& caption, int runLeft, int runTop, int runWidth, int runHeight,
+                                int exitLeft, int exitTop) {
     Command9 = addButton("Command9", caption, runLeft, runTop, runWidth, runHeight);
     Command2 = addButton("Command2", QStringLiteral("Thoát"), exitLeft, exitTop, 1230, 465);
     connect(Command2, &QPushButton::clicked, this, &QDialog::close);
 }
 
-double OverlapForm::tolerance() const {
-    return readTolerance(DtichSaiSo->text().toStdString());
-}
+double OverlapForm::tolerance() const { return readTolerance(DtichSaiSo->text().toStdString()); }
 
 }  // namespace land::tools

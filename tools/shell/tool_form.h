@@ -63,7 +63,8 @@ public:
 
 protected:
     // Controls placed in twips: left, top, width, height.
-    QPushButton* addButton(const char* name, const QString& caption, int left, int top, int width, int height, bool enabled = true);
+    QPushButton* addButton(const char* name, const QString& caption, int left, int top, int width, int height,
+                           bool enabled = true);
     // A label sized to its text (width 0) or of the given size.
     QLabel* addLabel(const char* name, const QString& text, int left, int top, int width = 0, int height = 0);
     // A path label: the form font in bold, in `color`, sized to its text.
@@ -102,7 +103,8 @@ public:
 
 protected:
     // Places Command9 with `caption` and "Thoát" (twips).
-    void addRunAndExit(const QString& caption, int runLeft, int runTop, int runWidth, int runHeight, int exitLeft, int exitTop);
+    void addRunAndExit(const QString& caption, int runLeft, int runTop, int runWidth, int runHeight, int exitLeft,
+                       int exitTop);
     // The tolerance typed in DtichSaiSo, read as the number it begins with.
     double tolerance() const;
 };

@@ -38,8 +38,8 @@ std::optional<MariaDbServer> mariaDbFromEnvironment() {
     if (!user || !database || (!env("LANDSUITE_MARIADB_SOCKET") && !env("LANDSUITE_MARIADB_HOST"))) return {};
     MariaDbServer server;
     // With a socket the client library needs "localhost" to use it.
-    server.host = env("LANDSUITE_MARIADB_SOCKET") || !env("LANDSUITE_MARIADB_HOST") ? "localhost"
-                                                                                  : env("LANDSUITE_MARIADB_HOST");
+    server.host =
+        env("LANDSUITE_MARIADB_SOCKET") || !env("LANDSUITE_MARIADB_HOST") ? "localhost" : env("LANDSUITE_MARIADB_HOST");
     server.port = env("LANDSUITE_MARIADB_PORT") ? static_cast<unsigned>(std::atoi(env("LANDSUITE_MARIADB_PORT"))) : 0;
     server.socket = env("LANDSUITE_MARIADB_SOCKET") ? env("LANDSUITE_MARIADB_SOCKET") : "";
     server.user = user;
@@ -64,7 +64,8 @@ void BackendTest::SetUp() {
     }
     auto server = mariaDbFromEnvironment();
     if (!server) {
-        if (mariaDbRequired()) FAIL() << "no MariaDB server: LANDSUITE_MARIADB_* are not set (run through scripts/test)";
+        if (mariaDbRequired())
+            FAIL() << "no MariaDB server: LANDSUITE_MARIADB_* are not set (run through scripts/test)";
         GTEST_SKIP() << "no MariaDB server (LANDSUITE_MARIADB_* not set)";
     }
     static std::atomic<int> counter{0};

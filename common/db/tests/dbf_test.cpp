@@ -27,10 +27,12 @@ void writeParcels(const std::string& path, const std::vector<Parcel>& parcels) {
     auto cell = [](const auto& value) { return value ? FixtureCell(*value) : FixtureCell(); };
     std::vector<land::testing::FixtureRow> rows;
     for (const Parcel& p : parcels) rows.push_back({"", {cell(p.sheet), cell(p.number), cell(p.area), cell(p.use)}});
-    const Status written = land::testing::writeShapefile(
-        path, wkbNone,
-        {{"SHBANDO", OFTInteger, 6}, {"SHTHUA", OFTInteger, 6}, {"DIENTICH", OFTReal, 12, 2}, {"KH2003", OFTString, 200}},
-        rows);
+    const Status written = land::testing::writeShapefile(path, wkbNone,
+                                                         {{"SHBANDO", OFTInteger, 6},
+                                                          {"SHTHUA", OFTInteger, 6},
+                                                          {"DIENTICH", OFTReal, 12, 2},
+                                                          {"KH2003", OFTString, 200}},
+                                                         rows);
     ASSERT_TRUE(written.ok()) << written.error();
 }
 
@@ -85,8 +87,7 @@ TEST_F(DbfTest, Tcvn3BytesAndFiltersPassUnchanged) {
     const std::string path = write("tcvn.dbf", {{1, 1, 1.0, bytes}, {1, 2, 2.0, "LUC"}, {1, 3, 3.0, "O'N;T"}});
     ASSERT_TRUE(m_cn.Open(DbfTable{path}).ok());
     const std::string table = m_cn.QuoteName("tcvn");
-    EXPECT_EQ(rowsOf(m_cn, "SELECT SHTHUA, KH2003 FROM " + table + " WHERE KH2003 = ?", {bytes}),
-              (Rows{{"1", bytes}}));
+    EXPECT_EQ(rowsOf(m_cn, "SELECT SHTHUA, KH2003 FROM " + table + " WHERE KH2003 = ?", {bytes}), (Rows{{"1", bytes}}));
     EXPECT_EQ(rowsOf(m_cn, "SELECT SHTHUA FROM " + table + " WHERE KH2003 = ?", {"O'N;T"}), (Rows{{"3"}}));
 
     Recordset rs;

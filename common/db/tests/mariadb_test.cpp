@@ -23,7 +23,8 @@ protected:
     void SetUp() override {
         auto server = mariaDbFromEnvironment();
         if (!server) {
-            if (mariaDbRequired()) FAIL() << "no MariaDB server: LANDSUITE_MARIADB_* are not set (run through scripts/test)";
+            if (mariaDbRequired())
+                FAIL() << "no MariaDB server: LANDSUITE_MARIADB_* are not set (run through scripts/test)";
             GTEST_SKIP() << "no MariaDB server (LANDSUITE_MARIADB_* not set)";
         }
         m_server = *server;

@@ -13,8 +13,9 @@ protected:
     void SetUp() override {
         BackendTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        exec(ddl("CREATE TABLE T (ID Long NOT NULL PRIMARY KEY, Ten Text(255), So Long, Dt Double, "
-                 "Ngan SMALLINT, Ma Text(5), Dflt Long DEFAULT 7)"));
+        exec(
+            ddl("CREATE TABLE T (ID Long NOT NULL PRIMARY KEY, Ten Text(255), So Long, Dt Double, "
+                "Ngan SMALLINT, Ma Text(5), Dflt Long DEFAULT 7)"));
     }
 
     Variant value(Recordset& rs, const char* field) {
@@ -72,9 +73,8 @@ TEST_P(RecordsetTest, Tcvn3BytesRoundTripUnchanged) {
 }
 
 TEST_P(RecordsetTest, HostileValuesChangeNothing) {
-    const std::vector<std::string> hostile = {"'",    "''",  "';DROP TABLE T;--", "\"",      "a;b", "\\",
-                                              "\\'", "?",   "%_",                "`x`",     "x' OR '1'='1",
-                                              ";",    "--", "/*",                "pwd=x;"};
+    const std::vector<std::string> hostile = {"'",  "''",  "';DROP TABLE T;--", "\"", "a;b", "\\", "\\'",   "?",
+                                              "%_", "`x`", "x' OR '1'='1",      ";",  "--",  "/*", "pwd=x;"};
     Recordset rs = openForAdding();
     int id = 0;
     for (const std::string& text : hostile) {
@@ -107,8 +107,7 @@ TEST_P(RecordsetTest, HostileNamesChangeNothing) {
     ASSERT_TRUE(set(rs, column.c_str(), "x';y").ok());
     Status updated = rs.Update();
     ASSERT_TRUE(updated.ok()) << updated.error();
-    EXPECT_EQ(rows("SELECT ID, " + m_cn.QuoteName(column) + " FROM " + m_cn.QuoteName(table)),
-              (Rows{{"1", "x';y"}}));
+    EXPECT_EQ(rows("SELECT ID, " + m_cn.QuoteName(column) + " FROM " + m_cn.QuoteName(table)), (Rows{{"1", "x';y"}}));
     EXPECT_EQ(rows("SELECT count(*) FROM T"), (Rows{{"0"}}));
 }
 
@@ -248,8 +247,7 @@ TEST_P(RecordsetTest, WrittenValuesConvertAsThePlatform) {
         Status saved = rs.Update();
         ASSERT_TRUE(saved.ok()) << saved.error();
         if (c.stored) {
-            EXPECT_EQ(rows(std::string("SELECT ") + c.field + " FROM T WHERE ID = ?", {id}),
-                      (Rows{{c.stored}}));
+            EXPECT_EQ(rows(std::string("SELECT ") + c.field + " FROM T WHERE ID = ?", {id}), (Rows{{c.stored}}));
         }
     }
 }

@@ -50,9 +50,18 @@ TEST(SqliteFileTest, ValAndIsNumericFollowTheValueRules) {
         const char* isNumeric;
     };
     const std::vector<Case> cases = {
-        {"12", "12", "1"},       {" 12 ", "12", "1"},   {"12a", "12", "0"},   {"a12", "0", "0"},
-        {"", "0", "0"},          {"-3.5", "-3.5", "1"}, {"1e3", "1000", "1"}, {"  7.25kg", "7.25", "0"},
-        {Variant(), "<null>", "0"}, {42, "42", "1"},       {2.5, "2.5", "1"},    {".", "0", "0"},
+        {"12", "12", "1"},
+        {" 12 ", "12", "1"},
+        {"12a", "12", "0"},
+        {"a12", "0", "0"},
+        {"", "0", "0"},
+        {"-3.5", "-3.5", "1"},
+        {"1e3", "1000", "1"},
+        {"  7.25kg", "7.25", "0"},
+        {Variant(), "<null>", "0"},
+        {42, "42", "1"},
+        {2.5, "2.5", "1"},
+        {".", "0", "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input.toString());
@@ -62,11 +71,12 @@ TEST(SqliteFileTest, ValAndIsNumericFollowTheValueRules) {
 
 TEST(SqliteFileTest, SheetMaximaStatementsOfTheSourceRun) {
     TempDir dir;
-    createSqliteFile(dir.file("moren.mdb"),
-                     {"CREATE TABLE DM_TOBD (ToBD_ID Long PRIMARY KEY, SoTo Text(10))",
-                      "CREATE TABLE THUADAT (Thuadat_id Long PRIMARY KEY, ToBD_ID Long, Sothua Text(10))",
-                      "INSERT INTO DM_TOBD VALUES (1, '5'), (2, '6')",
-                      "INSERT INTO THUADAT VALUES (1, 1, '12'), (2, 1, '7'), (3, 1, '12a'), (4, 2, 'x'), (5, 1, ' 9 ')"});
+    createSqliteFile(
+        dir.file("moren.mdb"),
+        {"CREATE TABLE DM_TOBD (ToBD_ID Long PRIMARY KEY, SoTo Text(10))",
+         "CREATE TABLE THUADAT (Thuadat_id Long PRIMARY KEY, ToBD_ID Long, Sothua Text(10))",
+         "INSERT INTO DM_TOBD VALUES (1, '5'), (2, '6')",
+         "INSERT INTO THUADAT VALUES (1, 1, '12'), (2, 1, '7'), (3, 1, '12a'), (4, 2, 'x'), (5, 1, ' 9 ')"});
     Connection cn;
     ASSERT_TRUE(cn.Open(AccessFile{dir.file("moren.mdb"), ""}).ok());
 

@@ -14,16 +14,15 @@ class StatementsTest : public BackendTest {
 protected:
     // Two communes (XaID 1 and 2), each with parcels and everything that hangs on them.
     void createTarget() {
-        for (const char* table :
-             {"CREATE TABLE Thua (ThuaID Long PRIMARY KEY, XaID Long)",
-              "CREATE TABLE TSKhac (TSKhacID Long PRIMARY KEY, ThuaID Long)",
-              "CREATE TABLE Nha (NhaID Long PRIMARY KEY, ThuaID Long)",
-              "CREATE TABLE CanHo (CanHoID Long PRIMARY KEY, NhaID Long)",
-              "CREATE TABLE DKSDDat (DKSDDatID Long PRIMARY KEY, ThuaID Long, GiayCNID Long)",
-              "CREATE TABLE DaMDSD (DaMDSDID Long PRIMARY KEY, DKSDDatID Long, GiayCNID Long)",
-              "CREATE TABLE DiaDanh (DiaDanhID Long PRIMARY KEY, XaID Long, TenDD Text(50))",
-              "CREATE TABLE ChuDat (ChuDatID Long PRIMARY KEY, XaThuaID Long, HoDem Text(50))",
-              "CREATE TABLE GiayCN (GiayCNID Long PRIMARY KEY, XaID Long, SHGiayCN Text(20))"})
+        for (const char* table : {"CREATE TABLE Thua (ThuaID Long PRIMARY KEY, XaID Long)",
+                                  "CREATE TABLE TSKhac (TSKhacID Long PRIMARY KEY, ThuaID Long)",
+                                  "CREATE TABLE Nha (NhaID Long PRIMARY KEY, ThuaID Long)",
+                                  "CREATE TABLE CanHo (CanHoID Long PRIMARY KEY, NhaID Long)",
+                                  "CREATE TABLE DKSDDat (DKSDDatID Long PRIMARY KEY, ThuaID Long, GiayCNID Long)",
+                                  "CREATE TABLE DaMDSD (DaMDSDID Long PRIMARY KEY, DKSDDatID Long, GiayCNID Long)",
+                                  "CREATE TABLE DiaDanh (DiaDanhID Long PRIMARY KEY, XaID Long, TenDD Text(50))",
+                                  "CREATE TABLE ChuDat (ChuDatID Long PRIMARY KEY, XaThuaID Long, HoDem Text(50))",
+                                  "CREATE TABLE GiayCN (GiayCNID Long PRIMARY KEY, XaID Long, SHGiayCN Text(20))"})
             exec(ddl(table));
         for (int xa = 1; xa <= 2; ++xa)
             for (int k = 0; k < 2; ++k) {
@@ -43,7 +42,8 @@ protected:
     // Rows per table, in the order of the tables above.
     std::vector<std::string> counts(const std::string& where) {
         std::vector<std::string> out;
-        for (const char* table : {"Thua", "TSKhac", "Nha", "CanHo", "DKSDDat", "DaMDSD", "DiaDanh", "ChuDat", "GiayCN"}) {
+        for (const char* table :
+             {"Thua", "TSKhac", "Nha", "CanHo", "DKSDDat", "DaMDSD", "DiaDanh", "ChuDat", "GiayCN"}) {
             const Rows r = rows(std::string("SELECT count(*) FROM ") + table + " " + where);
             out.push_back(r.empty() ? "?" : r[0][0]);
         }
@@ -78,8 +78,9 @@ TEST_P(StatementsTest, ClearingACommuneRemovesOnlyItsRows) {
 TEST_P(StatementsTest, LinkUpdateTakesEachRegistrationsCertificate) {
     createTarget();
     exec("INSERT INTO DaMDSD VALUES (99, 999, NULL)");  // no registration: left alone
-    exec("UPDATE DaMDSD SET GiayCNID = (SELECT DKSDDat.GiayCNID FROM DKSDDat WHERE DKSDDat.DKSDDatID = "
-         "DaMDSD.DKSDDatID) WHERE EXISTS (SELECT 1 FROM DKSDDat WHERE DKSDDat.DKSDDatID = DaMDSD.DKSDDatID)");
+    exec(
+        "UPDATE DaMDSD SET GiayCNID = (SELECT DKSDDat.GiayCNID FROM DKSDDat WHERE DKSDDat.DKSDDatID = "
+        "DaMDSD.DKSDDatID) WHERE EXISTS (SELECT 1 FROM DKSDDat WHERE DKSDDat.DKSDDatID = DaMDSD.DKSDDatID)");
     EXPECT_EQ(rows("SELECT DaMDSDID, GiayCNID FROM DaMDSD ORDER BY DaMDSDID"),
               (Rows{{"10", "110"}, {"11", "111"}, {"20", "120"}, {"21", "121"}, {"99", "<null>"}}));
 }

@@ -28,8 +28,9 @@ bool DataConnection::Connect() {
     }
     std::filesystem::directory_iterator probe(m_folder, ec);
     if (ec) {
-        m_lastFailure = Status::failure(ErrorKind::Unreadable, m_folder, "The folder " + m_folder + " cannot be read: " + ec.message() + ".",
-                                        ec.message());
+        m_lastFailure =
+            Status::failure(ErrorKind::Unreadable, m_folder,
+                            "The folder " + m_folder + " cannot be read: " + ec.message() + ".", ec.message());
         return false;
     }
     m_lastFailure = Status::success();
@@ -43,11 +44,13 @@ std::shared_ptr<GeoDataset> DataConnection::FindGeoDataset(std::string_view name
         return nullptr;
     }
     const std::string_view extension = m_cad ? ".dgn" : ".shp";
-    const std::string fileName = endsWithNoCase(name, extension) ? std::string(name) : std::string(name) + std::string(extension);
+    const std::string fileName =
+        endsWithNoCase(name, extension) ? std::string(name) : std::string(name) + std::string(extension);
     auto path = findNoCase(m_folder, fileName);
     std::error_code ec;
     if (!path || !std::filesystem::is_regular_file(*path, ec)) {
-        m_lastFailure = Status::failure(ErrorKind::Missing, fileName, "There is no " + fileName + " in " + m_folder + ".");
+        m_lastFailure =
+            Status::failure(ErrorKind::Missing, fileName, "There is no " + fileName + " in " + m_folder + ".");
         return nullptr;
     }
     auto opened = m_cad ? GeoDataset::openDgn(*path) : GeoDataset::openShapefile(*path);

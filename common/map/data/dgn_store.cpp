@@ -40,7 +40,8 @@ constexpr int kNoFeature[] = {kCellHeader, kGroupData, kTextNode, 8, 10, 66};
 // A 32-bit integer as design files store it: the high word first, each word
 // little-endian.
 int32_t designInt(const unsigned char* p) {
-    return static_cast<int32_t>(uint32_t{p[2]} | (uint32_t{p[3]} << 8) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 24));
+    return static_cast<int32_t>(uint32_t{p[2]} | (uint32_t{p[3]} << 8) | (uint32_t{p[0]} << 16) |
+                                (uint32_t{p[1]} << 24));
 }
 
 // A VAX D-float of the control block as an IEEE double, converted as GDAL
@@ -183,12 +184,14 @@ bool DgnStore::decodeComplex(size_t offset, Parts& parts) const {
         if (!chain && !parts.ends.empty()) {
             // the joint is where the last component ended
             const size_t last = parts.xy.size() - 2;
-            if (parts.xy[last] != line.xy[0] || parts.xy[last + 1] != line.xy[1] || (!line.z.empty() && parts.z.back() != line.z[0]))
+            if (parts.xy[last] != line.xy[0] || parts.xy[last + 1] != line.xy[1] ||
+                (!line.z.empty() && parts.z.back() != line.z[0]))
                 return false;
             from = 1;
         }
         parts.xy.insert(parts.xy.end(), line.xy.begin() + static_cast<std::ptrdiff_t>(2 * from), line.xy.end());
-        if (!line.z.empty()) parts.z.insert(parts.z.end(), line.z.begin() + static_cast<std::ptrdiff_t>(from), line.z.end());
+        if (!line.z.empty())
+            parts.z.insert(parts.z.end(), line.z.begin() + static_cast<std::ptrdiff_t>(from), line.z.end());
         if (chain || parts.ends.empty())
             parts.ends.push_back(parts.xy.size() / 2);
         else
@@ -201,7 +204,8 @@ bool DgnStore::decodeComplex(size_t offset, Parts& parts) const {
     }
     parts.kind = Parts::Kind::Ring;
     const size_t n = parts.xy.size() / 2;
-    return n >= 4 && parts.xy[0] == parts.xy[2 * n - 2] && parts.xy[1] == parts.xy[2 * n - 1] && (parts.z.empty() || parts.z.front() == parts.z.back());
+    return n >= 4 && parts.xy[0] == parts.xy[2 * n - 2] && parts.xy[1] == parts.xy[2 * n - 1] &&
+           (parts.z.empty() || parts.z.front() == parts.z.back());
 }
 
 bool DgnStore::decode(size_t offset, Parts& parts) const {
@@ -214,15 +218,14 @@ bool DgnStore::decode(size_t offset, Parts& parts) const {
     case kLine:
     case kLineString:
     case kArc:
-    case kEllipse:
-        parts.kind = Parts::Kind::Line;
-        return appendLine(e, length, parts);
+    case kEllipse: parts.kind = Parts::Kind::Line; return appendLine(e, length, parts);
     case kShape: {
         // a ring closed as stored: GDAL takes an open one as it is
         parts.kind = Parts::Kind::Ring;
         if (!appendVertices(e, length, parts)) return false;
         const size_t n = parts.xy.size() / 2;
-        return n >= 4 && parts.xy[0] == parts.xy[2 * n - 2] && parts.xy[1] == parts.xy[2 * n - 1] && (parts.z.empty() || parts.z.front() == parts.z.back());
+        return n >= 4 && parts.xy[0] == parts.xy[2 * n - 2] && parts.xy[1] == parts.xy[2 * n - 1] &&
+               (parts.z.empty() || parts.z.front() == parts.z.back());
     }
     case kText: {
         // the origin of a text, where its first character sits
@@ -232,7 +235,8 @@ bool DgnStore::decode(size_t offset, Parts& parts) const {
         if (length < textAt) return false;
         const size_t chars = e[textAt - 2];
         // a two-byte text (marked by FF FD) GDAL recodes in a way of its own
-        if (textAt + chars > length || (textAt + 2 <= length && e[textAt] == 0xff && e[textAt + 1] == 0xfd)) return false;
+        if (textAt + chars > length || (textAt + 2 <= length && e[textAt] == 0xff && e[textAt + 1] == 0xfd))
+            return false;
         parts.xy.push_back(designInt(e + at) * m_scale - m_origin[0]);
         parts.xy.push_back(designInt(e + at + 4) * m_scale - m_origin[1]);
         if (m_dimension == 3) parts.z.push_back(designInt(e + at + 8) * m_scale - m_origin[2]);
@@ -240,14 +244,13 @@ bool DgnStore::decode(size_t offset, Parts& parts) const {
         return true;
     }
     case kChain:
-    case kComplexShape:
-        return decodeComplex(offset, parts);
-    default:
-        return false;
+    case kComplexShape: return decodeComplex(offset, parts);
+    default: return false;
     }
 }
 
-std::optional<DgnStore::Opened> DgnStore::open(const std::filesystem::path& path, const std::vector<FieldDef>& fields, OGRLayer& gdal) {
+std::optional<DgnStore::Opened> DgnStore::open(const std::filesystem::path& path, const std::vector<FieldDef>& fields,
+                                               OGRLayer& gdal) {
     auto bytes = FileBytes::read(path);
     if (!bytes || bytes->size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
     auto store = std::shared_ptr<DgnStore>(new DgnStore());
@@ -255,9 +258,13 @@ std::optional<DgnStore::Opened> DgnStore::open(const std::filesystem::path& path
     store->m_bytes = std::move(bytes).value();
     store->m_fields = fields;
     for (const auto& f : fields) {
-        static constexpr std::pair<std::string_view, Column> kNames[] = {
-            {"Type", Column::Type}, {"Level", Column::Level}, {"GraphicGroup", Column::GraphicGroup},
-            {"ColorIndex", Column::ColorIndex}, {"Weight", Column::Weight}, {"Style", Column::Style}, {"Text", Column::Text}};
+        static constexpr std::pair<std::string_view, Column> kNames[] = {{"Type", Column::Type},
+                                                                         {"Level", Column::Level},
+                                                                         {"GraphicGroup", Column::GraphicGroup},
+                                                                         {"ColorIndex", Column::ColorIndex},
+                                                                         {"Weight", Column::Weight},
+                                                                         {"Style", Column::Style},
+                                                                         {"Text", Column::Text}};
         Column c = Column::ByGdal;
         for (const auto& [name, column] : kNames)
             if (f.name == name) c = column;
@@ -294,7 +301,8 @@ std::optional<DgnStore::Opened> DgnStore::open(const std::filesystem::path& path
         auto& first = firstOfType[static_cast<size_t>(elementType(b + at))];
         if (!first) first = feature;
         Envelope box;
-        for (size_t i = 0; i < parts.xy.size(); i += 2) box.expand({parts.xy[i], parts.xy[i + 1], parts.xy[i], parts.xy[i + 1]});
+        for (size_t i = 0; i < parts.xy.size(); i += 2)
+            box.expand({parts.xy[i], parts.xy[i + 1], parts.xy[i], parts.xy[i + 1]});
         opened.boxes.push_back(box);
         ++opened.kinds[parts.kind == Parts::Kind::Ring ? 0 : parts.kind == Parts::Kind::Point ? 2 : 1];
         for (const double v : parts.z) {
@@ -315,8 +323,8 @@ std::optional<DgnStore::Opened> DgnStore::open(const std::filesystem::path& path
         const OGRGeometry* g = feature ? feature->GetGeometryRef() : nullptr;
         if (!g || !store->readsAsGdal(*first, *g)) return std::nullopt;
         for (size_t f = 0; f < fields.size(); ++f)
-            if (store->m_columns[f] != Column::ByGdal &&
-                !(ogrValue(*feature, static_cast<int>(f), fields[f].type) == store->headerValue(*first, store->m_columns[f])))
+            if (store->m_columns[f] != Column::ByGdal && !(ogrValue(*feature, static_cast<int>(f), fields[f].type) ==
+                                                           store->headerValue(*first, store->m_columns[f])))
                 return std::nullopt;
     }
     gdal.ResetReading();
@@ -342,21 +350,23 @@ bool DgnStore::readsAsGdal(size_t feature, const OGRGeometry& gdal) const {
     case wkbPoint:
         if (parts.kind != Parts::Kind::Point) return false;
         point = gdal.toPoint();
-        return point->getX() == parts.xy[0] && point->getY() == parts.xy[1] && (parts.z.empty() || point->getZ() == parts.z[0]);
+        return point->getX() == parts.xy[0] && point->getY() == parts.xy[1] &&
+               (parts.z.empty() || point->getZ() == parts.z[0]);
     case wkbLineString:
         if (parts.kind != Parts::Kind::Line) return false;
         lines.push_back(gdal.toLineString());
         break;
     case wkbPolygon:
-        if (parts.kind != Parts::Kind::Ring || gdal.toPolygon()->getNumInteriorRings() != 0 || !gdal.toPolygon()->getExteriorRing()) return false;
+        if (parts.kind != Parts::Kind::Ring || gdal.toPolygon()->getNumInteriorRings() != 0 ||
+            !gdal.toPolygon()->getExteriorRing())
+            return false;
         lines.push_back(gdal.toPolygon()->getExteriorRing());
         break;
     case wkbMultiLineString:
         if (parts.kind != Parts::Kind::Lines) return false;
         for (const auto* l : gdal.toMultiLineString()) lines.push_back(l);
         break;
-    default:
-        return false;
+    default: return false;
     }
     if (lines.size() != parts.ends.size()) return false;
     size_t k = 0;
@@ -364,7 +374,8 @@ bool DgnStore::readsAsGdal(size_t feature, const OGRGeometry& gdal) const {
         const OGRSimpleCurve& line = *lines[p];
         if (static_cast<size_t>(line.getNumPoints()) != parts.ends[p] - k) return false;
         for (int i = 0; i < line.getNumPoints(); ++i, ++k)
-            if (line.getX(i) != parts.xy[2 * k] || line.getY(i) != parts.xy[2 * k + 1] || (!parts.z.empty() && line.getZ(i) != parts.z[k]))
+            if (line.getX(i) != parts.xy[2 * k] || line.getY(i) != parts.xy[2 * k + 1] ||
+                (!parts.z.empty() && line.getZ(i) != parts.z[k]))
                 return false;
     }
     return true;
@@ -418,20 +429,20 @@ GeosGeometryPtr DgnStore::build(size_t index) const {
     if (!decode(m_elements[index], parts)) return nullptr;  // taken when opened: never the case
     auto* ctx = geosContext();
     switch (parts.kind) {
-    case Parts::Kind::Point:
-        return GeosGeometryPtr(GEOSGeom_createPoint_r(ctx, sequenceOf(parts.xy, parts.z, 0, 1)));
+    case Parts::Kind::Point: return GeosGeometryPtr(GEOSGeom_createPoint_r(ctx, sequenceOf(parts.xy, parts.z, 0, 1)));
     case Parts::Kind::Line:
         return GeosGeometryPtr(GEOSGeom_createLineString_r(ctx, sequenceOf(parts.xy, parts.z, 0, parts.ends[0])));
     case Parts::Kind::Lines: {
         std::vector<GEOSGeometry*> lines;
         for (size_t p = 0, from = 0; p < parts.ends.size(); from = parts.ends[p++])
             lines.push_back(GEOSGeom_createLineString_r(ctx, sequenceOf(parts.xy, parts.z, from, parts.ends[p])));
-        return GeosGeometryPtr(GEOSGeom_createCollection_r(ctx, GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size())));
+        return GeosGeometryPtr(
+            GEOSGeom_createCollection_r(ctx, GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size())));
     }
-    case Parts::Kind::Ring:
-        break;
+    case Parts::Kind::Ring: break;
     }
-    GeosGeometryPtr polygon(GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(parts.xy, parts.z, 0, parts.ends[0])), nullptr, 0));
+    GeosGeometryPtr polygon(GEOSGeom_createPolygon_r(
+        ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(parts.xy, parts.z, 0, parts.ends[0])), nullptr, 0));
     // a ring known to be simple is valid as stored; another is kept in memory
     // in its valid form, as a polygon GDAL reads is
     if (!polygon || simpleRing(index, parts.xy) || GEOSisValid_r(ctx, polygon.get()) == 1) return polygon;
@@ -462,7 +473,8 @@ std::vector<Value> DgnStore::column(int field) const {
     }
     // The linkages are read as GDAL reads them, when first asked for.
     const char* drivers[] = {"DGN", nullptr};
-    GDALDatasetUniquePtr data(GDALDataset::Open(m_path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr));
+    GDALDatasetUniquePtr data(
+        GDALDataset::Open(m_path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr));
     if (!data || data->GetLayerCount() < 1) return values;
     OGRLayer* layer = data->GetLayer(0);
     size_t next = 0;

@@ -41,7 +41,8 @@ public:
     // this reader does not take, or when the first feature of each element
     // type does not read as GDAL reads it: the caller then reads the drawing
     // through GDAL.
-    static std::optional<Opened> open(const std::filesystem::path& path, const std::vector<FieldDef>& fields, OGRLayer& gdal);
+    static std::optional<Opened> open(const std::filesystem::path& path, const std::vector<FieldDef>& fields,
+                                      OGRLayer& gdal);
 
     GeosGeometryPtr build(size_t index) const override;
     Stored storedCoordinates(size_t index, std::vector<double>& xy) const override;
@@ -82,7 +83,7 @@ private:
     // by feature: whether its ring is a valid polygon as stored (-1 not known yet)
     std::unique_ptr<std::atomic<signed char>[]> m_simpleRings;
     std::vector<FieldDef> m_fields;
-    std::vector<Column> m_columns;     // by field: how it is read
+    std::vector<Column> m_columns;  // by field: how it is read
     int m_dimension = 2;
     double m_scale = 1;
     double m_origin[3] = {0, 0, 0};

@@ -41,7 +41,8 @@ public:
             const auto [level, first] = stack.back();
             stack.pop_back();
             const auto& entries = m_levels[level];
-            const size_t end = level + 1 == m_levels.size() ? entries.size() : std::min(entries.size(), first + kFanout);
+            const size_t end =
+                level + 1 == m_levels.size() ? entries.size() : std::min(entries.size(), first + kFanout);
             for (size_t i = first; i < end; ++i) {
                 if (!entries[i].box.intersects(box)) continue;
                 if (level == 0)
@@ -67,7 +68,8 @@ private:
         const size_t nodes = (entries.size() + kFanout - 1) / kFanout;
         const auto slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(nodes))));
         const size_t perSlice = std::max<size_t>(1, slices) * kFanout;
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return centerX(a) < centerX(b); });
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return centerX(a) < centerX(b); });
         for (size_t i = 0; i < entries.size(); i += perSlice)
             std::sort(entries.begin() + static_cast<std::ptrdiff_t>(i),
                       entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), i + perSlice)),
@@ -78,10 +80,14 @@ private:
 };
 
 FeatureTable::FeatureTable(int shapeType, bool hasZ, std::vector<FieldDef> fields)
-    : m_shapeType(shapeType), m_hasZ(hasZ), m_fields(std::move(fields)), m_columns(m_fields.size()), m_decoded(m_fields.size(), true) {}
+    : m_shapeType(shapeType),
+      m_hasZ(hasZ),
+      m_fields(std::move(fields)),
+      m_columns(m_fields.size()),
+      m_decoded(m_fields.size(), true) {}
 
-FeatureTable::FeatureTable(int shapeType, bool hasZ, std::vector<FieldDef> fields, std::shared_ptr<const FeatureSource> source,
-                           std::vector<Envelope> boxes)
+FeatureTable::FeatureTable(int shapeType, bool hasZ, std::vector<FieldDef> fields,
+                           std::shared_ptr<const FeatureSource> source, std::vector<Envelope> boxes)
     : m_shapeType(shapeType),
       m_hasZ(hasZ),
       m_fields(std::move(fields)),
@@ -126,7 +132,8 @@ const Shape& FeatureTable::shape(size_t feature) const {
     // A feature whose shape was replaced holds the new one, or an empty box
     // when it was removed: only a stored shape is made here.
     Shape& s = m_shapes[feature];
-    if (s.isNull() && m_source && !m_envelopes[feature].isEmpty()) s = Shape::deferred(m_source, feature, m_envelopes[feature]);
+    if (s.isNull() && m_source && !m_envelopes[feature].isEmpty())
+        s = Shape::deferred(m_source, feature, m_envelopes[feature]);
     return s;
 }
 

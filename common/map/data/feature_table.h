@@ -77,7 +77,9 @@ public:
     void setValue(size_t feature, int field, Value value);
     // Replaces a feature's shape; a null shape leaves the record without one.
     void setShape(size_t feature, Shape shape);
-    void setGeometry(size_t feature, GeosGeometryPtr geometry) { setShape(feature, Shape::adopt(std::move(geometry), true)); }
+    void setGeometry(size_t feature, GeosGeometryPtr geometry) {
+        setShape(feature, Shape::adopt(std::move(geometry), true));
+    }
 
     const Value& value(size_t feature, int field) const { return column(field)[feature]; }
     // The shape of a feature (shared, not copied); a null shape for a record without one.
@@ -114,16 +116,16 @@ private:
     int m_shapeType;
     bool m_hasZ;
     std::vector<FieldDef> m_fields;
-    std::shared_ptr<const FeatureSource> m_source;  // null for a table built in memory
+    std::shared_ptr<const FeatureSource> m_source;      // null for a table built in memory
     mutable std::vector<std::vector<Value>> m_columns;  // by field, one value per feature
-    mutable std::vector<bool> m_decoded;               // by field: whether m_columns holds it
-    mutable std::vector<Shape> m_shapes;               // a stored feature's shape is made when first asked for
+    mutable std::vector<bool> m_decoded;                // by field: whether m_columns holds it
+    mutable std::vector<Shape> m_shapes;                // a stored feature's shape is made when first asked for
     std::vector<bool> m_replaced;                       // by feature: its shape is no longer the stored one
     std::vector<Envelope> m_envelopes;
     Envelope m_extent;
     mutable std::unique_ptr<BoxTree> m_tree;
-    mutable std::vector<size_t> m_changed;      // features not (rightly) in the tree, in no order
-    mutable std::vector<bool> m_changedFlags;   // by feature, beside m_changed
+    mutable std::vector<size_t> m_changed;     // features not (rightly) in the tree, in no order
+    mutable std::vector<bool> m_changedFlags;  // by feature, beside m_changed
 };
 
 }  // namespace land::map

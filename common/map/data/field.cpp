@@ -24,21 +24,16 @@ int Field::Type() const {
     return m_records->dataset()->features()->fields()[static_cast<size_t>(m_column)].type;
 }
 
-map::Value Field::Value() const {
-    return exists() ? m_records->valueAt(m_column) : map::Value();
-}
+map::Value Field::Value() const { return exists() ? m_records->valueAt(m_column) : map::Value(); }
 
-std::string Field::ValueAsString() const {
-    return Value().toString();
-}
+std::string Field::ValueAsString() const { return Value().toString(); }
 
-Shape Field::shape() const {
-    return m_records ? m_records->shape() : Shape();
-}
+Shape Field::shape() const { return m_records ? m_records->shape() : Shape(); }
 
 Status Field::setValue(const map::Value& value) {
     if (!exists()) return Status::failure(ErrorKind::Missing, {}, "The record set has no such field.");
-    if (m_column == kShape) return Status::failure(ErrorKind::ValueRejected, {}, "The field Shape takes a shape, not a value.");
+    if (m_column == kShape)
+        return Status::failure(ErrorKind::ValueRejected, {}, "The field Shape takes a shape, not a value.");
     return m_records->setPending(m_column, value);
 }
 
@@ -47,9 +42,7 @@ Status Field::setShape(const Shape& shape) {
     return m_records->setPendingShape(shape);
 }
 
-int Fields::Count() const {
-    return static_cast<int>(m_records->dataset()->features()->fields().size()) + 2;
-}
+int Fields::Count() const { return static_cast<int>(m_records->dataset()->features()->fields().size()) + 2; }
 
 Field Fields::Item(int index) const {
     if (index < 0 || index >= Count()) return Field(m_records, Field::kMissing);
@@ -58,8 +51,6 @@ Field Fields::Item(int index) const {
     return Field(m_records, index - 2);
 }
 
-Field Fields::Item(std::string_view name) const {
-    return Field(m_records, m_records->columnOf(name));
-}
+Field Fields::Item(std::string_view name) const { return Field(m_records, m_records->columnOf(name)); }
 
 }  // namespace land::map

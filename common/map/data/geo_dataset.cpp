@@ -112,7 +112,8 @@ GDALDatasetUniquePtr openOgr(const std::filesystem::path& path, const char* driv
     // pairing records with shapes.
     const char* shapefileOptions[] = {"ENCODING=", "AUTO_REPACK=NO", nullptr};
     const bool shapefile = std::string_view(driver) == "ESRI Shapefile";
-    return GDALDatasetUniquePtr(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY),
+    return GDALDatasetUniquePtr(GDALDataset::Open(path.c_str(),
+                                                  GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY),
                                                   drivers, shapefile ? shapefileOptions : nullptr, nullptr));
 }
 
@@ -170,8 +171,9 @@ Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesys
     dataset->m_shapes = files->shapes;
     if (auto s = dataset->loadShapefile(files.value()); !s) return s;
     if (files->dbfRecords < files->shapes)
-        dataset->m_warning = files->dbf.filename().string() + " holds " + std::to_string(files->dbfRecords) + " records for the " +
-                             std::to_string(files->shapes) + " shapes of " + files->shp.filename().string() +
+        dataset->m_warning = files->dbf.filename().string() + " holds " + std::to_string(files->dbfRecords) +
+                             " records for the " + std::to_string(files->shapes) + " shapes of " +
+                             files->shp.filename().string() +
                              "; the shapes past its last record have no attributes until records are added for them.";
     entries[key] = {dataset, now};
     return dataset;
@@ -198,9 +200,12 @@ Status GeoDataset::loadShapefile(const ShapefileFiles& files) {
     const std::string title = m_path.filename().string();
     GdalMessages messages;
     GDALDatasetUniquePtr shapeData = openOgr(m_links->folder() / "d.shp", "ESRI Shapefile", false);
-    GDALDatasetUniquePtr attributeData = full ? nullptr : openOgr(m_links->folder() / "attr.dbf", "ESRI Shapefile", false);
-    if (!shapeData || shapeData->GetLayerCount() < 1 || (!full && (!attributeData || attributeData->GetLayerCount() < 1)))
-        return Status::failure(ErrorKind::Unreadable, title, title + " cannot be read. " + messages.text(), messages.text());
+    GDALDatasetUniquePtr attributeData =
+        full ? nullptr : openOgr(m_links->folder() / "attr.dbf", "ESRI Shapefile", false);
+    if (!shapeData || shapeData->GetLayerCount() < 1 ||
+        (!full && (!attributeData || attributeData->GetLayerCount() < 1)))
+        return Status::failure(ErrorKind::Unreadable, title, title + " cannot be read. " + messages.text(),
+                               messages.text());
     OGRLayer* shapeLayer = shapeData->GetLayer(0);
     OGRLayer* attributeLayer = full ? shapeLayer : attributeData->GetLayer(0);
 
@@ -220,7 +225,9 @@ Status GeoDataset::loadShapefile(const ShapefileFiles& files) {
     auto opened = ShapefileStore::open(files, std::move(dbf).value(), m_records, features, fields, m_decodes,
                                        gdalFallback(*shapeLayer, *attributeLayer), shapeType == moShapeTypePolygon);
     if (!opened) return opened.status();
-    if (messages.failed()) return Status::failure(ErrorKind::Unreadable, title, title + " cannot be read. " + messages.text(), messages.text());
+    if (messages.failed())
+        return Status::failure(ErrorKind::Unreadable, title, title + " cannot be read. " + messages.text(),
+                               messages.text());
     if (opened.value()) {
         auto& o = *opened.value();
         m_table = std::make_shared<FeatureTable>(shapeType, hasZ, std::move(fields), o.store, std::move(o.boxes));
@@ -252,12 +259,17 @@ Status GeoDataset::loadShapefile(const ShapefileFiles& files) {
         if (isDeleted && full) continue;
         OGRFeatureUniquePtr feature(shapeLayer->GetNextFeature());
         if (!feature || feature->GetFID() != static_cast<GIntBig>(i))
-            return Status::failure(ErrorKind::Damaged, title, title + " is damaged: shape " + std::to_string(i) + " cannot be read. " + messages.text(), "shape " + std::to_string(i) + " cannot be read. " + messages.text());
+            return Status::failure(
+                ErrorKind::Damaged, title,
+                title + " is damaged: shape " + std::to_string(i) + " cannot be read. " + messages.text(),
+                "shape " + std::to_string(i) + " cannot be read. " + messages.text());
         if (isDeleted) continue;
         GeosGeometryPtr geometry;
         if (const OGRGeometry* g = feature->GetGeometryRef(); g && !g->IsEmpty()) {
             geometry = geosOf(*g);
-            if (!geometry) return Status::failure(ErrorKind::Damaged, title, title + " is damaged: shape " + std::to_string(i) + " cannot be read.");
+            if (!geometry)
+                return Status::failure(ErrorKind::Damaged, title,
+                                       title + " is damaged: shape " + std::to_string(i) + " cannot be read.");
             if (shapeType == moShapeTypePolygon && !isValidPolygonal(geometry.get())) {
                 // kept in memory in its valid form; the file keeps the stored ring
                 GeosGeometryPtr repaired = polygonalPart(geometry.get());
@@ -274,12 +286,17 @@ Status GeoDataset::loadShapefile(const ShapefileFiles& files) {
             values = valuesOf(*feature, fields);
         } else if (i < m_dbfRecords) {
             OGRFeatureUniquePtr record(attributeLayer->GetNextFeature());
-            if (!record || record->GetFID() != static_cast<GIntBig>(i)) return Status::failure(ErrorKind::Damaged, m_dbfPath.filename().string(), m_dbfPath.filename().string() + " is damaged: record " + std::to_string(i) + " cannot be read.");
+            if (!record || record->GetFID() != static_cast<GIntBig>(i))
+                return Status::failure(
+                    ErrorKind::Damaged, m_dbfPath.filename().string(),
+                    m_dbfPath.filename().string() + " is damaged: record " + std::to_string(i) + " cannot be read.");
             values = valuesOf(*record, fields);
         }
         m_table->append(std::move(geometry), std::move(values));
     }
-    if (messages.failed()) return Status::failure(ErrorKind::Unreadable, title, title + " cannot be read. " + messages.text(), messages.text());
+    if (messages.failed())
+        return Status::failure(ErrorKind::Unreadable, title, title + " cannot be read. " + messages.text(),
+                               messages.text());
     if (zMin <= zMax) {
         m_zMin = zMin;
         m_zMax = zMax;
@@ -300,20 +317,25 @@ Result<std::shared_ptr<GeoDataset>> GeoDataset::openDgn(const std::filesystem::p
 Status GeoDataset::loadDgn() {
     const std::string title = m_path.filename().string();
     std::error_code ec;
-    if (std::filesystem::file_size(m_path, ec) == 0 && !ec) return Status::failure(ErrorKind::Damaged, title, title + " is empty.");
+    if (std::filesystem::file_size(m_path, ec) == 0 && !ec)
+        return Status::failure(ErrorKind::Damaged, title, title + " is empty.");
     GdalMessages messages;
     GDALDatasetUniquePtr data = openOgr(m_path, "DGN", false);
-    if (!data || data->GetLayerCount() < 1) return Status::failure(ErrorKind::Damaged, title, title + " is not a DGN drawing that can be read. " + messages.text(), messages.text());
+    if (!data || data->GetLayerCount() < 1)
+        return Status::failure(ErrorKind::Damaged, title,
+                               title + " is not a DGN drawing that can be read. " + messages.text(), messages.text());
     OGRLayer* layer = data->GetLayer(0);
     std::vector<FieldDef> fields = fieldsOf(layer->GetLayerDefn());
     // A drawing of the elements the store reads is read from its bytes, each
     // element's shape and fields decoded when first used; any other drawing
     // through GDAL, whole.
     if (auto drawing = DgnStore::open(m_path, fields, *layer)) {
-        if (messages.failed()) return Status::failure(ErrorKind::Unreadable, title, title + " cannot be read. " + messages.text(), messages.text());
+        if (messages.failed())
+            return Status::failure(ErrorKind::Unreadable, title, title + " cannot be read. " + messages.text(),
+                                   messages.text());
         const auto& k = drawing->kinds;
-        m_table = std::make_shared<FeatureTable>(majorityShapeType({k[0], k[1], k[2], 0}), drawing->hasZ, std::move(fields),
-                                                 drawing->store, std::move(drawing->boxes));
+        m_table = std::make_shared<FeatureTable>(majorityShapeType({k[0], k[1], k[2], 0}), drawing->hasZ,
+                                                 std::move(fields), drawing->store, std::move(drawing->boxes));
         m_zMin = drawing->zMin;
         m_zMax = drawing->zMax;
         return Status::success();
@@ -329,8 +351,10 @@ Status GeoDataset::loadDgn() {
             geometry = geosOf(*g);
             if (geometry) {
                 switch (wkbFlatten(g->getGeometryType())) {
-                case wkbPolygon: case wkbMultiPolygon: ++counts[0]; break;
-                case wkbLineString: case wkbMultiLineString: ++counts[1]; break;
+                case wkbPolygon:
+                case wkbMultiPolygon: ++counts[0]; break;
+                case wkbLineString:
+                case wkbMultiLineString: ++counts[1]; break;
                 case wkbPoint: ++counts[2]; break;
                 default: ++counts[3];
                 }
@@ -341,7 +365,9 @@ Status GeoDataset::loadDgn() {
         }
         rows.emplace_back(std::move(geometry), valuesOf(*feature, fields));
     }
-    if (messages.failed()) return Status::failure(ErrorKind::Unreadable, title, title + " cannot be read. " + messages.text(), messages.text());
+    if (messages.failed())
+        return Status::failure(ErrorKind::Unreadable, title, title + " cannot be read. " + messages.text(),
+                               messages.text());
     m_table = std::make_shared<FeatureTable>(majorityShapeType(counts), hasZ, std::move(fields));
     double zMin = std::numeric_limits<double>::infinity();
     double zMax = -zMin;
@@ -367,20 +393,29 @@ Rectangle GeoDataset::extent() const {
 }
 
 Status GeoDataset::openWriter(bool needShapes) {
-    if (m_readOnly) return Status::failure(ErrorKind::ReadOnly, m_path.filename().string(), m_path.filename().string() + " is read-only.");
+    if (m_readOnly)
+        return Status::failure(ErrorKind::ReadOnly, m_path.filename().string(),
+                               m_path.filename().string() + " is read-only.");
     const bool full = m_dbfRecords == m_shapes;
     if (needShapes && !full)
-        return Status::failure(ErrorKind::Unsupported, m_dbfPath.filename().string(), m_dbfPath.filename().string() + " holds " + std::to_string(m_dbfRecords) + " records for the " +
-                               std::to_string(m_shapes) + " shapes of " + m_path.filename().string() +
-                               ": shapes can be written only once every shape has its record.");
+        return Status::failure(ErrorKind::Unsupported, m_dbfPath.filename().string(),
+                               m_dbfPath.filename().string() + " holds " + std::to_string(m_dbfRecords) +
+                                   " records for the " + std::to_string(m_shapes) + " shapes of " +
+                                   m_path.filename().string() +
+                                   ": shapes can be written only once every shape has its record.");
     if (m_writer && m_writer->withShapes == full) return Status::success();
     m_writer.reset();
     // The files must still be those read: a sidecar gone or records added by
     // another program would make the writes land out of step.
     auto files = ShapefileFiles::check(m_path);
-    if (!files) return Status::failure(ErrorKind::Unwritable, m_path.filename().string(), m_path.filename().string() + " cannot be written: " + files.error(), files.status().reason());
+    if (!files)
+        return Status::failure(ErrorKind::Unwritable, m_path.filename().string(),
+                               m_path.filename().string() + " cannot be written: " + files.error(),
+                               files.status().reason());
     if (files->shapes != m_shapes || files->dbfRecords != m_dbfRecords)
-        return Status::failure(ErrorKind::ChangedOnDisk, m_path.filename().string(), m_path.filename().string() + " has changed on disk since it was opened; open it again to edit it.");
+        return Status::failure(
+            ErrorKind::ChangedOnDisk, m_path.filename().string(),
+            m_path.filename().string() + " has changed on disk since it was opened; open it again to edit it.");
     std::filesystem::path target;
     if (full) {
         auto made = m_links->link(m_dbfPath, "d.dbf");
@@ -393,10 +428,14 @@ Status GeoDataset::openWriter(bool needShapes) {
     auto writer = std::make_unique<Writer>();
     writer->dataset = openOgr(target, "ESRI Shapefile", true);
     if (!writer->dataset || writer->dataset->GetLayerCount() < 1)
-        return Status::failure(ErrorKind::Unwritable, m_path.filename().string(), m_path.filename().string() + " cannot be opened for writing. " + messages.text(), messages.text());
+        return Status::failure(ErrorKind::Unwritable, m_path.filename().string(),
+                               m_path.filename().string() + " cannot be opened for writing. " + messages.text(),
+                               messages.text());
     writer->layer = writer->dataset->GetLayer(0);
     if (writer->layer->GetLayerDefn()->GetFieldCount() != static_cast<int>(m_table->fields().size()))
-        return Status::failure(ErrorKind::ChangedOnDisk, m_path.filename().string(), m_path.filename().string() + " has changed on disk since it was opened; open it again to edit it.");
+        return Status::failure(
+            ErrorKind::ChangedOnDisk, m_path.filename().string(),
+            m_path.filename().string() + " has changed on disk since it was opened; open it again to edit it.");
     writer->withShapes = full;
     m_writer = std::move(writer);
     return Status::success();
@@ -410,14 +449,20 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
     const bool append = feature >= count;
     const bool full = m_dbfRecords == m_shapes;
     if (!append && recordOf(feature) >= m_dbfRecords)
-        return Status::failure(ErrorKind::Unsupported, m_dbfPath.filename().string(), "Shape " + std::to_string(feature) + " of " + title + " has no record in " +
-                               m_dbfPath.filename().string() + " yet: records are added in order.");
+        return Status::failure(ErrorKind::Unsupported, m_dbfPath.filename().string(),
+                               "Shape " + std::to_string(feature) + " of " + title + " has no record in " +
+                                   m_dbfPath.filename().string() + " yet: records are added in order.");
     if (auto s = openWriter(shape.has_value() || (append && full)); !s) return s;
 
     GdalMessages messages;
     OGRLayer* layer = m_writer->layer;
-    OGRFeatureUniquePtr record(append ? OGRFeature::CreateFeature(layer->GetLayerDefn()) : layer->GetFeature(static_cast<GIntBig>(recordOf(feature))));
-    if (!record) return Status::failure(ErrorKind::Unreadable, title, "Record " + std::to_string(feature) + " of " + title + " cannot be read back. " + messages.text(), messages.text());
+    OGRFeatureUniquePtr record(append ? OGRFeature::CreateFeature(layer->GetLayerDefn())
+                                      : layer->GetFeature(static_cast<GIntBig>(recordOf(feature))));
+    if (!record)
+        return Status::failure(
+            ErrorKind::Unreadable, title,
+            "Record " + std::to_string(feature) + " of " + title + " cannot be read back. " + messages.text(),
+            messages.text());
     const int fieldCount = std::min<int>(record->GetFieldCount(), static_cast<int>(values.size()));
     for (int i = 0; i < fieldCount; ++i)
         if (values[static_cast<size_t>(i)]) setOgrValue(*record, i, *values[static_cast<size_t>(i)]);
@@ -425,8 +470,12 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
         if (shape->isEmpty()) {
             record->SetGeometryDirectly(nullptr);
         } else {
-            OGRGeometry* g = OGRGeometryFactory::createFromGEOS(geosContext(), const_cast<GEOSGeometry*>(shape->geos()));
-            if (!g) return Status::failure(ErrorKind::Geometry, title, "The shape for record " + std::to_string(feature) + " of " + title + " cannot be converted.");
+            OGRGeometry* g =
+                OGRGeometryFactory::createFromGEOS(geosContext(), const_cast<GEOSGeometry*>(shape->geos()));
+            if (!g)
+                return Status::failure(
+                    ErrorKind::Geometry, title,
+                    "The shape for record " + std::to_string(feature) + " of " + title + " cannot be converted.");
             record->SetGeometryDirectly(g);
         }
     }
@@ -434,8 +483,10 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
     if (err == OGRERR_NONE) err = layer->SyncToDisk();
     // a warning here is a value cut short or a number not written: a loss the caller must hear of
     if (err != OGRERR_NONE || messages.failed() || messages.warned())
-        return Status::failure(ErrorKind::Unwritable, title, "Writing record " + std::to_string(append ? m_dbfRecords : recordOf(feature)) + " of " + title + " failed. " +
-                               messages.text(), messages.text());
+        return Status::failure(ErrorKind::Unwritable, title,
+                               "Writing record " + std::to_string(append ? m_dbfRecords : recordOf(feature)) + " of " +
+                                   title + " failed. " + messages.text(),
+                               messages.text());
 
     FeatureId id = feature;
     if (append && full) {
@@ -477,7 +528,9 @@ Status GeoDataset::flush() {
     if (m_batch || !m_writer) return Status::success();
     GdalMessages messages;
     if (m_writer->layer->SyncToDisk() != OGRERR_NONE || messages.failed())
-        return Status::failure(ErrorKind::Unwritable, m_path.filename().string(), "Writing " + m_path.filename().string() + " failed. " + messages.text(), messages.text());
+        return Status::failure(ErrorKind::Unwritable, m_path.filename().string(),
+                               "Writing " + m_path.filename().string() + " failed. " + messages.text(),
+                               messages.text());
     remember();
     return Status::success();
 }
@@ -491,14 +544,19 @@ FeatureId GeoDataset::featureOf(size_t record) const {
 
 void GeoDataset::remember() {
     auto& entries = registry();
-    if (auto it = entries.find(m_key); it != entries.end()) it->second.stamp = stampOf({&m_path, &m_shxPath, &m_dbfPath});
+    if (auto it = entries.find(m_key); it != entries.end())
+        it->second.stamp = stampOf({&m_path, &m_shxPath, &m_dbfPath});
 }
 
 Status GeoDataset::beginBatch() {
-    if (m_readOnly) return Status::failure(ErrorKind::ReadOnly, m_path.filename().string(), m_path.filename().string() + " is read-only.");
+    if (m_readOnly)
+        return Status::failure(ErrorKind::ReadOnly, m_path.filename().string(),
+                               m_path.filename().string() + " is read-only.");
     if (m_dbfRecords != m_shapes)
-        return Status::failure(ErrorKind::Unsupported, m_dbfPath.filename().string(), m_dbfPath.filename().string() + " holds " + std::to_string(m_dbfRecords) + " records for the " +
-                               std::to_string(m_shapes) + " shapes of " + m_path.filename().string() + ".");
+        return Status::failure(ErrorKind::Unsupported, m_dbfPath.filename().string(),
+                               m_dbfPath.filename().string() + " holds " + std::to_string(m_dbfRecords) +
+                                   " records for the " + std::to_string(m_shapes) + " shapes of " +
+                                   m_path.filename().string() + ".");
     if (m_batch) return Status::success();
     m_batch = std::make_unique<Batch>();
     m_batch->stored = m_table->size();
@@ -536,7 +594,8 @@ Status GeoDataset::commitBatch() {
     Status written = writeBatchFiles(*batch);
     if (!written) {
         if (auto reread = reload(); !reread)
-            return Status::failure(written.kind(), written.file(), written.error() + " " + reread.error(), written.reason());
+            return Status::failure(written.kind(), written.file(), written.error() + " " + reread.error(),
+                                   written.reason());
         return written;
     }
     // records marked deleted stay where they were; new records follow the last one
@@ -600,11 +659,15 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
     const std::string title = m_path.filename().string();
     m_writer.reset();
     // a swap of another program stopped half way is finished before this one begins: its new files are the set
-    if (auto s = finishSetSwap(m_path); !s) return Status::failure(ErrorKind::Unwritable, title, title + " cannot be written: " + s.error(), s.reason());
+    if (auto s = finishSetSwap(m_path); !s)
+        return Status::failure(ErrorKind::Unwritable, title, title + " cannot be written: " + s.error(), s.reason());
     auto files = ShapefileFiles::check(m_path);
-    if (!files) return Status::failure(ErrorKind::Unwritable, title, title + " cannot be written: " + files.error(), files.status().reason());
+    if (!files)
+        return Status::failure(ErrorKind::Unwritable, title, title + " cannot be written: " + files.error(),
+                               files.status().reason());
     if (files->shapes != batch.fileRecords || files->dbfRecords != batch.fileRecords)
-        return Status::failure(ErrorKind::ChangedOnDisk, title, title + " has changed on disk since it was opened; open it again to edit it.");
+        return Status::failure(ErrorKind::ChangedOnDisk, title,
+                               title + " has changed on disk since it was opened; open it again to edit it.");
 
     const std::vector<SwapFile> swap = newFilesFor({m_path, m_shxPath, m_dbfPath});
     removeNewFiles(swap);  // left by a commit that was stopped before its swap
@@ -616,11 +679,14 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
     std::error_code copied;
     for (size_t i = 0; i < 2 && !copied; ++i) std::filesystem::copy_file(swap[i].target, swap[i].fresh, copied);
     if (copied)
-        return Status::failure(ErrorKind::Unwritable, title, "The new files of " + title + " cannot be made in " + swap[0].fresh.parent_path().string() + ": " +
-                               copied.message(), copied.message());
+        return Status::failure(ErrorKind::Unwritable, title,
+                               "The new files of " + title + " cannot be made in " +
+                                   swap[0].fresh.parent_path().string() + ": " + copied.message(),
+                               copied.message());
     if (auto s = writeNewTable(batch, swap[2].target, swap[2].fresh); !s) return s;
     const bool shapesChanged =
-        m_table->size() > batch.stored || std::find(batch.changedShapes.begin(), batch.changedShapes.end(), true) != batch.changedShapes.end();
+        m_table->size() > batch.stored ||
+        std::find(batch.changedShapes.begin(), batch.changedShapes.end(), true) != batch.changedShapes.end();
     if (shapesChanged)
         if (auto s = writeNewShapes(batch, swap[0].fresh, swap[1].fresh); !s) return s;
 
@@ -632,7 +698,8 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
     return Status::success();
 }
 
-Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path& current, const std::filesystem::path& fresh) {
+Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path& current,
+                                 const std::filesystem::path& fresh) {
     const std::string title = m_path.filename().string();
     const std::string folder = fresh.parent_path().string();
     GdalMessages messages;
@@ -641,7 +708,8 @@ Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path
     std::vector<size_t> throughGdal;
     auto bytes = FileBytes::read(current);
     const auto layout = bytes ? DbfLayout::of(bytes->data(), bytes->size()) : std::nullopt;
-    const bool direct = layout && layout->columns.size() == m_table->fields().size() && m_decodes.size() == layout->columns.size();
+    const bool direct =
+        layout && layout->columns.size() == m_table->fields().size() && m_decodes.size() == layout->columns.size();
     for (const auto& [id, changed] : batch.changedFields) {
         if (std::find(changed.begin(), changed.end(), true) == changed.end()) continue;
         const size_t at = direct ? layout->header + committedRecordOf(batch, id) * layout->recordLength : 0;
@@ -665,11 +733,17 @@ Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path
         std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
         out.close();
-        if (!out) return Status::failure(ErrorKind::Unwritable, title, "The new files of " + title + " cannot be written in " + folder + ".");
+        if (!out)
+            return Status::failure(ErrorKind::Unwritable, title,
+                                   "The new files of " + title + " cannot be written in " + folder + ".");
     } else {
         std::error_code copied;
         std::filesystem::copy_file(current, fresh, copied);
-        if (copied) return Status::failure(ErrorKind::Unwritable, title, "The new files of " + title + " cannot be made in " + folder + ": " + copied.message(), copied.message());
+        if (copied)
+            return Status::failure(
+                ErrorKind::Unwritable, title,
+                "The new files of " + title + " cannot be made in " + folder + ": " + copied.message(),
+                copied.message());
         throughGdal.clear();
         for (const auto& [id, changed] : batch.changedFields)
             if (std::find(changed.begin(), changed.end(), true) != changed.end()) throughGdal.push_back(id);
@@ -696,17 +770,20 @@ Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path
     }
     for (size_t id = batch.stored; ok && id < total; ++id) {
         OGRFeature record(layer->GetLayerDefn());
-        for (size_t f = 0; f < m_table->fields().size(); ++f) setOgrValue(record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
+        for (size_t f = 0; f < m_table->fields().size(); ++f)
+            setOgrValue(record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
         ok = layer->CreateFeature(&record) == OGRERR_NONE;
     }
     if (ok && layer->SyncToDisk() != OGRERR_NONE) ok = false;
     // a warning here is a value cut short: nothing is swapped in
     if (!ok || messages.failed() || messages.warned())
-        return Status::failure(ErrorKind::Unwritable, title, "Writing the new files of " + title + " failed. " + messages.text(), messages.text());
+        return Status::failure(ErrorKind::Unwritable, title,
+                               "Writing the new files of " + title + " failed. " + messages.text(), messages.text());
     return Status::success();
 }
 
-Status GeoDataset::writeNewShapes(const Batch& batch, const std::filesystem::path& shp, const std::filesystem::path& shx) {
+Status GeoDataset::writeNewShapes(const Batch& batch, const std::filesystem::path& shp,
+                                  const std::filesystem::path& shx) {
     auto shpLink = m_links->link(shp, "s.shp");
     auto shxLink = shpLink ? m_links->link(shx, "s.shx") : Result<std::filesystem::path>(shpLink.status());
     if (!shxLink) return shxLink.status();
@@ -739,7 +816,9 @@ Status GeoDataset::writeNewShapes(const Batch& batch, const std::filesystem::pat
     if (ok && layer->SyncToDisk() != OGRERR_NONE) ok = false;
     // a warning here is a shape not written: nothing is swapped in
     if (!ok || messages.failed() || messages.warned())
-        return Status::failure(ErrorKind::Unwritable, m_path.filename().string(), "Writing the new files of " + m_path.filename().string() + " failed. " + messages.text(), messages.text());
+        return Status::failure(ErrorKind::Unwritable, m_path.filename().string(),
+                               "Writing the new files of " + m_path.filename().string() + " failed. " + messages.text(),
+                               messages.text());
     return Status::success();
 }
 

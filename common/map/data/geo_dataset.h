@@ -97,7 +97,8 @@ private:
     GeoDataset() = default;
     struct Writer;
     struct Batch;
-    Result<FeatureId> writeToBatch(size_t feature, const std::vector<std::optional<Value>>& values, const std::optional<Shape>& shape);
+    Result<FeatureId> writeToBatch(size_t feature, const std::vector<std::optional<Value>>& values,
+                                   const std::optional<Shape>& shape);
     // The steps of a commit: the new .dbf written from the current one, then
     // the changed and added shapes written over copies of the .shp and .shx.
     Status writeBatchFiles(const Batch& batch);

@@ -14,17 +14,23 @@ namespace land::map {
 GEOSContextHandle_t geosContext();
 
 struct GeosGeometryDeleter {
-    void operator()(GEOSGeometry* g) const { if (g) GEOSGeom_destroy_r(geosContext(), g); }
+    void operator()(GEOSGeometry* g) const {
+        if (g) GEOSGeom_destroy_r(geosContext(), g);
+    }
 };
 using GeosGeometryPtr = std::unique_ptr<GEOSGeometry, GeosGeometryDeleter>;
 
 struct GeosPreparedDeleter {
-    void operator()(const GEOSPreparedGeometry* g) const { if (g) GEOSPreparedGeom_destroy_r(geosContext(), g); }
+    void operator()(const GEOSPreparedGeometry* g) const {
+        if (g) GEOSPreparedGeom_destroy_r(geosContext(), g);
+    }
 };
 using GeosPreparedPtr = std::unique_ptr<const GEOSPreparedGeometry, GeosPreparedDeleter>;
 
 struct GeosTreeDeleter {
-    void operator()(GEOSSTRtree* t) const { if (t) GEOSSTRtree_destroy_r(geosContext(), t); }
+    void operator()(GEOSSTRtree* t) const {
+        if (t) GEOSSTRtree_destroy_r(geosContext(), t);
+    }
 };
 using GeosTreePtr = std::unique_ptr<GEOSSTRtree, GeosTreeDeleter>;
 

@@ -11,7 +11,8 @@ Result<std::unique_ptr<LinkFolder>> LinkFolder::create() {
     std::error_code ec;
     std::string pattern = (std::filesystem::temp_directory_path(ec) / "landmap-XXXXXX").string();
     if (ec) pattern = "/tmp/landmap-XXXXXX";
-    if (!mkdtemp(pattern.data())) return Status::failure(ErrorKind::Unwritable, pattern, "Cannot create a temporary folder in " + pattern + ".");
+    if (!mkdtemp(pattern.data()))
+        return Status::failure(ErrorKind::Unwritable, pattern, "Cannot create a temporary folder in " + pattern + ".");
     return std::unique_ptr<LinkFolder>(new LinkFolder(pattern));
 }
 
@@ -26,7 +27,9 @@ Result<std::filesystem::path> LinkFolder::link(const std::filesystem::path& targ
     std::filesystem::remove(at, ec);
     const std::filesystem::path absolute = std::filesystem::absolute(target, ec);
     std::filesystem::create_symlink(ec ? target : absolute, at, ec);
-    if (ec) return Status::failure(ErrorKind::Unwritable, target.filename().string(), "Cannot link " + target.string() + ": " + ec.message() + ".", ec.message());
+    if (ec)
+        return Status::failure(ErrorKind::Unwritable, target.filename().string(),
+                               "Cannot link " + target.string() + ": " + ec.message() + ".", ec.message());
     return at;
 }
 

@@ -73,7 +73,8 @@ Result<std::vector<FeatureId>> search(const FeatureTable& table, const Shape& sh
             if (GEOSGeomTypeId_r(ctx, g) == GEOS_POINT && GEOSisEmpty_r(ctx, g) == 0) {
                 if (!rings) rings.emplace(shape.geos());
                 double x = 0, y = 0;
-                if (rings->usable() && GEOSGeomGetX_r(ctx, g, &x) && GEOSGeomGetY_r(ctx, g, &y)) inside = rings->interiorContains(x, y);
+                if (rings->usable() && GEOSGeomGetX_r(ctx, g, &x) && GEOSGeomGetY_r(ctx, g, &y))
+                    inside = rings->interiorContains(x, y);
             }
             hit = inside ? (*inside ? 1 : 0) : GEOSPreparedContains_r(ctx, preparedShape(), g);
             break;
@@ -106,33 +107,33 @@ void MapLayer::setSymbol(std::shared_ptr<map::Symbol> symbol) {
     if (symbol) m_symbol = std::move(symbol);
 }
 
-int MapLayer::shapeType() const {
-    return m_dataset ? m_dataset->shapeType() : 0;
-}
+int MapLayer::shapeType() const { return m_dataset ? m_dataset->shapeType() : 0; }
 
-Rectangle MapLayer::Extent() const {
-    return m_dataset ? m_dataset->extent() : Rectangle{};
-}
+Rectangle MapLayer::Extent() const { return m_dataset ? m_dataset->extent() : Rectangle{}; }
 
 std::shared_ptr<Recordset> MapLayer::Records() const {
     return m_dataset ? std::make_shared<Recordset>(m_dataset) : nullptr;
 }
 
-std::shared_ptr<const FeatureTable> MapLayer::features() const {
-    return m_dataset ? m_dataset->features() : nullptr;
-}
+std::shared_ptr<const FeatureTable> MapLayer::features() const { return m_dataset ? m_dataset->features() : nullptr; }
 
-Result<std::shared_ptr<Recordset>> MapLayer::SearchShape(const Shape& shape, int method, std::string_view expression) const {
+Result<std::shared_ptr<Recordset>> MapLayer::SearchShape(const Shape& shape, int method,
+                                                         std::string_view expression) const {
     if (!m_dataset) return Status::failure(ErrorKind::Missing, Name, "The layer has no data.");
-    if (!expression.empty()) return Status::failure(ErrorKind::Unsupported, m_dataset->path().filename().string(), "Search expressions are not supported.");
+    if (!expression.empty())
+        return Status::failure(ErrorKind::Unsupported, m_dataset->path().filename().string(),
+                               "Search expressions are not supported.");
     auto found = search(*m_dataset->features(), shape, method);
     if (!found) return found.status();
     return std::make_shared<Recordset>(m_dataset, std::move(found).value());
 }
 
-Result<std::shared_ptr<Recordset>> MapLayer::SearchByDistance(const Point& point, double distance, std::string_view expression) const {
+Result<std::shared_ptr<Recordset>> MapLayer::SearchByDistance(const Point& point, double distance,
+                                                              std::string_view expression) const {
     if (!m_dataset) return Status::failure(ErrorKind::Missing, Name, "The layer has no data.");
-    if (!expression.empty()) return Status::failure(ErrorKind::Unsupported, m_dataset->path().filename().string(), "Search expressions are not supported.");
+    if (!expression.empty())
+        return Status::failure(ErrorKind::Unsupported, m_dataset->path().filename().string(),
+                               "Search expressions are not supported.");
     const FeatureTable& table = *m_dataset->features();
     const double d = std::max(distance, 0.0);
     const Shape where(point);
@@ -140,7 +141,9 @@ Result<std::shared_ptr<Recordset>> MapLayer::SearchByDistance(const Point& point
     auto* ctx = geosContext();
     for (size_t id : table.candidates({point.X - d, point.Y - d, point.X + d, point.Y + d})) {
         const char hit = GEOSDistanceWithin_r(ctx, table.geometry(id), where.geos(), d);
-        if (hit == 2) return Status::failure(ErrorKind::Geometry, m_dataset->path().filename().string(), "A distance test failed during the search.");
+        if (hit == 2)
+            return Status::failure(ErrorKind::Geometry, m_dataset->path().filename().string(),
+                                   "A distance test failed during the search.");
         if (hit == 1) found.push_back(id);
     }
     return std::make_shared<Recordset>(m_dataset, std::move(found));

@@ -74,9 +74,11 @@ public:
     // The records found by `method` (SearchMethod) against `shape`, in
     // ascending feature order. `expression` must be empty (no filter is
     // supported). An error for a blank layer, an unknown method or a filter.
-    Result<std::shared_ptr<Recordset>> SearchShape(const Shape& shape, int method, std::string_view expression = {}) const;
+    Result<std::shared_ptr<Recordset>> SearchShape(const Shape& shape, int method,
+                                                   std::string_view expression = {}) const;
     // The records whose shapes lie within `distance` map units of `point`.
-    Result<std::shared_ptr<Recordset>> SearchByDistance(const Point& point, double distance, std::string_view expression = {}) const;
+    Result<std::shared_ptr<Recordset>> SearchByDistance(const Point& point, double distance,
+                                                        std::string_view expression = {}) const;
 
 private:
     std::shared_ptr<map::GeoDataset> m_dataset;

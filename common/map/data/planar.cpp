@@ -56,7 +56,9 @@ RingLocator::RingLocator(const GEOSGeometry* geometry) {
         const int holes = GEOSGetNumInteriorRings_r(ctx, polygon);
         for (int r = -1; r < holes; ++r) {
             Ring ring;
-            if (!ringCoordinates(ctx, r < 0 ? GEOSGetExteriorRing_r(ctx, polygon) : GEOSGetInteriorRingN_r(ctx, polygon, r), ring.xy))
+            if (!ringCoordinates(ctx,
+                                 r < 0 ? GEOSGetExteriorRing_r(ctx, polygon) : GEOSGetInteriorRingN_r(ctx, polygon, r),
+                                 ring.xy))
                 return;
             if (ring.xy.empty()) continue;
             Envelope& box = ring.box;
@@ -85,7 +87,8 @@ std::optional<bool> RingLocator::interiorContains(double px, double py) const {
         for (size_t i = 0; i + 3 < xy.size(); i += 2) {
             const double ax = xy[i], ay = xy[i + 1], bx = xy[i + 2], by = xy[i + 3];
             const bool spans = (ay > py) != (by > py);
-            const bool inBox = std::min(ay, by) <= py && py <= std::max(ay, by) && std::min(ax, bx) <= px && px <= std::max(ax, bx);
+            const bool inBox =
+                std::min(ay, by) <= py && py <= std::max(ay, by) && std::min(ax, bx) <= px && px <= std::max(ax, bx);
             if (!spans && !inBox) continue;
             if (spans && px > std::max(ax, bx)) continue;  // the edge lies left of the point
             if (spans && px < std::min(ax, bx)) {

@@ -10,9 +10,7 @@ namespace land::map {
 
 namespace {
 
-std::string describe(const FieldDef& field) {
-    return "The field " + field.name;
-}
+std::string describe(const FieldDef& field) { return "The field " + field.name; }
 
 // The value converted to the field's type, checked against its width so that
 // nothing is cut short when it is written.
@@ -27,17 +25,25 @@ Result<Value> convertForField(const FieldDef& field, const Value& value) {
     switch (field.type) {
     case moLong: {
         auto number = numberOf();
-        if (!number) return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " takes a number, not \"" + *text + "\".");
+        if (!number)
+            return Status::failure(ErrorKind::ValueRejected, {},
+                                   describe(field) + " takes a number, not \"" + *text + "\".");
         auto whole = ToInt32(*number);
-        if (!whole) return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " cannot hold " + NumberToText(*number) + ".");
+        if (!whole)
+            return Status::failure(ErrorKind::ValueRejected, {},
+                                   describe(field) + " cannot hold " + NumberToText(*number) + ".");
         if (field.width > 0 && std::to_string(*whole).size() > static_cast<size_t>(field.width))
-            return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " is too narrow for " + std::to_string(*whole) + ".");
+            return Status::failure(ErrorKind::ValueRejected, {},
+                                   describe(field) + " is too narrow for " + std::to_string(*whole) + ".");
         return Value(*whole);
     }
     case moDouble: {
         auto number = numberOf();
-        if (!number) return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " takes a number, not \"" + *text + "\".");
-        if (!std::isfinite(*number)) return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " cannot hold that number.");
+        if (!number)
+            return Status::failure(ErrorKind::ValueRejected, {},
+                                   describe(field) + " takes a number, not \"" + *text + "\".");
+        if (!std::isfinite(*number))
+            return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " cannot hold that number.");
         if (field.width > 0) {
             // The .dbf keeps the number with the field's decimals: the value
             // held in memory is the one the file will hold.
@@ -45,7 +51,8 @@ Result<Value> convertForField(const FieldDef& field, const Value& value) {
             const auto written = std::to_chars(buffer, buffer + sizeof buffer, *number, std::chars_format::fixed,
                                                std::max(field.precision, 0));
             if (written.ec != std::errc() || written.ptr - buffer > field.width)
-                return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " is too narrow for " + NumberToText(*number) + ".");
+                return Status::failure(ErrorKind::ValueRejected, {},
+                                       describe(field) + " is too narrow for " + NumberToText(*number) + ".");
             double stored = 0;
             std::from_chars(buffer, written.ptr, stored);
             return Value(stored);
@@ -58,7 +65,8 @@ Result<Value> convertForField(const FieldDef& field, const Value& value) {
     default: {
         std::string s = text ? *text : value.toString();
         if (field.width > 0 && s.size() > static_cast<size_t>(field.width))
-            return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " holds at most " + std::to_string(field.width) + " characters.");
+            return Status::failure(ErrorKind::ValueRejected, {},
+                                   describe(field) + " holds at most " + std::to_string(field.width) + " characters.");
         return Value(std::move(s));
     }
     }
@@ -119,7 +127,8 @@ map::Value Recordset::valueAt(int column) const {
     if (m_editMode == moEditNone && Eof()) return {};
     if (column == Field::kFeatureId) return map::Value(static_cast<int32_t>(featureId()));
     if (column < 0) return {};
-    if (m_editMode != moEditNone && m_pending[static_cast<size_t>(column)]) return *m_pending[static_cast<size_t>(column)];
+    if (m_editMode != moEditNone && m_pending[static_cast<size_t>(column)])
+        return *m_pending[static_cast<size_t>(column)];
     if (m_editMode == moEditAdd) return {};
     return m_dataset->features()->value(featureId(), column);
 }
@@ -127,7 +136,8 @@ map::Value Recordset::valueAt(int column) const {
 std::string Recordset::fileName() const { return m_dataset->path().filename().string(); }
 
 Status Recordset::Edit() {
-    if (m_dataset->readOnly()) return Status::failure(ErrorKind::ReadOnly, fileName(), m_dataset->Name() + " is read-only.");
+    if (m_dataset->readOnly())
+        return Status::failure(ErrorKind::ReadOnly, fileName(), m_dataset->Name() + " is read-only.");
     if (Eof()) return Status::failure(ErrorKind::Missing, fileName(), "There is no current record to edit.");
     CancelUpdate();
     m_pending.assign(m_dataset->features()->fields().size(), std::nullopt);
@@ -136,7 +146,8 @@ Status Recordset::Edit() {
 }
 
 Status Recordset::AddNew() {
-    if (m_dataset->readOnly()) return Status::failure(ErrorKind::ReadOnly, fileName(), m_dataset->Name() + " is read-only.");
+    if (m_dataset->readOnly())
+        return Status::failure(ErrorKind::ReadOnly, fileName(), m_dataset->Name() + " is read-only.");
     CancelUpdate();
     m_pending.assign(m_dataset->features()->fields().size(), std::nullopt);
     m_editMode = moEditAdd;
@@ -144,8 +155,11 @@ Status Recordset::AddNew() {
 }
 
 Status Recordset::setPending(int column, const map::Value& value) {
-    if (m_editMode == moEditNone) return Status::failure(ErrorKind::Other, fileName(), "The record set is not editing: call Edit or AddNew first.");
-    if (column == Field::kFeatureId) return Status::failure(ErrorKind::ValueRejected, fileName(), "FeatureId cannot be set.");
+    if (m_editMode == moEditNone)
+        return Status::failure(ErrorKind::Other, fileName(),
+                               "The record set is not editing: call Edit or AddNew first.");
+    if (column == Field::kFeatureId)
+        return Status::failure(ErrorKind::ValueRejected, fileName(), "FeatureId cannot be set.");
     auto converted = convertForField(m_dataset->features()->fields()[static_cast<size_t>(column)], value);
     if (!converted) return Status::failure(ErrorKind::ValueRejected, fileName(), converted.error());
     m_pending[static_cast<size_t>(column)] = std::move(converted).value();
@@ -153,20 +167,26 @@ Status Recordset::setPending(int column, const map::Value& value) {
 }
 
 Status Recordset::setPendingShape(const Shape& shape) {
-    if (m_editMode == moEditNone) return Status::failure(ErrorKind::Other, fileName(), "The record set is not editing: call Edit or AddNew first.");
+    if (m_editMode == moEditNone)
+        return Status::failure(ErrorKind::Other, fileName(),
+                               "The record set is not editing: call Edit or AddNew first.");
     const int expected = m_dataset->shapeType();
     if (!shape.isEmpty() && shape.shapeType() != expected &&
         !(expected == moShapeTypeMultipoint && shape.shapeType() == moShapeTypePoint))
-        return Status::failure(ErrorKind::ValueRejected, fileName(), "A shape of type " + std::to_string(shape.shapeType()) + " cannot go into " + m_dataset->Name() +
-                               ", a layer of type " + std::to_string(expected) + ".");
+        return Status::failure(ErrorKind::ValueRejected, fileName(),
+                               "A shape of type " + std::to_string(shape.shapeType()) + " cannot go into " +
+                                   m_dataset->Name() + ", a layer of type " + std::to_string(expected) + ".");
     m_pendingShape = shape;
     return Status::success();
 }
 
 Status Recordset::Update() {
-    if (m_editMode == moEditNone) return Status::failure(ErrorKind::Other, fileName(), "The record set is not editing: call Edit or AddNew first.");
+    if (m_editMode == moEditNone)
+        return Status::failure(ErrorKind::Other, fileName(),
+                               "The record set is not editing: call Edit or AddNew first.");
     const bool adding = m_editMode == moEditAdd;
-    auto written = m_dataset->writeRecord(adding ? m_dataset->features()->size() : featureId(), m_pending, m_pendingShape);
+    auto written =
+        m_dataset->writeRecord(adding ? m_dataset->features()->size() : featureId(), m_pending, m_pendingShape);
     if (!written) return written.status();
     if (adding) {
         const FeatureId id = written.value();
@@ -197,11 +217,14 @@ Status Recordset::StopEditing() {
 Result<Statistics> Recordset::CalculateStatistics(std::string_view fieldName) const {
     const int column = columnOf(fieldName);
     if (column == Field::kMissing || column == Field::kShape)
-        return Status::failure(ErrorKind::Missing, fileName(), "There is no numeric field " + std::string(fieldName) + ".");
+        return Status::failure(ErrorKind::Missing, fileName(),
+                               "There is no numeric field " + std::string(fieldName) + ".");
     const auto& table = *m_dataset->features();
     if (column >= 0) {
         const int type = table.fields()[static_cast<size_t>(column)].type;
-        if (type != moLong && type != moDouble) return Status::failure(ErrorKind::Unsupported, fileName(), "The field " + std::string(fieldName) + " is not numeric.");
+        if (type != moLong && type != moDouble)
+            return Status::failure(ErrorKind::Unsupported, fileName(),
+                                   "The field " + std::string(fieldName) + " is not numeric.");
     }
     Statistics stats;
     double sumSquares = 0;
@@ -221,7 +244,8 @@ Result<Statistics> Recordset::CalculateStatistics(std::string_view fieldName) co
     }
     if (stats.Count > 0) {
         stats.Mean = stats.Sum / static_cast<double>(stats.Count);
-        stats.StdDev = std::sqrt(std::max(0.0, sumSquares / static_cast<double>(stats.Count) - stats.Mean * stats.Mean));
+        stats.StdDev =
+            std::sqrt(std::max(0.0, sumSquares / static_cast<double>(stats.Count) - stats.Mean * stats.Mean));
     }
     return stats;
 }

@@ -44,14 +44,17 @@ Status flushToDisk(const fs::path& path, bool folder) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0) {
         const std::string why = reasonOf(errno);
-        return Status::failure(ErrorKind::Unwritable, path.filename().string(), "Cannot flush " + path.string() + " to disk: " + why + ".", why);
+        return Status::failure(ErrorKind::Unwritable, path.filename().string(),
+                               "Cannot flush " + path.string() + " to disk: " + why + ".", why);
     }
     int result = 0;
     do result = ::fsync(fd);
     while (result != 0 && errno == EINTR);
     const int error = errno;
     ::close(fd);
-    if (result != 0) return Status::failure(ErrorKind::Unwritable, path.filename().string(), "Cannot flush " + path.string() + " to disk: " + reasonOf(error) + ".", reasonOf(error));
+    if (result != 0)
+        return Status::failure(ErrorKind::Unwritable, path.filename().string(),
+                               "Cannot flush " + path.string() + " to disk: " + reasonOf(error) + ".", reasonOf(error));
     return Status::success();
 }
 
@@ -108,8 +111,8 @@ std::optional<std::vector<SwapFile>> parseJournal(std::string_view text, const f
     const auto path = [&](fs::path& out) {
         const size_t blank = text.find(' ');
         size_t length = 0;
-        if (blank == std::string_view::npos || !number(text.substr(0, blank), length) || text.size() < blank + 1 + length + 1 ||
-            text[blank + 1 + length] != '\n')
+        if (blank == std::string_view::npos || !number(text.substr(0, blank), length) ||
+            text.size() < blank + 1 + length + 1 || text[blank + 1 + length] != '\n')
             return false;
         const fs::path stored(std::string(text.substr(blank + 1, length)));
         out = stored.is_absolute() ? stored : journalFolder / stored;
@@ -118,7 +121,8 @@ std::optional<std::vector<SwapFile>> parseJournal(std::string_view text, const f
     };
     std::string_view head, count;
     size_t n = 0;
-    if (!line(head) || head != kJournalHead || !line(count) || !number(count, n) || n == 0 || n > 16) return std::nullopt;
+    if (!line(head) || head != kJournalHead || !line(count) || !number(count, n) || n == 0 || n > 16)
+        return std::nullopt;
     std::vector<SwapFile> files(n);
     for (auto& f : files)
         if (!path(f.fresh) || !path(f.target)) return std::nullopt;
@@ -145,7 +149,8 @@ Status recordSwap(const fs::path& journal, const std::string& text) {
     const fs::path pending = fs::path(journal.string() + "~");
     const auto failed = [&](const std::string& why) {
         removeQuietly(pending);
-        return Status::failure(ErrorKind::Unwritable, journal.filename().string(), "The journal " + journal.filename().string() + " cannot be written: " + why + ".", why);
+        return Status::failure(ErrorKind::Unwritable, journal.filename().string(),
+                               "The journal " + journal.filename().string() + " cannot be written: " + why + ".", why);
     };
     {
         std::ofstream out(pending, std::ios::binary | std::ios::trunc);
@@ -168,15 +173,17 @@ Status completeSwap(const fs::path& journal, const std::vector<SwapFile>& files)
         struct stat st {};
         if (::lstat(f.fresh.c_str(), &st) != 0 && errno == ENOENT) continue;
         if (::rename(f.fresh.c_str(), f.target.c_str()) != 0 && errno != ENOENT)
-            return Status::failure(ErrorKind::Unwritable, f.target.filename().string(), f.fresh.filename().string() + " cannot replace " + f.target.string() + ": " + reasonOf(errno) +
-                                   ". The set is left as the journal " + journal.filename().string() +
-                                   " records; opening it again finishes the change.");
+            return Status::failure(ErrorKind::Unwritable, f.target.filename().string(),
+                                   f.fresh.filename().string() + " cannot replace " + f.target.string() + ": " +
+                                       reasonOf(errno) + ". The set is left as the journal " +
+                                       journal.filename().string() + " records; opening it again finishes the change.");
         passed("renamed " + f.target.filename().string());
     }
     if (auto s = flushFolders(folders); !s) return s;
     passed("folders flushed");
     if (::unlink(journal.c_str()) != 0 && errno != ENOENT)
-        return Status::failure(ErrorKind::Unwritable, journal.filename().string(), "The journal " + journal.string() + " cannot be removed: " + reasonOf(errno) + ".");
+        return Status::failure(ErrorKind::Unwritable, journal.filename().string(),
+                               "The journal " + journal.string() + " cannot be removed: " + reasonOf(errno) + ".");
     passed("journal removed");
     return Status::success();
 }
@@ -197,7 +204,9 @@ Status swapSetFiles(const fs::path& shp, const std::vector<SwapFile>& files) {
     for (const auto& f : files) {
         struct stat st {};
         if (::stat(f.target.c_str(), &st) == 0 && ::chmod(f.fresh.c_str(), st.st_mode & 07777) != 0)
-            return Status::failure(ErrorKind::Unwritable, f.target.filename().string(), "The mode of " + f.target.filename().string() + " cannot be given to its new file: " + reasonOf(errno) + ".");
+            return Status::failure(ErrorKind::Unwritable, f.target.filename().string(),
+                                   "The mode of " + f.target.filename().string() +
+                                       " cannot be given to its new file: " + reasonOf(errno) + ".");
         if (auto s = flushToDisk(f.fresh, false); !s) return s;
         folders.insert(folderOf(f.fresh));
     }
@@ -218,8 +227,10 @@ Status finishSetSwap(const fs::path& shp) {
     const auto text = journalBytes(journal);
     const auto files = text ? parseJournal(*text, canonicalFolder(journal)) : std::nullopt;
     if (!files)
-        return Status::failure(ErrorKind::Unreadable, journal.filename().string(), "The journal " + journal.filename().string() + " beside " + shp.filename().string() +
-                               " cannot be read: the change it records may be half done, so the set is not opened.");
+        return Status::failure(
+            ErrorKind::Unreadable, journal.filename().string(),
+            "The journal " + journal.filename().string() + " beside " + shp.filename().string() +
+                " cannot be read: the change it records may be half done, so the set is not opened.");
     return completeSwap(journal, *files);
 }
 

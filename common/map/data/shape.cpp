@@ -14,7 +14,8 @@ namespace {
 
 GEOSCoordSequence* sequenceOf(const std::vector<Point>& points, bool close) {
     auto* ctx = geosContext();
-    const bool addClosing = close && !points.empty() && !(points.front().X == points.back().X && points.front().Y == points.back().Y);
+    const bool addClosing =
+        close && !points.empty() && !(points.front().X == points.back().X && points.front().Y == points.back().Y);
     const size_t n = points.size() + (addClosing ? 1 : 0);
     const bool hasZ = std::any_of(points.begin(), points.end(), [](const Point& p) { return p.Z != 0; });
     GEOSCoordSequence* seq = GEOSCoordSeq_create_r(ctx, static_cast<unsigned>(n), hasZ ? 3 : 2);
@@ -44,12 +45,14 @@ GeosGeometryPtr extractPolygons(const GEOSGeometry* geometry) {
             if (!GEOSisEmpty_r(ctx, g)) parts.push_back(GEOSGeom_clone_r(ctx, g));
         } else if (t == GEOS_MULTIPOLYGON || t == GEOS_GEOMETRYCOLLECTION) {
             // pushed in reverse so that parts keep their order
-            for (int i = GEOSGetNumGeometries_r(ctx, g) - 1; i >= 0; --i) stack.push_back(GEOSGetGeometryN_r(ctx, g, i));
+            for (int i = GEOSGetNumGeometries_r(ctx, g) - 1; i >= 0; --i)
+                stack.push_back(GEOSGetGeometryN_r(ctx, g, i));
         }
     }
     if (parts.empty()) return GeosGeometryPtr(GEOSGeom_createEmptyPolygon_r(ctx));
     if (parts.size() == 1) return GeosGeometryPtr(parts.front());
-    return GeosGeometryPtr(GEOSGeom_createCollection_r(ctx, GEOS_MULTIPOLYGON, parts.data(), static_cast<unsigned>(parts.size())));
+    return GeosGeometryPtr(
+        GEOSGeom_createCollection_r(ctx, GEOS_MULTIPOLYGON, parts.data(), static_cast<unsigned>(parts.size())));
 }
 
 bool isPolygonal(const GEOSGeometry* g) {
@@ -84,7 +87,6 @@ void zRangeOf(const GEOSGeometry* g, double& lo, double& hi) {
         for (int i = 0; i < GEOSGetNumGeometries_r(ctx, g); ++i) zRangeOf(GEOSGetGeometryN_r(ctx, g, i), lo, hi);
     }
 }
-
 
 // Rings longer than this go to GEOS: the quick overlay is for parcels.
 constexpr unsigned kMaxConvexVertices = 256;
@@ -163,7 +165,8 @@ bool readConvexRing(const GEOSGeometry* g, std::vector<double>& out) {
 // The part of convex ring `subject` inside convex ring `clip` (both
 // counter-clockwise), clipped edge by edge. Coordinates are taken relative to
 // (ox, oy) so that parcels far from the origin keep their precision.
-std::vector<double> clipConvex(const std::vector<double>& subject, const std::vector<double>& clip, double ox, double oy) {
+std::vector<double> clipConvex(const std::vector<double>& subject, const std::vector<double>& clip, double ox,
+                               double oy) {
     std::vector<double> out;
     out.reserve(subject.size() + 8);
     for (size_t i = 0; i < subject.size(); i += 2) {
@@ -232,7 +235,7 @@ Shape::Shape(const Point& point) {
 Shape::Shape(const Rectangle& r) {
     auto* ctx = geosContext();
     *this = adopt(GeosGeometryPtr(GEOSGeom_createRectangle_r(ctx, std::min(r.Left, r.Right), std::min(r.Bottom, r.Top),
-                                                            std::max(r.Left, r.Right), std::max(r.Bottom, r.Top))),
+                                                             std::max(r.Left, r.Right), std::max(r.Bottom, r.Top))),
                   true);
 }
 
@@ -278,9 +281,7 @@ Shape Shape::adopt(GeosGeometryPtr geometry, bool knownValid) {
     return Shape(std::shared_ptr<const Data>(std::move(data)));
 }
 
-bool Shape::isEmpty() const {
-    return !m_data || GEOSisEmpty_r(geosContext(), m_data->get()) != 0;
-}
+bool Shape::isEmpty() const { return !m_data || GEOSisEmpty_r(geosContext(), m_data->get()) != 0; }
 
 int Shape::shapeType() const {
     if (!m_data) return 0;
@@ -353,8 +354,7 @@ const GEOSPreparedGeometry* Shape::prepared() const {
     // A shape overlaid with many others (a parcel against its candidates) gets
     // a prepared geometry, so that candidates it does not meet cost little.
     if (!m_data) return nullptr;
-    if (!m_data->prepared && ++m_data->uses >= 2)
-        m_data->prepared.reset(GEOSPrepare_r(geosContext(), m_data->get()));
+    if (!m_data->prepared && ++m_data->uses >= 2) m_data->prepared.reset(GEOSPrepare_r(geosContext(), m_data->get()));
     return m_data->prepared.get();
 }
 
@@ -407,15 +407,19 @@ Result<std::optional<Polygon>> Shape::Intersect(const Shape& other) const {
             }
             return ringArea(local);
         };
-        if (ring.size() < 3 || negligibleCommonPart(ringArea(common), localArea(*mine), localArea(*theirs), box, otherBox))
+        if (ring.size() < 3 ||
+            negligibleCommonPart(ringArea(common), localArea(*mine), localArea(*theirs), box, otherBox))
             return std::optional<Polygon>();
-        GeosGeometryPtr g(GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(ring, true)), nullptr, 0));
-        if (!g) return Status::failure(ErrorKind::Geometry, {}, "The intersection of two shapes could not be computed.");
+        GeosGeometryPtr g(
+            GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(ring, true)), nullptr, 0));
+        if (!g)
+            return Status::failure(ErrorKind::Geometry, {}, "The intersection of two shapes could not be computed.");
         return std::optional<Polygon>(Polygon::fromShape(adopt(std::move(g), true)));
     }
     if (const auto* p = prepared()) {
         const char meets = GEOSPreparedIntersects_r(ctx, p, other.geos());
-        if (meets == 2) return Status::failure(ErrorKind::Geometry, {}, "The intersection of two shapes could not be computed.");
+        if (meets == 2)
+            return Status::failure(ErrorKind::Geometry, {}, "The intersection of two shapes could not be computed.");
         if (meets == 0) return std::optional<Polygon>();
     }
     GeosGeometryPtr g(GEOSIntersection_r(ctx, geos(), other.geos()));
@@ -424,7 +428,8 @@ Result<std::optional<Polygon>> Shape::Intersect(const Shape& other) const {
     if (!poly) return Status::failure(ErrorKind::Geometry, {}, "The intersection of two shapes could not be computed.");
     if (GEOSisEmpty_r(ctx, poly.get())) return std::optional<Polygon>();
     double area = 0;
-    if (!GEOSArea_r(ctx, poly.get(), &area)) return Status::failure(ErrorKind::Geometry, {}, "The intersection of two shapes could not be computed.");
+    if (!GEOSArea_r(ctx, poly.get(), &area))
+        return Status::failure(ErrorKind::Geometry, {}, "The intersection of two shapes could not be computed.");
     if (negligibleCommonPart(area, Area(), other.Area(), box, otherBox)) return std::optional<Polygon>();
     return std::optional<Polygon>(Polygon::fromShape(adopt(std::move(poly), true)));
 }
@@ -455,13 +460,15 @@ Result<std::optional<ShapeCut>> Shape::CutOut(const Shape& other) const {
     }
     if (const auto* p = prepared()) {
         const char meets = GEOSPreparedIntersects_r(ctx, p, other.geos());
-        if (meets == 2) return Status::failure(ErrorKind::Geometry, {}, "The intersection of two shapes could not be computed.");
+        if (meets == 2)
+            return Status::failure(ErrorKind::Geometry, {}, "The intersection of two shapes could not be computed.");
         if (meets == 0) return std::optional<ShapeCut>();
     }
     GeosGeometryPtr g(GEOSDifference_r(ctx, geos(), other.geos()));
     GeosGeometryPtr rest = g ? extractPolygons(g.get()) : nullptr;
     double restArea = 0;
-    if (!rest || !GEOSArea_r(ctx, rest.get(), &restArea)) return Status::failure(ErrorKind::Geometry, {}, "The difference of two shapes could not be computed.");
+    if (!rest || !GEOSArea_r(ctx, rest.get(), &restArea))
+        return Status::failure(ErrorKind::Geometry, {}, "The difference of two shapes could not be computed.");
     const double area = Area();
     const double common = area - restArea;
     if (negligibleCommonPart(common, area, other.Area(), box, otherBox)) return std::optional<ShapeCut>();
@@ -492,7 +499,8 @@ Polygon::Polygon(const std::vector<std::vector<Point>>& rings) {
     std::vector<Part> parts;
     for (const auto& ring : rings) {
         if (ring.size() < 3) continue;
-        GeosGeometryPtr asPolygon(GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(ring, true)), nullptr, 0));
+        GeosGeometryPtr asPolygon(
+            GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(ring, true)), nullptr, 0));
         if (!asPolygon) continue;
         auto inside = std::find_if(parts.begin(), parts.end(), [&](const Part& p) {
             return GEOSContains_r(ctx, p.shell.get(), asPolygon.get()) == 1;
@@ -506,7 +514,8 @@ Polygon::Polygon(const std::vector<std::vector<Point>>& rings) {
     for (const auto& part : parts) {
         std::vector<GEOSGeometry*> holes;
         for (const auto* hole : part.holes) holes.push_back(GEOSGeom_createLinearRing_r(ctx, sequenceOf(*hole, true)));
-        polygons.push_back(GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(*part.outer, true)),
+        polygons.push_back(GEOSGeom_createPolygon_r(ctx,
+                                                    GEOSGeom_createLinearRing_r(ctx, sequenceOf(*part.outer, true)),
                                                     holes.data(), static_cast<unsigned>(holes.size())));
     }
     GeosGeometryPtr g;
@@ -515,13 +524,12 @@ Polygon::Polygon(const std::vector<std::vector<Point>>& rings) {
     else if (polygons.size() == 1)
         g.reset(polygons.front());
     else
-        g.reset(GEOSGeom_createCollection_r(ctx, GEOS_MULTIPOLYGON, polygons.data(), static_cast<unsigned>(polygons.size())));
+        g.reset(GEOSGeom_createCollection_r(ctx, GEOS_MULTIPOLYGON, polygons.data(),
+                                            static_cast<unsigned>(polygons.size())));
     static_cast<Shape&>(*this) = adopt(std::move(g));
 }
 
-Polygon Polygon::fromShape(Shape shape) {
-    return Polygon(std::move(shape));
-}
+Polygon Polygon::fromShape(Shape shape) { return Polygon(std::move(shape)); }
 
 Line::Line(const std::vector<Point>& points) {
     auto* ctx = geosContext();
@@ -534,8 +542,9 @@ MultiPoint::MultiPoint(const std::vector<Point>& points) {
     auto* ctx = geosContext();
     std::vector<GEOSGeometry*> parts;
     for (const auto& p : points) parts.push_back(GEOSGeom_createPoint_r(ctx, sequenceOf({p}, false)));
-    static_cast<Shape&>(*this) = adopt(
-        GeosGeometryPtr(GEOSGeom_createCollection_r(ctx, GEOS_MULTIPOINT, parts.data(), static_cast<unsigned>(parts.size()))), true);
+    static_cast<Shape&>(*this) = adopt(GeosGeometryPtr(GEOSGeom_createCollection_r(
+                                           ctx, GEOS_MULTIPOINT, parts.data(), static_cast<unsigned>(parts.size()))),
+                                       true);
 }
 
 }  // namespace land::map

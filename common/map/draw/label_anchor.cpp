@@ -39,11 +39,9 @@ std::optional<LabelAnchor> labelAnchor(const GEOSGeometry* geometry) {
         if (!pointXY(ctx, geometry, a.x, a.y)) return std::nullopt;
         return a;
     }
-    case GEOS_MULTIPOINT:
-        return labelAnchor(GEOSGetGeometryN_r(ctx, geometry, 0));
+    case GEOS_MULTIPOINT: return labelAnchor(GEOSGetGeometryN_r(ctx, geometry, 0));
     case GEOS_LINESTRING:
-    case GEOS_LINEARRING:
-        return lineAnchor(ctx, geometry);
+    case GEOS_LINEARRING: return lineAnchor(ctx, geometry);
     case GEOS_MULTILINESTRING: {
         const GEOSGeometry* longest = labelledLine(geometry);
         return longest ? lineAnchor(ctx, longest) : std::nullopt;
@@ -69,7 +67,10 @@ const GEOSGeometry* labelledLine(const GEOSGeometry* geometry) {
         for (int i = 0; i < GEOSGetNumGeometries_r(ctx, geometry); ++i) {
             const GEOSGeometry* part = GEOSGetGeometryN_r(ctx, geometry, i);
             double length = 0;
-            if (GEOSLength_r(ctx, part, &length) == 1 && length > best) { best = length; longest = part; }
+            if (GEOSLength_r(ctx, part, &length) == 1 && length > best) {
+                best = length;
+                longest = part;
+            }
         }
         return longest;
     }

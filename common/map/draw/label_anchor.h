@@ -11,7 +11,7 @@ namespace land::map {
 struct LabelAnchor {
     double x = 0;
     double y = 0;
-    double angle = 0;   // degrees, counter-clockwise: the direction of a line at the anchor
+    double angle = 0;  // degrees, counter-clockwise: the direction of a line at the anchor
     bool onLine = false;
 };
 

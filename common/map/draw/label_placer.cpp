@@ -31,7 +31,10 @@ public:
         bool free = true;
         forCells(box, [&](std::vector<size_t>& cell) {
             for (size_t i : cell)
-                if (overlaps(m_boxes[i], box)) { free = false; return false; }
+                if (overlaps(m_boxes[i], box)) {
+                    free = false;
+                    return false;
+                }
             return true;
         });
         return free;
@@ -40,12 +43,19 @@ public:
     void add(const Envelope& box) {
         const size_t id = m_boxes.size();
         m_boxes.push_back(box);
-        forCells(box, [&](std::vector<size_t>& cell) { cell.push_back(id); return true; });
+        forCells(box, [&](std::vector<size_t>& cell) {
+            cell.push_back(id);
+            return true;
+        });
     }
 
 private:
-    int column(double x) const { return std::clamp(static_cast<int>(std::floor((x - m_area.minX) / m_cell)), 0, m_nx - 1); }
-    int row(double y) const { return std::clamp(static_cast<int>(std::floor((y - m_area.minY) / m_cell)), 0, m_ny - 1); }
+    int column(double x) const {
+        return std::clamp(static_cast<int>(std::floor((x - m_area.minX) / m_cell)), 0, m_nx - 1);
+    }
+    int row(double y) const {
+        return std::clamp(static_cast<int>(std::floor((y - m_area.minY) / m_cell)), 0, m_ny - 1);
+    }
 
     template <class F>
     void forCells(const Envelope& box, F&& f) const {
@@ -73,7 +83,8 @@ Envelope boxAt(double cx, double cy, double w, double h) {
 
 }  // namespace
 
-std::vector<PlacedLabel> LabelPlacer::place(const FeatureTable& table, const Envelope& visible, const TextExtent& extent) const {
+std::vector<PlacedLabel> LabelPlacer::place(const FeatureTable& table, const Envelope& visible,
+                                            const TextExtent& extent) const {
     std::vector<PlacedLabel> out;
     const std::optional<int> field = table.fieldIndex(Field);
     if (!field || visible.isEmpty()) return out;

@@ -14,9 +14,17 @@ enum SymbolType : int { moPointSymbol = 0, moLineSymbol = 1, moFillSymbol = 2 };
 
 // Fill styles (moTransparentFill is the one the programs set by number).
 enum FillStyle : int {
-    moSolidFill = 0, moTransparentFill = 1, moHorizontalFill = 2, moVerticalFill = 3,
-    moUpwardDiagonalFill = 4, moDownwardDiagonalFill = 5, moCrossFill = 6, moDiagonalCrossFill = 7,
-    moLightGrayFill = 8, moGrayFill = 9, moDarkGrayFill = 10,
+    moSolidFill = 0,
+    moTransparentFill = 1,
+    moHorizontalFill = 2,
+    moVerticalFill = 3,
+    moUpwardDiagonalFill = 4,
+    moDownwardDiagonalFill = 5,
+    moCrossFill = 6,
+    moDiagonalCrossFill = 7,
+    moLightGrayFill = 8,
+    moGrayFill = 9,
+    moDarkGrayFill = 10,
 };
 
 // Line styles.
@@ -24,7 +32,11 @@ enum LineStyle : int { moSolidLine = 0, moDashLine = 1, moDotLine = 2, moDashDot
 
 // Marker styles.
 enum MarkerStyle : int {
-    moCircleMarker = 0, moSquareMarker = 1, moTriangleMarker = 2, moCrossMarker = 3, moTrueTypeMarker = 4,
+    moCircleMarker = 0,
+    moSquareMarker = 1,
+    moTriangleMarker = 2,
+    moCrossMarker = 3,
+    moTrueTypeMarker = 4,
 };
 
 // Text alignment codes.
@@ -56,10 +68,10 @@ struct Symbol {
     int32_t OutlineColor = moBlack;
     bool Outline = true;
     int SymbolType = moFillSymbol;
-    int Style = 0;         // fill, line or marker style by SymbolType
-    int Size = 1;          // line width or marker size, in pixels (points for TrueType markers)
-    double Rotation = 0;   // degrees, markers only
-    map::Font Font;           // TrueType markers
+    int Style = 0;        // fill, line or marker style by SymbolType
+    int Size = 1;         // line width or marker size, in pixels (points for TrueType markers)
+    double Rotation = 0;  // degrees, markers only
+    map::Font Font;       // TrueType markers
     int CharacterIndex = 0;
     bool operator==(const Symbol&) const = default;
 };

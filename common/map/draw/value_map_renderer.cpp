@@ -18,12 +18,30 @@ int32_t distinctColor(int i) {
     const double m = val - c;
     double r = 0, g = 0, b = 0;
     switch (static_cast<int>(hue / 60.0) % 6) {
-    case 0: r = c; g = x; break;
-    case 1: r = x; g = c; break;
-    case 2: g = c; b = x; break;
-    case 3: g = x; b = c; break;
-    case 4: r = x; b = c; break;
-    default: r = c; b = x; break;
+    case 0:
+        r = c;
+        g = x;
+        break;
+    case 1:
+        r = x;
+        g = c;
+        break;
+    case 2:
+        g = c;
+        b = x;
+        break;
+    case 3:
+        g = x;
+        b = c;
+        break;
+    case 4:
+        r = x;
+        b = c;
+        break;
+    default:
+        r = c;
+        b = x;
+        break;
     }
     auto byte = [m](double v) { return static_cast<int>(std::lround((v + m) * 255.0)); };
     return rgbColor(byte(r), byte(g), byte(b));

@@ -34,9 +34,7 @@ void addGeometry(GEOSContextHandle_t ctx, const GEOSGeometry* g, ZStats& s) {
     switch (GEOSGeomTypeId_r(ctx, g)) {
     case GEOS_POINT:
     case GEOS_LINESTRING:
-    case GEOS_LINEARRING:
-        addSequence(ctx, GEOSGeom_getCoordSeq_r(ctx, g), s);
-        break;
+    case GEOS_LINEARRING: addSequence(ctx, GEOSGeom_getCoordSeq_r(ctx, g), s); break;
     case GEOS_POLYGON: {
         addGeometry(ctx, GEOSGetExteriorRing_r(ctx, g), s);
         const int holes = GEOSGetNumInteriorRings_r(ctx, g);

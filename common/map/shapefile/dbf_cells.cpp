@@ -97,27 +97,25 @@ std::optional<std::string> encodeDbfCell(const Value& value, const DbfLayout::Co
             return std::nullopt;
         if (column.decimals == 0 && std::fabs(d) > 9007199254740992.0) return std::nullopt;  // GDAL warns past 2^53
         char buffer[128];
-        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, column.decimals);
+        const auto [end, ec] =
+            std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, column.decimals);
         if (ec != std::errc()) return std::nullopt;
         return padded(std::string(buffer, end));
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
 Value decodeDbfCell(std::string_view cell, DbfDecode decode) {
     const std::string_view text = trimmed(cell);
     switch (decode) {
-    case DbfDecode::Text:
-        return text.empty() ? Value() : Value(std::string(text));
+    case DbfDecode::Text: return text.empty() ? Value() : Value(std::string(text));
     case DbfDecode::Logical:
         if (!text.empty() && text.front() == '?') return Value();
-        return Value(!text.empty() && (text.front() == 'T' || text.front() == 't' || text.front() == 'Y' || text.front() == 'y'));
-    case DbfDecode::ByGdal:
-        return Value();
-    default:
-        break;
+        return Value(!text.empty() &&
+                     (text.front() == 'T' || text.front() == 't' || text.front() == 'Y' || text.front() == 'y'));
+    case DbfDecode::ByGdal: return Value();
+    default: break;
     }
     // numbers: all blanks, or a leading '*', is Null
     if (text.empty() || text.front() == '*') return Value();

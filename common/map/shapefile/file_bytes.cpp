@@ -24,7 +24,8 @@ Result<FileBytes> FileBytes::read(const std::filesystem::path& path) {
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         const std::string why = std::error_code(errno, std::generic_category()).message();
         if (fd >= 0) ::close(fd);
-        return Status::failure(ErrorKind::Unreadable, path.filename().string(), "Cannot read " + path.filename().string() + ".", why);
+        return Status::failure(ErrorKind::Unreadable, path.filename().string(),
+                               "Cannot read " + path.filename().string() + ".", why);
     }
     FileBytes bytes;
     const auto size = static_cast<size_t>(st.st_size);
@@ -34,10 +35,13 @@ Result<FileBytes> FileBytes::read(const std::filesystem::path& path) {
         void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p != MAP_FAILED) {
             ::madvise(p, mapped, MADV_HUGEPAGE);
-            bytes.m_data = std::unique_ptr<unsigned char[], MappedRelease>(static_cast<unsigned char*>(p), MappedRelease{mapped});
+            bytes.m_data =
+                std::unique_ptr<unsigned char[], MappedRelease>(static_cast<unsigned char*>(p), MappedRelease{mapped});
         }
     }
-    if (!bytes.m_data) bytes.m_data = std::unique_ptr<unsigned char[], MappedRelease>(new unsigned char[std::max<size_t>(1, size)], MappedRelease{});
+    if (!bytes.m_data)
+        bytes.m_data = std::unique_ptr<unsigned char[], MappedRelease>(new unsigned char[std::max<size_t>(1, size)],
+                                                                       MappedRelease{});
     size_t done = 0;
     while (done < static_cast<size_t>(st.st_size)) {
         const ssize_t n = ::read(fd, bytes.m_data.get() + done, static_cast<size_t>(st.st_size) - done);

@@ -20,9 +20,7 @@ uint32_t littleEndian(const unsigned char* p) {
     return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[0]};
 }
 
-std::string nameOf(const std::filesystem::path& p) {
-    return p.filename().string();
-}
+std::string nameOf(const std::filesystem::path& p) { return p.filename().string(); }
 
 // The first n bytes of a file (fewer when it is shorter).
 Result<std::vector<unsigned char>> readHead(const std::filesystem::path& path, size_t n) {
@@ -36,10 +34,20 @@ Result<std::vector<unsigned char>> readHead(const std::filesystem::path& path, s
 
 bool knownShapeType(uint32_t t) {
     switch (t) {
-    case 0: case 1: case 3: case 5: case 8: case 11: case 13: case 15: case 18: case 21: case 23: case 25: case 28:
-        return true;
-    default:
-        return false;
+    case 0:
+    case 1:
+    case 3:
+    case 5:
+    case 8:
+    case 11:
+    case 13:
+    case 15:
+    case 18:
+    case 21:
+    case 23:
+    case 25:
+    case 28: return true;
+    default: return false;
     }
 }
 
@@ -51,8 +59,9 @@ Status checkMainHeader(const std::filesystem::path& path, const std::vector<unsi
         return Status::failure(ErrorKind::Damaged, nameOf(path), nameOf(path) + " is not a shapefile.");
     const uintmax_t declared = uintmax_t{bigEndian(head.data() + 24)} * 2;
     if (declared > size)
-        return Status::failure(ErrorKind::Damaged, nameOf(path), nameOf(path) + " is truncated: it holds " + std::to_string(size) + " bytes of " +
-                               std::to_string(declared) + ".");
+        return Status::failure(ErrorKind::Damaged, nameOf(path),
+                               nameOf(path) + " is truncated: it holds " + std::to_string(size) + " bytes of " +
+                                   std::to_string(declared) + ".");
     return Status::success();
 }
 
@@ -77,27 +86,35 @@ Result<ShapefileFiles> ShapefileFiles::check(const std::filesystem::path& shp, b
     const std::filesystem::path folder = shp.parent_path().empty() ? "." : shp.parent_path();
     const std::string stem = shp.stem().string();
     auto shx = findNoCase(folder, stem + ".shx");
-    if (!shx) return Status::failure(ErrorKind::Missing, stem + ".shx", "The index file " + stem + ".shx of " + nameOf(shp) + " is missing.");
+    if (!shx)
+        return Status::failure(ErrorKind::Missing, stem + ".shx",
+                               "The index file " + stem + ".shx of " + nameOf(shp) + " is missing.");
     auto dbf = findNoCase(folder, stem + ".dbf");
-    if (!dbf) return Status::failure(ErrorKind::Missing, stem + ".dbf", "The attribute table " + stem + ".dbf of " + nameOf(shp) + " is missing.");
+    if (!dbf)
+        return Status::failure(ErrorKind::Missing, stem + ".dbf",
+                               "The attribute table " + stem + ".dbf of " + nameOf(shp) + " is missing.");
     files.shx = *shx;
     files.dbf = *dbf;
 
     std::error_code ec;
     const uintmax_t shpSize = std::filesystem::file_size(shp, ec);
-    if (ec) return Status::failure(ErrorKind::Unreadable, nameOf(shp), "Cannot read " + nameOf(shp) + ".", ec.message());
+    if (ec)
+        return Status::failure(ErrorKind::Unreadable, nameOf(shp), "Cannot read " + nameOf(shp) + ".", ec.message());
     auto shpHead = readHead(shp, 100);
     if (!shpHead) return shpHead.status();
     if (auto s = checkMainHeader(shp, shpHead.value(), shpSize); !s) return s;
     files.shapeTypeCode = static_cast<int>(littleEndian(shpHead->data() + 32));
 
     const uintmax_t shxSize = std::filesystem::file_size(files.shx, ec);
-    if (ec) return Status::failure(ErrorKind::Unreadable, nameOf(files.shx), "Cannot read " + nameOf(files.shx) + ".", ec.message());
+    if (ec)
+        return Status::failure(ErrorKind::Unreadable, nameOf(files.shx), "Cannot read " + nameOf(files.shx) + ".",
+                               ec.message());
     auto shxBytes = readHead(files.shx, static_cast<size_t>(shxSize));
     if (!shxBytes) return shxBytes.status();
     const auto& index = shxBytes.value();
     if (auto s = checkMainHeader(files.shx, index, index.size()); !s) return s;
-    if ((index.size() - 100) % 8 != 0) return Status::failure(ErrorKind::Damaged, nameOf(files.shx), nameOf(files.shx) + " is truncated.");
+    if ((index.size() - 100) % 8 != 0)
+        return Status::failure(ErrorKind::Damaged, nameOf(files.shx), nameOf(files.shx) + " is truncated.");
     files.shapes = (index.size() - 100) / 8;
     files.shapeRecords.reserve(files.shapes);
     for (size_t i = 0; i < files.shapes; ++i) {
@@ -105,29 +122,35 @@ Result<ShapefileFiles> ShapefileFiles::check(const std::filesystem::path& shp, b
         const uintmax_t offset = uintmax_t{bigEndian(entry)} * 2;
         const uintmax_t length = uintmax_t{bigEndian(entry + 4)} * 2;
         if (offset < 100 || offset + 8 + length > shpSize)
-            return Status::failure(ErrorKind::Damaged, nameOf(shp), nameOf(shp) + " is truncated: shape " + std::to_string(i) + " lies past its end.");
+            return Status::failure(ErrorKind::Damaged, nameOf(shp),
+                                   nameOf(shp) + " is truncated: shape " + std::to_string(i) + " lies past its end.");
         files.shapeRecords.emplace_back(static_cast<size_t>(offset + 8), static_cast<size_t>(length));
     }
 
     const uintmax_t dbfSize = std::filesystem::file_size(files.dbf, ec);
-    if (ec) return Status::failure(ErrorKind::Unreadable, nameOf(files.dbf), "Cannot read " + nameOf(files.dbf) + ".", ec.message());
+    if (ec)
+        return Status::failure(ErrorKind::Unreadable, nameOf(files.dbf), "Cannot read " + nameOf(files.dbf) + ".",
+                               ec.message());
     if (dbfSize == 0) return Status::failure(ErrorKind::Damaged, nameOf(files.dbf), nameOf(files.dbf) + " is empty.");
     auto dbfHead = readHead(files.dbf, 32);
     if (!dbfHead) return dbfHead.status();
     const auto& dh = dbfHead.value();
-    if (dh.size() < 32) return Status::failure(ErrorKind::Damaged, nameOf(files.dbf), nameOf(files.dbf) + " is not a dBASE table.");
+    if (dh.size() < 32)
+        return Status::failure(ErrorKind::Damaged, nameOf(files.dbf), nameOf(files.dbf) + " is not a dBASE table.");
     const uintmax_t records = littleEndian(dh.data() + 4);
     const uintmax_t headerLength = dh[8] | (unsigned{dh[9]} << 8);
     const uintmax_t recordLength = dh[10] | (unsigned{dh[11]} << 8);
     if (headerLength < 33 || recordLength < 1 || headerLength > dbfSize)
         return Status::failure(ErrorKind::Damaged, nameOf(files.dbf), nameOf(files.dbf) + " is not a dBASE table.");
     if (headerLength + records * recordLength > dbfSize)
-        return Status::failure(ErrorKind::Damaged, nameOf(files.dbf), nameOf(files.dbf) + " is truncated: it holds fewer than its " + std::to_string(records) +
-                               " records.");
+        return Status::failure(
+            ErrorKind::Damaged, nameOf(files.dbf),
+            nameOf(files.dbf) + " is truncated: it holds fewer than its " + std::to_string(records) + " records.");
     files.dbfRecords = static_cast<size_t>(records);
     if (files.dbfRecords > files.shapes)
-        return Status::failure(ErrorKind::Damaged, nameOf(files.dbf), nameOf(files.dbf) + " holds " + std::to_string(files.dbfRecords) + " records for the " +
-                               std::to_string(files.shapes) + " shapes of " + nameOf(shp) + ".");
+        return Status::failure(ErrorKind::Damaged, nameOf(files.dbf),
+                               nameOf(files.dbf) + " holds " + std::to_string(files.dbfRecords) + " records for the " +
+                                   std::to_string(files.shapes) + " shapes of " + nameOf(shp) + ".");
     if (withDeletedRecords) {
         auto deleted = dbfDeletedRecords(files.dbf);
         if (!deleted) return deleted.status();

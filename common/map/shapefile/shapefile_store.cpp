@@ -12,7 +12,8 @@ namespace land::map {
 namespace {
 
 int32_t littleInt(const unsigned char* p) {
-    return static_cast<int32_t>((uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[0]});
+    return static_cast<int32_t>((uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) |
+                                uint32_t{p[0]});
 }
 double littleDouble(const unsigned char* p) {
     double d;
@@ -22,8 +23,8 @@ double littleDouble(const unsigned char* p) {
 
 // A shape record's layout, checked against its length.
 struct Layout {
-    int type = 0;           // the record's shape type
-    int parts = 0;          // parts of an arc or polygon (0 for points)
+    int type = 0;   // the record's shape type
+    int parts = 0;  // parts of an arc or polygon (0 for points)
     int points = 0;
     const unsigned char* partStarts = nullptr;
     const unsigned char* xy = nullptr;
@@ -85,8 +86,9 @@ std::optional<Layout> layoutOf(std::string_view content, int fileType) {
         const int start = littleInt(l.partStarts + 4 * i);
         const int end = i + 1 < l.parts ? littleInt(l.partStarts + 4 * (i + 1)) : l.points;
         if ((i == 0 && start != 0) || start < 0 || end > l.points || end - start < least) return std::nullopt;
-        if (isPolygonType(l.type) && (littleDouble(l.xy + 16 * size_t(start)) != littleDouble(l.xy + 16 * size_t(end - 1)) ||
-                                      littleDouble(l.xy + 16 * size_t(start) + 8) != littleDouble(l.xy + 16 * size_t(end - 1) + 8)))
+        if (isPolygonType(l.type) &&
+            (littleDouble(l.xy + 16 * size_t(start)) != littleDouble(l.xy + 16 * size_t(end - 1)) ||
+             littleDouble(l.xy + 16 * size_t(start) + 8) != littleDouble(l.xy + 16 * size_t(end - 1) + 8)))
             return std::nullopt;
     }
     return l;
@@ -149,17 +151,20 @@ GeosGeometryPtr geometryOf(const Layout& l, RingGrouper groupRings) {
     if (isMultiPointType(l.type)) {
         std::vector<GEOSGeometry*> points;
         for (int i = 0; i < l.points; ++i) points.push_back(GEOSGeom_createPoint_r(ctx, sequenceOf(l, i, i + 1)));
-        return GeosGeometryPtr(GEOSGeom_createCollection_r(ctx, GEOS_MULTIPOINT, points.data(), static_cast<unsigned>(points.size())));
+        return GeosGeometryPtr(
+            GEOSGeom_createCollection_r(ctx, GEOS_MULTIPOINT, points.data(), static_cast<unsigned>(points.size())));
     }
     if (isPolygonType(l.type)) {
         if (l.parts > 1) return organizedPolygon(l, groupRings);
-        return GeosGeometryPtr(GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(l, 0, l.points)), nullptr, 0));
+        return GeosGeometryPtr(
+            GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(l, 0, l.points)), nullptr, 0));
     }
     if (l.parts == 1) return GeosGeometryPtr(GEOSGeom_createLineString_r(ctx, sequenceOf(l, 0, l.points)));
     std::vector<GEOSGeometry*> lines;
     for (int part = 0; part < l.parts; ++part)
         lines.push_back(GEOSGeom_createLineString_r(ctx, sequenceOf(l, partStart(l, part), partStart(l, part + 1))));
-    return GeosGeometryPtr(GEOSGeom_createCollection_r(ctx, GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size())));
+    return GeosGeometryPtr(
+        GEOSGeom_createCollection_r(ctx, GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size())));
 }
 
 // `ringChecked`: the quick simple-ring test already failed on this one-ring
@@ -178,10 +183,11 @@ GeosGeometryPtr madeValid(GeosGeometryPtr geometry, bool polygons, bool ringChec
 
 }  // namespace
 
-Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const ShapefileFiles& files, FileBytes dbf, std::vector<size_t> records,
-                                                                    size_t features, const std::vector<FieldDef>& fields,
-                                                                    const std::vector<Decode>& decodes, const ShapefileFallback& fallback,
-                                                                    bool polygons) {
+Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const ShapefileFiles& files, FileBytes dbf,
+                                                                   std::vector<size_t> records, size_t features,
+                                                                   const std::vector<FieldDef>& fields,
+                                                                   const std::vector<Decode>& decodes,
+                                                                   const ShapefileFallback& fallback, bool polygons) {
     auto store = std::shared_ptr<ShapefileStore>(new ShapefileStore());
     store->m_dbf = std::move(dbf);
     const auto table = DbfLayout::of(store->m_dbf.data(), store->m_dbf.size());
@@ -232,7 +238,9 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
         // a record this reader does not take: the fallback reads it now
         const size_t record = store->recordOf(f);
         std::optional<GeosGeometryPtr> read = fallback.shape(record);
-        if (!read) return Status::failure(ErrorKind::Damaged, title, title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
+        if (!read)
+            return Status::failure(ErrorKind::Damaged, title,
+                                   title + " is damaged: shape " + std::to_string(record) + " cannot be read.");
         if (!*read) continue;
         GeosGeometryPtr geometry = madeValid(std::move(*read), polygons);
         if (hasZType(store->m_shapeType)) {
@@ -258,7 +266,10 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
             const size_t record = store->recordOf(f);
             if (record >= files.dbfRecords) continue;
             std::optional<Value> text = fallback.text(record, static_cast<int>(i));
-            if (!text) return Status::failure(ErrorKind::Damaged, files.dbf.filename().string(), files.dbf.filename().string() + " is damaged: record " + std::to_string(record) + " cannot be read.");
+            if (!text)
+                return Status::failure(ErrorKind::Damaged, files.dbf.filename().string(),
+                                       files.dbf.filename().string() + " is damaged: record " + std::to_string(record) +
+                                           " cannot be read.");
             column[f] = std::move(*text);
         }
     }

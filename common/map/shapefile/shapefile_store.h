@@ -62,9 +62,10 @@ public:
     // reads what this reader leaves to another. Nothing when the .dbf's
     // layout is not one this reader takes: the caller then reads the whole
     // file through GDAL.
-    static Result<std::optional<Opened>> open(const ShapefileFiles& files, FileBytes dbf, std::vector<size_t> records, size_t features,
-                                              const std::vector<FieldDef>& fields, const std::vector<Decode>& decodes,
-                                              const ShapefileFallback& fallback, bool polygons);
+    static Result<std::optional<Opened>> open(const ShapefileFiles& files, FileBytes dbf, std::vector<size_t> records,
+                                              size_t features, const std::vector<FieldDef>& fields,
+                                              const std::vector<Decode>& decodes, const ShapefileFallback& fallback,
+                                              bool polygons);
 
     GeosGeometryPtr build(size_t index) const override;
     Stored storedCoordinates(size_t index, std::vector<double>& xy) const override;

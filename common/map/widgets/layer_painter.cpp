@@ -72,9 +72,9 @@ QString shown(const std::string& tcvn) { return QString::fromStdString(tcvnToUtf
 // The baseline offset and left offset of a text of width w for the alignments.
 QPointF alignedOrigin(const QFontMetricsF& fm, double w, int horizontal, int vertical) {
     const double x = horizontal == moAlignLeft ? 0.0 : horizontal == moAlignRight ? -w : -w / 2;
-    const double y = vertical == moAlignTop ? fm.ascent()
-                   : vertical == moAlignBottom ? -fm.descent()
-                                               : (fm.ascent() - fm.descent()) / 2;
+    const double y = vertical == moAlignTop      ? fm.ascent()
+                     : vertical == moAlignBottom ? -fm.descent()
+                                                 : (fm.ascent() - fm.descent()) / 2;
     return {x, y};
 }
 
@@ -146,7 +146,8 @@ void LayerPainter::drawFeature(const FeatureTable& table, size_t feature, const 
     const qsizetype n = static_cast<qsizetype>(xy.size() / 2);
     pixels.resize(n);
     for (qsizetype i = 0; i < n; ++i)
-        pixels[i] = QPointF(m_view.toPixelX(xy[2 * static_cast<size_t>(i)]), m_view.toPixelY(xy[2 * static_cast<size_t>(i) + 1]));
+        pixels[i] = QPointF(m_view.toPixelX(xy[2 * static_cast<size_t>(i)]),
+                            m_view.toPixelY(xy[2 * static_cast<size_t>(i) + 1]));
     switch (stored) {
     case GeometrySource::Stored::Ring:
         setStyle(symbol, kFill);
@@ -216,7 +217,8 @@ void addPolygonal(const GEOSGeometry* geometry, const MapView& view, PixelGeomet
 void addLinear(const GEOSGeometry* geometry, const MapView& view, PixelGeometry& out) {
     auto* ctx = geosContext();
     if (GEOSGeomTypeId_r(ctx, geometry) == GEOS_MULTILINESTRING) {
-        for (int i = 0; i < GEOSGetNumGeometries_r(ctx, geometry); ++i) addLinear(GEOSGetGeometryN_r(ctx, geometry, i), view, out);
+        for (int i = 0; i < GEOSGetNumGeometries_r(ctx, geometry); ++i)
+            addLinear(GEOSGetGeometryN_r(ctx, geometry, i), view, out);
         return;
     }
     appendPixels(geometry, view, out.parts.emplace_back(1).front());
@@ -225,7 +227,8 @@ void addLinear(const GEOSGeometry* geometry, const MapView& view, PixelGeometry&
 void addMarkers(const GEOSGeometry* geometry, const MapView& view, PixelGeometry& out) {
     auto* ctx = geosContext();
     if (GEOSGeomTypeId_r(ctx, geometry) == GEOS_MULTIPOINT) {
-        for (int i = 0; i < GEOSGetNumGeometries_r(ctx, geometry); ++i) addMarkers(GEOSGetGeometryN_r(ctx, geometry, i), view, out);
+        for (int i = 0; i < GEOSGetNumGeometries_r(ctx, geometry); ++i)
+            addMarkers(GEOSGetGeometryN_r(ctx, geometry, i), view, out);
         return;
     }
     QPolygonF at;
@@ -388,7 +391,8 @@ void LayerPainter::drawText(const std::string& text, double x, double y, const T
     drawText(face, TextCache::text(face, text), x, y, symbol);
 }
 
-void LayerPainter::drawText(const TextCache::Face& face, const TextCache::Text& t, double x, double y, const TextSymbol& symbol) {
+void LayerPainter::drawText(const TextCache::Face& face, const TextCache::Text& t, double x, double y,
+                            const TextSymbol& symbol) {
     const QPointF origin = alignedOrigin(face.metrics, t.width, symbol.HorizontalAlignment, symbol.VerticalAlignment);
     if (symbol.Rotation != 0) {
         m_p.save();
@@ -511,7 +515,10 @@ void DrawList::addText(const std::string& tcvn, double x, double y, const TextSy
     // Labels come in a few symbols, often in turn: those of the last few are reused.
     int32_t index = -1;
     for (size_t i = m_symbols.size(); i-- > 0 && m_symbols.size() - i <= 8;)
-        if (m_symbols[i] == symbol) { index = static_cast<int32_t>(i); break; }
+        if (m_symbols[i] == symbol) {
+            index = static_cast<int32_t>(i);
+            break;
+        }
     if (index < 0) {
         const int pixels = LayerPainter::textPixelSize(symbol, m_view);
         if (pixels < 0) return;
@@ -519,7 +526,8 @@ void DrawList::addText(const std::string& tcvn, double x, double y, const TextSy
         m_symbols.push_back(symbol);
         // A text stands within its height of its point, whatever its alignment;
         // one in a point size or turned may reach any row.
-        m_reach.push_back(pixels > 0 && symbol.Rotation == 0 ? 2.0 * pixels + 4 : std::numeric_limits<double>::infinity());
+        m_reach.push_back(pixels > 0 && symbol.Rotation == 0 ? 2.0 * pixels + 4
+                                                             : std::numeric_limits<double>::infinity());
     }
     auto [it, made] = m_ids.try_emplace(tcvn, static_cast<uint32_t>(m_texts.size()));
     if (made) m_texts.push_back(&it->first);
@@ -542,7 +550,8 @@ void DrawList::addShape(const GEOSGeometry* geometry, const Symbol& symbol) {
     m_shapes.push_back(ShapeItem{std::move(pixels), symbol, top - reach, bottom + reach});
 }
 
-bool DrawList::draw(QPainter& painter, TextCache& cache, int top, int bottom, const std::atomic<bool>* cancelled) const {
+bool DrawList::draw(QPainter& painter, TextCache& cache, int top, int bottom,
+                    const std::atomic<bool>* cancelled) const {
     LayerPainter out(painter, m_view);
     // A pen and brush of this painter's own: Qt's default ones are shared by
     // all threads, and copying them at every label would make the threads

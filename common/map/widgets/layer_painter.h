@@ -38,11 +38,11 @@ QFont toQFont(const Font& font);
 class TextCache {
 public:
     struct Text {
-        QString shown;       // the TCVN3 bytes in Unicode
-        double width = 0;    // pixels
-        QGlyphRun glyphs;    // laid out with the baseline's left end at (0, 0)
+        QString shown;                        // the TCVN3 bytes in Unicode
+        double width = 0;                     // pixels
+        QGlyphRun glyphs;                     // laid out with the baseline's left end at (0, 0)
         std::shared_ptr<QTextLayout> layout;  // for an underlined text: laid out once, drawn as drawText draws
-        double ascent = 0;   // of the layout's line
+        double ascent = 0;                    // of the layout's line
     };
     struct Face {
         QFont font;
@@ -84,7 +84,8 @@ public:
     // The same, with fonts and layouts kept in `cache` for the next texts.
     void drawText(const std::string& text, double x, double y, const TextSymbol& symbol, TextCache& cache);
     // A text already laid out in `face` (of `symbol` at this view's scale).
-    void drawText(const TextCache::Face& face, const TextCache::Text& text, double x, double y, const TextSymbol& symbol);
+    void drawText(const TextCache::Face& face, const TextCache::Text& text, double x, double y,
+                  const TextSymbol& symbol);
     void drawPixels(const PixelGeometry& geometry, const Symbol& symbol);
 
     // The pixel size of `symbol`'s text in `view` (0: its font's point size),
@@ -126,11 +127,12 @@ public:
     // Draws, in order, the items that may reach rows [top, bottom) of the
     // window, with the fonts of `cache` (one per thread). Stops early, giving
     // false, once `cancelled` is set.
-    bool draw(QPainter& painter, TextCache& cache, int top, int bottom, const std::atomic<bool>* cancelled = nullptr) const;
+    bool draw(QPainter& painter, TextCache& cache, int top, int bottom,
+              const std::atomic<bool>* cancelled = nullptr) const;
 
 private:
     struct Item {
-        int32_t symbol;   // a text symbol; -1 - n: the shape n
+        int32_t symbol;  // a text symbol; -1 - n: the shape n
         uint32_t text;
         double x;
         double y;

@@ -30,9 +30,12 @@ QIcon swatch(const Symbol& symbol, int kind) {
     e.maxY = kSwatchH;
     view.setExtent(e);
     Shape shape;
-    if (kind == moFillSymbol) shape = Shape(Rectangle{3, kSwatchW - 3.0, kSwatchH - 2.0, 2, 0, 0});
-    else if (kind == moLineSymbol) shape = Line({Point{2, kSwatchH / 2.0, 0}, Point{kSwatchW - 2.0, kSwatchH / 2.0, 0}});
-    else shape = Shape(Point{kSwatchW / 2.0, kSwatchH / 2.0, 0});
+    if (kind == moFillSymbol)
+        shape = Shape(Rectangle{3, kSwatchW - 3.0, kSwatchH - 2.0, 2, 0, 0});
+    else if (kind == moLineSymbol)
+        shape = Line({Point{2, kSwatchH / 2.0, 0}, Point{kSwatchW - 2.0, kSwatchH / 2.0, 0}});
+    else
+        shape = Shape(Point{kSwatchW / 2.0, kSwatchH / 2.0, 0});
     LayerPainter(p, view).drawGeometry(shape.geos(), symbol);
     p.end();
     return QIcon(QPixmap::fromImage(image));
@@ -82,7 +85,11 @@ Legend::Legend(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(this))
 
 void Legend::BindMap(Map* map) {
     m_map = map;
-    if (map) connect(map, &QObject::destroyed, this, [this] { m_map = nullptr; ClearLegend(); });
+    if (map)
+        connect(map, &QObject::destroyed, this, [this] {
+            m_map = nullptr;
+            ClearLegend();
+        });
 }
 
 void Legend::InitLegend() {}

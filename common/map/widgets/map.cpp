@@ -44,8 +44,14 @@ Envelope envelopeOf(const Rectangle& r) {
 Envelope startBox(Envelope e) {
     if (e.isEmpty()) return e;
     const double pad = e.width() > 0 ? e.width() / 2 : e.height() > 0 ? e.height() / 2 : 0.5;
-    if (!(e.width() > 0)) { e.minX -= pad; e.maxX += pad; }
-    if (!(e.height() > 0)) { e.minY -= pad; e.maxY += pad; }
+    if (!(e.width() > 0)) {
+        e.minX -= pad;
+        e.maxX += pad;
+    }
+    if (!(e.height() > 0)) {
+        e.minY -= pad;
+        e.maxY += pad;
+    }
     return e;
 }
 
@@ -366,10 +372,12 @@ void Map::composeFrame() {
                 QImage& band = raw->bands[static_cast<size_t>(b)];
                 QPainter p(&band);
                 TextCache texts;  // fonts are the thread's own
-                raw->list.draw(p, texts, raw->tops[static_cast<size_t>(b)], raw->tops[static_cast<size_t>(b) + 1], &raw->cancelled);
+                raw->list.draw(p, texts, raw->tops[static_cast<size_t>(b)], raw->tops[static_cast<size_t>(b) + 1],
+                               &raw->cancelled);
             }
             if (raw->running.fetch_sub(1) == 1 && !raw->cancelled)
-                QMetaObject::invokeMethod(this, [this, raw] { finishComposition(raw); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, raw] { finishComposition(raw); }, Qt::QueuedConnection);
         });
     }
     m_composition = std::move(c);
@@ -410,8 +418,10 @@ void Map::drawLive(QPainter& p) {
     case Track::Polygon: {
         QPolygonF pts(m_trackPoints.begin(), m_trackPoints.end());
         pts << m_mousePos;
-        if (m_track == Track::Polygon) p.drawPolygon(pts);
-        else p.drawPolyline(pts);
+        if (m_track == Track::Polygon)
+            p.drawPolygon(pts);
+        else
+            p.drawPolyline(pts);
         break;
     }
     default: break;
@@ -455,8 +465,10 @@ bool Map::track(Track mode) {
     m_trackLoop = nullptr;
     const Track done = m_track;
     m_track = Track::None;
-    if (done == Track::Pan) Refresh();
-    else update();
+    if (done == Track::Pan)
+        Refresh();
+    else
+        update();
     return m_trackAccepted;
 }
 
@@ -536,8 +548,10 @@ std::optional<Polygon> Map::TrackPolygon() {
 void Map::FlashShape(const Shape& shape, int times) {
     for (int i = 0; i < times; ++i) {
         for (bool on : {true, false}) {
-            if (on) m_flash = shape;
-            else m_flash.reset();
+            if (on)
+                m_flash = shape;
+            else
+                m_flash.reset();
             m_reuseFrame = true;
             repaint();
             QEventLoop wait;
@@ -632,8 +646,10 @@ void Map::dragMoveEvent(QDragMoveEvent* event) {
     const QStringList files = localFiles(event->mimeData());
     bool accept = false;
     if (!files.isEmpty()) emit DragOverFiles(files, accept);
-    if (accept) event->acceptProposedAction();
-    else event->ignore();
+    if (accept)
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void Map::dropEvent(QDropEvent* event) {

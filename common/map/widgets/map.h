@@ -28,8 +28,14 @@ class DrawList;
 
 // Mouse pointer codes of the map.
 enum MousePointerCode : int {
-    moDefault = 0, moArrow = 1, moCross = 2, moHourglass = 11,
-    moZoomIn = 51, moZoomOut = 52, moPan = 53, moIdentify = 55,
+    moDefault = 0,
+    moArrow = 1,
+    moCross = 2,
+    moHourglass = 11,
+    moZoomIn = 51,
+    moZoomOut = 52,
+    moPan = 53,
+    moIdentify = 55,
 };
 
 class Map : public QWidget {
@@ -101,7 +107,10 @@ public:
     // message box asked for by a drawing event goes here).
     void defer(std::function<void()> task);
 
-    const MapView& view() const { syncSize(); return m_view; }
+    const MapView& view() const {
+        syncSize();
+        return m_view;
+    }
     // The cached picture of the layers (drawn first when stale).
     const QImage& layerImage();
     // The last whole frame: the layers, the tracking layer and what
@@ -188,7 +197,7 @@ private:
     bool m_painting = false;
     DrawList* m_drawList = nullptr;  // what DrawShape and DrawText draw, during AfterTrackingLayerDraw
     QImage m_frame;
-    Envelope m_frameExtent;  // the view m_frame shows
+    Envelope m_frameExtent;     // the view m_frame shows
     bool m_reuseFrame = false;  // the next paint shows m_frame as it is
     std::unique_ptr<Composition> m_composition;
     size_t m_lastDrawn = 0;  // texts and shapes of the last AfterTrackingLayerDraw

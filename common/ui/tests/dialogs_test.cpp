@@ -20,7 +20,9 @@ protected:
 
 TEST_F(DialogsTest, MessageBoxTakesQueuedAnswerAndProgramTitle) {
     script.answerMessageBox(vbNo, QStringLiteral("greater than 100"));
-    EXPECT_EQ(MsgBox(QStringLiteral("Number of unique values is greater than 100."), vbYesNo, QStringLiteral("Unique values")), vbNo);
+    EXPECT_EQ(MsgBox(QStringLiteral("Number of unique values is greater than 100."), vbYesNo,
+                     QStringLiteral("Unique values")),
+              vbNo);
     EXPECT_EQ(script.lastButtons(), vbYesNo);
     script.answerMessageBox(vbOK);
     EXPECT_EQ(MsgBox(QStringLiteral("Done")), vbOK);

@@ -17,7 +17,8 @@ TEST(ErrorText, EachKindGivesItsSentenceNamingTheFileThenTheReason) {
         {ErrorKind::Unreadable, QStringLiteral("Không đọc được tệp Thửa đất.dbf (the reason)")},
         {ErrorKind::Damaged, QStringLiteral("Tệp Thửa đất.dbf bị hỏng (the reason)")},
         {ErrorKind::ReadOnly, QStringLiteral("Tệp Thửa đất.dbf chỉ được mở để đọc, không sửa được (the reason)")},
-        {ErrorKind::ChangedOnDisk, QStringLiteral("Tệp Thửa đất.dbf đã bị thay đổi từ khi mở: hãy mở lại tệp (the reason)")},
+        {ErrorKind::ChangedOnDisk,
+         QStringLiteral("Tệp Thửa đất.dbf đã bị thay đổi từ khi mở: hãy mở lại tệp (the reason)")},
         {ErrorKind::Unwritable, QStringLiteral("Không ghi được tệp Thửa đất.dbf (the reason)")},
         {ErrorKind::ValueRejected, QStringLiteral("Giá trị không ghi được vào tệp Thửa đất.dbf (the reason)")},
         {ErrorKind::Unsupported, QStringLiteral("Tệp Thửa đất.dbf không cho phép thao tác này (the reason)")},
@@ -49,8 +50,9 @@ TEST(ErrorText, TheCallersContextComesFirstAndTheKindPassesThroughResults) {
     EXPECT_EQ(seen.error(), "Error opening shapefile a.shp: " + kFile + " is not a dBASE table.");
     EXPECT_EQ(seen.kind(), ErrorKind::Damaged);
     EXPECT_EQ(seen.file(), kFile);
-    EXPECT_EQ(errorText(seen),
-              QStringLiteral("Error opening shapefile a.shp\nTệp Thửa đất.dbf bị hỏng (Thửa đất.dbf is not a dBASE table.)"));
+    EXPECT_EQ(
+        errorText(seen),
+        QStringLiteral("Error opening shapefile a.shp\nTệp Thửa đất.dbf bị hỏng (Thửa đất.dbf is not a dBASE table.)"));
 }
 
 }  // namespace

@@ -12,7 +12,10 @@ namespace land::ui {
 namespace {
 
 TEST(QtFilters, PlatformFiltersBecomeQtFilters) {
-    struct Case { const char* in; QStringList out; };
+    struct Case {
+        const char* in;
+        QStringList out;
+    };
     const Case cases[] = {
         {"Shapefiles|*.shp", {"Shapefiles (*.shp)"}},
         {"Shape and DGN|*.shp;*.dgn|All files|*.*", {"Shape and DGN (*.shp *.dgn)", "All files (*.*)"}},
@@ -32,7 +35,10 @@ void pressWhenShown(const QString& text) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         for (QAbstractButton* b : box->buttons())
-            if (b->text().remove('&') == text) { b->click(); return; }
+            if (b->text().remove('&') == text) {
+                b->click();
+                return;
+            }
         ADD_FAILURE() << "no button " << text.toStdString();
         box->reject();
     });
@@ -42,7 +48,8 @@ TEST(QtDialogsTest, MessageBoxButtonsAndIconsMapToResults) {
     testing::testApp();
     QtDialogs real;
     pressWhenShown(QStringLiteral("No"));
-    EXPECT_EQ(real.messageBox(QStringLiteral("Continue?"), vbYesNo + vbQuestion, QStringLiteral("Unique values")), vbNo);
+    EXPECT_EQ(real.messageBox(QStringLiteral("Continue?"), vbYesNo + vbQuestion, QStringLiteral("Unique values")),
+              vbNo);
     pressWhenShown(QStringLiteral("Retry"));
     EXPECT_EQ(real.messageBox(QStringLiteral("Again?"), vbRetryCancel + vbCritical, QString()), vbRetry);
     pressWhenShown(QStringLiteral("OK"));

@@ -53,8 +53,8 @@ TEST(Twips, PlacesRoundToTheNearestPixel) {
     const struct {
         int twips;
         int pixels;
-    } cases[] = {{0, 0},     {7, 0},       {8, 1},       {22, 1},      {23, 2},     {700, 47},
-                 {2800, 187}, {5850, 390}, {-7, 0},      {-8, -1},     {-23, -2}};
+    } cases[] = {{0, 0},      {7, 0},      {8, 1},  {22, 1},  {23, 2},  {700, 47},
+                 {2800, 187}, {5850, 390}, {-7, 0}, {-8, -1}, {-23, -2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.twips);
         EXPECT_EQ(toPixels(c.twips), c.pixels);

@@ -11,8 +11,8 @@ TEST(MapTools, PointerFollowsTheTaskAfterARedraw) {
     const struct {
         const char* task;
         int pointer;
-    } cases[] = {{"Zoom in", 51}, {"Zoom out", 52}, {"Pan", 53}, {"Identify", 55}, {"Selection", 1},
-                 {"Full Extent", 0}, {"Find", 0}, {"", 0}};
+    } cases[] = {{"Zoom in", 51},  {"Zoom out", 52},   {"Pan", 53}, {"Identify", 55},
+                 {"Selection", 1}, {"Full Extent", 0}, {"Find", 0}, {"", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.task);
         EXPECT_EQ(pointerForTask(c.task), c.pointer);
@@ -28,9 +28,15 @@ TEST(MapTools, CoordinateTextsAreCutTwoPlacesAfterThePoint) {
     const struct {
         double value;
         const char* text;
-    } cases[] = {{123.4567, "123.45"}, {123, "123"}, {-5.1, "-5.1"}, {0.5, "0.5"}, {587234.999, "587234.99"}, {1e16, "1E+16"},
+    } cases[] = {{123.4567, "123.45"},
+                 {123, "123"},
+                 {-5.1, "-5.1"},
+                 {0.5, "0.5"},
+                 {587234.999, "587234.99"},
+                 {1e16, "1E+16"},
                  // a point of a map without extent: no coordinate
-                 {std::numeric_limits<double>::infinity(), ""}, {-std::numeric_limits<double>::infinity(), ""},
+                 {std::numeric_limits<double>::infinity(), ""},
+                 {-std::numeric_limits<double>::infinity(), ""},
                  {std::numeric_limits<double>::quiet_NaN(), ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -49,7 +55,8 @@ TEST(MapTools, IdentifyLocationIsWholeAboveAThousandElseInSinglePrecision) {
         {12.5, 40.25, "Location:  (12.5,40.25)"},
         // Seven significant digits at most, trailing zeros dropped.
         {-5.74468569149937, 7.40447960106345, "Location:  (-5.744686,7.40448)"},
-        {105.8523456789, 21.0287654321, "Location:  (105.8523,21.02876)"},  // the single nearest 21.0287654 is 21.02876472
+        {105.8523456789, 21.0287654321,
+         "Location:  (105.8523,21.02876)"},  // the single nearest 21.0287654 is 21.02876472
         {0.1, -0.2, "Location:  (0.1,-0.2)"},
         {-123456.789, 0, "Location:  (-123456.8,0)"},
         {-0.0, 0.00001234567, "Location:  (0,1.234567E-05)"},
@@ -72,7 +79,7 @@ TEST(MapTools, ErrorParcels) {
         const char* shthua;
         const char* kh2003;
         bool error;
-    } cases[] = {{"0", "LUC", true}, {"12", "", true}, {"12", "LUC", false}, {"", "LUC", true},
+    } cases[] = {{"0", "LUC", true},   {"12", "", true},     {"12", "LUC", false}, {"", "LUC", true},
                  {"abc", "ONT", true}, {"7a", "ONT", false}, {" 3", "ONT", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.shthua) + "/" + c.kh2003);

@@ -32,7 +32,6 @@ db::Variant ConversionFixture::value(db::Connection& cn, const std::string& sql,
     return rows->Fields().Item(size_t{0})->Value().value();
 }
 
-
 long ConversionFixture::count(db::Connection& cn, const std::string& table, const std::string& where,
                               const db::Params& params) {
     return static_cast<long>(value(cn, "SELECT count(*) FROM " + table + " WHERE " + where, params).toDouble());
@@ -67,7 +66,8 @@ void ConversionFixture::sheet(int id, const db::Variant& soTo) {
 }
 
 void ConversionFixture::parcel(int id, int sheetId, const db::Variant& soThua, double area, const std::string& place) {
-    exec(m_source, "INSERT INTO ThuaDat (Thuadat_id, ToBD_ID, SoThua, DienTich, Khuvuc, DiaDanh) VALUES (?, ?, ?, ?, 0, ?)",
+    exec(m_source,
+         "INSERT INTO ThuaDat (Thuadat_id, ToBD_ID, SoThua, DienTich, Khuvuc, DiaDanh) VALUES (?, ?, ?, ?, 0, ?)",
          {id, sheetId, soThua, area, place});
 }
 

@@ -16,7 +16,6 @@ using ConversionFaults = ConversionFixture;
 
 std::string tcvn(const char* utf8) { return utf8ToTcvn(utf8); }
 
-
 TEST_F(ConversionFaults, ARunWithoutSourceTargetOrCommuneChangesNothing) {
     sheet(1, "1");
     parcel(1, 1, "4");
@@ -85,8 +84,8 @@ TEST_F(ConversionFaults, AWrongSourceIsRefusedBeforeAnythingIsRemoved) {
     };
     const std::string allTables = "DM_ThonXom ChuSD DotCap DKSD DKSD_DSD DM_LoaiDat DKSD_LoaiDat DM_TOBD ThuaDat";
     std::vector<std::string> dropAll;
-    for (const char* t : {"DM_ThonXom", "ChuSD", "DotCap", "DKSD", "DKSD_DSD", "DM_LoaiDat", "DKSD_LoaiDat",
-                          "DM_TOBD", "ThuaDat"})
+    for (const char* t :
+         {"DM_ThonXom", "ChuSD", "DotCap", "DKSD", "DKSD_DSD", "DM_LoaiDat", "DKSD_LoaiDat", "DM_TOBD", "ThuaDat"})
         dropAll.push_back(std::string("DROP TABLE ") + t);
     const Case cases[] = {
         {"an empty file", dropAll, {"thiếu bảng ChuSD (", "no such table: ChuSD", "bảng ThuaDat"}},
@@ -128,8 +127,8 @@ TEST_F(ConversionFaults, NoValueCarriesOverToTheNextOwnerRegistrationOrParcel) {
     exec(m_source, "UPDATE ChuSD SET GioiTinh = NULL, NamSinh = NULL WHERE Chusd_id = 1");
     registration(1, 1, 2);
     landType(1, "ONT", "Lau dai");
-    registration(2, 2, 1);            // no land type
-    registration(3, 3, 1);            // its parcel's sheet has no number
+    registration(2, 2, 1);  // no land type
+    registration(3, 3, 1);  // its parcel's sheet has no number
     landType(3, "LUC");
 
     const ConversionReport report = convert();
@@ -217,7 +216,8 @@ TEST_F(ConversionFaults, ARenumberedKeyThatIsTakenIsLoggedAndNotReused) {
 }
 
 TEST_F(ConversionFaults, ARegistrationOfTwoOwnersGetsOneCertificate) {
-    exec(m_source, "INSERT INTO DotCap (DotCap_id, TenDotCap, SoQD, NgayKy) VALUES (2, 'Dot 1998 thang 3', 'QD1', '15/3/1998')");
+    exec(m_source,
+         "INSERT INTO DotCap (DotCap_id, TenDotCap, SoQD, NgayKy) VALUES (2, 'Dot 1998 thang 3', 'QD1', '15/3/1998')");
     sheet(1, "1");
     parcel(1, 1, "4");
     owner(1, "Nguyen Van An");
@@ -241,7 +241,10 @@ TEST_F(ConversionFaults, CertificateSerialsAndBatches) {
     owner(1, "Nguyen Van An");
     const std::string dd = tcvn("đ");
     const std::pair<std::string, int> registrations[] = {
-        {dd + "k" + dd + "1", 3}, {"k" + dd + "2", 1}, {"   ", 3}, {"x3", 0},
+        {dd + "k" + dd + "1", 3},
+        {"k" + dd + "2", 1},
+        {"   ", 3},
+        {"x3", 0},
     };
     int id = 0;
     for (const auto& [serial, batch] : registrations) {
@@ -310,11 +313,11 @@ TEST_F(ConversionFaults, EveryValueNotWrittenIsLoggedAndCounted) {
     const ConversionReport report = convert();
     ASSERT_EQ(report.outcome, Outcome::Completed);
     EXPECT_EQ(report.skipped, 4) << report.log;
-    for (const char* line : {"Bỏ qua năm sinh 70000 của chủ sử dụng Nguyen Van An: vượt giới hạn của cột NamSinh",
-                             "Bỏ qua giới tính 7 của chủ sử dụng Nguyen Van An: không phải 1 hay 2",
-                             "Bỏ qua diện tích riêng của đăng ký 1 (thửa 1(1)): không có giá trị",
-                             "Bỏ qua diện tích chung của đăng ký 1 (thửa 1(1)): không có giá trị",
-                             "Số bước bị bỏ qua: 4"})
+    for (const char* line :
+         {"Bỏ qua năm sinh 70000 của chủ sử dụng Nguyen Van An: vượt giới hạn của cột NamSinh",
+          "Bỏ qua giới tính 7 của chủ sử dụng Nguyen Van An: không phải 1 hay 2",
+          "Bỏ qua diện tích riêng của đăng ký 1 (thửa 1(1)): không có giá trị",
+          "Bỏ qua diện tích chung của đăng ký 1 (thửa 1(1)): không có giá trị", "Số bước bị bỏ qua: 4"})
         EXPECT_NE(report.log.find(tcvn(line)), std::string::npos) << line << "\n" << report.log;
     // The Access run reads "19 70" from its first character: 19.
     EXPECT_EQ(dump(m_target, "SELECT NamSinh, NamSinh2, GioiTinh FROM ChuDat"), "<null>|19|<null>\n");
@@ -325,8 +328,9 @@ TEST_F(ConversionFaults, EveryValueNotWrittenIsLoggedAndCounted) {
 // owner, the refused owner alone is given up, and what it had taken (its
 // renumbered parcel's number) goes to the owners after it.
 TEST_F(ConversionFaults, ARowTheTargetRefusesCostsOnlyItsOwner) {
-    exec(m_target, "CREATE TRIGGER refuse BEFORE INSERT ON ChuDat WHEN NEW.HoDem = 'Bad' "
-                   "BEGIN SELECT RAISE(ABORT, 'refused by the target'); END");
+    exec(m_target,
+         "CREATE TRIGGER refuse BEFORE INSERT ON ChuDat WHEN NEW.HoDem = 'Bad' "
+         "BEGIN SELECT RAISE(ABORT, 'refused by the target'); END");
     sheet(1, "1");
     const char* const numbers[] = {"1", "2", "3a", "4", "5a"};
     for (int i = 1; i <= 5; ++i) {
@@ -342,8 +346,9 @@ TEST_F(ConversionFaults, ARowTheTargetRefusesCostsOnlyItsOwner) {
                                "\r\nThửa 5a(1) đã chuyển thành thửa 5(1).\r\nSố bước bị bỏ qua: 1"));
     EXPECT_EQ(dump(m_target, "SELECT ChuDatID, HoDem FROM ChuDat ORDER BY ChuDatID"),
               "2|Nguyen Van\n3|Nguyen Van\n4|Nguyen Van\n5|Nguyen Van\n");
-    EXPECT_EQ(dump(m_target, "SELECT DKSDDat.ChuDatID, SHThua, SHTHUA_TAM, GiayCNID FROM DKSDDat INNER JOIN Thua "
-                             "ON Thua.ThuaID = DKSDDat.ThuaID ORDER BY DKSDDatID"),
+    EXPECT_EQ(dump(m_target,
+                   "SELECT DKSDDat.ChuDatID, SHThua, SHTHUA_TAM, GiayCNID FROM DKSDDat INNER JOIN Thua "
+                   "ON Thua.ThuaID = DKSDDat.ThuaID ORDER BY DKSDDatID"),
               "2|1||2\n3|2||3\n4|4||4\n5|5|5a|5\n");
 }
 
@@ -383,8 +388,9 @@ TEST_F(ConversionFaults, AreasOwnerValuesAndPlaceNames) {
     exec(m_source, "INSERT INTO DKSD (DKSD_ID, Thuadat_id, DienTich, DTChung) VALUES (3, 3, NULL, NULL)");
     exec(m_source, "INSERT INTO DKSD_DSD (DKSD_ID, Chusd_id) VALUES (3, 1)");
     ASSERT_EQ(convert().outcome, Outcome::Completed);
-    EXPECT_EQ(dump(m_target, "SELECT HoDem, Ten, HoTen2, HGD, SHChung, NgayCap, NgayCap2, DiaChi, DiaChi2, NamSinh2, "
-                             "SoCMND, SoDKHK, Xom FROM ChuDat"),
+    EXPECT_EQ(dump(m_target,
+                   "SELECT HoDem, Ten, HoTen2, HGD, SHChung, NgayCap, NgayCap2, DiaChi, DiaChi2, NamSinh2, "
+                   "SoCMND, SoDKHK, Xom FROM ChuDat"),
               "Nguyen   Van|An|Le Thi Hoa|1|1|1995/03/05|abc||Thon 2|<null>|123|HK1|Thon 1\n");
     EXPECT_EQ(dump(m_target, "SELECT SHThua, DienTich, DiaDanhID FROM Thua ORDER BY SHThua"),
               "1|150.50|2\n2|88.46|2\n3|0.00|<null>\n");

@@ -32,7 +32,6 @@ protected:
         ConversionInput input{&m_source, &m_target, kXa, ","};
         return ConvertCommune(input, m_access, progress);
     }
-
 };
 
 TEST_F(TargetTrouble, ARunWaitsForAnotherProgramsWriteLock) {

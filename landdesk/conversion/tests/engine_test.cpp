@@ -33,8 +33,10 @@ protected:
         const db::Params xa = {kXa};
         return dump(m_target, "SELECT * FROM ChuDat WHERE XaThuaID = ? ORDER BY ChuDatID", xa) +
                dump(m_target, "SELECT * FROM Thua WHERE XaID = ? ORDER BY ThuaID", xa) +
-               dump(m_target, "SELECT * FROM DKSDDat WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?) "
-                              "ORDER BY DKSDDatID", xa) +
+               dump(m_target,
+                    "SELECT * FROM DKSDDat WHERE ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?) "
+                    "ORDER BY DKSDDatID",
+                    xa) +
                dump(m_target, "SELECT * FROM DaMDSD ORDER BY DaMDSDID") +
                dump(m_target, "SELECT * FROM GiayCN WHERE XaID = ? ORDER BY GiayCNID", xa) +
                dump(m_target, "SELECT * FROM DiaDanh WHERE XaID = ? ORDER BY DiaDanhID", xa) +
@@ -78,8 +80,9 @@ TEST_F(SampleConversion, ConvertsEveryOwnerParcelAndRegistration) {
     // One parcel row per key: parcels of one sheet and number (duplicates of
     // the survey) share one; each renumbered parcel has its own.
     EXPECT_EQ(count(m_target, "Thua", "XaID = ?", xa),
-              count(m_source, "(SELECT DISTINCT ToBD_ID, CASE WHEN IsNumeric(SoThua) THEN Val(SoThua) "
-                              "ELSE -Thuadat_id END FROM ThuaDat)"));
+              count(m_source,
+                    "(SELECT DISTINCT ToBD_ID, CASE WHEN IsNumeric(SoThua) THEN Val(SoThua) "
+                    "ELSE -Thuadat_id END FROM ThuaDat)"));
     EXPECT_EQ(count(m_target, "DKSDDat", "ThuaID IN (SELECT ThuaID FROM Thua WHERE XaID = ?)", xa),
               count(m_source, "DKSD_DSD"));
     EXPECT_EQ(count(m_target, "DaMDSD", "DKSDDatID > 30"), count(m_source, "DKSD_DSD"));
@@ -89,8 +92,7 @@ TEST_F(SampleConversion, ConvertsEveryOwnerParcelAndRegistration) {
     // the source, is one organisation in the target.
     EXPECT_GT(count(m_source, "ChuSD", "doituong = 'UBS'"), 1);
     EXPECT_EQ(count(m_target, "ChuDat", "XaThuaID = ? AND DTSD2003ID = 2", xa), 1);
-    EXPECT_EQ(count(m_target, "ChuDat", "XaThuaID = ?", xa),
-              count(m_source, "ChuSD", "doituong = 'GDC'") + 1);
+    EXPECT_EQ(count(m_target, "ChuDat", "XaThuaID = ?", xa), count(m_source, "ChuSD", "doituong = 'GDC'") + 1);
 
     // New identifiers start at the highest remaining one plus 2 (the
     // neighbour's rows keep 40, 30, 30, 20, 5 and 3).
@@ -113,20 +115,20 @@ TEST_F(SampleConversion, ConvertsEveryOwnerParcelAndRegistration) {
     InitTcvnTable();
     int checked = 0;
     for (; !names->Eof(); (void)names->MoveNext(), ++checked) {
-        const std::string full = names->Fields().Item("HoDem")->Value()->toString() + " " +
-                                 names->Fields().Item("Ten")->Value()->toString();
+        const std::string full =
+            names->Fields().Item("HoDem")->Value()->toString() + " " + names->Fields().Item("Ten")->Value()->toString();
         EXPECT_EQ(ProperCaseTcvn(full), full);
     }
     EXPECT_GT(checked, 100);
 
     // Parcel keys from commune, sheet and number.
-    EXPECT_EQ(count(m_target, "Thua", "XaID = ? AND ThuaID <> 75 * 10000000 + CAST(SHBanDo AS INTEGER) * 10000 + SHThua",
-                    xa),
-              0);
+    EXPECT_EQ(
+        count(m_target, "Thua", "XaID = ? AND ThuaID <> 75 * 10000000 + CAST(SHBanDo AS INTEGER) * 10000 + SHThua", xa),
+        0);
 
     // One log line for each renumbered parcel, in the exact bytes shown.
-    auto renumbered = m_target.Execute(
-        "SELECT SHTHUA_TAM, SHBanDo, SHThua FROM Thua WHERE XaID = ? AND SHTHUA_TAM <> ''", xa);
+    auto renumbered =
+        m_target.Execute("SELECT SHTHUA_TAM, SHBanDo, SHThua FROM Thua WHERE XaID = ? AND SHTHUA_TAM <> ''", xa);
     ASSERT_TRUE(renumbered);
     std::multiset<std::string> expected;
     for (; !renumbered->Eof(); (void)renumbered->MoveNext()) {
@@ -139,8 +141,10 @@ TEST_F(SampleConversion, ConvertsEveryOwnerParcelAndRegistration) {
     EXPECT_EQ(std::multiset<std::string>(logged.begin(), logged.end()), expected);
     // The source keeps every sheet's highest number, renumbered ones included.
     EXPECT_EQ(dump(m_source, "SELECT SoTo, ThuaMax FROM DM_TOBD ORDER BY ToBD_ID"),
-              dump(m_target, "SELECT SHBanDo, max(SHThua) FROM Thua WHERE XaID = ? GROUP BY SHBanDo "
-                             "ORDER BY CAST(SHBanDo AS INTEGER)", xa));
+              dump(m_target,
+                   "SELECT SHBanDo, max(SHThua) FROM Thua WHERE XaID = ? GROUP BY SHBanDo "
+                   "ORDER BY CAST(SHBanDo AS INTEGER)",
+                   xa));
 }
 
 TEST_F(SampleConversion, ASecondRunOfTheCommuneEndsInTheSameState) {

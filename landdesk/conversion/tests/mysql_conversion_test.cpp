@@ -32,7 +32,8 @@ TEST_F(MySqlConversion, WritesTheServersOwnValues) {
     owner(1, tcvn("nguyễn văn an"));
     exec(m_source, "UPDATE ChuSD SET Diachi = ?, SoQL = '12abc' WHERE Chusd_id = 1", {tcvn("Thôn 1, xã A")});
     exec(m_source,
-         "INSERT INTO DotCap (DotCap_id, TenDotCap, SoQD, NgayKy, Ngaylap) VALUES (7, ?, '45/QD', '20/11/2003', '2/11/2003')",
+         "INSERT INTO DotCap (DotCap_id, TenDotCap, SoQD, NgayKy, Ngaylap) VALUES (7, ?, '45/QD', '20/11/2003', "
+         "'2/11/2003')",
          {tcvn("  Đợt cấp GCN năm 2003 ")});
     registration(1, 1, 1, " ab 12 ", 7, 120.5);
     exec(m_source, "UPDATE DKSD SET NgayVS = ' 3/4/2004 ', Sothuaphu = '3' WHERE DKSD_ID = 1");
@@ -83,8 +84,8 @@ TEST_F(MySqlConversion, TheRunsFaultsStayMendedOnTheServer) {
     exec(m_source, "UPDATE ChuSD SET NamSinh = '19 70', SoQL = '9999999999' WHERE Chusd_id = 2");
     registration(1, 1, 1);
     landType(1, "LUC", "Lau dai");
-    registration(2, 1, 2);   // the same parcel reached a second time
-    registration(3, 2, 2);   // no land type: nothing of the one before
+    registration(2, 1, 2);  // the same parcel reached a second time
+    registration(3, 2, 2);  // no land type: nothing of the one before
     registration(4, 2, 3);
 
     const ConversionReport report = convertMySql();
@@ -99,24 +100,23 @@ TEST_F(MySqlConversion, TheRunsFaultsStayMendedOnTheServer) {
     EXPECT_NE(report.log.find(tcvn("Cắt bớt cột NoiCap của chủ sử dụng Le Van Cuong")), std::string::npos)
         << report.log;
     EXPECT_NE(report.log.find(tcvn("Số bước bị bỏ qua: 1")), std::string::npos) << report.log;
-    EXPECT_EQ(dump(m_target, "SELECT HoDem, NgayCap, NamSinh, SoQuanLy, NoiCap FROM ChuDat ORDER BY ChuDatID"),
-              "Nguyen Van|1990/03/05|<null>|0|\nTran Thi||1970|<null>|\nLe Van||<null>|0|" + std::string(50, 'x') + "\n");
+    EXPECT_EQ(
+        dump(m_target, "SELECT HoDem, NgayCap, NamSinh, SoQuanLy, NoiCap FROM ChuDat ORDER BY ChuDatID"),
+        "Nguyen Van|1990/03/05|<null>|0|\nTran Thi||1970|<null>|\nLe Van||<null>|0|" + std::string(50, 'x') + "\n");
     EXPECT_EQ(dump(m_target, "SELECT ThuaID, SHThua, SHTHUA_TAM FROM Thua ORDER BY ThuaID"),
               "750010005|5|\n750010006|6|12a\n");
-    EXPECT_EQ(dump(m_target, "SELECT DKSDDat.ThuaID, MDSD2003, ThoiHanDaMDSD FROM DKSDDat INNER JOIN DaMDSD "
-                             "ON DaMDSD.DKSDDatID = DKSDDat.DKSDDatID ORDER BY DKSDDat.DKSDDatID"),
+    EXPECT_EQ(dump(m_target,
+                   "SELECT DKSDDat.ThuaID, MDSD2003, ThoiHanDaMDSD FROM DKSDDat INNER JOIN DaMDSD "
+                   "ON DaMDSD.DKSDDatID = DKSDDat.DKSDDatID ORDER BY DKSDDat.DKSDDatID"),
               "750010006|" + value(m_target, "SELECT MDSDID FROM MDSD2003 WHERE KhMDSD = 'LUC'").toString() +
                   "|Lau dai\n750010006|0|\n750010005|0|\n750010005|0|\n");
 }
 
 TEST_F(MySqlConversion, HostileValuesArriveByteForByte) {
     const std::string values[] = {
-        "O'Brien's field",
-        "back\\slash \\' \\\" \\0 end",
-        "x'); DELETE FROM Thua; --",
-        "\"; DROP TABLE ChuDat; #",
-        bytes(0x80, 0xBF),
-        bytes(0xC0, 0xFF),
+        "O'Brien's field",           "back\\slash \\' \\\" \\0 end",
+        "x'); DELETE FROM Thua; --", "\"; DROP TABLE ChuDat; #",
+        bytes(0x80, 0xBF),           bytes(0xC0, 0xFF),
         tcvn("Bãi Đá Ông Tướng"),
     };
     sheet(1, "1");
@@ -234,8 +234,10 @@ protected:
         const db::Params p = {xa};
         return dump(m_target, "SELECT * FROM ChuDat WHERE XaThuaID = ? ORDER BY ChuDatID", p) +
                dump(m_target, "SELECT * FROM Thua WHERE XaID = ? ORDER BY ThuaID", p) +
-               dump(m_target, "SELECT DKSDDat.* FROM DKSDDat INNER JOIN Thua ON Thua.ThuaID = DKSDDat.ThuaID "
-                              "WHERE Thua.XaID = ? ORDER BY DKSDDatID", p) +
+               dump(m_target,
+                    "SELECT DKSDDat.* FROM DKSDDat INNER JOIN Thua ON Thua.ThuaID = DKSDDat.ThuaID "
+                    "WHERE Thua.XaID = ? ORDER BY DKSDDatID",
+                    p) +
                dump(m_target, "SELECT * FROM GiayCN WHERE XaID = ? ORDER BY GiayCNID", p) +
                dump(m_target, "SELECT * FROM DiaDanh WHERE XaID = ? ORDER BY DiaDanhID", p);
     }

@@ -54,7 +54,8 @@ TEST_F(StalledServer, AServerThatStopsAnsweringEndsTheRunFailed) {
     EXPECT_NE(report.done.find("250/300"), std::string::npos) << report.done;
     // A few time-outs at most, not the minutes of a server that is never given up on.
     EXPECT_LT(waited, std::chrono::seconds(10 * kTimeout));
-    RecordProperty("waited_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
+    RecordProperty("waited_ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ protected:
     void SetUp() override {
         ui::testing::testApp();
         // The per-user settings go to a folder of the test's own.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(m_settings.path().string()));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QString::fromStdString(m_settings.path().string()));
         MySqlConversionFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         m_window = makeWindow();

@@ -56,8 +56,10 @@ bool PrivateServer::start() {
         freopen("/dev/null", "w", stdout);
         freopen("/dev/null", "w", stderr);
         const std::string defaults = "--defaults-file=" + config;
-        if (geteuid() == 0) execl(daemon.c_str(), daemon.c_str(), defaults.c_str(), "--user=root", nullptr);
-        else execl(daemon.c_str(), daemon.c_str(), defaults.c_str(), nullptr);
+        if (geteuid() == 0)
+            execl(daemon.c_str(), daemon.c_str(), defaults.c_str(), "--user=root", nullptr);
+        else
+            execl(daemon.c_str(), daemon.c_str(), defaults.c_str(), nullptr);
         _exit(127);
     }
     db::Connection admin;

@@ -76,8 +76,9 @@ TEST_F(SharedRoutines, InsertChuDatMergesOrganisationsByNameOnly) {
     EXPECT_EQ(InsertChuDat(owners, kXa, counter, unnamed, m_target).value(), 15);
     EXPECT_EQ(InsertChuDat(owners, kNeighbour, counter, council, m_target).value(), 16) << "another commune";
 
-    EXPECT_EQ(dump(m_target, "SELECT ChuDatID, DTSDID, XaID, XaThuaID, XaID2, GioiTinh, NamSinh, NamSinh2, DTSD2003ID "
-                             "FROM ChuDat WHERE ChuDatID IN (11, 12) ORDER BY ChuDatID"),
+    EXPECT_EQ(dump(m_target,
+                   "SELECT ChuDatID, DTSDID, XaID, XaThuaID, XaID2, GioiTinh, NamSinh, NamSinh2, DTSD2003ID "
+                   "FROM ChuDat WHERE ChuDatID IN (11, 12) ORDER BY ChuDatID"),
               "11|1|10375|10375|10375|<null>|<null>|<null>|2\n"
               "12|1|10375|10375|10375|<null>|1960|<null>|1\n");
     EXPECT_TRUE(KiemTraTrungTen("Ubnd Xa A", kXa, m_target));
@@ -104,13 +105,24 @@ TEST_F(SharedRoutines, ARefusedOwnerRowIsGivenUpAlone) {
 
 TEST(NormaliseDate, ReadsDayFirstWhateverTheRegion) {
     const std::pair<const char*, const char*> cases[] = {
-        {"5/3/1995", "1995/03/05"},   {"05-03-1995", "1995/03/05"}, {"5.3.1995", "1995/03/05"},
-        {"1995/3/5", "1995/03/05"},   {"1995-03-05", "1995/03/05"}, {" 29/2/2000 ", "2000/02/29"},
-        {"29/2/1999", "29/2/1999"},   {"13/13/1995", "13/13/1995"}, {"3/1995", "3/1995"},
-        {"ngay 5 thang 3", "ngay 5 thang 3"}, {"", ""},
+        {"5/3/1995", "1995/03/05"},
+        {"05-03-1995", "1995/03/05"},
+        {"5.3.1995", "1995/03/05"},
+        {"1995/3/5", "1995/03/05"},
+        {"1995-03-05", "1995/03/05"},
+        {" 29/2/2000 ", "2000/02/29"},
+        {"29/2/1999", "29/2/1999"},
+        {"13/13/1995", "13/13/1995"},
+        {"3/1995", "3/1995"},
+        {"ngay 5 thang 3", "ngay 5 thang 3"},
+        {"", ""},
         // Two-digit years fall in 1930-2029; a date that does not exist stays as written.
-        {"05/12/90", "1990/12/05"},   {"1/2/30", "1930/02/01"},     {"1/2/29", "2029/02/01"},
-        {"29/2/00", "2000/02/29"},    {"31/02/90", "31/02/90"},     {"5/3/195", "5/3/195"},
+        {"05/12/90", "1990/12/05"},
+        {"1/2/30", "1930/02/01"},
+        {"1/2/29", "2029/02/01"},
+        {"29/2/00", "2000/02/29"},
+        {"31/02/90", "31/02/90"},
+        {"5/3/195", "5/3/195"},
         {"5/3/5", "5/3/5"},
     };
     for (auto [in, out] : cases) EXPECT_EQ(NormaliseDate(in), out) << in;
@@ -120,14 +132,35 @@ TEST(NormaliseDate, ReadsDayFirstWhateverTheRegion) {
 // that number formatted: the same whether or not the text is written out.
 TEST(ValOf, ReadsAFieldAsValReadsItsText) {
     std::vector<db::Variant> values = {
-        db::Variant(), db::Variant(0.0), db::Variant(-0.0), db::Variant(0), db::Variant(-7), db::Variant(1.5),
-        db::Variant(0.125), db::Variant(0.005), db::Variant(2.675), db::Variant(-2.675), db::Variant(1e-5),
-        db::Variant(123456789012345.67), db::Variant(999999999999999.9), db::Variant(9.999999999999999e14),
-        db::Variant(0.1 + 0.2), db::Variant(1e22), db::Variant(-1.7976931348623157e308),
-        db::Variant(1.7976931348623157e308), db::Variant(5e-324), db::Variant(2.2250738585072014e-308),
-        db::Variant(std::numeric_limits<double>::infinity()), db::Variant(std::numeric_limits<double>::quiet_NaN()),
-        db::Variant(9007199254740993LL), db::Variant(std::numeric_limits<long long>::max()), db::Variant("12.5abc"),
-        db::Variant(" 7"), db::Variant("1D3"), db::Variant("x"), db::Variant(""),
+        db::Variant(),
+        db::Variant(0.0),
+        db::Variant(-0.0),
+        db::Variant(0),
+        db::Variant(-7),
+        db::Variant(1.5),
+        db::Variant(0.125),
+        db::Variant(0.005),
+        db::Variant(2.675),
+        db::Variant(-2.675),
+        db::Variant(1e-5),
+        db::Variant(123456789012345.67),
+        db::Variant(999999999999999.9),
+        db::Variant(9.999999999999999e14),
+        db::Variant(0.1 + 0.2),
+        db::Variant(1e22),
+        db::Variant(-1.7976931348623157e308),
+        db::Variant(1.7976931348623157e308),
+        db::Variant(5e-324),
+        db::Variant(2.2250738585072014e-308),
+        db::Variant(std::numeric_limits<double>::infinity()),
+        db::Variant(std::numeric_limits<double>::quiet_NaN()),
+        db::Variant(9007199254740993LL),
+        db::Variant(std::numeric_limits<long long>::max()),
+        db::Variant("12.5abc"),
+        db::Variant(" 7"),
+        db::Variant("1D3"),
+        db::Variant("x"),
+        db::Variant(""),
     };
     // Areas and numbers of every size, as a commune's fields hold them.
     uint64_t seed = 12345;

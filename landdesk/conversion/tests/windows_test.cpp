@@ -170,13 +170,13 @@ TEST_F(ImportWindow, OwnerLookupsOfTheChosenCommune) {
     m_dialogs.answerMessageBox(ui::vbOK);
     m_window->cmdChange_Click();
     InitTcvnTable();
-    const std::string council = ProperCaseTcvn(utf8ToTcvn("UBND xã ")) ;
+    const std::string council = ProperCaseTcvn(utf8ToTcvn("UBND xã "));
     EXPECT_EQ(m_window->GETDTSD2003("UBS"), 2);
     EXPECT_EQ(m_window->GETDTSD2003("none"), 0);
     EXPECT_FALSE(m_window->KiemTraTrungTen("Nobody"));
     EXPECT_EQ(m_window->GetChuID("Nobody"), 0.0);
-    auto name = m_window->cnTarget.Execute("SELECT HoDem, ChuDatID FROM ChuDat WHERE DTSD2003ID = 2 AND XaThuaID = ?",
-                                           {kXa});
+    auto name =
+        m_window->cnTarget.Execute("SELECT HoDem, ChuDatID FROM ChuDat WHERE DTSD2003ID = 2 AND XaThuaID = ?", {kXa});
     ASSERT_TRUE(name);
     ASSERT_FALSE(name->Eof());
     const std::string hoDem = name->Fields().Item("HoDem")->Value()->toString();

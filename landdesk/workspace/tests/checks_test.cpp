@@ -26,10 +26,10 @@ namespace land::desk {
 namespace {
 
 namespace fs = std::filesystem;
+using land::testing::fileBytes;
 using land::testing::FixtureCell;
 using land::testing::FixtureField;
 using land::testing::FixtureRow;
-using land::testing::fileBytes;
 using land::testing::squareWkt;
 
 QString u(const char* text) { return QString::fromUtf8(text); }
@@ -57,7 +57,9 @@ struct ChecksFixture : test::FrmMainFixture {
     std::string parcelFile(const std::string& name, const std::vector<std::vector<FixtureCell>>& rows) {
         const std::string path = folder + "/" + name;
         test::writeShapefile(path, wkbPolygon,
-                             {{"SHBANDO", OFTInteger, 5}, {"SHTHUA", OFTInteger, 6}, {"DIENTICH", OFTReal, 12, 1},
+                             {{"SHBANDO", OFTInteger, 5},
+                              {"SHTHUA", OFTInteger, 6},
+                              {"DIENTICH", OFTReal, 12, 1},
                               {"KH2003", OFTString, 10}},
                              squares(rows));
         return path;
@@ -91,23 +93,28 @@ TEST_F(ChecksFixture, DatabaseCheckNumbersBothPartsInOneSequence) {
     form->mnuDup_Click();
     const std::string text = report(kDatabaseCheckReport);
     // The area and land use of a group are one of its rows'.
-    EXPECT_TRUE(text == "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung"
-                        "\r\n0\t1\t5\t11\tLUC\t2\r\n1\t2\t9\t20.5\tONT\t3\r\n2\t4\t0\t3\tCLN\t2"
-                        "\r\n3\t4\t0\t3\tCLN\r\n4\t4\t0\t3\tCLN\r\n5\t5\t3\t7\t" ||
-                text == "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung"
-                        "\r\n0\t1\t5\t10\tLUC\t2\r\n1\t2\t9\t20.5\tONT\t3\r\n2\t4\t0\t3\tCLN\t2"
-                        "\r\n3\t4\t0\t3\tCLN\r\n4\t4\t0\t3\tCLN\r\n5\t5\t3\t7\t")
+    EXPECT_TRUE(text ==
+                    "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung"
+                    "\r\n0\t1\t5\t11\tLUC\t2\r\n1\t2\t9\t20.5\tONT\t3\r\n2\t4\t0\t3\tCLN\t2"
+                    "\r\n3\t4\t0\t3\tCLN\r\n4\t4\t0\t3\tCLN\r\n5\t5\t3\t7\t" ||
+                text ==
+                    "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung"
+                    "\r\n0\t1\t5\t10\tLUC\t2\r\n1\t2\t9\t20.5\tONT\t3\r\n2\t4\t0\t3\tCLN\t2"
+                    "\r\n3\t4\t0\t3\tCLN\r\n4\t4\t0\t3\tCLN\r\n5\t5\t3\t7\t")
         << text;
 }
 
 TEST_F(ChecksFixture, DatabaseCheckWithoutDuplicatesStartsTheIncompleteLinesAtZeroAndReplacesTheReport) {
     std::ofstream(fs::path(folder) / kDatabaseCheckReport) << "an earlier, longer report of another day";
     // Blank cells read as 0 and the empty text.
-    openFile(parcelFile("thua.shp", {{1, 1, 10.0, "LUC"}, {1, std::monostate{}, 4.0, "LUC"}, {1, 2, std::monostate{}, std::monostate{}}}));
+    openFile(parcelFile(
+        "thua.shp",
+        {{1, 1, 10.0, "LUC"}, {1, std::monostate{}, 4.0, "LUC"}, {1, 2, std::monostate{}, std::monostate{}}}));
     script.answerMessageBox(ui::vbOK, u("Thuc hien xong"));
     form->mnuDup_Click();
-    EXPECT_EQ(report(kDatabaseCheckReport), "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung"
-                                            "\r\n0\t1\t0\t4\tLUC\r\n1\t1\t2\t0\t");
+    EXPECT_EQ(report(kDatabaseCheckReport),
+              "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung"
+              "\r\n0\t1\t0\t4\tLUC\r\n1\t1\t2\t0\t");
 }
 
 TEST_F(ChecksFixture, DatabaseCheckCountsPastSixteenBits) {
@@ -178,13 +185,13 @@ const std::string kOverlapHeader = "ShBanDo1\tShThua1\tShBando2\tShthua2\tDienti
 
 TEST_F(OverlapFixture, DecisionTable) {
     const std::string a = file("a.shp", {
-                                            {0, 0, 10, 10, 1, 1},        // shares 0.1 with 1/2
-                                            {100, 0, 110, 10, 1, 3},     // shares 0.11 with 1/4
-                                            {200, 0, 210, 10, 1, 5},     // the same parcel in both files
-                                            {300, 0, 310, 10, 1, 6},     // touches 1/7
-                                            {400, 0, 430, 10, 1, 8},     // overlaps three
-                                            {500, 0, 501, 1, 1, 9},      // shares 0.125 with 3/1
-                                            {600, 0, 601, 1, 1, 10},     // shares 0.375 with 3/2
+                                            {0, 0, 10, 10, 1, 1},     // shares 0.1 with 1/2
+                                            {100, 0, 110, 10, 1, 3},  // shares 0.11 with 1/4
+                                            {200, 0, 210, 10, 1, 5},  // the same parcel in both files
+                                            {300, 0, 310, 10, 1, 6},  // touches 1/7
+                                            {400, 0, 430, 10, 1, 8},  // overlaps three
+                                            {500, 0, 501, 1, 1, 9},   // shares 0.125 with 3/1
+                                            {600, 0, 601, 1, 1, 10},  // shares 0.375 with 3/2
                                         });
     const std::string b = file("b.shp", {
                                             {9.99, 0, 20, 10, 1, 2},
@@ -207,7 +214,8 @@ TEST_F(OverlapFixture, DecisionTable) {
         {" 0.12 m2", three + "\r\n1\t10\t3\t2\t0.38"},
         {"abc", "\r\n1\t1\t1\t2\t0.1\r\n1\t3\t1\t4\t0.11" + three + "\r\n1\t9\t3\t1\t0.12\r\n1\t10\t3\t2\t0.38"},
         // A negative tolerance reports every candidate of another key, touching ones at 0.
-        {"-1", "\r\n1\t1\t1\t2\t0.1\r\n1\t3\t1\t4\t0.11\r\n1\t6\t1\t7\t0" + three + "\r\n1\t9\t3\t1\t0.12\r\n1\t10\t3\t2\t0.38"},
+        {"-1", "\r\n1\t1\t1\t2\t0.1\r\n1\t3\t1\t4\t0.11\r\n1\t6\t1\t7\t0" + three +
+                   "\r\n1\t9\t3\t1\t0.12\r\n1\t10\t3\t2\t0.38"},
     };
     for (const auto& c : cases) {
         run(a, b, c.tolerance);
@@ -244,10 +252,8 @@ TEST_F(OverlapFixture, ARingThatRepeatsAPointIsMeasuredAsItsShape) {
         const char *first, *second;
         std::string line;
     } cases[] = {
-        {square, repeating, "\r\n1\t1\t1\t2\t25"},
-        {repeating, square, "\r\n1\t1\t1\t2\t25"},
-        {small, repeating, "\r\n1\t1\t1\t2\t4"},
-        {repeating, small, "\r\n1\t1\t1\t2\t4"},
+        {square, repeating, "\r\n1\t1\t1\t2\t25"},    {repeating, square, "\r\n1\t1\t1\t2\t25"},
+        {small, repeating, "\r\n1\t1\t1\t2\t4"},      {repeating, small, "\r\n1\t1\t1\t2\t4"},
         {repeating, repeating, "\r\n1\t1\t1\t2\t50"},
     };
     for (const auto& c : cases) {
@@ -386,8 +392,11 @@ struct KoradFixture : ChecksFixture {
     // A MOREN parcel file: BdID, SoTo, SoThua, DienTich, LoaiDat per row.
     std::string moren(const std::string& path, const std::vector<std::vector<FixtureCell>>& rows) {
         test::writeShapefile(path, wkbPolygon,
-                             {{"BdID", OFTInteger}, {"SoTo", OFTString, 10}, {"SoThua", OFTString, 10},
-                              {"DienTich", OFTReal, 12, 1}, {"LoaiDat", OFTString, 40}},
+                             {{"BdID", OFTInteger},
+                              {"SoTo", OFTString, 10},
+                              {"SoThua", OFTString, 10},
+                              {"DienTich", OFTReal, 12, 1},
+                              {"LoaiDat", OFTString, 40}},
                              squares(rows));
         return path;
     }
@@ -402,7 +411,8 @@ struct KoradFixture : ChecksFixture {
         w.cmdDone_Click();
     }
     void runDone(const std::string& source, const char* code) {
-        script.answerMessageBox(ui::vbOK, u("Thực hiện xong, File kết quả ghi tại: ") + QString::fromStdString(program));
+        script.answerMessageBox(ui::vbOK,
+                                u("Thực hiện xong, File kết quả ghi tại: ") + QString::fromStdString(program));
         run(source, code);
     }
     // The records of TD<code>.dbf as "ID ThuaID XaID ShBando SHThua DienTich KH2003" lines.
@@ -412,7 +422,8 @@ struct KoradFixture : ChecksFixture {
         const std::string table = folder + "/lone-" + code;
         fs::create_directories(table);
         fs::copy_file(program + "/TD" + code + ".dbf", table + "/t.dbf", fs::copy_options::overwrite_existing);
-        GDALDatasetUniquePtr ds(GDALDataset::Open((table + "/t.dbf").c_str(), GDAL_OF_VECTOR, nullptr, options, nullptr));
+        GDALDatasetUniquePtr ds(
+            GDALDataset::Open((table + "/t.dbf").c_str(), GDAL_OF_VECTOR, nullptr, options, nullptr));
         std::vector<std::string> out;
         if (!ds) return out;
         for (auto& f : *ds->GetLayer(0)) {
@@ -488,7 +499,8 @@ TEST_F(KoradFixture, ARerunReplacesAllThreeAndAFailedRunLeavesTheEarlierSet) {
                                   fileBytes(program + "/TD12345.dbf")};
     // A source without the land-use field, one without its .shx, a missing one.
     const std::string big = folder + "/big.shp";
-    test::writeShapefile(big, wkbPolygon, {{"BdID", OFTInteger}, {"SoTo", OFTString}, {"SoThua", OFTString}, {"DienTich", OFTReal}},
+    test::writeShapefile(big, wkbPolygon,
+                         {{"BdID", OFTInteger}, {"SoTo", OFTString}, {"SoThua", OFTString}, {"DienTich", OFTReal}},
                          {{squareWkt(0, 0, 1, 1), {1, "3", "17", 1.0}}});
     script.answerMessageBox(ui::vbOK, u("LoaiDat"));
     run(big, "12345");
@@ -507,7 +519,8 @@ TEST_F(KoradFixture, ARerunReplacesAllThreeAndAFailedRunLeavesTheEarlierSet) {
 // GDAL reads a .shp cut short without a word; Landdesk refuses it. The export
 // refuses it before anything is copied, and says which file and why.
 TEST_F(KoradFixture, ATruncatedSourceIsRefusedAndTheEarlierSetStaysByteForByte) {
-    const std::vector<std::vector<FixtureCell>> rows{{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}, {3, "3", "19", 1.0, "CLN"}};
+    const std::vector<std::vector<FixtureCell>> rows{
+        {1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}, {3, "3", "19", 1.0, "CLN"}};
     runDone(moren(folder + "/m.shp", rows), "12345");
     const std::string before[] = {fileBytes(program + "/TD12345.shp"), fileBytes(program + "/TD12345.shx"),
                                   fileBytes(program + "/TD12345.dbf")};
@@ -527,11 +540,13 @@ TEST_F(KoradFixture, ATruncatedSourceIsRefusedAndTheEarlierSetStaysByteForByte) 
 // A source whose table is damaged keeps the words "Error opening shapefile"
 // and the path on a first line, then says in Vietnamese which file and why.
 TEST_F(KoradFixture, ASourceWithADamagedTableIsToldNamingTheTable) {
-    const std::string source = moren(folder + "/b\u1EA3n \u0111\u1ED3.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
+    const std::string source =
+        moren(folder + "/b\u1EA3n \u0111\u1ED3.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
     const std::string table = folder + "/b\u1EA3n \u0111\u1ED3.dbf";
     fs::resize_file(table, fs::file_size(table) - 4);
-    script.answerMessageBox(ui::vbOK, u("Error opening shapefile ") + QString::fromStdString(source) +
-                                          u("\nTệp bản đồ.dbf bị hỏng (bản đồ.dbf is truncated: it holds fewer than its 2 records.)"));
+    script.answerMessageBox(
+        ui::vbOK, u("Error opening shapefile ") + QString::fromStdString(source) +
+                      u("\nTệp bản đồ.dbf bị hỏng (bản đồ.dbf is truncated: it holds fewer than its 2 records.)"));
     run(source, "12345");
     EXPECT_EQ(script.lastButtons(), ui::vbCritical);
     EXPECT_FALSE(fs::exists(program + "/TD12345.shp"));
@@ -550,9 +565,10 @@ TEST_F(KoradFixture, ALandUseLongerThanTheTemplateFieldIsCutAndCounted) {
         "12345");
     EXPECT_TRUE(script.shown().last().contains(u("1 bản ghi có ThuaID"))) << script.shown().last().toStdString();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(records("12345"), (std::vector<std::string>{"1.000 450030017 12345.000 3.000 17.000 1.000 LUC+ONT+CLN+BHK+LNK+",
-                                                          "2.000 - 12345.000 999999.000 1.000 1.000 " + tcvn.substr(0, 20),
-                                                          "3.000 450030018 12345.000 3.000 18.000 1.000 12345678901234567890"}));
+    EXPECT_EQ(records("12345"),
+              (std::vector<std::string>{"1.000 450030017 12345.000 3.000 17.000 1.000 LUC+ONT+CLN+BHK+LNK+",
+                                        "2.000 - 12345.000 999999.000 1.000 1.000 " + tcvn.substr(0, 20),
+                                        "3.000 450030018 12345.000 3.000 18.000 1.000 12345678901234567890"}));
     // the field descriptors stay the template's
     const std::string table = fileBytes(program + "/TD12345.dbf"), templ = fileBytes(program + "/DATA/TD.dbf");
     const size_t header = static_cast<unsigned char>(templ[8]) | (static_cast<unsigned char>(templ[9]) << 8);

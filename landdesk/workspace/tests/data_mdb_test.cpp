@@ -29,7 +29,8 @@ std::multimap<std::string, Row> readTable(const std::string& path) {
     std::multimap<std::string, Row> rows;
     while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
         auto text = [&](int i) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))); };
-        rows.emplace(text(0), Row{text(1), sqlite3_column_int(stmt, 2), sqlite3_column_int(stmt, 3), sqlite3_column_int(stmt, 4)});
+        rows.emplace(text(0), Row{text(1), sqlite3_column_int(stmt, 2), sqlite3_column_int(stmt, 3),
+                                  sqlite3_column_int(stmt, 4)});
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);

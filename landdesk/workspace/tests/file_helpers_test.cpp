@@ -25,7 +25,7 @@ TEST(GetFolder, FolderPartOfAPath) {
         {"C:\\data\\", "C:"},  // the last character does not count
         {"\\a.shp", ""},
         {"/home/user/data/thua.shp", "/home/user/data"},
-        {"/thua.shp", ""},      // the root
+        {"/thua.shp", ""},  // the root
         {"/srv/x/", "/srv"},
         {"/srv\\mixed/a.shp", "/srv\\mixed"},
     };

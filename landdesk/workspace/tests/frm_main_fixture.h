@@ -63,7 +63,9 @@ struct FrmMainFixture : ::testing::Test {
         return folder + "/nha.shp";
     }
     // Map units to the map control's twips.
-    std::pair<double, double> twips(double x, double y) { return {form->MapMain->FromMapX(x), form->MapMain->FromMapY(y)}; }
+    std::pair<double, double> twips(double x, double y) {
+        return {form->MapMain->FromMapX(x), form->MapMain->FromMapY(y)};
+    }
     void click(double x, double y) {
         auto [tx, ty] = twips(x, y);
         form->MapMain_MouseDown(1, 0, tx, ty);

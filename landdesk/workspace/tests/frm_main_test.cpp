@@ -43,7 +43,8 @@ TEST_F(FrmMainFixture, OpenWithOkAddsATaggedLayer) {
     const std::string path = parcels();
     openFile(path);
     EXPECT_EQ(script.lastFileRequest().title, u("Chọn lại File dữ liệu"));
-    EXPECT_EQ(script.lastFileRequest().filter, QStringLiteral("ESRI Shapefiles (*.shp) |*.shp|MicroStation File (*.dgn) |*.dgn| "));
+    EXPECT_EQ(script.lastFileRequest().filter,
+              QStringLiteral("ESRI Shapefiles (*.shp) |*.shp|MicroStation File (*.dgn) |*.dgn| "));
     ASSERT_EQ(form->MapMain->Layers().Count(), 1);
     const std::string tag = "[SHAPEFILE]" + folder + "\\thua.shp";
     EXPECT_EQ(form->MapMain->Layers().Item(0)->Tag, tag);
@@ -333,7 +334,8 @@ TEST_F(FrmMainFixture, ErrorParcelsAreOutlinedInRedAndLabelsDrawn) {
     EXPECT_TRUE(red);
     int changed = 0;
     for (int dx = -20; dx <= 20; ++dx)
-        for (int dy = -8; dy <= 8; ++dy) changed += pixel(marked, 1050 + dx, 2050 + dy) != pixel(plain, 1050 + dx, 2050 + dy);
+        for (int dy = -8; dy <= 8; ++dy)
+            changed += pixel(marked, 1050 + dx, 2050 + dy) != pixel(plain, 1050 + dx, 2050 + dy);
     // A label of one thin digit in the window's font ("1").
     EXPECT_GT(changed, 5);
 }
@@ -415,8 +417,10 @@ TEST_F(FrmMainFixture, ExitAndTheFrameCloseTheIdentifyWindowToo) {
         form->Toolbar1_ButtonClick(QStringLiteral("Identify"));
         click(1050, 2050);
         ASSERT_TRUE(forms().frmIdentify.loaded());
-        if (byExit) form->mnuExit_Click();
-        else form->close();
+        if (byExit)
+            form->mnuExit_Click();
+        else
+            form->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(forms().frmIdentify.loaded());
         EXPECT_FALSE(form->isVisible());
@@ -440,8 +444,7 @@ TEST_F(FrmMainFixture, MenusOpenTheirWindows) {
     EXPECT_TRUE(forms().frmOverlay.loaded());
     form->mnuCreateKORADMap->trigger();
     EXPECT_TRUE(forms().frmCreateKoradmap.loaded());
-    for (QAction* later : {form->mnuFeature, form->mnuImportMOREN})
-        later->trigger();  // present, nothing yet
+    for (QAction* later : {form->mnuFeature, form->mnuImportMOREN}) later->trigger();  // present, nothing yet
 }
 
 TEST_F(FrmMainFixture, ResizeFollowsTheWindowAndKeepsSmallHeights) {

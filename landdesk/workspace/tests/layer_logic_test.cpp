@@ -99,14 +99,15 @@ TEST_F(LayerLogic, IdentifyFindsTheFeaturesOfEveryVisibleLayerInOrder) {
     const auto found = windows::identifySearch(layers, {1050, 2050, 0}, 3);
     ASSERT_EQ(found.FoundLayerNames, (std::vector<std::string>{"nha.shp", "thua.shp"}));
     ASSERT_EQ(found.entries.size(), 2u);
-    EXPECT_EQ(found.entries[0], "0");  // no text field: the FeatureId
+    EXPECT_EQ(found.entries[0], "0");    // no text field: the FeatureId
     EXPECT_EQ(found.entries[1], "LUC");  // the first text field
     EXPECT_EQ(found.FoundIndex[1], (std::pair<int, long>{1, 0}));
 
     const auto attributes = windows::featureAttributes(*found.FoundRecords[1], 0);
     EXPECT_EQ(attributes.shapeType, "Shape Type:  Polygon");
     // Listed fields in stored order; DienTich is not upper case and not listed.
-    EXPECT_EQ(attributes.lines, (std::vector<std::string>{"SHBANDO = 7", "SHTHUA = 1", "KH2003 = LUC", "TENCHU = Nguy\xd6n V\xa8n A"}));
+    EXPECT_EQ(attributes.lines,
+              (std::vector<std::string>{"SHBANDO = 7", "SHTHUA = 1", "KH2003 = LUC", "TENCHU = Nguy\xd6n V\xa8n A"}));
     EXPECT_EQ(windows::featureAttributes(*found.FoundRecords[0], 0).shapeType, "Shape Type:  Point");
 
     layers.Item(0)->Visible = false;  // hidden layers are not searched

@@ -17,8 +17,8 @@
 namespace land::desk {
 namespace {
 
-using map::GeosGeometryPtr;
 using map::geosContext;
+using map::GeosGeometryPtr;
 
 using Ring = std::vector<std::array<double, 2>>;  // open: the closing point is added when built
 struct Part {
@@ -42,7 +42,8 @@ GeosGeometryPtr geometryOf(const std::vector<Part>& parts) {
     for (const Part& part : parts) {
         std::vector<GEOSGeometry*> holes;
         for (const Ring& h : part.holes) holes.push_back(ringOf(h));
-        polygons.push_back(GEOSGeom_createPolygon_r(ctx, ringOf(part.shell), holes.data(), static_cast<unsigned>(holes.size())));
+        polygons.push_back(
+            GEOSGeom_createPolygon_r(ctx, ringOf(part.shell), holes.data(), static_cast<unsigned>(holes.size())));
     }
     if (polygons.size() == 1) return GeosGeometryPtr(polygons.front());
     return GeosGeometryPtr(
@@ -83,7 +84,8 @@ public:
         for (int i = 0; i < n; ++i) {
             const double angle = 2 * M_PI * (i + 0.2 + 0.6 * std::uniform_real_distribution<double>()(m_random)) / n;
             const double r = 1 + grid(10);
-            ring.push_back({std::round(2 * (cx + r * std::cos(angle))) / 2, std::round(2 * (cy + r * std::sin(angle))) / 2});
+            ring.push_back(
+                {std::round(2 * (cx + r * std::cos(angle))) / 2, std::round(2 * (cy + r * std::sin(angle))) / 2});
         }
         return ring;
     }
@@ -133,7 +135,8 @@ public:
             case 0: ring.insert(ring.begin() + static_cast<long>(i), 1 + pick(2), p); break;
             case 1: {
                 const double t = chance(0.5) ? 0.5 : std::uniform_real_distribution<double>(0.01, 0.99)(m_random);
-                ring.insert(ring.begin() + static_cast<long>(i) + 1, {p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])});
+                ring.insert(ring.begin() + static_cast<long>(i) + 1,
+                            {p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])});
                 break;
             }
             case 2:  // out past q along the edge and back
@@ -252,7 +255,9 @@ TEST(OverlapArea, AgreesWithGeosOnRandomParcelsAsFilesWriteThem) {
         if (!fast || std::abs(*fast - *expected) > tolerance) {
             ++failures;
             ADD_FAILURE() << "pair " << i << ": " << (fast ? std::to_string(*fast) : "none") << " against GEOS's "
-                          << *expected << "\n" << wkt(ga.get()) << "\n" << wkt(gb.get());
+                          << *expected << "\n"
+                          << wkt(ga.get()) << "\n"
+                          << wkt(gb.get());
         }
         overlapping += *expected > 0.1 ? 1 : 0;
         repeating += repeatsAPoint(ga.get()) || repeatsAPoint(gb.get()) ? 1 : 0;

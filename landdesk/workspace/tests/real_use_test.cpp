@@ -13,8 +13,8 @@
 namespace land::desk {
 namespace {
 
-using test::FrmMainFixture;
 using test::blockOfFour;
+using test::FrmMainFixture;
 using test::writeParcels;
 
 QString u(const char* text) { return QString::fromUtf8(text); }
@@ -82,7 +82,8 @@ TEST_F(FrmMainFixture, CloseAllLayerForgetsTheSelectionAndTheIdentifyResults) {
     // nothing red on the white map
     const QImage image = paint();
     for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) ASSERT_NE(image.pixelColor(x, y), QColor(255, 0, 0)) << x << "," << y;
+        for (int x = 0; x < image.width(); x += 2)
+            ASSERT_NE(image.pixelColor(x, y), QColor(255, 0, 0)) << x << "," << y;
 }
 
 // Two parcel files opened together get fills of their own, in the legend too,

@@ -15,7 +15,7 @@ struct ParcelRow {
     int shbando;
     int shthua;
     std::string kh2003;
-    std::string tenchu;     // TCVN3 bytes
+    std::string tenchu;  // TCVN3 bytes
 };
 
 // Writes the rows to `path` through the shared fixture writer; throws when it fails.
@@ -34,7 +34,10 @@ inline void writeParcels(const std::string& path, const std::vector<ParcelRow>& 
         records.push_back({land::testing::squareWkt(r.x0, r.y0, r.x1, r.y1),
                            {r.shbando, r.shthua, r.kh2003, r.tenchu, (r.x1 - r.x0) * (r.y1 - r.y0)}});
     writeShapefile(path, wkbPolygon,
-                   {{"SHBANDO", OFTInteger}, {"SHTHUA", OFTInteger}, {"KH2003", OFTString}, {"TENCHU", OFTString},
+                   {{"SHBANDO", OFTInteger},
+                    {"SHTHUA", OFTInteger},
+                    {"KH2003", OFTString},
+                    {"TENCHU", OFTString},
                     {"DienTich", OFTReal}},
                    records);
 }

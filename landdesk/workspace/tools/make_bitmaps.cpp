@@ -38,21 +38,25 @@ const struct Picture {
     std::function<void(QPainter&)> draw;
     int height = 0;  // 0: square
 } kPictures[] = {
-    {"selection.png", kSize, [](QPainter& p) {
+    {"selection.png", kSize,
+     [](QPainter& p) {
          QPainterPath arrow(QPointF(5, 3));
-         for (QPointF q : {QPointF(5, 19), QPointF(9, 15), QPointF(12, 21), QPointF(15, 20), QPointF(12, 14), QPointF(18, 14)})
+         for (QPointF q :
+              {QPointF(5, 19), QPointF(9, 15), QPointF(12, 21), QPointF(15, 20), QPointF(12, 14), QPointF(18, 14)})
              arrow.lineTo(q);
          arrow.closeSubpath();
          p.setPen(QPen(Qt::black, 1));
          p.setBrush(Qt::white);
          p.drawPath(arrow);
      }},
-    {"find.png", kSize, [](QPainter& p) {
+    {"find.png", kSize,
+     [](QPainter& p) {
          magnifier(p);
          p.setPen(QPen(QColor(200, 0, 0), 2));
          p.drawPoint(QPointF(9, 9));
      }},
-    {"identify.png", kSize, [](QPainter& p) {
+    {"identify.png", kSize,
+     [](QPainter& p) {
          p.setPen(QPen(QColor(0, 70, 160), 2));
          p.setBrush(QColor(220, 235, 255));
          p.drawEllipse(QRectF(2, 2, 20, 20));
@@ -60,7 +64,8 @@ const struct Picture {
          p.drawPoint(QPointF(12, 7));
          p.drawLine(QPointF(12, 11), QPointF(12, 18));
      }},
-    {"pan.png", kSize, [](QPainter& p) {
+    {"pan.png", kSize,
+     [](QPainter& p) {
          p.setPen(QPen(QColor(30, 30, 30), 2));
          p.drawLine(QPointF(12, 4), QPointF(12, 20));
          p.drawLine(QPointF(4, 12), QPointF(20, 12));
@@ -69,7 +74,8 @@ const struct Picture {
          arrowHead(p, {1, 12}, {6, 8}, {6, 16});
          arrowHead(p, {23, 12}, {18, 8}, {18, 16});
      }},
-    {"fullextent.png", kSize, [](QPainter& p) {
+    {"fullextent.png", kSize,
+     [](QPainter& p) {
          p.setPen(QPen(QColor(0, 90, 40), 1.5));
          p.setBrush(QColor(150, 210, 255));
          p.drawEllipse(QRectF(2, 2, 20, 20));
@@ -77,18 +83,21 @@ const struct Picture {
          p.drawEllipse(QRectF(6, 6, 7, 9));
          p.drawEllipse(QRectF(13, 12, 6, 5));
      }},
-    {"zoomin.png", kSize, [](QPainter& p) {
+    {"zoomin.png", kSize,
+     [](QPainter& p) {
          magnifier(p);
          p.setPen(QPen(Qt::black, 2));
          p.drawLine(QPointF(6, 9), QPointF(12, 9));
          p.drawLine(QPointF(9, 6), QPointF(9, 12));
      }},
-    {"zoomout.png", kSize, [](QPainter& p) {
+    {"zoomout.png", kSize,
+     [](QPainter& p) {
          magnifier(p);
          p.setPen(QPen(Qt::black, 2));
          p.drawLine(QPointF(6, 9), QPointF(12, 9));
      }},
-    {"logo.png", 96, [](QPainter& p) {
+    {"logo.png", 96,
+     [](QPainter& p) {
          // A few parcels of a map sheet, coloured as land use.
          const QColor colours[] = {QColor(255, 252, 140), QColor(255, 208, 255), QColor(180, 255, 180),
                                    QColor(170, 255, 255), QColor(255, 215, 170), QColor(255, 170, 160)};
@@ -100,7 +109,8 @@ const struct Picture {
                  p.drawRect(QRectF(8 + x * 40 + (y % 2) * 4, 8 + y * 27, 40 - (y % 2) * 4, 27));
              }
      }},
-    {"class.png", 201, [](QPainter& p) {
+    {"class.png", 201,
+     [](QPainter& p) {
          // A class legend: a colour ramp beside bars of growing length.
          p.setPen(QPen(QColor(60, 60, 60), 1));
          for (int i = 0; i < 5; ++i) {
@@ -109,7 +119,8 @@ const struct Picture {
              p.setBrush(QColor(200, 200, 200));
              p.drawRect(QRectF(30, 8 + i * 13, 30 + 30 * i, 6));
          }
-     }, 73},
+     },
+     73},
 };
 
 }  // namespace

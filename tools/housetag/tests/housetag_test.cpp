@@ -24,7 +24,8 @@ using land::testing::pointWkt;
 using land::testing::squareWkt;
 using tools::Slot;
 
-void write(const fs::path& file, OGRwkbGeometryType type, const std::vector<FixtureField>& fields, const std::vector<FixtureRow>& rows) {
+void write(const fs::path& file, OGRwkbGeometryType type, const std::vector<FixtureField>& fields,
+           const std::vector<FixtureRow>& rows) {
     const Status written = land::testing::writeShapefile(file, type, fields, rows);
     ASSERT_TRUE(written.ok()) << written.error();
 }
@@ -43,12 +44,14 @@ void writeParcels(const fs::path& dir, FixtureCell thirdSheet = std::string("3")
 
 // Houses: in the L's upper arm, on the L's edge, in the hole, in the second
 // part of the two-part parcel, in a lobe of the bow-tie, in the square, in no parcel.
-const std::vector<std::pair<double, double>> kHouses{{3, 15}, {10, 15}, {34.5, 4.5}, {60, 2}, {72, 5}, {95, 5}, {200, 200}};
+const std::vector<std::pair<double, double>> kHouses{{3, 15}, {10, 15}, {34.5, 4.5}, {60, 2},
+                                                     {72, 5}, {95, 5},  {200, 200}};
 
 void writeHouses(const fs::path& dir) {
     std::vector<FixtureRow> rows;
     for (const auto& [x, y] : kHouses) rows.push_back({pointWkt(x, y), {0, 0, 4}});
-    write(dir / "nha.shp", wkbPoint, {{"SHBANDO", OFTInteger, 4}, {"SHTHUA", OFTInteger, 5}, {"LOAINHA", OFTInteger, 2}}, rows);
+    write(dir / "nha.shp", wkbPoint,
+          {{"SHBANDO", OFTInteger, 4}, {"SHTHUA", OFTInteger, 5}, {"LOAINHA", OFTInteger, 2}}, rows);
 }
 
 // The (SHBANDO, SHTHUA) of each house as GDAL reads the file.
@@ -82,7 +85,8 @@ TEST_F(HousetagWindow, HousetagPointGivesEveryHouseTheNumbersOfItsParcel) {
     // 12/"7A" gives 12 and 7; on the edge, in the hole and outside: unchanged
     const std::vector<std::pair<int, int>> expected{{12, 7}, {0, 0}, {0, 0}, {3, 9}, {4, 10}, {5, 11}, {0, 0}};
     EXPECT_EQ(houseNumbers(dir.path() / "nha.shp"), expected);
-    EXPECT_TRUE(tools::testing::ogrinfoClean(dir.path() / "nha.shp")) << tools::testing::ogrinfoAll(dir.path() / "nha.shp");
+    EXPECT_TRUE(tools::testing::ogrinfoClean(dir.path() / "nha.shp"))
+        << tools::testing::ogrinfoAll(dir.path() / "nha.shp");
     EXPECT_EQ(form.ProgressBar1()->value(), 5);
     // a second run changes nothing
     run(form.Command8, QStringLiteral("Đã xử lý xong"));
@@ -99,7 +103,8 @@ TEST_F(HousetagWindow, ANullSheetStopsTheBatchAndKeepsWhatWasDoneInValidFiles) {
     // the parcels before the third were done; the rest not
     const std::vector<std::pair<int, int>> expected{{12, 7}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
     EXPECT_EQ(houseNumbers(dir.path() / "nha.shp"), expected);
-    EXPECT_TRUE(tools::testing::ogrinfoClean(dir.path() / "nha.shp")) << tools::testing::ogrinfoAll(dir.path() / "nha.shp");
+    EXPECT_TRUE(tools::testing::ogrinfoClean(dir.path() / "nha.shp"))
+        << tools::testing::ogrinfoAll(dir.path() / "nha.shp");
 }
 
 TEST_F(HousetagWindow, PickersRefuseWithoutMovingTheSlotOrTheWorkFolder) {
@@ -137,7 +142,8 @@ TEST_F(HousetagWindow, PickersRefuseWithoutMovingTheSlotOrTheWorkFolder) {
 
 TEST_F(HousetagWindow, APickedFileWithADamagedTableIsToldNamingTheTable) {
     write(dir.path() / "th\u1EEDa.shp", wkbPolygon, {{"SHBANDO", OFTString, 10}, {"SHTHUA", OFTString, 10}},
-          {{squareWkt(0, 0, 10, 10), {std::string("1"), std::string("2")}}, {squareWkt(20, 0, 30, 10), {std::string("1"), std::string("3")}}});
+          {{squareWkt(0, 0, 10, 10), {std::string("1"), std::string("2")}},
+           {squareWkt(20, 0, 30, 10), {std::string("1"), std::string("3")}}});
     fs::resize_file(dir.path() / "th\u1EEDa.dbf", fs::file_size(dir.path() / "th\u1EEDa.dbf") - 4);
     refuse(form.Command3, dir.path() / "th\u1EEDa.shp", QStringLiteral("Không mở được file"));
     EXPECT_TRUE(dialogs.shown().last().endsWith(
@@ -161,7 +167,9 @@ TEST_F(HousetagWindow, ASetChangedOnDiskSinceThePickStopsTheBatchNamingTheFile) 
         house.SetGeometryDirectly(new OGRPoint(3, 3));
         ASSERT_EQ(layer->CreateFeature(&house), OGRERR_NONE);
     }
-    run(form.Command8, QStringLiteral("Loi so lieu\nTệp nha.shp đã bị thay đổi từ khi mở: hãy mở lại tệp (nha.shp has changed on disk"));
+    run(form.Command8,
+        QStringLiteral(
+            "Loi so lieu\nTệp nha.shp đã bị thay đổi từ khi mở: hãy mở lại tệp (nha.shp has changed on disk"));
     EXPECT_EQ(houseNumbers(dir.path() / "nha.shp").size(), kHouses.size() + 1);  // the other program's house stays
 }
 
@@ -191,7 +199,8 @@ TEST_F(HousetagWindow, ABatchWalksMoreThan32767Records) {
         houses.push_back({pointWkt(i + 0.5, 0.5), {0, 0, 4}});
     }
     write(dir.path() / "thua.shp", wkbPolygon, {{"SHBANDO", OFTString, 10}, {"SHTHUA", OFTString, 10}}, parcels);
-    write(dir.path() / "nha.shp", wkbPoint, {{"SHBANDO", OFTInteger, 4}, {"SHTHUA", OFTInteger, 6}, {"LOAINHA", OFTInteger, 2}}, houses);
+    write(dir.path() / "nha.shp", wkbPoint,
+          {{"SHBANDO", OFTInteger, 4}, {"SHTHUA", OFTInteger, 6}, {"LOAINHA", OFTInteger, 2}}, houses);
     pick(form.Command3, dir.path() / "thua.shp");
     pick(form.Command5, dir.path() / "nha.shp");
     run(form.Command8, QStringLiteral("Đã xử lý xong"));
@@ -207,14 +216,22 @@ protected:
     DisabledBatches() {
         tools::testing::ensureApplication();
         write(dir.path() / "thua.shp", wkbPolygon,
-              {{"SHBANDO", OFTString, 10}, {"SHTHUA", OFTReal, 10, 0}, {"LOAIDAT", OFTReal, 10, 0}, {"CHUSD", OFTString, 20},
-               {"DIENTICH", OFTReal, 12, 1}, {"LAP1", OFTInteger, 4}, {"LAP2", OFTInteger, 4}, {"SHBD", OFTReal, 6, 0},
+              {{"SHBANDO", OFTString, 10},
+               {"SHTHUA", OFTReal, 10, 0},
+               {"LOAIDAT", OFTReal, 10, 0},
+               {"CHUSD", OFTString, 20},
+               {"DIENTICH", OFTReal, 12, 1},
+               {"LAP1", OFTInteger, 4},
+               {"LAP2", OFTInteger, 4},
+               {"SHBD", OFTReal, 6, 0},
                {"LOAINHA", OFTString, 4}},
-              {{tools::testing::lShapeWkt(0, 0, 10), {std::string("12"), 7.0, 0.0, std::monostate{}, 0.0, 2, std::monostate{}}},
+              {{tools::testing::lShapeWkt(0, 0, 10),
+                {std::string("12"), 7.0, 0.0, std::monostate{}, 0.0, 2, std::monostate{}}},
                {squareWkt(30, 0, 40, 10), {std::string("4"), 8.0, 0.0, std::monostate{}, 0.0, 0, 0}}});
     }
     std::shared_ptr<map::MapLayer> parcels() { return tools::testing::openLayer(dir.path(), "thua"); }
-    Status runEditing(const std::shared_ptr<map::MapLayer>& edited, const std::function<Status(tools::BatchProgress&)>& batch) {
+    Status runEditing(const std::shared_ptr<map::MapLayer>& edited,
+                      const std::function<Status(tools::BatchProgress&)>& batch) {
         if (auto s = edited->GeoDataset()->beginBatch(); !s) return s;
         tools::BatchProgress progress;
         const Status outcome = batch(progress);
@@ -255,9 +272,12 @@ TEST_F(DisabledBatches, GanTextSetsValuesByLevelAndCountsOnTopOfTheStoredCounts)
 }
 
 TEST_F(DisabledBatches, GanShbdHousetagPolygonAndHousetagText) {
-    write(dir.path() / "manh.shp", wkbPolygon, {{"SHBD", OFTString, 6}}, {{squareWkt(-1, -1, 25, 25), {std::string("33")}}});
-    write(dir.path() / "nhapoly.shp", wkbPolygon, {{"SHBANDO", OFTInteger, 4}, {"SHTHUA", OFTInteger, 5}, {"LOAINHA", OFTString, 4}},
-          {{squareWkt(2, 12, 4, 14), {0, 0, std::string("C4")}}, {squareWkt(32, 2, 34, 4), {0, 0, std::string("B2")}},
+    write(dir.path() / "manh.shp", wkbPolygon, {{"SHBD", OFTString, 6}},
+          {{squareWkt(-1, -1, 25, 25), {std::string("33")}}});
+    write(dir.path() / "nhapoly.shp", wkbPolygon,
+          {{"SHBANDO", OFTInteger, 4}, {"SHTHUA", OFTInteger, 5}, {"LOAINHA", OFTString, 4}},
+          {{squareWkt(2, 12, 4, 14), {0, 0, std::string("C4")}},
+           {squareWkt(32, 2, 34, 4), {0, 0, std::string("B2")}},
            {squareWkt(50, 50, 52, 52), {0, 0, std::string("A1")}}});
     auto layer = parcels();
     auto sheets = tools::testing::openLayer(dir.path(), "manh");

@@ -23,14 +23,16 @@ using land::testing::FixtureRow;
 using land::testing::squareWkt;
 
 const std::vector<FixtureField> kParcelFields{
-    {"ID", OFTInteger, 10},        {"THUAID", OFTInteger, 10},    {"XAID", OFTInteger, 6},     {"SHBANDO", OFTInteger, 4},
-    {"SHTHUA", OFTInteger, 5},     {"DIENTICH", OFTReal, 12, 1},  {"DIENTICHPL", OFTReal, 12, 1}, {"MALOAIDAT", OFTString, 6},
-    {"KHLOAIDAT", OFTString, 6},   {"DIADANH", OFTString, 30},    {"DTSD", OFTReal, 12, 1},    {"TENCHU", OFTString, 40},
+    {"ID", OFTInteger, 10},         {"THUAID", OFTInteger, 10},  {"XAID", OFTInteger, 6},
+    {"SHBANDO", OFTInteger, 4},     {"SHTHUA", OFTInteger, 5},   {"DIENTICH", OFTReal, 12, 1},
+    {"DIENTICHPL", OFTReal, 12, 1}, {"MALOAIDAT", OFTString, 6}, {"KHLOAIDAT", OFTString, 6},
+    {"DIADANH", OFTString, 30},     {"DTSD", OFTReal, 12, 1},    {"TENCHU", OFTString, 40},
     {"DIACHI", OFTString, 40}};
 
 FixtureRow parcel(std::string wkt, int id, int sheet, int number) {
-    return {std::move(wkt), {id, 100 + id, 10375, sheet, number, 1.5, 0.0, std::string("LUC"), std::string("LUC"),
-                             std::string("\xa7\xe5ng"), 2.5, std::string("Nguy\xd4n V\xa8n A"), std::string("Th\xf4n 1")}};
+    return {std::move(wkt),
+            {id, 100 + id, 10375, sheet, number, 1.5, 0.0, std::string("LUC"), std::string("LUC"),
+             std::string("\xa7\xe5ng"), 2.5, std::string("Nguy\xd4n V\xa8n A"), std::string("Th\xf4n 1")}};
 }
 
 void write(const fs::path& file, const std::vector<FixtureRow>& rows) {
@@ -40,20 +42,19 @@ void write(const fs::path& file, const std::vector<FixtureRow>& rows) {
 
 // Agricultural parcels and the residential parcels that meet them.
 void writeClipFixture(const fs::path& dir) {
-    write(dir / "nn.shp", {parcel(squareWkt(0, 0, 10, 10), 7, 1, 1),                       // cut by 20
-                           parcel(tools::testing::lShapeWkt(20, 0, 10), -3, 1, 2),          // its upper arm cut away
-                           parcel(squareWkt(50, 0, 52, 1), 3, 1, 3),                        // cut down to 0.5: kept whole
-                           parcel(squareWkt(70, 0, 80, 10), 4, 1, 4),                       // meets nothing
-                           parcel(squareWkt(90, 0, 100, 10), 5, 1, 5),                      // overlap of exactly 0.5
-                           parcel(squareWkt(110, 0, 120, 10), 6, 1, 6),                     // two residential parcels on one region
-                           parcel(tools::testing::holedSquareWkt(130, 0, 10, 3, 6), 8, 1, 7)});  // a house plot in its hole
-    write(dir / "tc.shp", {parcel(squareWkt(8, 0, 12, 10), 101, 5, 1),
-                           parcel(squareWkt(20, 10, 30, 20), 102, 5, 2),
-                           parcel(squareWkt(50, 0, 51.5, 1), 103, 5, 3),
-                           parcel(squareWkt(99.5, 0, 100.5, 1), 105, 5, 5),
-                           parcel(squareWkt(115, 0, 125, 10), 106, 5, 6),
-                           parcel(squareWkt(118, 0, 128, 10), 107, 5, 7),
-                           parcel(squareWkt(134, 4, 135, 5), 108, 5, 8)});
+    write(dir / "nn.shp",
+          {parcel(squareWkt(0, 0, 10, 10), 7, 1, 1),                // cut by 20
+           parcel(tools::testing::lShapeWkt(20, 0, 10), -3, 1, 2),  // its upper arm cut away
+           parcel(squareWkt(50, 0, 52, 1), 3, 1, 3),                // cut down to 0.5: kept whole
+           parcel(squareWkt(70, 0, 80, 10), 4, 1, 4),               // meets nothing
+           parcel(squareWkt(90, 0, 100, 10), 5, 1, 5),              // overlap of exactly 0.5
+           parcel(squareWkt(110, 0, 120, 10), 6, 1, 6),             // two residential parcels on one region
+           parcel(tools::testing::holedSquareWkt(130, 0, 10, 3, 6), 8, 1, 7)});  // a house plot in its hole
+    write(dir / "tc.shp",
+          {parcel(squareWkt(8, 0, 12, 10), 101, 5, 1), parcel(squareWkt(20, 10, 30, 20), 102, 5, 2),
+           parcel(squareWkt(50, 0, 51.5, 1), 103, 5, 3), parcel(squareWkt(99.5, 0, 100.5, 1), 105, 5, 5),
+           parcel(squareWkt(115, 0, 125, 10), 106, 5, 6), parcel(squareWkt(118, 0, 128, 10), 107, 5, 7),
+           parcel(squareWkt(134, 4, 135, 5), 108, 5, 8)});
 }
 
 // The area of each record's shape as GDAL reads the file.
@@ -63,7 +64,9 @@ std::vector<double> areas(const fs::path& shp) {
     if (!ds) return out;
     for (auto& f : ds->GetLayer(0)) {
         const OGRGeometry* g = f->GetGeometryRef();
-        out.push_back(!g ? 0 : wkbFlatten(g->getGeometryType()) == wkbMultiPolygon ? g->toMultiPolygon()->get_Area() : g->toPolygon()->get_Area());
+        out.push_back(!g                                                    ? 0
+                      : wkbFlatten(g->getGeometryType()) == wkbMultiPolygon ? g->toMultiPolygon()->get_Area()
+                                                                            : g->toPolygon()->get_Area());
     }
     return out;
 }
@@ -82,17 +85,23 @@ TEST_F(ParcelclashWindow, OverlapBatchReportsAndCutsEachOverlapOnceWithTheTolera
     form.DtichSaiSo->setText(QStringLiteral("0,5"));  // reads as 0
     run(form.Command9, QStringLiteral("Đã xử lý xong"));
     const std::string header =
-        "ID 1\tS/h B\xa7 1\tS/hi\xd6u th\xf6" "a 1\tID 2\tS/h B\xa7 2\tS/hi\xd6u th\xf6" "a 2\tD/t\xdd" "ch tr\xef" "ng\tX\xe3" "a\r\n";
-    EXPECT_EQ(land::testing::fileBytes(dir.path() / "THuaTrung.txt"),
-              header + " 7\t1\t1\t 101\t5\t1\t20.00\r\n"
-                       "-3\t1\t2\t 102\t5\t2\t100.00\r\n"
-                       " 3\t1\t3\t 103\t5\t3\t1.50\r\n"
-                       " 5\t1\t5\t 105\t5\t5\t0.50\r\n"
-                       " 6\t1\t6\t 106\t5\t6\t50.00\r\n");
+        "ID 1\tS/h B\xa7 1\tS/hi\xd6u th\xf6"
+        "a 1\tID 2\tS/h B\xa7 2\tS/hi\xd6u th\xf6"
+        "a 2\tD/t\xdd"
+        "ch tr\xef"
+        "ng\tX\xe3"
+        "a\r\n";
+    EXPECT_EQ(land::testing::fileBytes(dir.path() / "THuaTrung.txt"), header +
+                                                                          " 7\t1\t1\t 101\t5\t1\t20.00\r\n"
+                                                                          "-3\t1\t2\t 102\t5\t2\t100.00\r\n"
+                                                                          " 3\t1\t3\t 103\t5\t3\t1.50\r\n"
+                                                                          " 5\t1\t5\t 105\t5\t5\t0.50\r\n"
+                                                                          " 6\t1\t6\t 106\t5\t6\t50.00\r\n");
     const std::vector<double> expected{80, 200, 2, 100, 99.5, 50, 91};
     EXPECT_EQ(areas(dir.path() / "nn.shp"), expected);
     EXPECT_EQ(land::testing::fileBytes(dir.path() / "tc.shp"), tcBefore);
-    EXPECT_TRUE(tools::testing::ogrinfoClean(dir.path() / "nn.shp")) << tools::testing::ogrinfoAll(dir.path() / "nn.shp");
+    EXPECT_TRUE(tools::testing::ogrinfoClean(dir.path() / "nn.shp"))
+        << tools::testing::ogrinfoAll(dir.path() / "nn.shp");
 }
 
 TEST(ParcelclashBatch, AnOverlapOfExactlyTheToleranceIsNeitherReportedNorCut) {
@@ -112,8 +121,10 @@ TEST(ParcelclashBatch, AnOverlapOfExactlyTheToleranceIsNeitherReportedNorCut) {
 }
 
 TEST_F(ParcelclashWindow, ABowTieParcelIsCutAsItsTwoLobesAndWrittenBackValid) {
-    write(dir.path() / "nn.shp", {parcel(tools::testing::bowTieWkt(0, 0, 10), 1, 1, 1), parcel(squareWkt(20, 0, 30, 10), 2, 1, 2)});
-    write(dir.path() / "tc.shp", {parcel(squareWkt(8, 0, 12, 10), 11, 5, 1), parcel(squareWkt(28, 0, 32, 10), 12, 5, 2)});
+    write(dir.path() / "nn.shp",
+          {parcel(tools::testing::bowTieWkt(0, 0, 10), 1, 1, 1), parcel(squareWkt(20, 0, 30, 10), 2, 1, 2)});
+    write(dir.path() / "tc.shp",
+          {parcel(squareWkt(8, 0, 12, 10), 11, 5, 1), parcel(squareWkt(28, 0, 32, 10), 12, 5, 2)});
     pick(form.Command3, dir.path() / "nn.shp");
     pick(form.Command5, dir.path() / "tc.shp");
     run(form.Command9, QStringLiteral("Đã xử lý xong"));
@@ -124,7 +135,8 @@ TEST_F(ParcelclashWindow, ABowTieParcelIsCutAsItsTwoLobesAndWrittenBackValid) {
     GDALDatasetUniquePtr ds(GDALDataset::Open((dir.path() / "nn.shp").c_str(), GDAL_OF_VECTOR));
     ASSERT_TRUE(ds);
     for (auto& f : ds->GetLayer(0)) EXPECT_TRUE(f->GetGeometryRef()->IsValid());
-    EXPECT_TRUE(tools::testing::ogrinfoClean(dir.path() / "nn.shp")) << tools::testing::ogrinfoAll(dir.path() / "nn.shp");
+    EXPECT_TRUE(tools::testing::ogrinfoClean(dir.path() / "nn.shp"))
+        << tools::testing::ogrinfoAll(dir.path() / "nn.shp");
 }
 
 TEST_F(ParcelclashWindow, MergeAppendsEveryAgriculturalParcelWithItsBytesAndRefusesOneFileTwice) {
@@ -140,10 +152,13 @@ TEST_F(ParcelclashWindow, MergeAppendsEveryAgriculturalParcelWithItsBytesAndRefu
     ASSERT_EQ(merged.size(), 14u);
     EXPECT_EQ(merged[7], 100);
     EXPECT_EQ(merged[8], 300);
-    EXPECT_TRUE(tools::testing::ogrinfoClean(dir.path() / "tc.shp")) << tools::testing::ogrinfoAll(dir.path() / "tc.shp");
+    EXPECT_TRUE(tools::testing::ogrinfoClean(dir.path() / "tc.shp"))
+        << tools::testing::ogrinfoAll(dir.path() / "tc.shp");
     const std::string dbf = land::testing::fileBytes(dir.path() / "tc.dbf");
     size_t owners = 0;
-    for (size_t at = dbf.find("Nguy\xd4n V\xa8n A"); at != std::string::npos; at = dbf.find("Nguy\xd4n V\xa8n A", at + 1)) ++owners;
+    for (size_t at = dbf.find("Nguy\xd4n V\xa8n A"); at != std::string::npos;
+         at = dbf.find("Nguy\xd4n V\xa8n A", at + 1))
+        ++owners;
     EXPECT_EQ(owners, 14u);
     auto tc = tools::testing::openLayer(dir.path(), "tc");
     auto rs = tc->Records();

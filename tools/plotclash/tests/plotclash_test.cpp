@@ -26,21 +26,29 @@ void write(const fs::path& file, const std::vector<FixtureRow>& rows) {
     ASSERT_TRUE(written.ok()) << written.error();
 }
 
-const std::string kHeader = "ID 1\tS/h B\xa7 1\tS/hi\xd6u th\xf6" "a 1\tID 2\tS/h B\xa7 2\tS/hi\xd6u th\xf6" "a 2\tD/t\xdd" "ch tr\xef" "ng\r\n";
+const std::string kHeader =
+    "ID 1\tS/h B\xa7 1\tS/hi\xd6u th\xf6"
+    "a 1\tID 2\tS/h B\xa7 2\tS/hi\xd6u th\xf6"
+    "a 2\tD/t\xdd"
+    "ch tr\xef"
+    "ng\r\n";
 
 // Commune 1 and commune 2 overlap along x = 10; `badId` is the ID of the last
 // commune-2 parcel.
 void writeCommunes(const fs::path& dir, FixtureCell badId = std::string("29")) {
-    write(dir / "xa1.shp", {{squareWkt(0, 0, 10, 10), {std::string("1"), std::string("1"), std::string("1")}},
-                            {tools::testing::lShapeWkt(0, 10, 10), {std::string("2"), std::string("1"), std::string("2")}},
-                            {squareWkt(0, 40, 10, 50), {std::string("3"), std::monostate{}, std::string("3")}},
-                            {tools::testing::twoPartWkt(0, 60, 10, 70, 5), {std::string("4"), std::string("1"), std::string("4")}}});
-    write(dir / "xa2.shp", {{squareWkt(9, 0, 20, 10), {std::string("21"), std::string("7"), std::string("1")}},          // 10.00
-                            {squareWkt(9.5, 10, 20, 20), {std::string("22"), std::string("1.0"), std::string("2")}},     // same sheet as a number
-                            {squareWkt(19, 10, 25, 11), {std::string("2"), std::string("7"), std::string("3")}},         // same ID as the L
-                            {squareWkt(9.9, 0, 11, 1), {std::string("24"), std::string("7"), std::string("4")}},         // exactly 0.1
-                            {squareWkt(9, 40, 20, 50), {std::string("25"), std::string("7"), std::string("5")}},         // Null sheet on side 1
-                            {squareWkt(24, 60, 30, 70), {badId, std::string("8"), std::string("\xb8")}}});               // the second part
+    write(dir / "xa1.shp",
+          {{squareWkt(0, 0, 10, 10), {std::string("1"), std::string("1"), std::string("1")}},
+           {tools::testing::lShapeWkt(0, 10, 10), {std::string("2"), std::string("1"), std::string("2")}},
+           {squareWkt(0, 40, 10, 50), {std::string("3"), std::monostate{}, std::string("3")}},
+           {tools::testing::twoPartWkt(0, 60, 10, 70, 5), {std::string("4"), std::string("1"), std::string("4")}}});
+    write(dir / "xa2.shp",
+          {{squareWkt(9, 0, 20, 10), {std::string("21"), std::string("7"), std::string("1")}},  // 10.00
+           {squareWkt(9.5, 10, 20, 20),
+            {std::string("22"), std::string("1.0"), std::string("2")}},  // same sheet as a number
+           {squareWkt(19, 10, 25, 11), {std::string("2"), std::string("7"), std::string("3")}},  // same ID as the L
+           {squareWkt(9.9, 0, 11, 1), {std::string("24"), std::string("7"), std::string("4")}},  // exactly 0.1
+           {squareWkt(9, 40, 20, 50), {std::string("25"), std::string("7"), std::string("5")}},  // Null sheet on side 1
+           {squareWkt(24, 60, 30, 70), {badId, std::string("8"), std::string("\xb8")}}});        // the second part
 }
 
 class PlotclashWindow : public tools::testing::ScriptedWindowTest {
@@ -55,20 +63,25 @@ protected:
 
 TEST_F(PlotclashWindow, ReportsPairsOnOtherSheetsWithOtherIdsAboveTheToleranceAndChangesNoFile) {
     writeCommunes(dir.path());
-    const std::string before1 = land::testing::fileBytes(dir.path() / "xa1.shp") + land::testing::fileBytes(dir.path() / "xa1.dbf");
-    const std::string before2 = land::testing::fileBytes(dir.path() / "xa2.shp") + land::testing::fileBytes(dir.path() / "xa2.dbf");
+    const std::string before1 =
+        land::testing::fileBytes(dir.path() / "xa1.shp") + land::testing::fileBytes(dir.path() / "xa1.dbf");
+    const std::string before2 =
+        land::testing::fileBytes(dir.path() / "xa2.shp") + land::testing::fileBytes(dir.path() / "xa2.dbf");
     pickBoth();
     run(QStringLiteral("Đã xử lý xong"));
-    EXPECT_EQ(land::testing::fileBytes(dir.path() / "THuaTrung.txt"),
-              kHeader + " 1\t1\t1\t 21\t7\t1\t10.00\r\n"
-                        " 4\t1\t4\t 29\t8\t\xb8\t10.00\r\n");
-    EXPECT_EQ(land::testing::fileBytes(dir.path() / "xa1.shp") + land::testing::fileBytes(dir.path() / "xa1.dbf"), before1);
-    EXPECT_EQ(land::testing::fileBytes(dir.path() / "xa2.shp") + land::testing::fileBytes(dir.path() / "xa2.dbf"), before2);
+    EXPECT_EQ(land::testing::fileBytes(dir.path() / "THuaTrung.txt"), kHeader +
+                                                                          " 1\t1\t1\t 21\t7\t1\t10.00\r\n"
+                                                                          " 4\t1\t4\t 29\t8\t\xb8\t10.00\r\n");
+    EXPECT_EQ(land::testing::fileBytes(dir.path() / "xa1.shp") + land::testing::fileBytes(dir.path() / "xa1.dbf"),
+              before1);
+    EXPECT_EQ(land::testing::fileBytes(dir.path() / "xa2.shp") + land::testing::fileBytes(dir.path() / "xa2.dbf"),
+              before2);
 
     // "abc" reads as 0: the overlap of 0.1 is reported too
     form.DtichSaiSo->setText(QStringLiteral("abc"));
     run(QStringLiteral("Đã xử lý xong"));
-    EXPECT_NE(land::testing::fileBytes(dir.path() / "THuaTrung.txt").find(" 1\t1\t1\t 24\t7\t4\t0.10\r\n"), std::string::npos);
+    EXPECT_NE(land::testing::fileBytes(dir.path() / "THuaTrung.txt").find(" 1\t1\t1\t 24\t7\t4\t0.10\r\n"),
+              std::string::npos);
 }
 
 TEST_F(PlotclashWindow, ABadIdStopsTheBatchAndTheReportKeepsTheLinesBefore) {

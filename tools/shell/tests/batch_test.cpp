@@ -14,8 +14,8 @@ TEST(ReadTolerance, ReadsTheNumberTheTextBeginsWith) {
         const char* text;
         double value;
     } cases[] = {
-        {"0.1", 0.1}, {"0,5", 0}, {" 2 . 5 m2", 2.5}, {"abc", 0}, {"", 0}, {"1.5e1", 15}, {"-3", -3}, {"7x", 7},
-        {"1 5", 15},  {"- 3", -3}, {"1 e 2", 100},
+        {"0.1", 0.1}, {"0,5", 0}, {" 2 . 5 m2", 2.5}, {"abc", 0},  {"", 0},        {"1.5e1", 15},
+        {"-3", -3},   {"7x", 7},  {"1 5", 15},        {"- 3", -3}, {"1 e 2", 100},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(readTolerance(c.text), c.value) << c.text;
 }
@@ -56,8 +56,16 @@ TEST(OverlapReport, WritesTcvnHeaderTabsAndCrLfAfterEveryLine) {
         ASSERT_TRUE(report->writeLine(0, "1", "2", 8, "3", "\xb8", 1.0).ok());
         ASSERT_TRUE(report->close().ok());
         // "S/h BĐ 1": Đ is 0xA7 in TCVN3; "ệ" 0xD6, "ử" 0xAD, "í" 0xDD, "ù" 0xEF, "ó" 0xE3
-        std::string expected = "ID 1\tS/h B\xa7 1\tS/hi\xd6u th\xf6" "a 1\tID 2\tS/h B\xa7 2\tS/hi\xd6u th\xf6" "a 2\tD/t\xdd" "ch tr\xef" "ng";
-        if (parcelclash) expected += "\tX\xe3" "a";
+        std::string expected =
+            "ID 1\tS/h B\xa7 1\tS/hi\xd6u th\xf6"
+            "a 1\tID 2\tS/h B\xa7 2\tS/hi\xd6u th\xf6"
+            "a 2\tD/t\xdd"
+            "ch tr\xef"
+            "ng";
+        if (parcelclash)
+            expected +=
+                "\tX\xe3"
+                "a";
         expected += "\r\n 7\t12\t7A\t-3\t\t5\t2.35\r\n 0\t1\t2\t 8\t3\t\xb8\t1.00\r\n";
         EXPECT_EQ(land::testing::fileBytes(dir.path() / kOverlapReportName), expected);
     }

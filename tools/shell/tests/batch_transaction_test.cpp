@@ -18,21 +18,21 @@ namespace land::tools {
 namespace {
 
 namespace fs = std::filesystem;
-using land::testing::FixtureField;
-using land::testing::TempDir;
 using land::testing::fileBytes;
+using land::testing::FixtureField;
 using land::testing::squareWkt;
+using land::testing::TempDir;
 using testing::openLayer;
 
-const std::vector<FixtureField> kFields{{"SHBANDO", OFTInteger, 4}, {"SHTHUA", OFTInteger, 5}, {"TENCHU", OFTString, 30}};
+const std::vector<FixtureField> kFields{
+    {"SHBANDO", OFTInteger, 4}, {"SHTHUA", OFTInteger, 5}, {"TENCHU", OFTString, 30}};
 
 void writeParcels(const fs::path& dir) {
-    const Status written = land::testing::writeShapefile(
-        dir / "thua.shp", wkbPolygon, kFields,
-        {{testing::lShapeWkt(0, 0, 10), {1, 1, "Nguy\xd4n"}},
-         {testing::holedSquareWkt(30, 0, 10, 3, 6), {1, 2, "B"}},
-         {testing::twoPartWkt(50, 0, 55, 5, 2), {1, 3, "C"}},
-         {testing::bowTieWkt(70, 0, 10), {1, 4, "D"}}});
+    const Status written = land::testing::writeShapefile(dir / "thua.shp", wkbPolygon, kFields,
+                                                         {{testing::lShapeWkt(0, 0, 10), {1, 1, "Nguy\xd4n"}},
+                                                          {testing::holedSquareWkt(30, 0, 10, 3, 6), {1, 2, "B"}},
+                                                          {testing::twoPartWkt(50, 0, 55, 5, 2), {1, 3, "C"}},
+                                                          {testing::bowTieWkt(70, 0, 10), {1, 4, "D"}}});
     ASSERT_TRUE(written.ok()) << written.error();
 }
 
@@ -77,9 +77,9 @@ TEST(BatchTransaction, CommitWritesEditsAndAppendsIntoFreshFilesAndLeavesNothing
     const auto rows = readBack(dir.path() / "thua.shp");
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], std::make_pair(9, 200.0));
-    EXPECT_EQ(rows[1], std::make_pair(2, 91.0));   // the holed square, copied as stored
-    EXPECT_EQ(rows[2], std::make_pair(3, 50.0));   // the two-part parcel
-    EXPECT_EQ(rows[3].first, 4);                   // the bow-tie, its ring as stored
+    EXPECT_EQ(rows[1], std::make_pair(2, 91.0));  // the holed square, copied as stored
+    EXPECT_EQ(rows[2], std::make_pair(3, 50.0));  // the two-part parcel
+    EXPECT_EQ(rows[3].first, 4);                  // the bow-tie, its ring as stored
     EXPECT_EQ(rows[4], std::make_pair(5, 4.0));
     EXPECT_TRUE(testing::ogrinfoClean(dir.path() / "thua.shp")) << testing::ogrinfoAll(dir.path() / "thua.shp");
     std::vector<std::string> names;

@@ -55,9 +55,7 @@ std::string ogrinfoAll(const std::filesystem::path& shp) {
     return out;
 }
 
-bool ogrinfoClean(const std::filesystem::path& shp) {
-    return ogrinfoAll(shp).rfind("FAILED", 0) != 0;
-}
+bool ogrinfoClean(const std::filesystem::path& shp) { return ogrinfoAll(shp).rfind("FAILED", 0) != 0; }
 
 namespace {
 std::string ring(const std::vector<std::pair<double, double>>& points) {
@@ -71,12 +69,23 @@ std::string ring(const std::vector<std::pair<double, double>>& points) {
 }  // namespace
 
 std::string lShapeWkt(double x0, double y0, double u) {
-    return "POLYGON(" + ring({{x0, y0}, {x0, y0 + 2 * u}, {x0 + u, y0 + 2 * u}, {x0 + u, y0 + u}, {x0 + 2 * u, y0 + u}, {x0 + 2 * u, y0}}) + ")";
+    return "POLYGON(" +
+           ring({{x0, y0},
+                 {x0, y0 + 2 * u},
+                 {x0 + u, y0 + 2 * u},
+                 {x0 + u, y0 + u},
+                 {x0 + 2 * u, y0 + u},
+                 {x0 + 2 * u, y0}}) +
+           ")";
 }
 
 std::string holedSquareWkt(double x0, double y0, double side, double hole0, double hole1) {
     return "POLYGON(" + ring({{x0, y0}, {x0, y0 + side}, {x0 + side, y0 + side}, {x0 + side, y0}}) + "," +
-           ring({{x0 + hole0, y0 + hole0}, {x0 + hole1, y0 + hole0}, {x0 + hole1, y0 + hole1}, {x0 + hole0, y0 + hole1}}) + ")";
+           ring({{x0 + hole0, y0 + hole0},
+                 {x0 + hole1, y0 + hole0},
+                 {x0 + hole1, y0 + hole1},
+                 {x0 + hole0, y0 + hole1}}) +
+           ")";
 }
 
 std::string twoPartWkt(double x0, double y0, double x1, double y1, double gap) {

@@ -43,7 +43,8 @@ std::string vaxDouble(double d, unsigned low = 0) {
     if (d == 0) return std::string(8, '\0');
     const auto ieee = std::bit_cast<uint64_t>(d);
     const uint64_t exponent = ((ieee >> 52) & 0x7ff) - 1023 + 129;
-    const uint64_t vax = (ieee & (uint64_t{1} << 63)) | (exponent << 55) | ((ieee & ((uint64_t{1} << 52) - 1)) << 3) | (low & 7u);
+    const uint64_t vax =
+        (ieee & (uint64_t{1} << 63)) | (exponent << 55) | ((ieee & ((uint64_t{1} << 52) - 1)) << 3) | (low & 7u);
     const auto hi = static_cast<uint32_t>(vax >> 32), lo = static_cast<uint32_t>(vax);
     std::string s;
     for (const uint32_t w : {hi, lo})
@@ -78,8 +79,8 @@ std::string lineString(int type, const std::vector<std::pair<int32_t, int32_t>>&
 }
 
 // A flat arc (16) from `start` degrees through `sweep`, or an ellipse (15).
-std::string arc(double start, double sweep, double primary, double secondary, double rotation, double x, double y, const Symbology& s = {},
-                unsigned low = 0) {
+std::string arc(double start, double sweep, double primary, double secondary, double rotation, double x, double y,
+                const Symbology& s = {}, unsigned low = 0) {
     std::string body;
     const bool isArc = sweep != 360;
     if (isArc) {
@@ -87,8 +88,8 @@ std::string arc(double start, double sweep, double primary, double secondary, do
         if (sweep < 0) magnitude[1] = static_cast<char>(magnitude[1] | 0x80);
         body = designInt(static_cast<int32_t>(start * 360000)) + magnitude;
     }
-    body += vaxDouble(primary, low) + vaxDouble(secondary) + designInt(static_cast<int32_t>(rotation * 360000)) + vaxDouble(x, low) +
-            vaxDouble(y, low);
+    body += vaxDouble(primary, low) + vaxDouble(secondary) + designInt(static_cast<int32_t>(rotation * 360000)) +
+            vaxDouble(x, low) + vaxDouble(y, low);
     return element(isArc ? 16 : 15, body, s);
 }
 
@@ -100,7 +101,9 @@ std::string text(const std::string& characters, int32_t x, int32_t y, const Symb
     return element(17, body + characters, s);
 }
 
-std::string complexHeader(int type, int components, const Symbology& s = {}) { return element(type, word(0) + word(components), s); }
+std::string complexHeader(int type, int components, const Symbology& s = {}) {
+    return element(type, word(0) + word(components), s);
+}
 
 // Inserts `elements` before the end of the design.
 void append(const fs::path& path, const std::string& elements) {
@@ -133,27 +136,37 @@ void markDeleted(const fs::path& path, int type) {
 void writeByGdal(const fs::path& path, bool threeD) {
     GDALAllRegister();
     CPLStringList options;
-    for (const char* o : {"MASTER_UNIT_NAME=m", "SUB_UNIT_NAME=mm", "SUB_UNITS_PER_MASTER_UNIT=1000", "UOR_PER_SUB_UNIT=1", "ORIGIN=-546000,-2289000,0"})
+    for (const char* o : {"MASTER_UNIT_NAME=m", "SUB_UNIT_NAME=mm", "SUB_UNITS_PER_MASTER_UNIT=1000",
+                          "UOR_PER_SUB_UNIT=1", "ORIGIN=-546000,-2289000,0"})
         options.AddString(o);
     if (threeD) options.AddString("3D=YES");
-    GDALDatasetUniquePtr ds(GetGDALDriverManager()->GetDriverByName("DGN")->Create(path.c_str(), 0, 0, 0, GDT_Unknown, options.List()));
+    GDALDatasetUniquePtr ds(
+        GetGDALDriverManager()->GetDriverByName("DGN")->Create(path.c_str(), 0, 0, 0, GDT_Unknown, options.List()));
     ASSERT_TRUE(ds);
     OGRLayer* layer = ds->CreateLayer("elements", nullptr, wkbUnknown, nullptr);
     const double x0 = 549276.164, y0 = 2299257.318;
-    const auto point = [&](double dx, double dy) { return std::to_string(x0 + dx) + " " + std::to_string(y0 + dy) + (threeD ? " 2.5" : ""); };
+    const auto point = [&](double dx, double dy) {
+        return std::to_string(x0 + dx) + " " + std::to_string(y0 + dy) + (threeD ? " 2.5" : "");
+    };
     std::string longLine = "LINESTRING(", bigRing = "POLYGON((";
     for (int i = 0; i < 150; ++i) longLine += (i ? "," : "") + point(i * 0.25, (i % 7) * 0.125);
-    for (int i = 0; i < 150; ++i) bigRing += point(40 + 10 * std::cos(-i * 2 * M_PI / 150), 10 * std::sin(-i * 2 * M_PI / 150)) + ",";
+    for (int i = 0; i < 150; ++i)
+        bigRing += point(40 + 10 * std::cos(-i * 2 * M_PI / 150), 10 * std::sin(-i * 2 * M_PI / 150)) + ",";
     bigRing += point(50, 0) + "))";
     const std::vector<std::pair<std::string, std::string>> features = {
         {"LINESTRING(" + point(0, 0) + "," + point(3.5, 1.25) + "," + point(7, -2) + ")", ""},
         {longLine + ")", ""},
-        {"POLYGON((" + point(0, 0) + "," + point(0, 10) + "," + point(10, 10) + "," + point(10, 0) + "," + point(0, 0) + "))", ""},
-        {bigRing, ""},
-        {"POLYGON((" + point(20, 0) + "," + point(20, 10) + "," + point(30, 10) + "," + point(30, 0) + "," + point(20, 0) + "),(" + point(22, 2) +
-             "," + point(24, 2) + "," + point(24, 4) + "," + point(22, 4) + "," + point(22, 2) + "))",
+        {"POLYGON((" + point(0, 0) + "," + point(0, 10) + "," + point(10, 10) + "," + point(10, 0) + "," + point(0, 0) +
+             "))",
          ""},
-        {"POLYGON((" + point(60, 0) + "," + point(70, 10) + "," + point(70, 0) + "," + point(60, 10) + "," + point(60, 0) + "))", ""},
+        {bigRing, ""},
+        {"POLYGON((" + point(20, 0) + "," + point(20, 10) + "," + point(30, 10) + "," + point(30, 0) + "," +
+             point(20, 0) + "),(" + point(22, 2) + "," + point(24, 2) + "," + point(24, 4) + "," + point(22, 4) + "," +
+             point(22, 2) + "))",
+         ""},
+        {"POLYGON((" + point(60, 0) + "," + point(70, 10) + "," + point(70, 0) + "," + point(60, 10) + "," +
+             point(60, 0) + "))",
+         ""},
         {"POINT(" + point(5, 5) + ")", "Th\xb8i 123"},
         {"POINT(" + point(1, 1) + ")", ""},  // a point without text: a line of one point
         {"LINESTRING(" + point(1, 2) + "," + point(3, 4) + ")", ""},
@@ -190,23 +203,21 @@ std::string flatElements() {
     return arc(30, 120, 5000, 5000, 0, x + 100000.0, y, {7, 12, 3, 2, 4}) +
            arc(350, -47.5, 8000, 3000, 33.25, x + 120000.0, y + 4000.0) +
            arc(0, 360, 9000, 4500, 12.5, x + 140000.0, y - 2000.0, {9, 40, 1, 0, 8}, 5) +  // extra D-float bits set
-           arc(0, 90, 2000, 2000, 0, x, y, deleted) +
-           complexHeader(12, 3, {11, 1, 0, 0, 6}) +
+           arc(0, 90, 2000, 2000, 0, x, y, deleted) + complexHeader(12, 3, {11, 1, 0, 0, 6}) +
            lineString(4, {{x, y}, {x + 5000, y + 5000}, {x + 9000, y}}, component) +
            text("inside", x + 1000, y + 1000, component) +  // not a line: passed over
            arc(180, -180, 4500, 4500, 0, x + 13500.0, y, component) +
            element(7, std::string(38, '\0') + word(1), {13, 2, 0, 0, 0}) + text("A1", x - 500, y - 500, component) +
-           element(5, colours, table) +
-           text(std::string("12\0ab", 5), x + 2000, y + 3000) +
-           text("xoa", x, y, deleted) +
-           lineString(4, {{x, y}, {x + 100, y + 100}});
+           element(5, colours, table) + text(std::string("12\0ab", 5), x + 2000, y + 3000) +
+           text("xoa", x, y, deleted) + lineString(4, {{x, y}, {x + 100, y + 100}});
 }
 
 // The geometry GDAL's reader gives a feature, polygons made valid as the map
 // keeps them.
 GeosGeometryPtr expectedGeometry(const OGRFeature& feature) {
     GeosGeometryPtr g = geosOf(*feature.GetGeometryRef());
-    if (g && GEOSGeom_getDimensions_r(geosContext(), g.get()) == 2 && !isValidPolygonal(g.get())) g = polygonalPart(g.get());
+    if (g && GEOSGeom_getDimensions_r(geosContext(), g.get()) == 2 && !isValidPolygonal(g.get()))
+        g = polygonalPart(g.get());
     return g;
 }
 
@@ -222,7 +233,8 @@ void expectAsGdalReads(const GeoDataset& opened, const fs::path& path) {
         SCOPED_TRACE("feature " + std::to_string(f) + ", element " + std::to_string(feature->GetFID()));
         ASSERT_LT(f, table.size());
         for (size_t i = 0; i < table.fields().size(); ++i)
-            EXPECT_EQ(table.value(f, static_cast<int>(i)), ogrValue(*feature, static_cast<int>(i), table.fields()[i].type))
+            EXPECT_EQ(table.value(f, static_cast<int>(i)),
+                      ogrValue(*feature, static_cast<int>(i), table.fields()[i].type))
                 << table.fields()[i].name;
         GeosGeometryPtr expected = expectedGeometry(*feature);
         ASSERT_TRUE(expected);
@@ -230,7 +242,8 @@ void expectAsGdalReads(const GeoDataset& opened, const fs::path& path) {
         ASSERT_TRUE(ours);
         EXPECT_EQ(GEOSGeomTypeId_r(geosContext(), ours), GEOSGeomTypeId_r(geosContext(), expected.get()));
         EXPECT_EQ(GEOSEqualsExact_r(geosContext(), ours, expected.get(), 0), 1)
-            << Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(geosContext(), ours))).toWkt() << "\n" << feature->GetGeometryRef()->exportToWkt();
+            << Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(geosContext(), ours))).toWkt() << "\n"
+            << feature->GetGeometryRef()->exportToWkt();
         EXPECT_EQ(GEOSHasZ_r(geosContext(), ours), GEOSHasZ_r(geosContext(), expected.get()));
         ++f;
     }
@@ -241,16 +254,19 @@ TEST(DgnReading, EveryElementKindReadsAsGdalReadsIt) {
     const struct {
         const char* what;
         bool threeD;
-        std::string extra;     // raw elements added to GDAL's
-        bool fromBytes;        // read by the store, not by GDAL
+        std::string extra;  // raw elements added to GDAL's
+        bool fromBytes;     // read by the store, not by GDAL
         int shapeType;
     } cases[] = {
         {"flat drawing of every kind", false, flatElements(), true, moShapeTypeLine},
         {"3D drawing of what GDAL writes", true, "", true, moShapeTypePolygon},
-        {"a curve: read through GDAL", false, flatElements() + lineString(11, {{0, 0}, {1000, 500}, {2000, 0}, {3000, 800}, {4000, 0}, {5000, 300}, {6000, 0}, {7000, 100}}),
+        {"a curve: read through GDAL", false,
+         flatElements() +
+             lineString(11,
+                        {{0, 0}, {1000, 500}, {2000, 0}, {3000, 800}, {4000, 0}, {5000, 300}, {6000, 0}, {7000, 100}}),
          false, moShapeTypeLine},
-        {"a two-byte text: read through GDAL", false, flatElements() + text(std::string("\xff\xfd\x01\x00\x41\x00", 6), 0, 0), false,
-         moShapeTypeLine},
+        {"a two-byte text: read through GDAL", false,
+         flatElements() + text(std::string("\xff\xfd\x01\x00\x41\x00", 6), 0, 0), false, moShapeTypeLine},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

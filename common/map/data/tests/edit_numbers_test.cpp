@@ -1,7 +1,6 @@
 // A number written into a .dbf field is kept with the field's decimals: the
 // record set shows after Update what the file holds, not the number given.
 
-
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -37,9 +36,7 @@ TEST(EditNumbers, RecordShowsTheNumberTheFileHolds) {
         double given;
         const char* kept;
     } cases[] = {
-        {"DIENTICH", 1.234, "1.23"},
-        {"DIENTICH", 1.239, "1.24"},
-        {"ID", 7.6, "8"},
+        {"DIENTICH", 1.234, "1.23"}, {"DIENTICH", 1.239, "1.24"}, {"ID", 7.6, "8"},
         {"THUAID", 2.5, "2"},  // halves to even, as the whole-number fields
         {"THUAID", 3.5, "4"},
     };

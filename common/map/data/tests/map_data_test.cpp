@@ -28,11 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using land::testing::fileBytes;
 using land::testing::FixtureField;
 using land::testing::FixtureRow;
-using land::testing::TempDir;
-using land::testing::fileBytes;
 using land::testing::squareWkt;
+using land::testing::TempDir;
 
 // Writes name.shp/.shx/.dbf into `dir`; a failure fails the test.
 void writeShapefile(const fs::path& dir, const std::string& name, OGRwkbGeometryType type,
@@ -43,8 +43,11 @@ void writeShapefile(const fs::path& dir, const std::string& name, OGRwkbGeometry
 
 // The parcel file of most tests: four unit squares in a row and one apart.
 // Parcel 2 has a blank land use and a blank number, parcel 3 a 0 and "".
-const std::vector<FixtureField> kParcelFields{
-    {"SHBANDO", OFTInteger, 4}, {"SHTHUA", OFTInteger, 5}, {"DIENTICH", OFTReal, 12, 2}, {"KH2003", OFTString, 10}, {"TenChu", OFTString, 30}};
+const std::vector<FixtureField> kParcelFields{{"SHBANDO", OFTInteger, 4},
+                                              {"SHTHUA", OFTInteger, 5},
+                                              {"DIENTICH", OFTReal, 12, 2},
+                                              {"KH2003", OFTString, 10},
+                                              {"TenChu", OFTString, 30}};
 
 void writeParcels(const fs::path& dir, const std::string& name = "thua") {
     writeShapefile(dir, name, wkbPolygon, kParcelFields,
@@ -69,14 +72,16 @@ std::shared_ptr<GeoDataset> open(const fs::path& dir, const std::string& name, s
 
 std::map<std::string, std::string> folderBytes(const fs::path& dir) {
     std::map<std::string, std::string> bytes;
-    for (const auto& entry : fs::directory_iterator(dir)) bytes[entry.path().filename().string()] = fileBytes(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir))
+        bytes[entry.path().filename().string()] = fileBytes(entry.path());
     return bytes;
 }
 
 // The values of one field over a record set, as text.
 std::vector<std::string> column(Recordset& records, const std::string& field) {
     std::vector<std::string> out;
-    for (records.MoveFirst(); !records.Eof(); records.MoveNext()) out.push_back(records.Fields()(field).ValueAsString());
+    for (records.MoveFirst(); !records.Eof(); records.MoveNext())
+        out.push_back(records.Fields()(field).ValueAsString());
     return out;
 }
 
@@ -162,9 +167,9 @@ TEST(Recordset, FieldsInStoredOrderWithTypesAndNull) {
 
     auto fields = records->Fields();
     ASSERT_EQ(fields.Count(), 7);
-    const std::vector<std::pair<std::string, int>> expected{{"FeatureId", moLong}, {"Shape", moShapeTypePolygon}, {"SHBANDO", moLong},
-                                                            {"SHTHUA", moLong},    {"DIENTICH", moDouble},           {"KH2003", moString},
-                                                            {"TenChu", moString}};
+    const std::vector<std::pair<std::string, int>> expected{
+        {"FeatureId", moLong},  {"Shape", moShapeTypePolygon}, {"SHBANDO", moLong}, {"SHTHUA", moLong},
+        {"DIENTICH", moDouble}, {"KH2003", moString},          {"TenChu", moString}};
     for (int i = 0; i < fields.Count(); ++i) {
         EXPECT_EQ(fields.Item(i).Name(), expected[static_cast<size_t>(i)].first);
         EXPECT_EQ(fields.Item(i).Type(), expected[static_cast<size_t>(i)].second);
@@ -233,13 +238,28 @@ TEST(MapLayer, SearchMethodsOnATableOfShapes) {
         int method;
         std::vector<FeatureId> found;
     } cases[] = {
-        {"box overlap: boxes of 0 and 1 meet the small square", Polygon({{0.5, 0.2}, {1.0, 0.2}, {1.0, 0.4}, {0.5, 0.4}}), moExtentOverlap, {0, 1}},
-        {"box overlap: a triangle whose box reaches parcel 4", Polygon({{3.5, 0.5}, {11, 11}, {11, 0.5}}), moExtentOverlap, {3, 4}},
-        {"intersect: inside one parcel", Polygon({{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}}), moEdgeTouchOrAreaIntersect, {0}},
-        {"intersect: touching the edge counts", Polygon({{4, 0.2}, {5, 0.2}, {5, 0.8}, {4, 0.8}}), moEdgeTouchOrAreaIntersect, {3}},
+        {"box overlap: boxes of 0 and 1 meet the small square",
+         Polygon({{0.5, 0.2}, {1.0, 0.2}, {1.0, 0.4}, {0.5, 0.4}}),
+         moExtentOverlap,
+         {0, 1}},
+        {"box overlap: a triangle whose box reaches parcel 4",
+         Polygon({{3.5, 0.5}, {11, 11}, {11, 0.5}}),
+         moExtentOverlap,
+         {3, 4}},
+        {"intersect: inside one parcel",
+         Polygon({{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}}),
+         moEdgeTouchOrAreaIntersect,
+         {0}},
+        {"intersect: touching the edge counts",
+         Polygon({{4, 0.2}, {5, 0.2}, {5, 0.8}, {4, 0.8}}),
+         moEdgeTouchOrAreaIntersect,
+         {3}},
         {"intersect: across three", Rectangle{0.5, 2.5, 0.6, 0.4}, moEdgeTouchOrAreaIntersect, {0, 1, 2}},
         {"intersect: outside", Rectangle{5, 6, 6, 5}, moEdgeTouchOrAreaIntersect, {}},
-        {"intersect: the triangle misses parcel 4's body", Polygon({{3.5, 0.5}, {9, 9.9}, {9, 0.5}}), moEdgeTouchOrAreaIntersect, {3}},
+        {"intersect: the triangle misses parcel 4's body",
+         Polygon({{3.5, 0.5}, {9, 9.9}, {9, 0.5}}),
+         moEdgeTouchOrAreaIntersect,
+         {3}},
         {"within: parcels inside a big box", Rectangle{-1, 2.5, 2, -1}, moContainedBy, {0, 1}},
         {"within: a parcel equal to the shape", Rectangle{10, 12, 12, 10}, moContainedBy, {4}},
         {"within: only touching", Rectangle{4, 5, 1, 0}, moContainedBy, {}},
@@ -267,11 +287,8 @@ TEST(MapLayer, SearchByDistance) {
         double distance;
         std::vector<FeatureId> found;
     } cases[] = {
-        {{0.5, 0.5}, 0, {0}},
-        {{0.5, 1.2}, 0.1, {}},
-        {{0.5, 1.2}, 0.2, {0}},
-        {{1.0, 1.1}, 0.15, {0, 1}},
-        {{9.5, 9.5}, 0.75, {4}},
+        {{0.5, 0.5}, 0, {0}},       {{0.5, 1.2}, 0.1, {}},   {{0.5, 1.2}, 0.2, {0}},
+        {{1.0, 1.1}, 0.15, {0, 1}}, {{9.5, 9.5}, 0.75, {4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.at.X << "," << c.at.Y << " d=" << c.distance);
@@ -405,8 +422,9 @@ TEST(Shape, SliversAreNoCommonPartOnEitherOverlay) {
             const char* how;
             const Polygon& p;
             const Polygon& q;
-        } pairs[] = {{"quick", quickA, quickB}, {"quick, swapped", quickB, quickA}, {"GEOS", denseA, denseB},
-                     {"GEOS, swapped", denseB, denseA}, {"mixed", quickA, denseB}, {"mixed, swapped", denseB, quickA}};
+        } pairs[] = {{"quick", quickA, quickB}, {"quick, swapped", quickB, quickA},
+                     {"GEOS", denseA, denseB},  {"GEOS, swapped", denseB, denseA},
+                     {"mixed", quickA, denseB}, {"mixed, swapped", denseB, quickA}};
         for (const auto& pair : pairs) {
             SCOPED_TRACE(pair.how);
             auto common = pair.p.Intersect(pair.q);
@@ -464,7 +482,10 @@ TEST(Shape, DifferenceCentroidAndRectangle) {
     EXPECT_EQ(MultiPoint({{0, 0}, {3, 4}}).shapeType(), moShapeTypeMultipoint);
     EXPECT_EQ(Shape(Point{1, 2}).shapeType(), moShapeTypePoint);
     // a ring inside another is its hole
-    EXPECT_DOUBLE_EQ(Polygon(std::vector<std::vector<Point>>{{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}}).Area(), 15.0);
+    EXPECT_DOUBLE_EQ(
+        Polygon(std::vector<std::vector<Point>>{{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}})
+            .Area(),
+        15.0);
 }
 
 // --- layers ---
@@ -614,13 +635,12 @@ TEST(Editing, BadValuesAreRefusedAndChangeNothing) {
         const char* field;
         Value value;
     } cases[] = {
-        {"SHTHUA", Value("7A")},             // not a number
-        {"SHTHUA", Value(123456.0)},         // wider than 5 digits
-        {"SHTHUA", Value(1e12)},             // past 32 bits
-        {"KH2003", Value("ABCDEFGHIJK")},    // 11 characters into 10
-        {"DIENTICH", Value(1e12)},           // 12 characters wide at most
-        {"FeatureId", Value(int32_t{9})},
-        {"NOSUCH", Value(int32_t{1})},
+        {"SHTHUA", Value("7A")},           // not a number
+        {"SHTHUA", Value(123456.0)},       // wider than 5 digits
+        {"SHTHUA", Value(1e12)},           // past 32 bits
+        {"KH2003", Value("ABCDEFGHIJK")},  // 11 characters into 10
+        {"DIENTICH", Value(1e12)},         // 12 characters wide at most
+        {"FeatureId", Value(int32_t{9})}, {"NOSUCH", Value(int32_t{1})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
@@ -636,7 +656,8 @@ TEST(Editing, BadValuesAreRefusedAndChangeNothing) {
     EXPECT_EQ(refused.kind(), ErrorKind::ValueRejected);
     ASSERT_TRUE(records->Update());  // nothing pending: the record written as it was
     records.reset();
-    EXPECT_EQ(readBack(dir.path() / "thua.shp", "KH2003").values, (std::vector<std::string>{"LUC", "ONT", "<null>", "<null>", "CLN"}));
+    EXPECT_EQ(readBack(dir.path() / "thua.shp", "KH2003").values,
+              (std::vector<std::string>{"LUC", "ONT", "<null>", "<null>", "CLN"}));
     EXPECT_EQ(readBack(dir.path() / "thua.shp", "SHTHUA").values[0], "10");
 }
 
@@ -840,8 +861,9 @@ TEST(DeletedRecords, EditsWriteTheRightRecordAndKeepTheMark) {
 TEST(DeletedRecords, ShortTableSkipsTheDeletedShapeOnly) {
     TempDir dir;
     writeParcels(dir.path(), "src");
-    writeShapefile(dir.path(), "tpl", wkbPolygon, kParcelFields,
-                   {{squareWkt(0, 0, 1, 1), {1, 10, 1.5, "LUC", ""}}, {squareWkt(0, 0, 1, 1), {1, 11, 1.0, "ONT", ""}}});
+    writeShapefile(
+        dir.path(), "tpl", wkbPolygon, kParcelFields,
+        {{squareWkt(0, 0, 1, 1), {1, 10, 1.5, "LUC", ""}}, {squareWkt(0, 0, 1, 1), {1, 11, 1.0, "ONT", ""}}});
     fs::copy_file(dir.path() / "src.shp", dir.path() / "TD1.shp");
     fs::copy_file(dir.path() / "src.shx", dir.path() / "TD1.shx");
     fs::copy_file(dir.path() / "tpl.dbf", dir.path() / "TD1.dbf");
@@ -870,7 +892,8 @@ TEST(Dgn, DrawingOpensReadOnly) {
         ASSERT_TRUE(ds);
         OGRLayer* layer = ds->CreateLayer("elements", nullptr, wkbUnknown, nullptr);
         ASSERT_TRUE(layer);
-        for (const char* wkt : {"POLYGON((0 0,0 10,10 10,10 0,0 0))", "POLYGON((20 0,20 10,30 10,30 0,20 0))", "LINESTRING(0 0,30 10)"}) {
+        for (const char* wkt :
+             {"POLYGON((0 0,0 10,10 10,10 0,0 0))", "POLYGON((20 0,20 10,30 10,30 0,20 0))", "LINESTRING(0 0,30 10)"}) {
             OGRFeatureUniquePtr f(OGRFeature::CreateFeature(layer->GetLayerDefn()));
             OGRGeometry* g = nullptr;
             OGRGeometryFactory::createFromWkt(wkt, nullptr, &g);
@@ -911,7 +934,8 @@ TEST(Dgn, LinesReadFromTheBytesAreThoseGdalReads) {
     } cases[] = {
         {"plain", {}, "LINESTRING(0 0,30 10)"},
         {"metres in millimetres from an origin",
-         {"MASTER_UNIT_NAME=m", "SUB_UNIT_NAME=mm", "SUB_UNITS_PER_MASTER_UNIT=1000", "UOR_PER_SUB_UNIT=1", "ORIGIN=-546000,-2289000,0"},
+         {"MASTER_UNIT_NAME=m", "SUB_UNIT_NAME=mm", "SUB_UNITS_PER_MASTER_UNIT=1000", "UOR_PER_SUB_UNIT=1",
+          "ORIGIN=-546000,-2289000,0"},
          "LINESTRING(549276.164 2299257.318,549277.511 2299258.665,549290.5 2299260.25)"},
         {"3D", {"3D=YES", "UOR_PER_SUB_UNIT=10"}, "LINESTRING Z(5 5 1.5,7.25 9.5 2,8 1 0.5)"},
     };
@@ -923,7 +947,8 @@ TEST(Dgn, LinesReadFromTheBytesAreThoseGdalReads) {
             GDALAllRegister();
             CPLStringList options;
             for (const char* o : c.options) options.AddString(o);
-            GDALDatasetUniquePtr ds(GetGDALDriverManager()->GetDriverByName("DGN")->Create(path.c_str(), 0, 0, 0, GDT_Unknown, options.List()));
+            GDALDatasetUniquePtr ds(GetGDALDriverManager()->GetDriverByName("DGN")->Create(
+                path.c_str(), 0, 0, 0, GDT_Unknown, options.List()));
             ASSERT_TRUE(ds);
             OGRLayer* layer = ds->CreateLayer("elements", nullptr, wkbUnknown, nullptr);
             for (int i = 0; i < 40; ++i) {
@@ -956,7 +981,8 @@ TEST(Dgn, LinesReadFromTheBytesAreThoseGdalReads) {
             SCOPED_TRACE(f);
             ASSERT_LT(f, table.size());
             for (size_t i = 0; i < table.fields().size(); ++i)
-                EXPECT_EQ(table.value(f, static_cast<int>(i)), ogrValue(*feature, static_cast<int>(i), table.fields()[i].type))
+                EXPECT_EQ(table.value(f, static_cast<int>(i)),
+                          ogrValue(*feature, static_cast<int>(i), table.fields()[i].type))
                     << table.fields()[i].name;
             GeosGeometryPtr expected = geosOf(*feature->GetGeometryRef());
             EXPECT_EQ(GEOSEqualsExact_r(geosContext(), table.geometry(f), expected.get(), 0), 1);
@@ -979,19 +1005,26 @@ TEST(BadInput, EachGetsAClearErrorAndLosesNothing) {
         ErrorKind kind;
         const char* file;
     } cases[] = {
-        {"missing .shx", [](const fs::path& d) { fs::remove(d / "thua.shx"); }, "thua.shx", ErrorKind::Missing, "thua.shx"},
-        {"missing .dbf", [](const fs::path& d) { fs::remove(d / "thua.dbf"); }, "thua.dbf", ErrorKind::Missing, "thua.dbf"},
-        {"truncated .shp", [](const fs::path& d) { fs::resize_file(d / "thua.shp", fs::file_size(d / "thua.shp") - 20); }, "truncated",
+        {"missing .shx", [](const fs::path& d) { fs::remove(d / "thua.shx"); }, "thua.shx", ErrorKind::Missing,
+         "thua.shx"},
+        {"missing .dbf", [](const fs::path& d) { fs::remove(d / "thua.dbf"); }, "thua.dbf", ErrorKind::Missing,
+         "thua.dbf"},
+        {"truncated .shp",
+         [](const fs::path& d) { fs::resize_file(d / "thua.shp", fs::file_size(d / "thua.shp") - 20); }, "truncated",
          ErrorKind::Damaged, "thua.shp"},
-        {"truncated .dbf", [](const fs::path& d) { fs::resize_file(d / "thua.dbf", fs::file_size(d / "thua.dbf") - 30); }, "truncated",
+        {"truncated .dbf",
+         [](const fs::path& d) { fs::resize_file(d / "thua.dbf", fs::file_size(d / "thua.dbf") - 30); }, "truncated",
          ErrorKind::Damaged, "thua.dbf"},
-        {"empty .shp", [](const fs::path& d) { fs::resize_file(d / "thua.shp", 0); }, "empty", ErrorKind::Damaged, "thua.shp"},
-        {"not a shapefile", [](const fs::path& d) { std::ofstream(d / "thua.shp") << std::string(400, 'x'); }, "not a shapefile",
-         ErrorKind::Damaged, "thua.shp"},
-        {"truncated .shx", [](const fs::path& d) { fs::resize_file(d / "thua.shx", 104); }, "thua.shx", ErrorKind::Damaged, "thua.shx"},
-        {"not a dBASE table", [](const fs::path& d) { fs::resize_file(d / "thua.dbf", 20); }, "thua.dbf is not a dBASE table",
-         ErrorKind::Damaged, "thua.dbf"},
-        {"no such file", [](const fs::path& d) { fs::remove(d / "thua.shp"); }, "There is no thua.shp", ErrorKind::Missing, "thua.shp"},
+        {"empty .shp", [](const fs::path& d) { fs::resize_file(d / "thua.shp", 0); }, "empty", ErrorKind::Damaged,
+         "thua.shp"},
+        {"not a shapefile", [](const fs::path& d) { std::ofstream(d / "thua.shp") << std::string(400, 'x'); },
+         "not a shapefile", ErrorKind::Damaged, "thua.shp"},
+        {"truncated .shx", [](const fs::path& d) { fs::resize_file(d / "thua.shx", 104); }, "thua.shx",
+         ErrorKind::Damaged, "thua.shx"},
+        {"not a dBASE table", [](const fs::path& d) { fs::resize_file(d / "thua.dbf", 20); },
+         "thua.dbf is not a dBASE table", ErrorKind::Damaged, "thua.dbf"},
+        {"no such file", [](const fs::path& d) { fs::remove(d / "thua.shp"); }, "There is no thua.shp",
+         ErrorKind::Missing, "thua.shp"},
         {".dbf with more records than shapes",
          [](const fs::path& d) {
              fs::resize_file(d / "thua.shx", 100 + 8 * 3);  // an index of three shapes
@@ -1024,7 +1057,9 @@ TEST(BadInput, ShortTableOpensWithAWarningAndIsLeftAsItIs) {
     TempDir dir;
     writeParcels(dir.path());
     writeShapefile(dir.path(), "three", wkbPolygon, kParcelFields,
-                   {{squareWkt(0, 0, 1, 1), {1, 1, 1.0, "A", "a"}}, {squareWkt(0, 0, 1, 1), {1, 2, 1.0, "B", "b"}}, {squareWkt(0, 0, 1, 1), {1, 3, 1.0, "C", "c"}}});
+                   {{squareWkt(0, 0, 1, 1), {1, 1, 1.0, "A", "a"}},
+                    {squareWkt(0, 0, 1, 1), {1, 2, 1.0, "B", "b"}},
+                    {squareWkt(0, 0, 1, 1), {1, 3, 1.0, "C", "c"}}});
     fs::copy_file(dir.path() / "three.dbf", dir.path() / "thua.dbf", fs::copy_options::overwrite_existing);
     const auto before = folderBytes(dir.path());
     auto dataset = open(dir.path(), "thua");

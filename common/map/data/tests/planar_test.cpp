@@ -24,7 +24,8 @@ std::string wavyParcel(int n, double depth, bool repeat) {
     for (int i = 0; i < n; ++i) {
         const double a = 2 * 3.141592653589793 * i / n;
         const double r = 20 + depth * std::sin(7 * a);
-        const std::string p = std::to_string(560000.0 + r * std::cos(a)) + " " + std::to_string(2300000.0 + r * std::sin(a));
+        const std::string p =
+            std::to_string(560000.0 + r * std::cos(a)) + " " + std::to_string(2300000.0 + r * std::sin(a));
         if (i == 0) first = p;
         wkt += p + ", ";
         if (repeat && i % 9 == 4) wkt += p + ", ";
@@ -40,19 +41,19 @@ TEST(QuickSimplePolygon, AnswersOnlyWhatGeosWouldAndOnlyForSimpleRings) {
     const Case cases[] = {
         {"POLYGON((0 0, 10 0, 10 10, 0 10, 0 0))", true},
         {"POLYGON((0 0, 10 0, 5 8, 0 0))", true},
-        {"POLYGON((0 0, 10 0, 10 0, 10 10, 0 10, 0 0))", true},          // a point repeated
-        {"POLYGON((0 0, 5 0.001, 10 0, 10 10, 0 10, 0 0))", true},       // nearly collinear
+        {"POLYGON((0 0, 10 0, 10 0, 10 10, 0 10, 0 0))", true},     // a point repeated
+        {"POLYGON((0 0, 5 0.001, 10 0, 10 10, 0 10, 0 0))", true},  // nearly collinear
         {wavyParcel(150, 6, false), true},
         {wavyParcel(150, 6, true), true},
-        {"POLYGON((0 0, 10 10, 10 0, 0 10, 0 0))", false},               // a bow-tie
-        {"POLYGON((0 0, 10 0, 10 10, 5 0, 0 10, 0 0))", false},          // a corner on an edge
-        {"POLYGON((0 0, 10 0, 10 10, 5 10, 5 5, 5 10, 0 10, 0 0))", false}, // a spike doubling back
-        {"POLYGON((0 0, 5 0, 10 0, 10 10, 0 10, 0 0))", true},           // a corner on a straight run
-        {"POLYGON((0 0, 10 0, 20 0, 0 0))", false},                      // no area
-        {"POLYGON((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 4, 4 4, 2 2))", false}, // holes: GEOS
+        {"POLYGON((0 0, 10 10, 10 0, 0 10, 0 0))", false},                        // a bow-tie
+        {"POLYGON((0 0, 10 0, 10 10, 5 0, 0 10, 0 0))", false},                   // a corner on an edge
+        {"POLYGON((0 0, 10 0, 10 10, 5 10, 5 5, 5 10, 0 10, 0 0))", false},       // a spike doubling back
+        {"POLYGON((0 0, 5 0, 10 0, 10 10, 0 10, 0 0))", true},                    // a corner on a straight run
+        {"POLYGON((0 0, 10 0, 20 0, 0 0))", false},                               // no area
+        {"POLYGON((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 4, 4 4, 2 2))", false},  // holes: GEOS
         {"MULTIPOLYGON(((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))", false},
         {"POLYGON((0 0, 10 0, 10 10, 0 10, 5 5, 0 0))", true},
-        {"POLYGON((0 0, 10 0, 10 10, 0 10, 10 0, 0 0))", false},         // a ring crossing itself at a corner
+        {"POLYGON((0 0, 10 0, 10 10, 0 10, 10 0, 0 0))", false},  // a ring crossing itself at a corner
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wkt.substr(0, 80));
@@ -69,8 +70,8 @@ TEST(QuickSimplePolygon, AnswersOnlyWhatGeosWouldAndOnlyForSimpleRings) {
 }
 
 TEST(RingLocator, InteriorPointsAsGeosWithBoundaryLeftToIt) {
-    auto shape = fromWkt(
-        "MULTIPOLYGON(((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 6, 6 6, 6 2, 2 2)), ((20 0, 30 0, 25 8, 20 0)))");
+    auto shape =
+        fromWkt("MULTIPOLYGON(((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 6, 6 6, 6 2, 2 2)), ((20 0, 30 0, 25 8, 20 0)))");
     const RingLocator rings(shape.get());
     ASSERT_TRUE(rings.usable());
     struct Case {
@@ -78,13 +79,15 @@ TEST(RingLocator, InteriorPointsAsGeosWithBoundaryLeftToIt) {
         std::optional<bool> inside;
     };
     const Case cases[] = {
-        {1, 1, true},       {8, 8, true},        {4, 4, false},  // in the hole
-        {25, 3, true},      {15, 5, false},      {-1, 5, false}, {35, 1, false},
-        {10, 5, std::nullopt},                                   // on the outline
-        {2, 4, std::nullopt},                                    // on the hole's ring
-        {0, 0, std::nullopt},                                    // a corner
-        {1, 2, true},                                            // level with the hole's corners
-        {8, 6, true},       {22.5, 4, std::nullopt},             // on a slanted edge
+        {1, 1, true},          {8, 8, true},
+        {4, 4, false},  // in the hole
+        {25, 3, true},         {15, 5, false},
+        {-1, 5, false},        {35, 1, false},
+        {10, 5, std::nullopt},                           // on the outline
+        {2, 4, std::nullopt},                            // on the hole's ring
+        {0, 0, std::nullopt},                            // a corner
+        {1, 2, true},                                    // level with the hole's corners
+        {8, 6, true},          {22.5, 4, std::nullopt},  // on a slanted edge
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
@@ -129,9 +132,12 @@ TEST(ShapeCutOut, MeasuresAsIntersectAndLeavesWhatDifferenceLeaves) {
         {"inside the bay, touching", lShape, "POLYGON((10 10, 20 10, 20 20, 10 20, 10 10))", false},
         {"in the box, apart", lShape, "POLYGON((12 12, 18 12, 18 18, 12 18, 12 12))", false},
         {"covering it", lShape, "POLYGON((-1 -1, 21 -1, 21 21, -1 21, -1 -1))", true},
-        {"a digitised parcel and its neighbour", wavyParcel(150, 6, true), "POLYGON((560000 2299990, 560040 2299990, 560040 2300030, 560000 2300030, 560000 2299990))", true},
-        {"two convex parcels", "POLYGON((0 0, 10 0, 10 10, 0 10, 0 0))", "POLYGON((5 5, 15 5, 15 15, 5 15, 5 5))", true},
-        {"two convex parcels touching", "POLYGON((0 0, 10 0, 10 10, 0 10, 0 0))", "POLYGON((10 0, 20 0, 20 10, 10 10, 10 0))", false},
+        {"a digitised parcel and its neighbour", wavyParcel(150, 6, true),
+         "POLYGON((560000 2299990, 560040 2299990, 560040 2300030, 560000 2300030, 560000 2299990))", true},
+        {"two convex parcels", "POLYGON((0 0, 10 0, 10 10, 0 10, 0 0))", "POLYGON((5 5, 15 5, 15 15, 5 15, 5 5))",
+         true},
+        {"two convex parcels touching", "POLYGON((0 0, 10 0, 10 10, 0 10, 0 0))",
+         "POLYGON((10 0, 20 0, 20 10, 10 10, 10 0))", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

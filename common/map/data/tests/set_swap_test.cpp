@@ -27,18 +27,21 @@ namespace land::map {
 namespace {
 
 namespace fs = std::filesystem;
-using land::testing::TempDir;
 using land::testing::fileBytes;
+using land::testing::TempDir;
 
 // Squares of sides 1 to 4, parcels 1 to 4.
 void writeSet(const fs::path& shp) {
     std::vector<land::testing::FixtureRow> rows;
     for (int i = 1; i <= 4; ++i) rows.push_back({land::testing::squareWkt(10.0 * i, 0, 10.0 * i + i, i), {i, "LUC"}});
-    const Status written = land::testing::writeShapefile(shp, wkbPolygon, {{"SHTHUA", OFTInteger, 5}, {"KH2003", OFTString, 10}}, rows);
+    const Status written =
+        land::testing::writeShapefile(shp, wkbPolygon, {{"SHTHUA", OFTInteger, 5}, {"KH2003", OFTString, 10}}, rows);
     ASSERT_TRUE(written.ok()) << written.error();
 }
 
-Polygon rectangle(double x0, double y0, double x1, double y1) { return Polygon({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}); }
+Polygon rectangle(double x0, double y0, double x1, double y1) {
+    return Polygon({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}});
+}
 
 // The batch each case commits: every square cut to its lower half and
 // renumbered, and two squares of 25 appended.
@@ -49,11 +52,15 @@ Status commitEdits(const fs::path& shp) {
     if (auto s = set.beginBatch(); !s) return s;
     for (int i = 1; i <= 4; ++i) {
         const double x = 10.0 * i;
-        if (auto w = set.writeRecord(size_t(i - 1), {Value(int32_t{10 + i}), std::nullopt}, rectangle(x, 0, x + i, i / 2.0)); !w)
+        if (auto w =
+                set.writeRecord(size_t(i - 1), {Value(int32_t{10 + i}), std::nullopt}, rectangle(x, 0, x + i, i / 2.0));
+            !w)
             return w.status();
     }
     for (int k = 0; k < 2; ++k)
-        if (auto w = set.writeRecord(set.features()->size(), {Value(int32_t{20 + k}), Value("ONT")}, rectangle(100 + 10 * k, 0, 105 + 10 * k, 5)); !w)
+        if (auto w = set.writeRecord(set.features()->size(), {Value(int32_t{20 + k}), Value("ONT")},
+                                     rectangle(100 + 10 * k, 0, 105 + 10 * k, 5));
+            !w)
             return w.status();
     return set.commitBatch();
 }
@@ -79,7 +86,8 @@ std::vector<std::string> readSet(const fs::path& shp) {
 }
 
 std::array<std::string, 3> setBytes(const fs::path& shp) {
-    return {fileBytes(shp), fileBytes(fs::path(shp).replace_extension(".shx")), fileBytes(fs::path(shp).replace_extension(".dbf"))};
+    return {fileBytes(shp), fileBytes(fs::path(shp).replace_extension(".shx")),
+            fileBytes(fs::path(shp).replace_extension(".dbf"))};
 }
 
 std::set<std::string> namesIn(const fs::path& folder) {
@@ -147,7 +155,8 @@ TEST(SetSwap, ReplacedFilesKeepTheirMode) {
     TempDir dir;
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
-    const std::array<std::pair<const char*, mode_t>, 3> modes{{{"thua.shp", 0640}, {"thua.shx", 0604}, {"thua.dbf", 0600}}};
+    const std::array<std::pair<const char*, mode_t>, 3> modes{
+        {{"thua.shp", 0640}, {"thua.shx", 0604}, {"thua.dbf", 0600}}};
     for (const auto& [name, mode] : modes) ASSERT_EQ(::chmod((dir.path() / name).c_str(), mode), 0);
     ASSERT_TRUE(commitEdits(shp).ok());
     ASSERT_EQ(readSet(shp), kNew);
@@ -169,7 +178,8 @@ TEST(SetSwap, LinkedFilesAreReplacedAndTheLinksStay) {
         fs::create_directories(store);
         fs::create_directories(view);
         writeSet(store / "real.shp");
-        for (const char* ext : {".shp", ".shx", ".dbf"}) fs::create_symlink(fs::path("../store") / ("real" + std::string(ext)), view / ("thua" + std::string(ext)));
+        for (const char* ext : {".shp", ".shx", ".dbf"})
+            fs::create_symlink(fs::path("../store") / ("real" + std::string(ext)), view / ("thua" + std::string(ext)));
         const auto storeNames = namesIn(store);
 
         ASSERT_EQ(commitStoppedAfter(view / "thua.shp", step), *step ? kStopped : 0);
@@ -199,7 +209,8 @@ TEST(SetSwap, AJournalThatCannotBeReadStopsTheOpeningAndChangesNothing) {
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
     const auto before = setBytes(shp);
-    for (const std::string journal : {"", "landsuite set swap 1\n1\n9 thua~new.shp\n8 thua.shp\n", "something else\n"}) {
+    for (const std::string journal :
+         {"", "landsuite set swap 1\n1\n9 thua~new.shp\n8 thua.shp\n", "something else\n"}) {
         std::ofstream(setSwapJournal(shp), std::ios::binary) << journal;
         auto opened = GeoDataset::openShapefile(shp);
         ASSERT_FALSE(opened.ok());

@@ -43,7 +43,9 @@ TEST(StoredRing, TellsValidRingsFromThoseGeosRepairs) {
         {"touching itself", {0, 0, 10, 0, 5, 5, 10, 10, 0, 10, 5, 5}, false},
         {"flat", {0, 0, 5, 0, 10, 0}, false},
         {"two corners", {0, 0, 10, 0, 10, 0}, false},
-        {"far from the origin", {549276.164, 2299257.318, 549290.5, 2299257.9, 549291.2, 2299270.1, 549275.8, 2299269.4}, true},
+        {"far from the origin",
+         {549276.164, 2299257.318, 549290.5, 2299257.9, 549291.2, 2299270.1, 549275.8, 2299269.4},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,10 +24,10 @@ std::vector<std::string> texts(const std::vector<PlacedLabel>& placed) {
 
 TEST(LabelPlacer, OverlappingLabelsKeepTheFirstAndDropTheOther) {
     auto table = parcelTable();
-    table->append(square(0, 0, 10), {"LUC", "101", 0.0});    // label box 4.5..7.5 x 4.5..5.5
-    table->append(square(2, 0, 10), {"ONT", "102", 0.0});    // box 6.5..9.5: overlaps the first
-    table->append(square(20, 0, 10), {"ONT", "103", 0.0});   // far away
-    table->append(square(5, 0, 10), {"CLN", "1", 0.0});      // 9.5..10.5: touches the second box only
+    table->append(square(0, 0, 10), {"LUC", "101", 0.0});   // label box 4.5..7.5 x 4.5..5.5
+    table->append(square(2, 0, 10), {"ONT", "102", 0.0});   // box 6.5..9.5: overlaps the first
+    table->append(square(20, 0, 10), {"ONT", "103", 0.0});  // far away
+    table->append(square(5, 0, 10), {"CLN", "1", 0.0});     // 9.5..10.5: touches the second box only
     LabelPlacer p;
     p.Field = "SHTHUA";
     p.AllowDuplicates = true;
@@ -64,14 +64,15 @@ TEST(LabelPlacer, TextOfALabelWithNoRoomGoesToALaterFeature) {
 }
 
 TEST(LabelPlacer, AboveBelowAndOnTakeTheFirstFreePlace) {
-    auto table = std::make_unique<FeatureTable>(moShapeTypePoint, false, std::vector<FieldDef>{{"TEN", moString, 10, 0}});
+    auto table =
+        std::make_unique<FeatureTable>(moShapeTypePoint, false, std::vector<FieldDef>{{"TEN", moString, 10, 0}});
     table->append(wkt("POINT (10 10)"), {"AB"});
     table->append(wkt("POINT (10.5 10)"), {"CD"});
     table->append(wkt("POINT (11 10)"), {"EF"});
     table->append(wkt("POINT (11.5 10)"), {"GH"});
     struct Case {
         bool on, above, below;
-        std::vector<int> positions;   // of the labels placed, in feature order
+        std::vector<int> positions;  // of the labels placed, in feature order
         double firstCentreY;
     };
     const Case cases[] = {
@@ -111,7 +112,8 @@ TEST(LabelPlacer, OnlyFeaturesInViewAndKnownFieldsAndNonEmptyTexts) {
 }
 
 TEST(LabelRenderer, LabelsEveryFeatureWithOffsetsDuplicatesAndRotation) {
-    auto table = std::make_unique<FeatureTable>(moShapeTypePolygon, false,
+    auto table = std::make_unique<FeatureTable>(
+        moShapeTypePolygon, false,
         std::vector<FieldDef>{{"SHTHUA", moLong, 5, 0}, {"DX", moDouble, 8, 2}, {"DY", moLong, 5, 0}});
     table->append(square(0, 0, 10), {int32_t(7), 1.5, int32_t(-2)});
     table->append(square(10, 0, 10), {int32_t(7), 0.0, int32_t(0)});
@@ -138,7 +140,8 @@ TEST(LabelRenderer, LabelsEveryFeatureWithOffsetsDuplicatesAndRotation) {
 }
 
 TEST(LabelRenderer, LineLabelsFollowTheLineAndFlipReadsUpright) {
-    auto table = std::make_unique<FeatureTable>(moShapeTypeLine, false, std::vector<FieldDef>{{"TEN", moString, 10, 0}});
+    auto table =
+        std::make_unique<FeatureTable>(moShapeTypeLine, false, std::vector<FieldDef>{{"TEN", moString, 10, 0}});
     table->append(wkt("LINESTRING (10 0, 0 0)"), {"Duong"});  // runs right to left: 180 degrees
     LabelRenderer r;
     r.Field = "TEN";

@@ -14,9 +14,9 @@ TEST(MapView, ExtentKeepsTheWindowShapeAndCentre) {
         Envelope wanted, shown;
     };
     const Case cases[] = {
-        {400, 200, box(0, 0, 400, 200), box(0, 0, 400, 200)},     // same shape
-        {400, 200, box(0, 0, 100, 100), box(-50, 0, 150, 100)},   // widened across
-        {200, 400, box(0, 0, 100, 100), box(0, -50, 100, 150)},   // widened upwards
+        {400, 200, box(0, 0, 400, 200), box(0, 0, 400, 200)},    // same shape
+        {400, 200, box(0, 0, 100, 100), box(-50, 0, 150, 100)},  // widened across
+        {200, 400, box(0, 0, 100, 100), box(0, -50, 100, 150)},  // widened upwards
         {100, 100, box(10, 20, 30, 80), box(-10, 20, 50, 80)},
     };
     for (const auto& c : cases) {
@@ -43,14 +43,14 @@ TEST(MapView, ZeroSizeOrEmptyExtentIsRefused) {
 
 TEST(MapView, TwipsPixelsAndMapUnits) {
     MapView v;
-    v.setSize(200, 100);  // 3000 x 1500 twips
+    v.setSize(200, 100);                                    // 3000 x 1500 twips
     ASSERT_TRUE(v.setExtent(box(1000, 2000, 1400, 2200)));  // 2 map units a pixel
     EXPECT_DOUBLE_EQ(v.unitsPerPixel(), 2.0);
     EXPECT_DOUBLE_EQ(v.toMapXTwips(0), 1000.0);
-    EXPECT_DOUBLE_EQ(v.toMapYTwips(0), 2200.0);        // the top edge
-    EXPECT_DOUBLE_EQ(v.toMapXTwips(1500), 1200.0);     // 100 pixels in
-    EXPECT_DOUBLE_EQ(v.toMapYTwips(1500), 2000.0);     // the bottom edge
-    EXPECT_DOUBLE_EQ(v.toMapDistance(150), 20.0);      // 10 pixels
+    EXPECT_DOUBLE_EQ(v.toMapYTwips(0), 2200.0);     // the top edge
+    EXPECT_DOUBLE_EQ(v.toMapXTwips(1500), 1200.0);  // 100 pixels in
+    EXPECT_DOUBLE_EQ(v.toMapYTwips(1500), 2000.0);  // the bottom edge
+    EXPECT_DOUBLE_EQ(v.toMapDistance(150), 20.0);   // 10 pixels
     EXPECT_DOUBLE_EQ(v.toPixelX(1200), 100.0);
     EXPECT_DOUBLE_EQ(v.toPixelY(2100), 50.0);
     v.setTwipsPerPixel(12);  // 120 dpi

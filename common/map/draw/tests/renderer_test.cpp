@@ -16,8 +16,8 @@ TEST(ValueMapRenderer, EachFeatureTakesTheSymbolOfItsValue) {
     auto table = parcelTable();
     table->append(square(0, 0, 1), {"LUC", "1", 10.0});
     table->append(square(1, 0, 1), {"ONT", "2", 12.5});
-    table->append(square(2, 0, 1), {Value(), "3", 0.0});        // blank field
-    table->append(square(3, 0, 1), {"CLN", "4", 1.0});          // not in the list
+    table->append(square(2, 0, 1), {Value(), "3", 0.0});  // blank field
+    table->append(square(3, 0, 1), {"CLN", "4", 1.0});    // not in the list
     table->append(square(4, 0, 1), {"LUC", "5", 7.0});
 
     ValueMapRenderer r;
@@ -61,14 +61,25 @@ struct BreakCase {
 
 TEST(BreaksRenderer, ValueOnALimitGoesToTheUpperClass) {
     const BreakCase cases[] = {
-        {{20, 40, 60, 80}, -5, 0},   {{20, 40, 60, 80}, 20, 1},   {{20, 40, 60, 80}, 39.999, 1},
-        {{20, 40, 60, 80}, 80, 4},   {{20, 40, 60, 80}, 1e9, 4},  {{7, 7, 7}, 7, 3},
-        {{7, 7, 7}, 6.99, 0},        {{1.5}, 1.5, 1},             {{}, 42, 0},
+        {{20, 40, 60, 80}, -5, 0},
+        {{20, 40, 60, 80}, 20, 1},
+        {{20, 40, 60, 80}, 39.999, 1},
+        {{20, 40, 60, 80}, 80, 4},
+        {{20, 40, 60, 80}, 1e9, 4},
+        {{7, 7, 7}, 7, 3},
+        {{7, 7, 7}, 6.99, 0},
+        {{1.5}, 1.5, 1},
+        {{}, 42, 0},
         // downwards limits, as a negative elevation step gives them
-        {{80, 60, 40, 20}, 100, 0},  {{80, 60, 40, 20}, 80, 1},   {{80, 60, 40, 20}, 50, 2},
-        {{80, 60, 40, 20}, 20, 4},   {{80, 60, 40, 20}, -3, 4},
+        {{80, 60, 40, 20}, 100, 0},
+        {{80, 60, 40, 20}, 80, 1},
+        {{80, 60, 40, 20}, 50, 2},
+        {{80, 60, 40, 20}, 20, 4},
+        {{80, 60, 40, 20}, -3, 4},
         // limits in no order still give a class in range
-        {{50, 10, 90}, 60, 2},       {{50, 10, 90}, 0, 0},        {{50, 10, 90}, 95, 3},
+        {{50, 10, 90}, 60, 2},
+        {{50, 10, 90}, 0, 0},
+        {{50, 10, 90}, 95, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "value " << c.value << " over " << c.breaks.size() << " limits");
@@ -80,8 +91,8 @@ TEST(BreaksRenderer, ValueOnALimitGoesToTheUpperClass) {
 }
 
 TEST(ClassBreaksRenderer, ClassifiesAFieldAndDrawsEmptyValuesAndUnknownFieldsWithoutFail) {
-    auto table = std::make_unique<FeatureTable>(moShapeTypePolygon, false,
-        std::vector<FieldDef>{{"DIENTICH", moDouble, 12, 2}, {"GHICHU", moString, 10, 0}});
+    auto table = std::make_unique<FeatureTable>(
+        moShapeTypePolygon, false, std::vector<FieldDef>{{"DIENTICH", moDouble, 12, 2}, {"GHICHU", moString, 10, 0}});
     table->append(square(0, 0, 1), {0.0, "45abc"});
     table->append(square(1, 0, 1), {20.0, ""});
     table->append(square(2, 0, 1), {Value(), "  "});
@@ -131,7 +142,10 @@ TEST(ZRenderer, ClassesFollowTheChosenZOfEachFeature) {
     // Lowest Z 0, five classes: limits 351, 702, 1053, 1404
     r.setBreakCount(4);
     for (int i = 1; i <= 4; ++i) r.setBreak(i - 1, (1400.0 / 4 + 1.0) * i + 0);
-    struct Case { int calculation; std::vector<int> expected; };
+    struct Case {
+        int calculation;
+        std::vector<int> expected;
+    };
     const Case cases[] = {
         {moZMaximum, {2, 4, -1, -1}},
         {moZMinimum, {0, 4, -1, -1}},

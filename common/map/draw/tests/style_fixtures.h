@@ -36,7 +36,8 @@ inline Envelope box(double minX, double minY, double maxX, double maxY) {
 // A polygon table with one text field KH2003, one text field SHTHUA and one
 // numeric field DIENTICH.
 inline std::unique_ptr<FeatureTable> parcelTable() {
-    return std::make_unique<FeatureTable>(moShapeTypePolygon, false,
+    return std::make_unique<FeatureTable>(
+        moShapeTypePolygon, false,
         std::vector<FieldDef>{{"KH2003", moString, 10, 0}, {"SHTHUA", moString, 10, 0}, {"DIENTICH", moDouble, 12, 2}});
 }
 

@@ -72,11 +72,12 @@ void expectSameShapes(const fs::path& shp, bool polygons) {
         EXPECT_EQ(GEOSGeomTypeId_r(ctx, mine), GEOSGeomTypeId_r(ctx, expected[i].get()));
         EXPECT_EQ(GEOSHasZ_r(ctx, mine), GEOSHasZ_r(ctx, expected[i].get()));
         EXPECT_EQ(GEOSEqualsExact_r(ctx, mine, expected[i].get(), 0), 1)
-            << Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(ctx, mine)), true).toWkt() << "\nGDAL: "
-            << Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(ctx, expected[i].get())), true).toWkt();
+            << Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(ctx, mine)), true).toWkt()
+            << "\nGDAL: " << Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(ctx, expected[i].get())), true).toWkt();
         // the box the index holds bounds the shape
         const Envelope box = table->envelope(i), exact = Envelope::of(mine);
-        EXPECT_TRUE(box.minX <= exact.minX && box.minY <= exact.minY && box.maxX >= exact.maxX && box.maxY >= exact.maxY);
+        EXPECT_TRUE(box.minX <= exact.minX && box.minY <= exact.minY && box.maxX >= exact.maxX &&
+                    box.maxY >= exact.maxY);
     }
 }
 
@@ -116,7 +117,8 @@ void patchPoints(const fs::path& shp, size_t record, Change change) {
     std::memcpy(xy.data(), bytes.data() + xyAt, 16 * points);
     change(xy, starts);
     std::memcpy(bytes.data() + xyAt, xy.data(), 16 * points);
-    std::ofstream(shp, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(shp, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(ShapefileReading, ShapesAreThoseGdalReads) {
@@ -127,12 +129,12 @@ TEST(ShapefileReading, ShapesAreThoseGdalReads) {
         {"MULTIPOLYGON(((0 0,0 1,1 1,1 0,0 0)),((5 5,5 6,6 6,6 5,5 5)))", {}},
         // a part with a hole and an island inside that hole
         {"MULTIPOLYGON(((0 0,0 10,10 10,10 0,0 0),(2 2,8 2,8 8,2 8,2 2)),((4 4,4 6,6 6,6 4,4 4)))", {}},
-        {"POLYGON((0 0,10 10,10 0,0 10,0 0))", {}},                       // a bow-tie
-        {"POLYGON((0 0,0 10,5 5,10 10,10 0,5 5,0 0))", {}},               // a ring touching itself
-        {"", {}},                                                         // no shape
-        {"POLYGON((0 0,0 10,10 10,10 0,0 0),(2 2,8 2,8 8,2 8,2 2))", {}},  // turned the other way below
+        {"POLYGON((0 0,10 10,10 0,0 10,0 0))", {}},                             // a bow-tie
+        {"POLYGON((0 0,0 10,5 5,10 10,10 0,5 5,0 0))", {}},                     // a ring touching itself
+        {"", {}},                                                               // no shape
+        {"POLYGON((0 0,0 10,10 10,10 0,0 0),(2 2,8 2,8 8,2 8,2 2))", {}},       // turned the other way below
         {"MULTIPOLYGON(((0 0,0 1,1 1,1 0,0 0)),((5 5,5 6,6 6,6 5,5 5)))", {}},  // left open below
-        {"POLYGON((100 100,100 110,110 110,110 100,100 100))", {}},            // left open below
+        {"POLYGON((100 100,100 110,110 110,110 100,100 100))", {}},             // left open below
     };
     const fs::path shp = dir.path() / "thửa.shp";
     ASSERT_TRUE(land::testing::writeShapefile(shp, wkbPolygon, {{"ID", OFTInteger}}, polygons).ok());
@@ -148,15 +150,17 @@ TEST(ShapefileReading, ShapesAreThoseGdalReads) {
     expectSameShapes(shp, true);
 
     const fs::path polygonsZ = dir.path() / "cao.shp";
-    ASSERT_TRUE(land::testing::writeShapefile(polygonsZ, wkbPolygon25D, {{"ID", OFTInteger}},
-                                              {{"POLYGON Z((0 0 1,0 10 2,10 10 3,10 0 4,0 0 1))", {}},
-                                               {"POLYGON Z((0 0 1,0 10 2,10 10 3,10 0 4,0 0 1),(2 2 5,8 2 5,8 8 5,2 8 5,2 2 5))", {}}})
+    ASSERT_TRUE(land::testing::writeShapefile(
+                    polygonsZ, wkbPolygon25D, {{"ID", OFTInteger}},
+                    {{"POLYGON Z((0 0 1,0 10 2,10 10 3,10 0 4,0 0 1))", {}},
+                     {"POLYGON Z((0 0 1,0 10 2,10 10 3,10 0 4,0 0 1),(2 2 5,8 2 5,8 8 5,2 8 5,2 2 5))", {}}})
                     .ok());
     expectSameShapes(polygonsZ, true);
 
     const fs::path lines = dir.path() / "lines.shp";
-    ASSERT_TRUE(land::testing::writeShapefile(lines, wkbLineString, {{"ID", OFTInteger}},
-                                              {{"LINESTRING(0 0,5 5,10 0)", {}}, {"MULTILINESTRING((0 0,1 1),(2 2,3 3,4 2))", {}}, {"", {}}})
+    ASSERT_TRUE(land::testing::writeShapefile(
+                    lines, wkbLineString, {{"ID", OFTInteger}},
+                    {{"LINESTRING(0 0,5 5,10 0)", {}}, {"MULTILINESTRING((0 0,1 1),(2 2,3 3,4 2))", {}}, {"", {}}})
                     .ok());
     expectSameShapes(lines, false);
 
@@ -184,16 +188,39 @@ struct CellCase {
 
 TEST(ShapefileReading, CellsReadAsGdalReadsThem) {
     const std::vector<CellCase> cases{
-        {"SO", OFTInteger, OFSTNone, 6, 0, {"    12", "******", "      ", "  12ab", "    -7", "    +5", "1 2   ", "999999", "  **  "}},
-        {"LON", OFTInteger64, OFSTNone, 12, 0,
-         {"12345678901 ", "  -000000001", "************", "            ", "1.5e3       ", "9999999999999", " 42", "-", "x"}},
-        {"THUC", OFTReal, OFSTNone, 12, 3,
-         {"    1234.500", "  1.5e3     ", "   1,5      ", "            ", "*****       ", "  -0.000    ", "       inf  ", "1e999       ",
-          "  .5"}},
-        {"CHU", OFTString, OFSTNone, 8, 0,
+        {"SO",
+         OFTInteger,
+         OFSTNone,
+         6,
+         0,
+         {"    12", "******", "      ", "  12ab", "    -7", "    +5", "1 2   ", "999999", "  **  "}},
+        {"LON",
+         OFTInteger64,
+         OFSTNone,
+         12,
+         0,
+         {"12345678901 ", "  -000000001", "************", "            ", "1.5e3       ", "9999999999999", " 42", "-",
+          "x"}},
+        {"THUC",
+         OFTReal,
+         OFSTNone,
+         12,
+         3,
+         {"    1234.500", "  1.5e3     ", "   1,5      ", "            ", "*****       ", "  -0.000    ",
+          "       inf  ", "1e999       ", "  .5"}},
+        {"CHU",
+         OFTString,
+         OFSTNone,
+         8,
+         0,
          {"abc     ", "  a b   ", "        ", std::string("x\0yz    ", 8), "\xb8\xc9t", "********", " ", "", "12"}},
         {"CO", OFTInteger, OFSTBoolean, 1, 0, {"T", "t", "Y", "N", "?", " ", "F", "y", "1"}},
-        {"NGAY", OFTDate, OFSTNone, 8, 0, {"20200131", "00000000", "        ", "2020013 ", "abcdefgh", "0", "19991231", "", " 2000101"}},
+        {"NGAY",
+         OFTDate,
+         OFSTNone,
+         8,
+         0,
+         {"20200131", "00000000", "        ", "2020013 ", "abcdefgh", "0", "19991231", "", " 2000101"}},
     };
     land::testing::TempDir dir;
     const fs::path shp = dir.path() / "cells.shp";
@@ -233,7 +260,8 @@ TEST(ShapefileReading, CellsReadAsGdalReadsThem) {
             offset += static_cast<size_t>(cases[f].width);
         }
     }
-    std::ofstream(dbf, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dbf, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
     auto dataset = GeoDataset::openShapefile(shp);
     ASSERT_TRUE(dataset.ok()) << dataset.error();
@@ -244,7 +272,8 @@ TEST(ShapefileReading, CellsReadAsGdalReadsThem) {
     size_t r = 0;
     for (auto& feature : *layer) {
         for (size_t f = 0; f < cases.size(); ++f) {
-            SCOPED_TRACE(std::string(cases[f].name) + " row " + std::to_string(r) + " cell \"" + cases[f].cells[r] + "\"");
+            SCOPED_TRACE(std::string(cases[f].name) + " row " + std::to_string(r) + " cell \"" + cases[f].cells[r] +
+                         "\"");
             const int i = static_cast<int>(f);
             Value expected;
             if (feature->IsFieldSetAndNotNull(i)) {
@@ -255,13 +284,13 @@ TEST(ShapefileReading, CellsReadAsGdalReadsThem) {
                 default: expected = Value(std::string(feature->GetFieldAsString(i)));
                 }
             }
-            EXPECT_EQ(table->value(r, i), expected) << "read " << table->value(r, i).toString() << ", GDAL " << expected.toString();
+            EXPECT_EQ(table->value(r, i), expected)
+                << "read " << table->value(r, i).toString() << ", GDAL " << expected.toString();
         }
         ++r;
     }
     EXPECT_EQ(r, rows);
 }
-
 
 // ---- cells written by a batch ----
 
@@ -273,7 +302,8 @@ struct CellWrite {
 };
 
 const std::vector<land::testing::FixtureField> kCellFields{
-    {"SO", OFTInteger, 6, 0}, {"LON", OFTInteger64, 12, 0}, {"THUC", OFTReal, 12, 3}, {"TO", OFTReal, 20, 0}, {"CHU", OFTString, 8, 0},
+    {"SO", OFTInteger, 6, 0}, {"LON", OFTInteger64, 12, 0}, {"THUC", OFTReal, 12, 3},
+    {"TO", OFTReal, 20, 0},   {"CHU", OFTString, 8, 0},
 };
 
 // Writes the fixture: three records with a value in every cell.
@@ -290,7 +320,8 @@ bool writeWithGdal(const fs::path& shp, size_t record, int field, const Value& v
     {
         GdalMessages messages;
         const char* options[] = {"ENCODING=", nullptr};
-        GDALDatasetUniquePtr ds(GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
+        GDALDatasetUniquePtr ds(
+            GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
         OGRLayer* layer = ds->GetLayer(0);
         OGRFeatureUniquePtr f(layer->GetFeature(static_cast<GIntBig>(record)));
         const auto& raw = value.raw();
@@ -299,7 +330,9 @@ bool writeWithGdal(const fs::path& shp, size_t record, int field, const Value& v
         else if (auto* n = std::get_if<int32_t>(&raw))
             f->SetField(field, *n);
         else if (auto* d = std::get_if<double>(&raw))
-            f->GetFieldDefnRef(field)->GetType() == OFTInteger64 ? f->SetField(field, static_cast<GIntBig>(std::nearbyint(*d))) : f->SetField(field, *d);
+            f->GetFieldDefnRef(field)->GetType() == OFTInteger64
+                ? f->SetField(field, static_cast<GIntBig>(std::nearbyint(*d)))
+                : f->SetField(field, *d);
         else if (auto* s = std::get_if<std::string>(&raw))
             f->SetField(field, s->c_str());
         else if (auto* b = std::get_if<bool>(&raw))

@@ -52,7 +52,7 @@ TEST_F(LegendTest, LayerCheckedSetsVisibleAndIgnoresIndexesOutOfRange) {
     legend.setLayerChecked(1, false);
     EXPECT_FALSE(map.Layers().Item(1)->Visible);
     EXPECT_FALSE(legend.LayerChecked(1));
-    legend.setLayerChecked(2, true);   // one past the last: ignored
+    legend.setLayerChecked(2, true);  // one past the last: ignored
     legend.setLayerChecked(-1, true);
     EXPECT_FALSE(legend.LayerChecked(2));
     EXPECT_FALSE(legend.LayerChecked(-1));

@@ -79,7 +79,8 @@ TEST_F(MapExtentTest, LayersWithoutWidthOrHeightAreShown) {
 // however the closing, the opening and the paints interleave.
 TEST_F(MapExtentTest, FirstLayersAfterAnEmptyMapAreShownWhole) {
     const auto far = [&](const std::string& name) {
-        return parcelLayer(folder.path(), name, {{"POLYGON ((5000 7000, 5400 7000, 5400 7200, 5000 7200, 5000 7000))", "LUC", 1}});
+        return parcelLayer(folder.path(), name,
+                           {{"POLYGON ((5000 7000, 5400 7000, 5400 7200, 5000 7200, 5000 7000))", "LUC", 1}});
     };
     const auto near = parcelLayer(folder.path(), "near", {{"POLYGON ((0 0, 40 0, 40 20, 0 20, 0 0))", "LUC", 1}});
     const struct {
@@ -103,8 +104,10 @@ TEST_F(MapExtentTest, FirstLayersAfterAnEmptyMapAreShownWhole) {
         view.grab();
         EXPECT_DOUBLE_EQ(view.Extent().Width(), 40);
         view.setExtent(Rectangle{10, 20, 15, 5, 0, 0});  // zoomed in
-        if (c.closeOneByOne) view.Layers().Remove(0);
-        else view.Layers().Clear();
+        if (c.closeOneByOne)
+            view.Layers().Remove(0);
+        else
+            view.Layers().Clear();
         view.Refresh();
         if (c.paintWhileEmpty) view.grab();
         auto layer = far("far" + std::to_string(n++));

@@ -90,10 +90,10 @@ TEST_F(MapWidgetTest, RenderedPixelsShowFillOutlineAndBackground) {
         return image.pixelColor(static_cast<int>(std::lround(map.FromMapX(x) / 15)),
                                 static_cast<int>(std::lround(map.FromMapY(y) / 15)));
     };
-    EXPECT_EQ(at(50, 50), QColor(Qt::yellow));   // inside the LUC parcel
-    EXPECT_EQ(at(150, 50), QColor(Qt::green));   // inside the ONT parcel
-    EXPECT_EQ(at(100, 50), QColor(Qt::blue));    // on their shared edge
-    EXPECT_EQ(at(-10, 50), QColor(Qt::white));   // outside
+    EXPECT_EQ(at(50, 50), QColor(Qt::yellow));  // inside the LUC parcel
+    EXPECT_EQ(at(150, 50), QColor(Qt::green));  // inside the ONT parcel
+    EXPECT_EQ(at(100, 50), QColor(Qt::blue));   // on their shared edge
+    EXPECT_EQ(at(-10, 50), QColor(Qt::white));  // outside
 
     // A second layer over the first: index 0 is drawn last, on top.
     auto top = parcelLayer(folder.path(), "top", {{"POLYGON ((40 40, 60 40, 60 60, 40 60, 40 40))", "X", 9}});
@@ -148,9 +148,7 @@ TEST_F(MapWidgetTest, DialogsAskedForWhilePaintingRunAfterThePaint) {
     std::vector<std::string> log;
     QObject::connect(&map, &Map::AfterTrackingLayerDraw, [&] {
         EXPECT_TRUE(map.isPainting());
-        map.defer([&] {
-            log.push_back(map.isPainting() ? "during" : "after");
-        });
+        map.defer([&] { log.push_back(map.isPainting() ? "during" : "after"); });
     });
     shown();
     EXPECT_TRUE(log.empty());
@@ -208,13 +206,15 @@ TEST_F(ShownMapTest, EveryChangeOfTheLayersRedrawsTheMap) {
     } cases[] = {
         {"add", [&] { map.Layers().Add(top); }, Qt::red},
         {"remove", [&] { map.Layers().Remove(map.Layers().indexOf(top.get())); }, Qt::green},
-        {"reorder", [&] {
+        {"reorder",
+         [&] {
              map.Layers().Add(top);
              ASSERT_EQ(onScreen(50, 50).name(), QColor(Qt::red).name());
              map.Layers().Clear();
              map.Layers().Add(top);
              map.Layers().Add(parcels);
-         }, Qt::green},
+         },
+         Qt::green},
         {"clear", [&] { map.Layers().Clear(); }, Qt::white},
     };
     for (const auto& c : cases) {
@@ -267,8 +267,7 @@ TEST_F(TrackingTest, RectangleFromADragNothingOnEscapeAndNoZeroSizeZoom) {
     EXPECT_DOUBLE_EQ(zoomed.Height(), 40);
 
     // Esc: nothing, and the extent stays.
-    steps = {[&] { QTest::mouseMove(&map, QPoint(80, 60)); },
-             [&] { QTest::keyClick(&map, Qt::Key_Escape); },
+    steps = {[&] { QTest::mouseMove(&map, QPoint(80, 60)); }, [&] { QTest::keyClick(&map, Qt::Key_Escape); },
              [&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(80, 60)); }};
     QTest::mousePress(&map, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
     EXPECT_FALSE(got);
@@ -296,9 +295,12 @@ TEST_F(TrackingTest, LinePolygonAndEllipseShapes) {
     std::optional<Polygon> ellipse;
     int tool = 0;
     QObject::connect(&map, &Map::MouseDown, [&](int, int, double, double) {
-        if (tool == 0) line = map.TrackLine();
-        else if (tool == 1) polygon = map.TrackPolygon();
-        else ellipse = map.TrackEllipse();
+        if (tool == 0)
+            line = map.TrackLine();
+        else if (tool == 1)
+            polygon = map.TrackPolygon();
+        else
+            ellipse = map.TrackEllipse();
     });
     auto clickAt = [&](QPoint p) {
         return [&map = map, p] {
@@ -306,24 +308,26 @@ TEST_F(TrackingTest, LinePolygonAndEllipseShapes) {
             QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, p);
         };
     };
-    auto doubleAt = [&](QPoint p) { return [&map = map, p] { QTest::mouseDClick(&map, Qt::LeftButton, Qt::NoModifier, p); }; };
+    auto doubleAt = [&](QPoint p) {
+        return [&map = map, p] { QTest::mouseDClick(&map, Qt::LeftButton, Qt::NoModifier, p); };
+    };
 
-    later(&map, {[&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10)); }, clickAt(QPoint(50, 10)),
-           doubleAt(QPoint(50, 50))});
+    later(&map, {[&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10)); },
+                 clickAt(QPoint(50, 10)), doubleAt(QPoint(50, 50))});
     QTest::mousePress(&map, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     ASSERT_TRUE(line);
     EXPECT_DOUBLE_EQ(line->Length(), 40 + 40);
 
     tool = 1;
-    later(&map, {[&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10)); }, clickAt(QPoint(50, 10)),
-           doubleAt(QPoint(50, 50))});
+    later(&map, {[&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10)); },
+                 clickAt(QPoint(50, 10)), doubleAt(QPoint(50, 50))});
     QTest::mousePress(&map, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     ASSERT_TRUE(polygon);
     EXPECT_DOUBLE_EQ(polygon->Area(), 40 * 40 / 2.0);
 
     tool = 2;
     later(&map, {[&] { QTest::mouseMove(&map, QPoint(110, 50)); },
-           [&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(110, 50)); }});
+                 [&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(110, 50)); }});
     QTest::mousePress(&map, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     ASSERT_TRUE(ellipse);
     EXPECT_NEAR(ellipse->Area(), 3.14159 * 50 * 20, 50 * 20 * 0.01);
@@ -333,8 +337,8 @@ TEST_F(TrackingTest, LinePolygonAndEllipseShapes) {
 
     // A polygon given up with Esc is nothing.
     tool = 1;
-    later(&map, {[&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10)); }, clickAt(QPoint(50, 10)),
-           [&] { QTest::keyClick(&map, Qt::Key_Escape); }});
+    later(&map, {[&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10)); },
+                 clickAt(QPoint(50, 10)), [&] { QTest::keyClick(&map, Qt::Key_Escape); }});
     QTest::mousePress(&map, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_FALSE(polygon);
 }
@@ -344,9 +348,8 @@ TEST_F(TrackingTest, PanMovesTheExtentWithTheDragAndRedrawsOnce) {
     shown();
     const int draws = map.layerDrawCount();
     const Rectangle before = map.Extent();
-    later(&map, {[&] { QTest::mouseMove(&map, QPoint(40, 30)); },
-           [&] { QTest::mouseMove(&map, QPoint(70, 40)); },
-           [&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(70, 40)); }});
+    later(&map, {[&] { QTest::mouseMove(&map, QPoint(40, 30)); }, [&] { QTest::mouseMove(&map, QPoint(70, 40)); },
+                 [&] { QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(70, 40)); }});
     QTest::mousePress(&map, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     shown();
     EXPECT_DOUBLE_EQ(map.Extent().Left, before.Left - 50);
@@ -361,15 +364,20 @@ TEST_F(TrackingTest, EscFollowedAtOnceByTheReleaseStaysCancelled) {
         SCOPED_TRACE(pan ? "pan" : "rectangle");
         const Rectangle before = map.Extent();
         std::optional<Rectangle> got;
-        QObject::connect(&map, &Map::MouseDown, &map, [&, pan](int, int, double, double) {
-            later(&map, {[&] { QTest::mouseMove(&map, QPoint(70, 40)); },
-                         [&] {
-                             QTest::keyClick(&map, Qt::Key_Escape);
-                             QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(70, 40));
-                         }});
-            if (pan) map.Pan();
-            else got = map.TrackRectangle();
-        }, Qt::SingleShotConnection);
+        QObject::connect(
+            &map, &Map::MouseDown, &map,
+            [&, pan](int, int, double, double) {
+                later(&map, {[&] { QTest::mouseMove(&map, QPoint(70, 40)); },
+                             [&] {
+                                 QTest::keyClick(&map, Qt::Key_Escape);
+                                 QTest::mouseRelease(&map, Qt::LeftButton, Qt::NoModifier, QPoint(70, 40));
+                             }});
+                if (pan)
+                    map.Pan();
+                else
+                    got = map.TrackRectangle();
+            },
+            Qt::SingleShotConnection);
         QTest::mousePress(&map, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
         EXPECT_FALSE(got);
         EXPECT_EQ(map.Extent(), before);
@@ -393,9 +401,13 @@ TEST_F(TrackingTest, MouseMoveReportsButtonShiftAndTwips) {
 }
 
 TEST_F(MapWidgetTest, MousePointerCodesSetTheCursor) {
-    struct Case { int code; Qt::CursorShape shape; };
-    const Case cases[] = {{moArrow, Qt::ArrowCursor}, {moCross, Qt::CrossCursor}, {moHourglass, Qt::WaitCursor},
-                          {moZoomIn, Qt::BitmapCursor}, {moZoomOut, Qt::BitmapCursor}, {moPan, Qt::OpenHandCursor},
+    struct Case {
+        int code;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {{moArrow, Qt::ArrowCursor},       {moCross, Qt::CrossCursor},
+                          {moHourglass, Qt::WaitCursor},    {moZoomIn, Qt::BitmapCursor},
+                          {moZoomOut, Qt::BitmapCursor},    {moPan, Qt::OpenHandCursor},
                           {moIdentify, Qt::WhatsThisCursor}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -498,8 +510,10 @@ protected:
         QObject::connect(&map, &Map::AfterTrackingLayerDraw, [this] {
             ++draws;
             for (const auto& item : items) {
-                if (const auto* t = std::get_if<Text>(&item)) map.DrawText(t->text, t->at, symbols[t->symbol]);
-                else map.DrawShape(std::get<Mark>(item).shape, std::get<Mark>(item).symbol);
+                if (const auto* t = std::get_if<Text>(&item))
+                    map.DrawText(t->text, t->at, symbols[t->symbol]);
+                else
+                    map.DrawShape(std::get<Mark>(item).shape, std::get<Mark>(item).symbol);
             }
         });
     }
@@ -511,8 +525,10 @@ protected:
         TextCache texts;
         LayerPainter painter(p, map.view());
         for (const auto& item : items) {
-            if (const auto* t = std::get_if<Text>(&item)) painter.drawText(t->text, t->at.X, t->at.Y, symbols[t->symbol], texts);
-            else painter.drawGeometry(std::get<Mark>(item).shape.geos(), std::get<Mark>(item).symbol);
+            if (const auto* t = std::get_if<Text>(&item))
+                painter.drawText(t->text, t->at.X, t->at.Y, symbols[t->symbol], texts);
+            else
+                painter.drawGeometry(std::get<Mark>(item).shape.geos(), std::get<Mark>(item).symbol);
         }
         return image;
     }
@@ -553,10 +569,11 @@ TEST_F(BigFrameTest, DrawnInBandsTheFrameHasThePixelsOfOneDrawnAtOnce) {
 TEST_F(BigFrameTest, TheWindowAnswersInputWhileABigFrameIsDrawn) {
     const QImage layers = map.layerImage();
     std::vector<std::string> order;
-    QObject::connect(&map, &Map::MouseMove, [&] { order.push_back(map.isComposing() ? "move while drawing" : "move after"); });
+    QObject::connect(&map, &Map::MouseMove,
+                     [&] { order.push_back(map.isComposing() ? "move while drawing" : "move after"); });
     QObject::connect(&map, &Map::AfterTrackingLayerDraw, [&] {
-        QCoreApplication::postEvent(&map, new QMouseEvent(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), Qt::NoButton,
-                                                          Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(&map, new QMouseEvent(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10),
+                                                          Qt::NoButton, Qt::NoButton, Qt::NoModifier));
     });
     const QImage first = shown();
     EXPECT_TRUE(first.convertToFormat(layers.format()) == layers);  // no half-drawn labels

@@ -25,7 +25,8 @@ int darkPixels(const QImage& image, int x0, int x1) {
 // right. Its label stands on the middle of the longest part, splined or not.
 TEST(SplinedLabels, MultiPartLinesAreLabelledAlongTheirLongestPart) {
     ui::testing::testApp();
-    auto table = std::make_unique<FeatureTable>(moShapeTypeLine, false, std::vector<FieldDef>{{"TEN", moString, 10, 0}});
+    auto table =
+        std::make_unique<FeatureTable>(moShapeTypeLine, false, std::vector<FieldDef>{{"TEN", moString, 10, 0}});
     table->append(wkt("MULTILINESTRING ((0 10, 20 10), (100 10, 300 10))"), {"WWWW"});
     MapView view;
     view.setSize(300, 20);
@@ -45,8 +46,8 @@ TEST(SplinedLabels, MultiPartLinesAreLabelledAlongTheirLongestPart) {
             QPainter p(&image);
             LayerPainter(p, view).drawFeatures(*table, Symbol{}, &r);
         }
-        EXPECT_EQ(darkPixels(image, 0, 80), 0);        // nothing on or near the stub
-        EXPECT_GT(darkPixels(image, 170, 230), 20);    // the text round x = 200
+        EXPECT_EQ(darkPixels(image, 0, 80), 0);      // nothing on or near the stub
+        EXPECT_GT(darkPixels(image, 170, 230), 20);  // the text round x = 200
     }
 }
 
