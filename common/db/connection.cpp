@@ -59,6 +59,13 @@ Result<RowSet> Connection::Rows(std::string_view statement, const Params& params
     return m_session->run(statement, params);
 }
 
+bool Connection::ExecutesRowArrays() const { return State() == adStateOpen && m_session->runsRowArrays(); }
+
+Status Connection::ExecuteRows(std::string_view statement, size_t rows, const Params& params) {
+    if (State() != adStateOpen) return Status::failure("Operation is not allowed when the object is closed.");
+    return m_session->runRows(statement, rows, params);
+}
+
 Status Connection::BeginTrans() {
     if (State() != adStateOpen) return Status::failure("Operation is not allowed when the object is closed.");
     return m_session->begin();

@@ -79,6 +79,13 @@ public:
     // them once without a record set.
     Result<RowSet> Rows(std::string_view statement, const Params& params = {});
 
+    // Runs a statement of one row's placeholders (an INSERT of one row) for
+    // each of rows rows of params, one row after another. ExecutesRowArrays
+    // tells whether the database takes them in one call; where it does not, a
+    // caller with many rows does better with one statement of many rows.
+    bool ExecutesRowArrays() const;
+    Status ExecuteRows(std::string_view statement, size_t rows, const Params& params);
+
     // A transaction over the following statements. BeginTrans takes the write
     // lock at once, waiting up to CommandTimeout for another user to give it
     // up; CommitTrans fails, and undoes the transaction, when the database can

@@ -132,6 +132,12 @@ Result<std::shared_ptr<MariaSession>> MariaSession::open(const MariaDbServer& se
     if (!mysql_real_connect(mysql, orNull(server.host), server.user.c_str(), server.password.c_str(),
                             orNull(server.database), server.port, orNull(server.socket), 0))
         return Status::failure(mysql_error(mysql));
+    // Arrays of rows (bulk execution) are a MariaDB server's own.
+    unsigned long capabilities = 0, extended = 0;
+    if (mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) == 0 &&
+        mariadb_get_infov(mysql, MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &extended) == 0)
+        session->m_rowArrays =
+            !(capabilities & CLIENT_MYSQL) && (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32));
     return session;
 }
 
@@ -253,6 +259,77 @@ Result<RowSet> MariaSession::run(std::string_view statement, const Params& param
         rows.rows.push_back(std::move(row));
     }
     return rows;
+}
+
+Status MariaSession::runRows(std::string_view statement, size_t rows, const Params& params) {
+    if (!m_rowArrays || rows < 2) return Session::runRows(statement, rows, params);
+    clearFailure();
+    auto prepare = prepared(statement);
+    if (!prepare) return prepare.status();
+    MYSQL_STMT* stmt = prepare.value();
+    const size_t width = mysql_stmt_param_count(stmt);
+    if (width == 0) return Session::runRows(statement, rows, params);
+    if (width * rows != params.size())
+        return fail(FailureKind::Statement, parameterCountMismatch(width * rows, params.size()).error());
+
+    // Bound column by column: each column's values in an array of its own,
+    // a Null marked in the column's indicators. A column whose values are of
+    // more than one kind cannot be bound so: those rows go one by one.
+    std::vector<MYSQL_BIND> binds(width);
+    std::vector<int64_t> integers(width * rows);
+    std::vector<double> reals(width * rows);
+    std::vector<char*> texts(width * rows);
+    std::vector<unsigned long> lengths(width * rows);
+    std::vector<char> indicators(width * rows, STMT_INDICATOR_NONE);
+    for (size_t c = 0; c < width; ++c) {
+        const size_t at = c * rows;
+        enum_field_types type = MYSQL_TYPE_NULL;
+        for (size_t r = 0; r < rows; ++r) {
+            const Variant& value = params[r * width + c];
+            enum_field_types kind = MYSQL_TYPE_NULL;
+            if (value.isInteger()) {
+                kind = MYSQL_TYPE_LONGLONG;
+                integers[at + r] = value.integer();
+            } else if (value.isDouble()) {
+                kind = MYSQL_TYPE_DOUBLE;
+                reals[at + r] = value.real();
+            } else if (value.isText()) {
+                kind = MYSQL_TYPE_STRING;
+                texts[at + r] = const_cast<char*>(value.text().data());
+                lengths[at + r] = value.text().size();
+            } else {
+                indicators[at + r] = STMT_INDICATOR_NULL;
+                continue;
+            }
+            if (type != MYSQL_TYPE_NULL && type != kind) return Session::runRows(statement, rows, params);
+            type = kind;
+        }
+        MYSQL_BIND& bind = binds[c];
+        bind.u.indicator = &indicators[at];
+        switch (type) {
+        case MYSQL_TYPE_DOUBLE:
+            bind.buffer_type = MYSQL_TYPE_DOUBLE;
+            bind.buffer = &reals[at];
+            break;
+        case MYSQL_TYPE_STRING:
+            bind.buffer_type = MYSQL_TYPE_STRING;
+            bind.buffer = &texts[at];
+            bind.length = &lengths[at];
+            break;
+        default:  // whole numbers, or Nulls only
+            bind.buffer_type = MYSQL_TYPE_LONGLONG;
+            bind.buffer = &integers[at];
+            break;
+        }
+    }
+    unsigned int arraySize = static_cast<unsigned int>(rows);
+    mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &arraySize);
+    const bool ran = mysql_stmt_bind_param(stmt, binds.data()) == 0 && mysql_stmt_execute(stmt) == 0;
+    const Status failure = ran ? Status::success() : statementFailure(stmt);
+    // The statement is kept for run(), which binds one row.
+    arraySize = 0;
+    mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &arraySize);
+    return failure;
 }
 
 std::string MariaSession::defaultRow() const { return " () VALUES ()"; }

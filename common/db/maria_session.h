@@ -28,6 +28,10 @@ public:
     bool isOpen() const override { return m_mysql != nullptr; }
     void close() override;
     Result<RowSet> run(std::string_view statement, const Params& params) override;
+    // A MariaDB server takes an array of rows in one call; a MySQL server
+    // does not, and runRows then runs one statement per row.
+    bool runsRowArrays() const override { return m_rowArrays; }
+    Status runRows(std::string_view statement, size_t rows, const Params& params) override;
     std::string quoteName(std::string_view name) const override;
 
 protected:
@@ -46,6 +50,7 @@ private:
     Status connectionFailure() const;
 
     MYSQL* m_mysql = nullptr;
+    bool m_rowArrays = false;
     StatementCache<MYSQL_STMT, StatementCloser> m_statements;
 };
 

@@ -52,6 +52,13 @@ public:
     // Runs one statement whose "?" placeholders take params in order.
     virtual Result<RowSet> run(std::string_view statement, const Params& params) = 0;
 
+    // Whether runRows sends all its rows in one call to the database.
+    virtual bool runsRowArrays() const { return false; }
+    // Runs a statement without rows once for each of rows rows of params (the
+    // values of its placeholders, one row after another): in one call to the
+    // database where the back end can, else one statement per row.
+    virtual Status runRows(std::string_view statement, size_t rows, const Params& params);
+
     // A transaction: begin takes the write lock at once, waiting up to the
     // command time-out for another user to give it up.
     virtual Status begin();

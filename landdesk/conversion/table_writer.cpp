@@ -1,5 +1,6 @@
 #include "landdesk/conversion/table_writer.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "common/db/recordset.h"
@@ -11,7 +12,8 @@ namespace {
 
 // Rows of one INSERT: a full statement takes kRowsPerStatement, the rest go in
 // statements of halving sizes, so that a table needs only a few statement
-// texts, each prepared once.
+// texts, each prepared once. A database that takes arrays of rows gets them in
+// arrays of up to kRowsPerStatement rows of the one-row statement.
 constexpr size_t kRowsPerStatement = 1024;
 
 size_t chunk(size_t left) {
@@ -124,15 +126,10 @@ Status TableWriter::write(db::Connection& target, Group& group) {
     head += ") VALUES ";
     marks += ")";
     const size_t rows = group.rows;
+    const bool arrays = target.ExecutesRowArrays();
     size_t done = 0;
     while (done < rows) {
-        const size_t size = chunk(rows - done);
-        std::string statement = head;
-        statement.reserve(head.size() + size * (marks.size() + 2));
-        for (size_t r = 0; r < size; ++r) {
-            if (r) statement += ", ";
-            statement += marks;
-        }
+        const size_t size = arrays ? std::min(rows - done, kRowsPerStatement) : chunk(rows - done);
         // A group that fills one statement is bound as it stands; otherwise
         // the statement's rows move into a buffer of their own (the rows are
         // dropped after the flush).
@@ -143,7 +140,19 @@ Status TableWriter::write(db::Connection& target, Group& group) {
                             std::make_move_iterator(first + static_cast<std::ptrdiff_t>(size * width)));
             params = &m_params;
         }
-        if (auto inserted = target.Execute(statement, *params); !inserted) return inserted.status();
+        Status inserted = Status::success();
+        if (arrays) {
+            inserted = target.ExecuteRows(head + marks, size, *params);
+        } else {
+            std::string statement = head;
+            statement.reserve(head.size() + size * (marks.size() + 2));
+            for (size_t r = 0; r < size; ++r) {
+                if (r) statement += ", ";
+                statement += marks;
+            }
+            inserted = target.Execute(statement, *params).status();
+        }
+        if (!inserted) return inserted;
         done += size;
     }
     return Status::success();

@@ -1,7 +1,8 @@
 #pragma once
 // Rows of one target table gathered in memory and written together, many rows
-// to an INSERT, so that a commune's rows cost a few statements per batch
-// instead of one per row (a round trip each on a server).
+// to an INSERT (one array of rows on a server that takes arrays), so that a
+// commune's rows cost a few statements per batch instead of one per row (a
+// round trip each on a server).
 
 #include <cstdint>
 #include <string>

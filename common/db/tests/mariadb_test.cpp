@@ -84,6 +84,54 @@ TEST_F(MariaDbTest, ConnectionSpeaksLatin1) {
               (Rows{{"latin1", "latin1", "latin1"}}));
 }
 
+// Rows sent as one array land as the same rows one statement each would
+// write: Nulls anywhere, TCVN3 bytes, a column of Nulls only, and a column
+// whose values are of two kinds (sent one row at a time).
+TEST_F(MariaDbTest, RowArraysWriteWhatSingleRowsWrite) {
+    ASSERT_TRUE(m_admin.ExecutesRowArrays());
+    for (const char* table : {"rows_array", "rows_single"}) {
+        exec(std::string("DROP TABLE IF EXISTS ") + table);
+        exec(std::string("CREATE TABLE ") + table +
+             " (id INT PRIMARY KEY, n SMALLINT NULL, x DOUBLE NULL, t VARCHAR(20) NULL, z INT NULL)");
+    }
+    const std::string tcvn = "Nguy\xd5n \xae\xb8";
+    const Params rows = {
+        Variant(1), Variant(7),       Variant(1.5),      Variant(tcvn),         Variant(),
+        Variant(2), Variant(),        Variant(-2.25),    Variant(std::string()), Variant(),
+        Variant(3), Variant(-32768),  Variant(),         Variant(),              Variant(),
+    };
+    for (const char* table : {"rows_array", "rows_single"}) {
+        const std::string insert = std::string("INSERT INTO ") + table + " (id, n, x, t, z) VALUES (?, ?, ?, ?, ?)";
+        if (std::string(table) == "rows_array") {
+            Status done = m_admin.ExecuteRows(insert, 3, rows);
+            ASSERT_TRUE(done.ok()) << done.error();
+        } else {
+            for (size_t r = 0; r < 3; ++r) {
+                auto done = m_admin.Execute(insert, Params(rows.begin() + r * 5, rows.begin() + r * 5 + 5));
+                ASSERT_TRUE(done.ok()) << done.error();
+            }
+        }
+    }
+    const std::string select = " ORDER BY id";
+    const Rows written = rowsOf(m_admin, "SELECT id, n, x, t, z, t IS NULL, HEX(t) FROM rows_array" + select);
+    EXPECT_EQ(written, rowsOf(m_admin, "SELECT id, n, x, t, z, t IS NULL, HEX(t) FROM rows_single" + select));
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0][6], "4E677579D56E20AEB8");
+
+    // A column of numbers and texts.
+    Status mixed = m_admin.ExecuteRows("INSERT INTO rows_array (id, t) VALUES (?, ?)", 2,
+                                       {Variant(4), Variant(5), Variant(5), Variant("five")});
+    ASSERT_TRUE(mixed.ok()) << mixed.error();
+    EXPECT_EQ(rowsOf(m_admin, "SELECT id, t FROM rows_array WHERE id > 3 ORDER BY id"), (Rows{{"4", "5"}, {"5", "five"}}));
+
+    // A refused row fails the whole call as a refused row.
+    Status refused = m_admin.ExecuteRows("INSERT INTO rows_array (id) VALUES (?)", 2, {Variant(6), Variant(1)});
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(m_admin.LastFailure(), FailureKind::RowRefused);
+
+    for (const char* table : {"rows_array", "rows_single"}) exec(std::string("DROP TABLE ") + table);
+}
+
 TEST_F(MariaDbTest, UnreachableServerIsAnError) {
     MariaDbServer nowhere = m_server;
     nowhere.socket = "/nonexistent/mysqld.sock";
