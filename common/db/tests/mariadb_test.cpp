@@ -95,11 +95,13 @@ TEST_F(MariaDbTest, RowArraysWriteWhatSingleRowsWrite) {
              " (id INT PRIMARY KEY, n SMALLINT NULL, x DOUBLE NULL, t VARCHAR(20) NULL, z INT NULL)");
     }
     const std::string tcvn = "Nguy\xd5n \xae\xb8";
+    // clang-format off
     const Params rows = {
         Variant(1), Variant(7),       Variant(1.5),      Variant(tcvn),         Variant(),
         Variant(2), Variant(),        Variant(-2.25),    Variant(std::string()), Variant(),
         Variant(3), Variant(-32768),  Variant(),         Variant(),              Variant(),
     };
+    // clang-format on
     for (const char* table : {"rows_array", "rows_single"}) {
         const std::string insert = std::string("INSERT INTO ") + table + " (id, n, x, t, z) VALUES (?, ?, ?, ?, ?)";
         if (std::string(table) == "rows_array") {
@@ -122,7 +124,8 @@ TEST_F(MariaDbTest, RowArraysWriteWhatSingleRowsWrite) {
     Status mixed = m_admin.ExecuteRows("INSERT INTO rows_array (id, t) VALUES (?, ?)", 2,
                                        {Variant(4), Variant(5), Variant(5), Variant("five")});
     ASSERT_TRUE(mixed.ok()) << mixed.error();
-    EXPECT_EQ(rowsOf(m_admin, "SELECT id, t FROM rows_array WHERE id > 3 ORDER BY id"), (Rows{{"4", "5"}, {"5", "five"}}));
+    EXPECT_EQ(rowsOf(m_admin, "SELECT id, t FROM rows_array WHERE id > 3 ORDER BY id"),
+              (Rows{{"4", "5"}, {"5", "five"}}));
 
     // A refused row fails the whole call as a refused row.
     Status refused = m_admin.ExecuteRows("INSERT INTO rows_array (id) VALUES (?)", 2, {Variant(6), Variant(1)});
