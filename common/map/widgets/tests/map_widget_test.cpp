@@ -534,9 +534,10 @@ protected:
     }
 
     // Lets the window run until the frame drawn beside it is done.
+    // The bound only keeps a hung drawing from hanging the suite: a loaded
+    // machine or a sanitizer build draws many times slower.
     void finish() {
-        for (int spins = 0; map.isComposing() && spins < 100000; ++spins)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !map.isComposing(); }, 300000));
         ASSERT_FALSE(map.isComposing());
     }
 
