@@ -50,4 +50,18 @@ std::vector<Feature> readShapefile(const std::filesystem::path& shp) {
     return out;
 }
 
+void expectOneOutline(const Geos& geos, std::vector<GEOSGeometry*> parcels, double sum) {
+    const auto h = geos.handle();
+    auto all = geos.own(
+        GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, parcels.data(), static_cast<unsigned>(parcels.size())));
+    ASSERT_TRUE(all);
+    auto outline = geos.own(GEOSUnaryUnion_r(h, all.get()));
+    ASSERT_TRUE(outline);
+    ASSERT_EQ(GEOSGeomTypeId_r(h, outline.get()), GEOS_POLYGON);
+    EXPECT_EQ(GEOSGetNumInteriorRings_r(h, outline.get()), 0);
+    double outlineArea = 0;
+    GEOSArea_r(h, outline.get(), &outlineArea);
+    EXPECT_NEAR(outlineArea, sum, sum * 1e-9);
+}
+
 }  // namespace land::samples::test

@@ -53,6 +53,11 @@ struct Feature {
 // file does not open.
 std::vector<Feature> readShapefile(const std::filesystem::path& shp);
 
+// Expects parcels that tile without gaps or overlaps: their union is one
+// polygon without holes whose area is `sum`, the sum of theirs. Takes the
+// geometries.
+void expectOneOutline(const Geos& geos, std::vector<GEOSGeometry*> parcels, double sum);
+
 // The geometries of a parcel file in a GEOS STR-tree, for the overlap and
 // containment questions of the checks.
 class ParcelIndex {

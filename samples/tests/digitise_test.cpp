@@ -136,15 +136,7 @@ TEST(DigitisedCommune, HeavyParcelsKeepTheCommuneAndGainVertices) {
         sum += area;
         geoms.push_back(g.release());
     }
-    auto all = geos.own(
-        GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, geoms.data(), static_cast<unsigned>(geoms.size())));
-    auto outline = geos.own(GEOSUnaryUnion_r(h, all.get()));
-    ASSERT_TRUE(outline);
-    ASSERT_EQ(GEOSGeomTypeId_r(h, outline.get()), GEOS_POLYGON);
-    EXPECT_EQ(GEOSGetNumInteriorRings_r(h, outline.get()), 0);
-    double outlineArea = 0;
-    GEOSArea_r(h, outline.get(), &outlineArea);
-    EXPECT_NEAR(outlineArea, sum, sum * 1e-9);
+    test::expectOneOutline(geos, std::move(geoms), sum);
 
     // The parcels the later survey left alone are the same bytes in both files.
     const auto second = test::readShapefile(dir.path() / kParcels2File);

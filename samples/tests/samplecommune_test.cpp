@@ -85,16 +85,7 @@ TEST(SampleCommune, TwentyThousandParcelsOpenValidTilingAndTcvn3) {
 
     // Without gaps or overlaps the parcels' union is one polygon without holes
     // whose area is the sum of theirs.
-    auto all = geos.own(
-        GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, geoms.data(), static_cast<unsigned>(geoms.size())));
-    ASSERT_TRUE(all);
-    auto outline = geos.own(GEOSUnaryUnion_r(h, all.get()));
-    ASSERT_TRUE(outline);
-    ASSERT_EQ(GEOSGeomTypeId_r(h, outline.get()), GEOS_POLYGON);
-    EXPECT_EQ(GEOSGetNumInteriorRings_r(h, outline.get()), 0);
-    double outlineArea = 0;
-    GEOSArea_r(h, outline.get(), &outlineArea);
-    EXPECT_NEAR(outlineArea, sum, sum * 1e-9);
+    test::expectOneOutline(geos, std::move(geoms), sum);
     // Some 680 m² a parcel: a commune of about 14 km².
     EXPECT_GT(sum, 20000 * 500.0);
     EXPECT_LT(sum, 20000 * 900.0);

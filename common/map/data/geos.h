@@ -41,6 +41,7 @@ struct Envelope {
     double maxX = -std::numeric_limits<double>::infinity();
     double maxY = -std::numeric_limits<double>::infinity();
 
+    bool operator==(const Envelope&) const = default;
     bool isEmpty() const { return !(minX <= maxX && minY <= maxY); }
     double width() const { return isEmpty() ? 0.0 : maxX - minX; }
     double height() const { return isEmpty() ? 0.0 : maxY - minY; }

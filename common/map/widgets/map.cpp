@@ -352,9 +352,7 @@ void Map::composeFrame() {
     // Too much to draw while the window waits: worker threads draw it in
     // bands, and the window shows a whole frame meanwhile.
     const Envelope extent = m_view.extent();
-    const bool sameView = m_frame.size() == frame.size() && m_frameExtent.minX == extent.minX &&
-                          m_frameExtent.maxX == extent.maxX && m_frameExtent.minY == extent.minY &&
-                          m_frameExtent.maxY == extent.maxY;
+    const bool sameView = m_frame.size() == frame.size() && m_frameExtent == extent;
     if (!sameView) {
         m_frame = frame;
         m_frameExtent = extent;
