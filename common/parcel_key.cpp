@@ -14,4 +14,6 @@ Result<int32_t> ThuaID(double communeCode, double sheet, double parcel) {
     return *key;
 }
 
+bool ThuaIDInPlace(double sheet, double parcel) { return sheet >= 0 && sheet <= 999 && parcel >= 0 && parcel <= 9999; }
+
 }  // namespace land

@@ -16,4 +16,9 @@ namespace land {
 // (never a wrapped number).
 Result<int32_t> ThuaID(double communeCode, double sheet, double parcel);
 
+// Whether the key of a sheet and a parcel number stays in their own place:
+// sheet 0 to 999 and parcel 0 to 9,999. Beyond them the key is that of a
+// parcel of another sheet or of another commune.
+bool ThuaIDInPlace(double sheet, double parcel);
+
 }  // namespace land

@@ -54,7 +54,8 @@ Status copyKoradToServer(const std::filesystem::path& korad, db::Connection& ser
                          schema->Fields().Item("name")->Value()->toString(),
                          schema->Fields().Item("sql")->Value()->toString()});
     for (const Item& item : items) {
-        if (item.type != "table") continue;
+        // The file's own bookkeeping (its password, its journal mode) is not KORAD data.
+        if (item.type != "table" || item.name.starts_with("landsuite_")) continue;
         if (auto dropped = server.Execute("DROP TABLE IF EXISTS " + item.name); !dropped) return dropped.status();
         if (auto made =
                 server.Execute(serverStatement(item.sql) + " ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_bin");

@@ -103,16 +103,50 @@ JournalModes& journalModes() {
     return modes;
 }
 
-std::string journalMode(sqlite3* db) {
-    std::string mode;
+// The first value of a statement's first row; empty when it has none or fails.
+std::string firstValue(sqlite3* db, const char* statement) {
+    std::string value;
     sqlite3_exec(
-        db, "PRAGMA journal_mode",
+        db, statement,
         [](void* out, int, char** values, char**) {
-            if (values[0]) *static_cast<std::string*>(out) = values[0];
+            if (values[0] && static_cast<std::string*>(out)->empty()) *static_cast<std::string*>(out) = values[0];
             return 0;
         },
-        &mode, nullptr);
-    return mode;
+        &value, nullptr);
+    return value;
+}
+
+std::string journalMode(sqlite3* db) { return firstValue(db, "PRAGMA journal_mode"); }
+
+// The file's own journal mode is also kept in the file while the program has
+// it in write-ahead logging, so that a file left so (its mode could not be
+// given back: a full disk, a crash) gets it back when the program next opens
+// it. A file holds only what it says; any other value reads as "delete".
+constexpr const char* kOwnModeTable = "landsuite_journal_mode";
+
+std::string keptOwnMode(sqlite3* db) {
+    const std::string mode = firstValue(db, "SELECT mode FROM landsuite_journal_mode");
+    if (mode.empty()) return {};
+    for (const char* known : {"delete", "truncate", "persist"})
+        if (mode == known) return mode;
+    return "delete";
+}
+
+bool keepOwnMode(sqlite3* db, const std::string& mode) {
+    const std::string statements = std::string("BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS ") + kOwnModeTable +
+                                   " (mode TEXT NOT NULL); DELETE FROM " + kOwnModeTable + "; INSERT INTO " +
+                                   kOwnModeTable + " (mode) VALUES ('" + mode + "'); COMMIT";
+    if (sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+// Gives the file its own journal mode back; once that is done, forgets it.
+void giveBackOwnMode(sqlite3* db, const std::string& mode) {
+    const std::string restore = "PRAGMA journal_mode=" + mode;
+    sqlite3_exec(db, restore.c_str(), nullptr, nullptr, nullptr);
+    if (journalMode(db) != "wal")
+        sqlite3_exec(db, (std::string("DROP TABLE IF EXISTS ") + kOwnModeTable).c_str(), nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -136,9 +170,9 @@ void SqliteSession::close() {
         std::lock_guard lock(modes.mutex);
         auto it = modes.files.find(m_journalKey);
         if (it != modes.files.end() && --it->second.open == 0) {
-            // Fails, harmlessly, while another program still has the file open.
-            const std::string restore = "PRAGMA journal_mode=" + it->second.mode;
-            sqlite3_exec(m_db, restore.c_str(), nullptr, nullptr, nullptr);
+            // Fails while another program still has the file open, or on a
+            // full disk: the mode kept in the file then gives it back later.
+            giveBackOwnMode(m_db, it->second.mode);
             modes.files.erase(it);
         }
     }
@@ -172,23 +206,35 @@ Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string
     // of the program. Only an operating-system crash or a power failure can
     // lose or damage the last writes, as with the Access files these stand
     // in for (synchronous=NORMAL would guard against that too, at about half
-    // the speed of single-row commits). A file that is read-only on disk
-    // keeps its own journal mode; any other gets it back when the last
-    // connection closes, so that the file is left as it was found.
+    // the speed of single-row commits). A file that cannot be written keeps
+    // its own journal mode; any other gets it back when the last connection
+    // closes, so that the file is left as it was found.
     {
         auto& modes = journalModes();
         std::lock_guard lock(modes.mutex);
         std::error_code ignored;
         const std::string key = std::filesystem::weakly_canonical(path, ignored).string();
-        auto known = modes.files.find(key);
-        const std::string own = known != modes.files.end() ? known->second.mode : journalMode(raw);
-        sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        if (known != modes.files.end()) {
+        if (auto known = modes.files.find(key); known != modes.files.end()) {
+            sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
             ++known->second.open;
             session->m_journalKey = key;
-        } else if (own != "wal" && journalMode(raw) == "wal") {
-            modes.files.emplace(key, JournalModes::Entry{own, 1});
-            session->m_journalKey = key;
+        } else {
+            std::string own = journalMode(raw);
+            bool kept = false;
+            if (own == "wal") {
+                // In write-ahead logging on its own, or left so by the program.
+                own = keptOwnMode(raw);
+                kept = !own.empty();
+            } else {
+                kept = keepOwnMode(raw, own);
+                if (kept) sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            }
+            if (kept && journalMode(raw) == "wal") {
+                modes.files.emplace(key, JournalModes::Entry{own, 1});
+                session->m_journalKey = key;
+            } else if (kept) {
+                giveBackOwnMode(raw, own);
+            }
         }
     }
     sqlite3_exec(raw, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);

@@ -41,6 +41,21 @@ TEST(ParcelKey, OverflowIsAnError) {
     EXPECT_NE(bad.error().find("32 bits"), std::string::npos);
 }
 
+// A key stays in its own place for sheets 0 to 999 and parcels 0 to 9,999.
+TEST(ParcelKey, InPlace) {
+    const struct {
+        double sheet, parcel;
+        bool inPlace;
+    } cases[] = {
+        {0, 0, true},   {999, 9999, true}, {1, 9999.5, false}, {1, 10000, false},
+        {1, -1, false}, {1000, 0, false},  {-1, 5, false},     {999.5, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sheet) + "/" + std::to_string(c.parcel));
+        EXPECT_EQ(ThuaIDInPlace(c.sheet, c.parcel), c.inPlace);
+    }
+}
+
 TEST(AdminUnits, DistrictCodes) {
     EXPECT_TRUE(isDistrictCode("10105"));
     EXPECT_FALSE(isDistrictCode("1010"));

@@ -276,11 +276,12 @@ private:
     std::map<double, int32_t> m_sheetMax;                  // sheet number -> highest parcel number used
     // Target catalogues and the commune's rows, kept as the run writes them.
     std::map<std::string, int32_t> m_ownerTypes, m_purposes, m_batches, m_places, m_organisations;
-    std::unordered_set<int32_t> m_keys;
-    std::unordered_set<int32_t> m_otherKeys;      // keys of other communes in this commune's range
-    std::map<double, int32_t> m_certificateOf;    // Dksd_id -> its certificate in this run
-    std::map<double, int32_t> m_renumbered;       // Thuadat_id -> its new number
-    std::unordered_set<double> m_refusedParcels;  // Thuadat_id of parcels given up
+    std::unordered_map<int32_t, double> m_keys;     // parcel key -> Thuadat_id of the parcel that made it
+    std::unordered_set<int32_t> m_otherKeys;        // keys of other communes in this commune's range
+    std::map<double, int32_t> m_certificateOf;      // Dksd_id -> its certificate in this run
+    std::map<double, int32_t> m_renumbered;         // Thuadat_id -> its new number
+    std::unordered_set<double> m_refusedParcels;    // Thuadat_id of parcels given up
+    std::unordered_set<double> m_duplicateParcels;  // Thuadat_id of parcels whose key another one made
     // Parents before children, the order they are written in.
     TableWriter m_chuDat, m_dotCapGCN, m_giayCN, m_diaDanh, m_thua, m_dksdDat, m_daMDSD;
 };
@@ -492,7 +493,10 @@ Status Run::loadCommune() {
             into.insert(ToInt32(rows->Fields().Item(size_t{0})->Value().value().toDouble()).value_or(0));
         return Status::success();
     };
-    if (Status s = keys(m_keys, "Select ThuaID From Thua Where XaID = ?", commune); !s) return s;
+    std::unordered_set<int32_t> kept;
+    if (Status s = keys(kept, "Select ThuaID From Thua Where XaID = ?", commune); !s) return s;
+    // Rows the removal left: made by no parcel of this run.
+    for (int32_t key : kept) m_keys.emplace(key, -1);
     // Keys of sheets 0 to 999 of every commune whose identifier ends in the same two digits.
     const double base = static_cast<double>(m_in.xaId % 100) * 10'000'000;
     return keys(m_otherKeys, "Select ThuaID From Thua Where ThuaID >= ? And ThuaID < ? And Not (XaID = ?)",
@@ -704,8 +708,18 @@ void Run::convertOwner(size_t row) {
         ++m_report.owners;
         if (organisation) remember(m_organisations, v.HoDem, ownerId);
     }
+    // A registration the source links to the owner twice is converted once.
+    std::unordered_set<double> linked;
     const auto [first, last] = m_registrationsOfOwner.equal_range(owner["Chusd_id"].toDouble());
-    for (auto it = first; it != last; ++it) convertRegistration(it->second, ownerId, v.DTSD2003ID);
+    for (auto it = first; it != last; ++it) {
+        const db::Variant& dksdId = m_registrations.get(it->second, "DKSD_ID");
+        if (!linked.insert(dksdId.toDouble()).second) {
+            skip("liên kết trùng của chủ sử dụng ",
+                 who + tcvn(" với đăng ký ") + text(dksdId) + tcvn(": đã chuyển một lần"));
+            continue;
+        }
+        convertRegistration(it->second, ownerId, v.DTSD2003ID);
+    }
 }
 
 // The registration's certificate, made once per registration: owners who hold
@@ -783,6 +797,9 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
     };
     if (soTo.isNull()) return refuse(": không có số tờ bản đồ");
     const double sheet = ValOf(soTo);
+    // A key is 10,000 parcels to a sheet and 1,000 sheets to a commune: a
+    // number beyond them would take another parcel's or another commune's key.
+    if (!ThuaIDInPlace(sheet, 0)) return refuse(": số tờ bản đồ ngoài khoảng 0 đến 999");
 
     // The parcel number; a number that is not numeric takes its sheet's next
     // free number, once per parcel.
@@ -792,6 +809,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
     if (IsNumeric(soThua)) {
         const auto whole = ToInt32(RoundHalfEven(Val(soThua)));
         if (!whole) return refuse(": số thửa vượt giới hạn");
+        if (!ThuaIDInPlace(sheet, *whole)) return refuse(": số thửa ngoài khoảng 0 đến 9999");
         number = *whole;
     } else if (auto done = m_renumbered.find(parcelId); done != m_renumbered.end()) {
         number = done->second;
@@ -799,6 +817,11 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
     } else {
         const int32_t highest = m_sheetMax[sheet];
         const auto next = ToInt32(double(highest) + 1);
+        if (next && !ThuaIDInPlace(sheet, *next)) {
+            remember(m_refusedParcels, parcelId);
+            skip("thửa ", where + tcvn(": số thửa mới ") + std::to_string(*next) + tcvn(" ngoài khoảng 0 đến 9999"));
+            return;
+        }
         std::optional<int32_t> nextKey;
         if (next)
             if (auto k = ThuaID(m_in.xaId, sheet, *next)) nextKey = k.value();
@@ -840,6 +863,15 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         }
     }
 
+    if (auto made = m_keys.find(key.value()); made != m_keys.end() && made->second != parcelId) {
+        // Another source parcel of the same sheet and number: its registrations
+        // go to the parcel written first, whose area stands; its own is said once.
+        if (!m_duplicateParcels.count(parcelId)) {
+            remember(m_duplicateParcels, parcelId);
+            skip("diện tích ", FormatValOf(parcel["DienTich"], "0.00") + tcvn(" của thửa ") + where +
+                                   tcvn(": trùng số tờ và số thửa với thửa đã chuyển, đăng ký gắn vào thửa đó"));
+        }
+    }
     if (!m_keys.count(key.value())) {
         std::vector<NamedValue> columns = {{"ThuaID", key.value()}};
         if (placeId > 0) columns.push_back({"DiaDanhID", placeId});
@@ -860,7 +892,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
                         {"KhuDanCu", ValOf(parcel["Khuvuc"]) == 1 && !parcel["Khuvuc"].isNull() ? 1 : 0}});
         // Its registrations would point at a parcel that is not this one.
         if (!write(m_thua, std::move(columns), "thửa ", where)) return remember(m_refusedParcels, parcelId);
-        remember(m_keys, key.value());
+        remember(m_keys, key.value(), parcelId);
         ++m_report.parcels;
     }
     if (renumbered)

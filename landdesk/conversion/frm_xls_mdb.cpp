@@ -28,6 +28,17 @@ namespace {
 const QString kCheckFile = QStringLiteral("Kiểm tra lại file");
 const QString kAccessFilter = QStringLiteral("Access file (*.mdb)|*.mdb");
 
+// The file code of a target path: the five characters of the file's name
+// before the name's first "." and everything from that "." on (the whole name
+// when it is shorter). Read from the name alone, so that a "." in a folder
+// does not move it.
+std::string fileCodeOf(const QString& path) {
+    const QString name =
+        path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    return (dot < 0 ? name : name.mid(std::max<qsizetype>(0, dot - 5))).toStdString();
+}
+
 }  // namespace
 
 FrmXlsMdb::FrmXlsMdb(std::string koradPassword, QWidget* parent)
@@ -129,9 +140,11 @@ void FrmXlsMdb::cmdBrown_Click() {
     cnSource.Close();
     CbDiachi->clear();
     if (Status opened = cnSource.Open(db::AccessFile{path.toStdString(), ""}); !opened) return checkFile();
-    (void)fillList(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {}, "Diachi",
-                   "Chusd_id");
-    checkFile();
+    if (!fillList(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {}, "Diachi",
+                  "Chusd_id"))
+        return checkFile();
+    // A good file is not told to be checked again, also after a bad one.
+    if (txtErr->toPlainText() == kCheckFile) txtErr->clear();
 }
 
 void FrmXlsMdb::cmdBrownmdb_Click() {
@@ -153,15 +166,12 @@ void FrmXlsMdb::cmdBrownmdb_Click() {
     if (Status opened = cnTarget.Open(db::AccessFile{file, ""}); !opened) return checkFile();
     txtErr->clear();
 
-    const std::string whole = file;
-    const size_t dot = whole.find('.');
-    const size_t keep = whole.size() - dot + 5;
-    strFileCode = keep > whole.size() ? whole : whole.substr(whole.size() - keep);
+    strFileCode = fileCodeOf(path);
     const std::string province(Left(strFileCode, 3));
     if (!IsNumeric(province)) return checkFile();
-    (void)fillList(*cbTinh, cnTarget, "Select TinhID, TenTinh From Tinh Where TinhID = ? Order By TenTinh",
-                   {db::Variant(Val(province))}, "TenTinh", "TinhID");
-    checkFile();
+    if (!fillList(*cbTinh, cnTarget, "Select TinhID, TenTinh From Tinh Where TinhID = ? Order By TenTinh",
+                  {db::Variant(Val(province))}, "TenTinh", "TinhID"))
+        checkFile();
 }
 
 void FrmXlsMdb::cbTinh_Click() {

@@ -306,6 +306,8 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
         if (auto s = table.value()->append(row, communeCode, result.records, cut); !s) return s;
         ++result.records;
         if (!row.thuaId) ++result.withoutKey;
+        // Written as it stands: KORAD files rely on the key's arithmetic.
+        if (row.thuaId && !ThuaIDInPlace(row.sheet, row.parcel)) ++result.outsidePlace;
         if (cut) ++result.landUseCut;
         return Status::success();
     };

@@ -24,6 +24,7 @@ bool isAdministrativeCode(std::string_view code);
 struct KoradExportResult {
     long records = 0;       // records written
     long withoutKey = 0;    // records whose ThuaID falls outside 32 bits: left blank
+    long outsidePlace = 0;  // records whose sheet or parcel number puts their ThuaID in another parcel's place
     long landUseCut = 0;    // records whose LoaiDat is longer than KH2003: cut to its width
     long landUseWidth = 0;  // the width of KH2003 in the template
 };

@@ -32,6 +32,21 @@ void createSqliteFile(const std::string& path, const std::vector<std::string>& s
     sqlite3_close(db);
 }
 
+std::string journalModeOnDisk(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::string mode;
+    sqlite3_exec(
+        db, "PRAGMA journal_mode",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+            return 0;
+        },
+        &mode, nullptr);
+    sqlite3_close(db);
+    return mode;
+}
+
 std::optional<MariaDbServer> mariaDbFromEnvironment() {
     const char* user = env("LANDSUITE_MARIADB_USER");
     const char* database = env("LANDSUITE_MARIADB_DATABASE");

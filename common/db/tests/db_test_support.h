@@ -21,6 +21,9 @@ using land::testing::TempDir;
 // A new SQLite file at path with the statements run on it.
 void createSqliteFile(const std::string& path, const std::vector<std::string>& statements = {});
 
+// The journal mode of a SQLite file as another program opening it finds it.
+std::string journalModeOnDisk(const std::string& path);
+
 using Rows = std::vector<std::vector<std::string>>;
 // The rows of a query as texts (Null as "<null>"), for comparing.
 Rows rowsOf(Connection& cn, const std::string& query, const Params& params = {});

@@ -131,20 +131,7 @@ TEST(SqliteFileTest, TheFileKeepsItsOwnJournalModeOnceClosed) {
     TempDir dir;
     const std::string path = dir.file("a.mdb");
     createSqliteFile(path, {"CREATE TABLE T (A Long)"});
-    const auto mode = [&path] {
-        sqlite3* raw = nullptr;
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-        std::string found;
-        sqlite3_exec(
-            raw, "PRAGMA journal_mode",
-            [](void* out, int, char** values, char**) {
-                *static_cast<std::string*>(out) = values[0] ? values[0] : "";
-                return 0;
-            },
-            &found, nullptr);
-        sqlite3_close(raw);
-        return found;
-    };
+    const auto mode = [&path] { return journalModeOnDisk(path); };
     ASSERT_EQ(mode(), "delete");
     {
         Connection first, second;
@@ -159,6 +146,50 @@ TEST(SqliteFileTest, TheFileKeepsItsOwnJournalModeOnceClosed) {
     Connection again;
     ASSERT_TRUE(again.Open(AccessFile{path, ""}).ok());
     EXPECT_EQ(rowsOf(again, "SELECT count(*) FROM T"), (Rows{{"1"}}));
+}
+
+// A file the program left in write-ahead logging (its mode could not be given
+// back) gets its own mode back when the program next opens and closes it; what
+// the file says of its own mode is read as outside input. A file in
+// write-ahead logging of its own stays so.
+TEST(SqliteFileTest, AFileLeftInWriteAheadLoggingGetsItsOwnModeBackWhenNextOpened) {
+    const struct {
+        const char* what;
+        const char* kept;  // the row the file holds of its own mode; nullptr: none
+        const char* mode;  // the file's mode once the program has closed it
+    } cases[] = {
+        {"left by the program", "delete", "delete"},
+        {"a mode the file may not name", "wal", "delete"},
+        {"a statement in place of a mode", "delete; DROP TABLE T", "delete"},
+        {"in write-ahead logging of its own", nullptr, "wal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.file("a.mdb");
+        createSqliteFile(path, {"CREATE TABLE T (A Long)", "INSERT INTO T VALUES (1)", "PRAGMA journal_mode=WAL"});
+        if (c.kept) {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            sqlite3_exec(raw, "CREATE TABLE landsuite_journal_mode (mode TEXT NOT NULL)", nullptr, nullptr, nullptr);
+            sqlite3_stmt* insert = nullptr;
+            sqlite3_prepare_v2(raw, "INSERT INTO landsuite_journal_mode VALUES (?)", -1, &insert, nullptr);
+            sqlite3_bind_text(insert, 1, c.kept, -1, SQLITE_STATIC);
+            EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_finalize(insert);
+            sqlite3_close(raw);
+        }
+        {
+            Connection cn;
+            ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
+            EXPECT_EQ(rowsOf(cn, "PRAGMA journal_mode"), (Rows{{"wal"}}));
+        }
+        Connection check;
+        ASSERT_TRUE(check.Open(AccessFile{path, ""}).ok());
+        EXPECT_EQ(rowsOf(check, "SELECT count(*) FROM T"), (Rows{{"1"}}));
+        check.Close();
+        EXPECT_EQ(journalModeOnDisk(path), c.mode);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "landdesk/conversion/tests/conversion_fixture.h"
 
+#include "common/tcvn.h"
 #include "samples/land_databases.h"
 
 namespace land::conversion::testing {
@@ -99,6 +100,89 @@ void ConversionFixture::manyOwners() {
         registration(i, i, i, "AB " + std::to_string(i));
     }
     exec(m_source, "COMMIT");
+}
+
+namespace {
+
+struct KeyCase {
+    const char* what;
+    const char* name;       // the owner's TenChu, whose last word is ChuDat.Ten
+    const char* line;       // the one log line of the case (UTF-8)
+    long ownerLinks;        // DKSDDat rows of the owner: its sound parcel and what is kept
+    int key;                // the key the case's parcel would take
+    const char* keyHolder;  // XaID of the Thua row of that key ("" for none)
+    long keyLinks;          // DKSDDat rows on that key
+};
+
+// Owners 1 to 6 in this order; owner 7, converted first, holds the parcels
+// that cases 1 and 5 meet.
+const KeyCase kKeyCases[] = {
+    {"parcel of 10,000 or more", "Chu Mot", "Bỏ qua thửa 10001(1): số thửa ngoài khoảng 0 đến 9999", 1, 750020001,
+     "10375", 1},
+    {"parcel below 0", "Chu Hai", "Bỏ qua thửa -5(1): số thửa ngoài khoảng 0 đến 9999", 1, 750009995, "", 0},
+    {"sheet of 1,000 on the neighbour's key", "Chu Ba", "Bỏ qua thửa 1(1000): số tờ bản đồ ngoài khoảng 0 đến 999", 1,
+     760000001, "10376", 0},
+    {"sheet of 1,000 or more on a free key", "Chu Bon", "Bỏ qua thửa 3(1525): số tờ bản đồ ngoài khoảng 0 đến 999", 1,
+     765250003, "", 0},
+    {"second parcel of one sheet and number", "Chu Nam",
+     "Bỏ qua diện tích 999.00 của thửa 7(3): trùng số tờ và số thửa với thửa đã chuyển, đăng ký gắn vào thửa đó", 2,
+     750030007, "10375", 2},
+    {"registration linked twice", "Chu Sau",
+     "Bỏ qua liên kết trùng của chủ sử dụng Chu Sau với đăng ký 61: đã chuyển một lần", 2, 750030061, "10375", 1},
+};
+
+}  // namespace
+
+void ConversionFixture::keyCases() {
+    exec(m_target, "INSERT INTO Thua (ThuaID, SHBanDo, SHThua, XaID) VALUES (760000001, '0', 1, ?)", {kNeighbour});
+    const char* sheets[] = {"1", "2", "1000", "1525", "3"};
+    for (int i = 0; i < 5; ++i) sheet(i + 1, sheets[i]);
+    owner(7, "Chu Bay");
+    parcel(71, 2, "1", 316.4);
+    parcel(72, 5, "7", 200);
+    registration(71, 71, 7);
+    registration(72, 72, 7);
+    const struct {
+        int sheetId;
+        const char* number;
+    } bad[] = {{1, "10001"}, {1, "-5"}, {3, "1"}, {4, "3"}, {5, "7"}, {5, "61"}};
+    for (int id = 1; id <= 6; ++id) {
+        owner(id, kKeyCases[id - 1].name);
+        parcel(id * 10, 5, std::to_string(100 + id));  // the sound parcel
+        registration(id * 10, id * 10, id);
+        parcel(id * 10 + 1, bad[id - 1].sheetId, bad[id - 1].number, id == 5 ? 999 : 100);
+        registration(id * 10 + 1, id * 10 + 1, id);
+    }
+    exec(m_source, "INSERT INTO DKSD_DSD (DKSD_ID, Chusd_id, CapTinh) VALUES (61, 6, 0)");
+}
+
+void ConversionFixture::checkKeyCases(const ConversionReport& report) {
+    ASSERT_EQ(report.outcome, ConversionReport::Outcome::Completed) << report.error;
+    EXPECT_EQ(report.owners, 7);
+    EXPECT_EQ(report.skipped, 6) << report.log;
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        const size_t end = report.log.find("\r\n", start);
+        lines.push_back(report.log.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 7u) << report.log;
+    EXPECT_EQ(lines.back(), utf8ToTcvn("Số bước bị bỏ qua: 6"));
+    for (size_t i = 0; i < std::size(kKeyCases); ++i) {
+        const KeyCase& c = kKeyCases[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(lines[i], utf8ToTcvn(c.line));
+        const std::string ten = std::string(c.name).substr(4);
+        EXPECT_EQ(count(m_target, "DKSDDat", "ChuDatID IN (SELECT ChuDatID FROM ChuDat WHERE Ten = ? AND XaID = ?)",
+                        {ten, kXa}),
+                  c.ownerLinks);
+        EXPECT_EQ(dump(m_target, "SELECT XaID FROM Thua WHERE ThuaID = ?", {c.key}),
+                  *c.keyHolder ? std::string(c.keyHolder) + "\n" : std::string());
+        EXPECT_EQ(count(m_target, "DKSDDat", "ThuaID = ?", {c.key}), c.keyLinks);
+    }
+    // The first parcel of a sheet and number keeps its area.
+    EXPECT_EQ(dump(m_target, "SELECT DienTich FROM Thua WHERE ThuaID = 750030007"), "200.00\n");
 }
 
 ConversionReport ConversionFixture::convert(int xaId) {

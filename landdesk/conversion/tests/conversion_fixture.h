@@ -45,6 +45,14 @@ protected:
     static constexpr int kOwners = 300;
     void manyOwners();
 
+    // One owner for each way a parcel's key can leave its place or repeat
+    // (a parcel of 10,000 or more or below 0, a sheet of 1,000 or more with
+    // and without a parcel of the neighbour on its key, a second parcel of one
+    // sheet and number, a registration linked twice to its owner), each with a
+    // parcel that is sound; checkKeyCases checks what a run made of them.
+    void keyCases();
+    void checkKeyCases(const ConversionReport& report);
+
     ConversionReport convert(int xaId = kXa);
 
     ::land::testing::TempDir m_dir;

@@ -197,11 +197,12 @@ TEST_F(ConversionFaults, SheetTextsOfOneSheetNumberShareTheirMaximum) {
 }
 
 TEST_F(ConversionFaults, ARenumberedKeyThatIsTakenIsLoggedAndNotReused) {
-    // Parcel 10000 of sheet 1 runs into sheet 2's keys: 2a of sheet 2 would
-    // take the key that parcel 10000 of sheet 1 holds.
+    // Commune 20375 holds the key that 2a of sheet 2 would take (its sheet
+    // 2 has no numeric parcel, so 2a would become 1).
+    exec(m_target, "INSERT INTO Thua (ThuaID, SHBanDo, SHThua, XaID) VALUES (750020001, '2', 1, 20375)");
     sheet(1, "1");
     sheet(2, "2");
-    parcel(1, 1, "10001");
+    parcel(1, 1, "1");
     parcel(2, 2, "2a");
     owner(1, "Nguyen Van An");
     owner(2, "Tran Thi Binh");
@@ -212,7 +213,15 @@ TEST_F(ConversionFaults, ARenumberedKeyThatIsTakenIsLoggedAndNotReused) {
     EXPECT_EQ(report.skipped, 1);
     EXPECT_NE(report.log.find(tcvn("Bỏ qua thửa 2a(2): mã thửa 750020001 đã có thửa khác")), std::string::npos)
         << report.log;
-    EXPECT_EQ(dump(m_target, "SELECT ChuDatID, ThuaID FROM DKSDDat"), "2|750020001\n");
+    EXPECT_EQ(dump(m_target, "SELECT ChuDatID, ThuaID FROM DKSDDat"), "2|750010001\n");
+    EXPECT_EQ(dump(m_target, "SELECT XaID FROM Thua WHERE ThuaID = 750020001"), "20375\n");
+}
+
+// A parcel whose key would leave its place is given up alone, a duplicate of
+// the source is written as before, and each is said once and counted.
+TEST_F(ConversionFaults, AKeyOutOfPlaceOrRepeatedCostsOnlyItsParcelAndIsSaid) {
+    keyCases();
+    checkKeyCases(convert());
 }
 
 TEST_F(ConversionFaults, ARegistrationOfTwoOwnersGetsOneCertificate) {

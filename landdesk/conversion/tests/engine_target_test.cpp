@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/db/tests/db_test_support.h"
+#include "common/db/tests/full_disk.h"
 #include "common/tcvn.h"
 #include "landdesk/conversion/tests/conversion_fixture.h"
 
@@ -88,6 +90,34 @@ TEST_F(TargetTrouble, ATargetFileDeletedDuringTheRunEndsItFailed) {
     EXPECT_NE(report.done.find("250/300"), std::string::npos) << report.done;
     EXPECT_EQ(report.log, tcvn("Thửa 5a(1) đã chuyển thành thửa 301(1)."));
     EXPECT_EQ(report.owners, 250);
+}
+
+// A disk that fills during the run ends it Failed with what was committed;
+// the program cannot give the file its own journal mode back while the disk
+// is full, and does so when it next opens the file.
+TEST_F(TargetTrouble, AFullDiskEndsTheRunAndTheFileGetsItsOwnJournalModeBack) {
+    m_target.Close();
+    ASSERT_EQ(db::test::journalModeOnDisk(m_koradPath), "delete");
+    db::test::FullDisk disk;
+    ASSERT_TRUE(m_target.Open(db::AccessFile{m_koradPath, ""}));
+    const ConversionReport report = convertWith([&](int step) {
+        if (step == 260) disk.fill(m_koradPath);
+    });
+    EXPECT_EQ(report.outcome, Outcome::Failed);
+    EXPECT_NE(report.error.find("Không ghi được vào CSDL KoRAD ("), std::string::npos) << report.error;
+    EXPECT_NE(report.done.find("250/300"), std::string::npos) << report.done;
+    m_target.Close();
+    ASSERT_EQ(db::test::journalModeOnDisk(m_koradPath), "wal") << "the disk is full: the mode cannot be given back yet";
+
+    disk.fill({});
+    ASSERT_TRUE(m_target.Open(db::AccessFile{m_koradPath, ""}));
+    EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), 250);
+    ASSERT_EQ(convertWith([](int) {}).outcome, Outcome::Completed);
+    m_target.Close();
+    EXPECT_EQ(db::test::journalModeOnDisk(m_koradPath), "delete");
+    EXPECT_FALSE(std::filesystem::exists(m_koradPath + "-wal"));
+    ASSERT_TRUE(m_target.Open(db::AccessFile{m_koradPath, ""}));
+    EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), kOwners);
 }
 
 // Database errors reach the log as a Vietnamese sentence with the database's

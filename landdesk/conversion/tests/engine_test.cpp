@@ -73,7 +73,12 @@ std::vector<std::string> lines(const std::string& log) {
 TEST_F(SampleConversion, ConvertsEveryOwnerParcelAndRegistration) {
     const ConversionReport report = convert();
     ASSERT_EQ(report.outcome, ConversionReport::Outcome::Completed) << report.error;
-    EXPECT_EQ(report.skipped, 0) << report.log;
+    // The survey's duplicates (parcels of one sheet and number) are the only steps given up.
+    const long duplicates =
+        count(m_source, "ThuaDat", "IsNumeric(SoThua)") -
+        count(m_source, "(SELECT DISTINCT ToBD_ID, Val(SoThua) FROM ThuaDat WHERE IsNumeric(SoThua))");
+    EXPECT_GT(duplicates, 0);
+    EXPECT_EQ(report.skipped, duplicates) << report.log;
     const db::Params xa = {kXa};
 
     // Row counts against the source.
@@ -136,9 +141,17 @@ TEST_F(SampleConversion, ConvertsEveryOwnerParcelAndRegistration) {
         expected.insert(utf8ToTcvn("Thửa ") + field("SHTHUA_TAM") + "(" + field("SHBanDo") +
                         utf8ToTcvn(") đã chuyển thành thửa ") + field("SHThua") + "(" + field("SHBanDo") + ").");
     }
-    const auto logged = lines(report.log);
+    // Then one line for each duplicate parcel, naming its area, and the count.
+    const std::string duplicate = utf8ToTcvn(": trùng số tờ và số thửa với thửa đã chuyển, đăng ký gắn vào thửa đó");
+    for (long i = 0; i < duplicates; ++i) expected.insert(std::string());
+    expected.insert(utf8ToTcvn("Số bước bị bỏ qua: ") + std::to_string(duplicates));
+    std::multiset<std::string> logged;
+    for (const std::string& line : lines(report.log)) {
+        const bool isDuplicate = line.starts_with(utf8ToTcvn("Bỏ qua diện tích ")) && line.ends_with(duplicate);
+        logged.insert(isDuplicate ? std::string() : line);
+    }
     EXPECT_GE(expected.size(), 5u);
-    EXPECT_EQ(std::multiset<std::string>(logged.begin(), logged.end()), expected);
+    EXPECT_EQ(logged, expected);
     // The source keeps every sheet's highest number, renumbered ones included.
     EXPECT_EQ(dump(m_source, "SELECT SoTo, ThuaMax FROM DM_TOBD ORDER BY ToBD_ID"),
               dump(m_target,

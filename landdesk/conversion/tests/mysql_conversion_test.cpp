@@ -70,6 +70,11 @@ TEST_F(MySqlConversion, WritesTheServersOwnValues) {
     EXPECT_EQ(count(m_target, "DotCapGCN", "SoQD = '45/QD'"), 1);
 }
 
+TEST_F(MySqlConversion, AKeyOutOfPlaceOrRepeatedCostsOnlyItsParcelAndIsSaid) {
+    keyCases();
+    checkKeyCases(convertMySql());
+}
+
 TEST_F(MySqlConversion, TheRunsFaultsStayMendedOnTheServer) {
     sheet(1, "1");
     parcel(1, 1, "12a");
@@ -247,7 +252,9 @@ TEST_F(SampleOnTheServer, ConvertsTheCommuneTwiceAlikeAndLeavesItsNeighbourAlone
     const std::string neighbour = state(kNeighbour);
     const ConversionReport first = convertMySql();
     ASSERT_EQ(first.outcome, Outcome::Completed) << first.error;
-    EXPECT_EQ(first.skipped, 0) << first.log;
+    // Only the survey's duplicate parcels (four in this commune) are said and counted.
+    EXPECT_EQ(first.skipped, 4) << first.log;
+    EXPECT_EQ(first.log.find(utf8ToTcvn("Bỏ qua thửa ")), std::string::npos) << first.log;
     EXPECT_GT(first.owners, 100);
     EXPECT_EQ(count(m_target, "Thua", "XaID = ?", {kXa}), first.parcels);
     EXPECT_EQ(count(m_target, "DaMDSD INNER JOIN DKSDDat ON DKSDDat.DKSDDatID = DaMDSD.DKSDDatID",

@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <filesystem>
+#include <fstream>
 
 #include "common/tcvn.h"
 #include "common/ui/scripted_dialogs.h"
@@ -25,6 +27,7 @@ namespace land::conversion::testing {
 namespace {
 
 constexpr const char* kPassword = "pw-of-korad";
+const QString kCheckFileAgain = QStringLiteral("Kiểm tra lại file");
 
 QApplication& app() { return ui::testing::testApp(); }
 
@@ -85,14 +88,20 @@ TEST_F(ImportWindow, ConvertsTheSampleCommuneAndShowsTheLog) {
 
     m_dialogs.answerMessageBox(ui::vbOK, QStringLiteral("Đã thực hiện xong"));
     m_window->cmdChange_Click();
-    EXPECT_EQ(m_dialogs.shown().last(), QStringLiteral("MsgBox(Thông báo): Đã thực hiện xong"));
+    // The survey's duplicate parcels are the steps given up, each said in the log.
+    const QString log = m_window->txtErr->toPlainText();
+    const qsizetype duplicates = log.count(QStringLiteral(": trùng số tờ và số thửa với thửa đã chuyển"));
+    EXPECT_GT(duplicates, 0);
+    EXPECT_EQ(m_dialogs.shown().last(),
+              QStringLiteral("MsgBox(Thông báo): Đã thực hiện xong, có %1 bước bị bỏ qua (xem Thông báo lỗi)")
+                  .arg(duplicates));
     EXPECT_EQ(m_dialogs.busyShown(), 1);
     EXPECT_EQ(m_dialogs.busyDepth(), 0);
     EXPECT_TRUE(m_window->PBBanghi->isVisible() || !m_window->isVisible());
     EXPECT_EQ(m_window->PBBanghi->value(), m_window->PBBanghi->maximum());
     EXPECT_EQ(m_window->PBBanghi->maximum(), static_cast<int>(m_commune.parcels.size() / 2));
-    const QString log = m_window->txtErr->toPlainText();
-    EXPECT_TRUE(log.startsWith(QStringLiteral("Thửa "))) << log.toStdString();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Thửa ")) || log.startsWith(QStringLiteral("Bỏ qua diện tích ")))
+        << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral(") đã chuyển thành thửa ")));
 
     db::Connection target;
@@ -163,6 +172,66 @@ TEST_F(ImportWindow, PathsWithoutMdbAreRefused) {
     m_window->cmdBrown_Click();
     EXPECT_EQ(m_window->cnSource.State(), db::adStateOpen);
     EXPECT_EQ(m_window->CbDiachi->count(), owners);
+}
+
+// "Kiểm tra lại file" tells a choice that failed, never one that worked.
+TEST_F(ImportWindow, OnlyAFailedChoiceSaysCheckTheFileAgain) {
+    const std::string notADatabase = m_dir.file("notes.mdb");
+    std::ofstream(notADatabase) << "not a database";
+    const struct {
+        const char* what;
+        bool target;
+        std::string path;
+        QString log;
+    } choices[] = {
+        {"good source", false, m_morenPath, QString()},
+        {"bad source", false, notADatabase, kCheckFileAgain},
+        {"good source after a bad one", false, m_morenPath, QString()},
+        {"good target", true, m_koradPath, QString()},
+        {"bad target", true, notADatabase, kCheckFileAgain},
+        {"good target after a bad one", true, m_koradPath, QString()},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.what);
+        m_dialogs.answerOpenFile(QString::fromStdString(c.path));
+        c.target ? m_window->cmdBrownmdb_Click() : m_window->cmdBrown_Click();
+        EXPECT_EQ(m_window->txtErr->toPlainText(), c.log);
+    }
+}
+
+// The district code comes from the target file's own name, whatever the
+// folders are called.
+TEST_F(ImportWindow, TheFileCodeIsReadFromTheFileName) {
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* code;  // strFileCode
+        int provinces;     // entries of cbTinh
+        bool refused;      // "Kiểm tra lại file"
+    } cases[] = {
+        {"plain", "KORAD10375.mdb", "10375.mdb", 1, false},
+        {"dữ.liệu", "KORAD10375.mdb", "10375.mdb", 1, false},
+        {"a.b/c.d", "KORAD10375.mdb", "10375.mdb", 1, false},
+        {"tmp.x", "KORAD10375.old.mdb", "10375.old.mdb", 1, false},
+        {"dots", "KORAD.10375.mdb", "KORAD.10375.mdb", 0, true},
+        {"short", "375.mdb", "375.mdb", 0, false},  // a province the file does not hold
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + "/" + c.name);
+        const std::filesystem::path folder = std::filesystem::path(m_dir.file(c.folder));
+        std::filesystem::create_directories(folder);
+        const std::string path = (folder / c.name).string();
+        std::filesystem::copy_file(m_koradPath, path);
+        m_dialogs.answerOpenFile(QString::fromStdString(path));
+        m_window->cmdBrownmdb_Click();
+        EXPECT_EQ(m_window->strFileCode, c.code);
+        EXPECT_EQ(m_window->cbTinh->count(), c.provinces);
+        EXPECT_EQ(m_window->txtErr->toPlainText(), c.refused ? kCheckFileAgain : QString());
+        if (c.provinces == 0) continue;
+        m_window->cbTinh->setCurrentIndex(0);
+        m_window->cbTinh_Click();
+        EXPECT_EQ(m_window->cbHuyen->count(), 1);
+    }
 }
 
 TEST_F(ImportWindow, OwnerLookupsOfTheChosenCommune) {

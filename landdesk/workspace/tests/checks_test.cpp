@@ -442,7 +442,10 @@ TEST_F(KoradFixture, OneRecordForEachRunOfEqualBdId) {
                                                           {7, "1", "10000", 12.0, "CLN"},
                                                           {-1, "2", "0", 1.0, "X"},
                                                           {9, "", "abc", std::monostate{}, std::monostate{}}});
-    runDone(src, " 12345 ");
+    script.answerMessageBox(ui::vbOK, u("Thực hiện xong"));
+    // The key of parcel 10,000 is written as it stands, and said.
+    script.answerMessageBox(ui::vbOK, u("1 bản ghi có số tờ ngoài 0 đến 999 hoặc số thửa ngoài 0 đến 9999"));
+    run(src, " 12345 ");
     EXPECT_EQ(records("12345"), (std::vector<std::string>{
                                     "5.000 450030018 12345.000 3.000 18.000 11.500 ONT",
                                     // sheet 1 with parcel 10,000 gives the key of sheet 2 with parcel 0
@@ -468,6 +471,31 @@ TEST_F(KoradFixture, RunsOfBdIdAndTheKeyOfThePart) {
     }
     runDone(moren(folder + "/m.shp", {{1, "3", "17", 1.0, "LUC"}}), "12345");
     EXPECT_EQ(records("12345").front(), "1.000 450030017 12345.000 3.000 17.000 1.000 LUC");
+}
+
+// Keys that land in another parcel's place are counted in the closing
+// warning with the other losses, and written as they stand.
+TEST_F(KoradFixture, KeysOutsideTheirPlaceAreCountedInTheClosingWarning) {
+    script.answerMessageBox(ui::vbOK, u("Thực hiện xong"));
+    script.answerMessageBox(ui::vbOK, u("1 bản ghi có ThuaID vượt quá giới hạn 32 bit"));
+    run(moren(folder + "/m.shp", {{1, "3", "17", 1.0, "LUC"},
+                                  {2, "1", "10001", 1.0, "LUC"},
+                                  {3, "3", "-5", 1.0, "LUC"},
+                                  {4, "1000", "1", 1.0, "LUC"},
+                                  {5, "999", "9999", 1.0, "LUC"},
+                                  {6, "999999", "1", 1.0, "LUC"}}),
+        "12345");
+    EXPECT_EQ(script.shown().last().toStdString(),
+              u("MsgBox(Landdesk): 1 bản ghi có ThuaID vượt quá giới hạn 32 bit: trường ThuaID để trống.\n"
+                "3 bản ghi có số tờ ngoài 0 đến 999 hoặc số thửa ngoài 0 đến 9999: ThuaID ghi như tính được, trùng "
+                "chỗ của thửa khác.")
+                  .toStdString());
+    EXPECT_EQ(
+        records("12345"),
+        (std::vector<std::string>{
+            "1.000 450030017 12345.000 3.000 17.000 1.000 LUC", "2.000 450020001 12345.000 1.000 10001.000 1.000 LUC",
+            "3.000 450029995 12345.000 3.000 -5.000 1.000 LUC", "4.000 460000001 12345.000 1000.000 1.000 1.000 LUC",
+            "5.000 459999999 12345.000 999.000 9999.000 1.000 LUC", "6.000 - 12345.000 999999.000 1.000 1.000 LUC"}));
 }
 
 TEST_F(KoradFixture, AKeyOutsideThirtyTwoBitsIsLeftBlankAndSaidSo) {
