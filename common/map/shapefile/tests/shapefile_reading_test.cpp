@@ -446,13 +446,17 @@ std::vector<FixtureRow> parcelRows(int count, double shift = 0) {
                                      std::to_string(x + 8) + " 2," + std::to_string(x + 8) + " 8," +
                                      std::to_string(x + 2) + " 8," + std::to_string(x + 2) + " 2))"
                                : land::testing::squareWkt(x, 0, x + 10, 10),
-                        {i + 1}});
+                        {std::string("LUC"), i + 1}});
     }
     return rows;
 }
 
-void writeParcels(const fs::path& shp, const std::vector<FixtureRow>& rows) {
-    ASSERT_TRUE(land::testing::writeShapefile(shp, wkbPolygon, {{"ID", OFTInteger}}, rows).ok());
+// With `dated`, a date field too: GDAL gives it a width other than the
+// .dbf's, so the set is read by GDAL whole, not from the bytes.
+void writeParcels(const fs::path& shp, const std::vector<FixtureRow>& rows, bool dated = false) {
+    std::vector<land::testing::FixtureField> fields{{"KH2003", OFTString, 8}, {"ID", OFTInteger}};
+    if (dated) fields.push_back({"NGAY", OFTDate});
+    ASSERT_TRUE(land::testing::writeShapefile(shp, wkbPolygon, fields, rows).ok());
 }
 
 // Opening must fail as a damaged .shx, naming it, and leave the folder as it was.
@@ -491,18 +495,19 @@ TEST(ShxAgreement, AMixedSetIsRefusedNamingTheShx) {
         // parcels appended by a merge: the first records agree, the .shp holds more
         {"new .shp with parcels appended, old .shx", parcelRows(8), parcelRows(6)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        land::testing::TempDir dir;
-        const fs::path shp = dir.path() / "thua.shp", other = dir.path() / "other" / "thua.shp";
-        fs::create_directories(other.parent_path());
-        writeParcels(shp, c.shpRows);
-        writeParcels(other, c.shxRows);
-        for (const char* extension : {".shx", ".dbf"})
-            fs::copy_file(sidecar(other, extension), sidecar(shp, extension), fs::copy_options::overwrite_existing);
-        fs::remove_all(other.parent_path());
-        expectRefusedNamingShx(shp);
-    }
+    for (const auto& c : cases)
+        for (const bool readByGdal : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (readByGdal ? ", a .dbf read by GDAL" : ""));
+            land::testing::TempDir dir;
+            const fs::path shp = dir.path() / "thua.shp", other = dir.path() / "other" / "thua.shp";
+            fs::create_directories(other.parent_path());
+            writeParcels(shp, c.shpRows, readByGdal);
+            writeParcels(other, c.shxRows, readByGdal);
+            for (const char* extension : {".shx", ".dbf"})
+                fs::copy_file(sidecar(other, extension), sidecar(shp, extension), fs::copy_options::overwrite_existing);
+            fs::remove_all(other.parent_path());
+            expectRefusedNamingShx(shp);
+        }
 }
 
 // Each way an index can go wrong, in a set of six parcels (the third longer
@@ -629,6 +634,7 @@ TEST(ShxAgreement, SetsWhoseFilesAgreeStillOpen) {
          },
          true},
         {"no records", [](const fs::path& shp) { writeParcels(shp, {}); }, true},
+        {"a .dbf read by GDAL", [](const fs::path& shp) { writeParcels(shp, parcelRows(5), true); }, true},
         {"the sample commune's parcels",
          [](const fs::path& shp) {
              ASSERT_TRUE(
