@@ -121,9 +121,11 @@ Result<ShapefileFiles> ShapefileFiles::check(const std::filesystem::path& shp, b
         const unsigned char* entry = index.data() + 100 + 8 * i;
         const uintmax_t offset = uintmax_t{bigEndian(entry)} * 2;
         const uintmax_t length = uintmax_t{bigEndian(entry + 4)} * 2;
+        // the .shp itself is whole (its header's length is there): the index is wrong
         if (offset < 100 || offset + 8 + length > shpSize)
-            return Status::failure(ErrorKind::Damaged, nameOf(shp),
-                                   nameOf(shp) + " is truncated: shape " + std::to_string(i) + " lies past its end.");
+            return Status::failure(ErrorKind::Damaged, nameOf(files.shx),
+                                   nameOf(files.shx) + " does not match " + nameOf(shp) + ": shape " +
+                                       std::to_string(i) + " lies outside the records of " + nameOf(shp) + ".");
         files.shapeRecords.emplace_back(static_cast<size_t>(offset + 8), static_cast<size_t>(length));
     }
 
@@ -157,6 +159,42 @@ Result<ShapefileFiles> ShapefileFiles::check(const std::filesystem::path& shp, b
         files.deletedRecords = std::move(deleted).value();
     }
     return files;
+}
+
+ShxAgreement::ShxAgreement(const ShapefileFiles& files, const unsigned char* shp, size_t size)
+    : m_files(files), m_shp(shp), m_size(size) {
+    if (!files.shapeRecords.empty() && files.shapeRecords[0].first <= size)
+        m_first = word(files.shapeRecords[0].first - 8);
+}
+
+Status ShxAgreement::failure(const std::string& what) const {
+    const std::string shx = nameOf(m_files.shx), shp = nameOf(m_files.shp);
+    return Status::failure(ErrorKind::Damaged, shx, shx + " does not match " + shp + ": " + what + ".");
+}
+
+Status ShxAgreement::refusal(size_t record) const {
+    const auto [at, length] = m_files.shapeRecords[record];
+    const std::string shape = "shape " + std::to_string(record);
+    if (at + length > m_size) return failure(shape + " lies past the end of " + nameOf(m_files.shp));
+    if (word(at - 8) != m_first + record) return failure(shape + " is not where " + nameOf(m_files.shx) + " puts it");
+    return failure(shape + " is " + std::to_string(uint64_t{word(at - 4)} * 2) + " bytes long in " +
+                   nameOf(m_files.shp) + " and " + std::to_string(length) + " in " + nameOf(m_files.shx));
+}
+
+Status ShxAgreement::checkEnd() const {
+    // within the length the .shp's header gives: writers may pad past it
+    if (m_size < 100) return Status::success();  // no record either: nothing to index
+    const size_t limit = std::min<uint64_t>(m_size, uint64_t{word(24)} * 2);
+    if (m_end + 8 > limit) return Status::success();
+    const bool record = word(m_end) == m_first + m_files.shapes && m_end + 8 + uint64_t{word(m_end + 4)} * 2 <= limit;
+    if (!record) return Status::success();
+    return failure(nameOf(m_files.shp) + " holds shapes past the " + std::to_string(m_files.shapes) + " it indexes");
+}
+
+Status ShxAgreement::checkAll() {
+    for (size_t record = 0; record < m_files.shapes; ++record)
+        if (!agrees(record)) return refusal(record);
+    return checkEnd();
 }
 
 }  // namespace land::map

@@ -189,25 +189,29 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
                                                                    const std::vector<Decode>& decodes,
                                                                    const ShapefileFallback& fallback, bool polygons) {
     auto store = std::shared_ptr<ShapefileStore>(new ShapefileStore());
+    auto shp = FileBytes::read(files.shp);
+    if (!shp) return shp.status();
+    store->m_shp = std::move(shp).value();
+    ShxAgreement agreement(files, store->m_shp.data(), store->m_shp.size());
     store->m_dbf = std::move(dbf);
     const auto table = DbfLayout::of(store->m_dbf.data(), store->m_dbf.size());
-    if (!table || table->columns.size() != fields.size()) return std::optional<Opened>();
+    // a set whose .shx and .shp disagree is refused whoever reads it
+    const auto leftToGdal = [&]() -> Result<std::optional<Opened>> {
+        if (auto s = agreement.checkAll(); !s) return s;
+        return std::optional<Opened>();
+    };
+    if (!table || table->columns.size() != fields.size()) return leftToGdal();
     store->m_dbfHeader = table->header;
     store->m_dbfRecordLength = table->recordLength;
     store->m_dbfRecords = files.dbfRecords;
     for (size_t i = 0; i < fields.size(); ++i) {
         const auto& c = table->columns[i];
-        if (static_cast<size_t>(fields[i].width) != c.width) return std::optional<Opened>();
+        if (static_cast<size_t>(fields[i].width) != c.width) return leftToGdal();
         store->m_fields.push_back({c.offset, c.width, decodes[i]});
     }
 
-    auto shp = FileBytes::read(files.shp);
-    if (!shp) return shp.status();
-    store->m_shp = std::move(shp).value();
-    // where the files were checked; a record the .shp no longer holds whole is left to GDAL
+    // where the .shx puts the records; each is checked against its header below
     store->m_index = files.shapeRecords;
-    for (auto& [at, length] : store->m_index)
-        if (at + length > store->m_shp.size()) at = length = 0;
     store->m_records = std::move(records);
     store->m_features = features;
     store->m_shapeType = files.shapeTypeCode;
@@ -220,7 +224,11 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
     opened.boxes.resize(features);
     double zMin = std::numeric_limits<double>::infinity(), zMax = -zMin;
     const std::string title = files.shp.filename().string();
+    size_t checked = 0;  // records whose header agreed with the .shx
     for (size_t f = 0; f < features; ++f) {
+        // this feature's record and those marked deleted before it
+        for (const size_t record = store->recordOf(f); checked <= record; ++checked)
+            if (!agreement.agrees(checked)) return agreement.refusal(checked);
         const auto layout = layoutOf(store->content(f), store->m_shapeType);
         std::optional<Envelope> box = layout ? boxOf(*layout) : std::nullopt;
         if (layout && layout->type == 0) continue;
@@ -250,6 +258,9 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
         }
         opened.readByGdal.emplace_back(f, std::move(geometry));
     }
+    for (; checked < files.shapes; ++checked)
+        if (!agreement.agrees(checked)) return agreement.refusal(checked);
+    if (auto s = agreement.checkEnd(); !s) return s;
     if (zMin <= zMax) {
         opened.zMin = zMin;
         opened.zMax = zMax;

@@ -61,7 +61,8 @@ public:
     // `decodes` describe the .dbf's fields as GDAL typed them; `fallback`
     // reads what this reader leaves to another. Nothing when the .dbf's
     // layout is not one this reader takes: the caller then reads the whole
-    // file through GDAL.
+    // file through GDAL. Either way a .shx that disagrees with the .shp's
+    // record headers (ShxAgreement) fails the open as damaged, naming the .shx.
     static Result<std::optional<Opened>> open(const ShapefileFiles& files, FileBytes dbf, std::vector<size_t> records,
                                               size_t features, const std::vector<FieldDef>& fields,
                                               const std::vector<Decode>& decodes, const ShapefileFallback& fallback,

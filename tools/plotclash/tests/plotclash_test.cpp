@@ -33,22 +33,26 @@ const std::string kHeader =
     "ch tr\xef"
     "ng\r\n";
 
-// Commune 1 and commune 2 overlap along x = 10; `badId` is the ID of the last
-// commune-2 parcel.
+// The parcels of commune 2; `badId` is the ID of the last.
+std::vector<FixtureRow> commune2Rows(FixtureCell badId) {
+    return {
+        {squareWkt(9, 0, 20, 10), {std::string("21"), std::string("7"), std::string("1")}},  // 10.00
+        {squareWkt(9.5, 10, 20, 20),
+         {std::string("22"), std::string("1.0"), std::string("2")}},                          // same sheet as a number
+        {squareWkt(19, 10, 25, 11), {std::string("2"), std::string("7"), std::string("3")}},  // same ID as the L
+        {squareWkt(9.9, 0, 11, 1), {std::string("24"), std::string("7"), std::string("4")}},  // exactly 0.1
+        {squareWkt(9, 40, 20, 50), {std::string("25"), std::string("7"), std::string("5")}},  // Null sheet on side 1
+        {squareWkt(24, 60, 30, 70), {badId, std::string("8"), std::string("\xb8")}}};         // the second part
+}
+
+// Commune 1 and commune 2 overlap along x = 10.
 void writeCommunes(const fs::path& dir, FixtureCell badId = std::string("29")) {
     write(dir / "xa1.shp",
           {{squareWkt(0, 0, 10, 10), {std::string("1"), std::string("1"), std::string("1")}},
            {tools::testing::lShapeWkt(0, 10, 10), {std::string("2"), std::string("1"), std::string("2")}},
            {squareWkt(0, 40, 10, 50), {std::string("3"), std::monostate{}, std::string("3")}},
            {tools::testing::twoPartWkt(0, 60, 10, 70, 5), {std::string("4"), std::string("1"), std::string("4")}}});
-    write(dir / "xa2.shp",
-          {{squareWkt(9, 0, 20, 10), {std::string("21"), std::string("7"), std::string("1")}},  // 10.00
-           {squareWkt(9.5, 10, 20, 20),
-            {std::string("22"), std::string("1.0"), std::string("2")}},  // same sheet as a number
-           {squareWkt(19, 10, 25, 11), {std::string("2"), std::string("7"), std::string("3")}},  // same ID as the L
-           {squareWkt(9.9, 0, 11, 1), {std::string("24"), std::string("7"), std::string("4")}},  // exactly 0.1
-           {squareWkt(9, 40, 20, 50), {std::string("25"), std::string("7"), std::string("5")}},  // Null sheet on side 1
-           {squareWkt(24, 60, 30, 70), {badId, std::string("8"), std::string("\xb8")}}});        // the second part
+    write(dir / "xa2.shp", commune2Rows(badId));
 }
 
 class PlotclashWindow : public tools::testing::ScriptedWindowTest {
@@ -93,6 +97,30 @@ TEST_F(PlotclashWindow, ABadIdStopsTheBatchAndTheReportKeepsTheLinesBefore) {
 
 TEST_F(PlotclashWindow, ABatchWithoutCommuneOneNamesItAndWritesNoReport) {
     run(QStringLiteral("Chọn file Xã 1"));
+    EXPECT_FALSE(fs::exists(dir.path() / "THuaTrung.txt"));
+}
+
+// A batch stopped between renaming the files of commune 2 leaves its new .shp
+// beside its old .shx and .dbf: the file is refused when picked,
+// naming the .shx, and no report is made from the mixed set.
+TEST_F(PlotclashWindow, ACommuneWhoseShpAndShxDisagreeIsRefusedNamingTheShx) {
+    writeCommunes(dir.path());
+    fs::create_directories(dir.path() / "new");
+    // the first parcel moved over commune 1, two parcels added by a merge
+    std::vector<FixtureRow> merged = commune2Rows(std::string("29"));
+    merged[0].wkt = squareWkt(0, 0, 11, 10);
+    merged.push_back({squareWkt(40, 0, 50, 10), {std::string("30"), std::string("9"), std::string("1")}});
+    merged.push_back({squareWkt(40, 20, 50, 30), {std::string("31"), std::string("9"), std::string("2")}});
+    write(dir.path() / "new" / "xa2.shp", merged);
+    fs::copy_file(dir.path() / "new" / "xa2.shp", dir.path() / "xa2.shp", fs::copy_options::overwrite_existing);
+    pick(form.Command3, dir.path() / "xa1.shp");
+    dialogs.answerOpenFile(QString::fromStdString((dir.path() / "xa2.shp").string()));
+    dialogs.answerMessageBox(ui::vbOK, QStringLiteral("Không mở được file"));
+    form.Command5->click();
+    EXPECT_TRUE(
+        dialogs.shown().last().contains(QStringLiteral("\nTệp xa2.shx bị hỏng (xa2.shx does not match xa2.shp")))
+        << dialogs.shown().last().toStdString();
+    run(QStringLiteral("Chọn file Xã 2"));
     EXPECT_FALSE(fs::exists(dir.path() / "THuaTrung.txt"));
 }
 

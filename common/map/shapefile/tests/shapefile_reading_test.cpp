@@ -10,9 +10,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@
 #include "common/testing/file_bytes.h"
 #include "common/testing/fixture_shapefile.h"
 #include "common/testing/temp_dir.h"
+#include "samples/commune.h"
+#include "samples/shapefilewriter.h"
 
 namespace land::map {
 namespace {
@@ -402,6 +406,251 @@ TEST(ShapefileWriting, BatchCellsAreWrittenAsGdalWritesThem) {
         mine.replace(1, 3, "   ");
         theirs.replace(1, 3, "   ");
         EXPECT_EQ(mine, theirs);
+    }
+}
+
+// ---- a .shx that disagrees with its .shp ----
+
+// The big-endian word at `at` of a .shp or .shx (in 16-bit words for offsets
+// and lengths, as the files count them).
+uint32_t wordAt(const std::string& bytes, size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+void setWord(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+}
+void writeBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+fs::path sidecar(const fs::path& shp, const char* extension) { return fs::path(shp).replace_extension(extension); }
+
+// The bytes of every file of a folder, by name.
+std::map<std::string, std::string> folderBytes(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir))
+        out[entry.path().filename().string()] = land::testing::fileBytes(entry.path());
+    return out;
+}
+
+// Parcels as a commune's file holds them: squares, one with a hole (so that
+// records differ in length), numbered in ID.
+std::vector<FixtureRow> parcelRows(int count, double shift = 0) {
+    std::vector<FixtureRow> rows;
+    for (int i = 0; i < count; ++i) {
+        const double x = 20.0 * i + shift;
+        rows.push_back({i == 2 ? "POLYGON((" + std::to_string(x) + " 0," + std::to_string(x) + " 10," +
+                                     std::to_string(x + 10) + " 10," + std::to_string(x + 10) + " 0," +
+                                     std::to_string(x) + " 0),(" + std::to_string(x + 2) + " 2," +
+                                     std::to_string(x + 8) + " 2," + std::to_string(x + 8) + " 8," +
+                                     std::to_string(x + 2) + " 8," + std::to_string(x + 2) + " 2))"
+                               : land::testing::squareWkt(x, 0, x + 10, 10),
+                        {std::string("LUC"), i + 1}});
+    }
+    return rows;
+}
+
+// With `dated`, a date field too: GDAL gives it a width other than the
+// .dbf's, so the set is read by GDAL whole, not from the bytes.
+void writeParcels(const fs::path& shp, const std::vector<FixtureRow>& rows, bool dated = false) {
+    std::vector<land::testing::FixtureField> fields{{"KH2003", OFTString, 8}, {"ID", OFTInteger}};
+    if (dated) fields.push_back({"NGAY", OFTDate});
+    ASSERT_TRUE(land::testing::writeShapefile(shp, wkbPolygon, fields, rows).ok());
+}
+
+// Opening must fail as a damaged .shx, naming it, and leave the folder as it was.
+void expectRefusedNamingShx(const fs::path& shp) {
+    const auto before = folderBytes(shp.parent_path());
+    auto dataset = GeoDataset::openShapefile(shp);
+    ASSERT_FALSE(dataset.ok()) << "opened with " << dataset.value()->features()->size() << " features";
+    const std::string shx = sidecar(shp, ".shx").filename().string();
+    EXPECT_EQ(dataset.status().kind(), ErrorKind::Damaged) << dataset.error();
+    EXPECT_EQ(dataset.status().file(), shx) << dataset.error();
+    EXPECT_NE(dataset.error().find(shx), std::string::npos) << dataset.error();
+    EXPECT_EQ(folderBytes(shp.parent_path()), before);
+}
+
+// A batch stopped between renaming its files leaves the .shp of one version of
+// a set beside the .shx of another: such a set is refused, not read.
+TEST(ShxAgreement, AMixedSetIsRefusedNamingTheShx) {
+    const struct {
+        const char* what;
+        std::vector<FixtureRow> shpRows;  // the set whose .shp is taken
+        std::vector<FixtureRow> shxRows;  // the set whose .shx and .dbf are taken
+    } cases[] = {
+        {"new .shp (parcels clipped), old .shx", parcelRows(6, 0.5),
+         [] {
+             auto rows = parcelRows(6);
+             rows[1].wkt = "POLYGON((20 0,20 10,25 12,30 10,30 0,20 0))";
+             return rows;
+         }()},
+        {"old .shp, new .shx",
+         [] {
+             auto rows = parcelRows(6);
+             rows[3].wkt = "POLYGON((60 0,60 10,65 12,70 10,70 0,60 0))";
+             return rows;
+         }(),
+         parcelRows(6)},
+        // parcels appended by a merge: the first records agree, the .shp holds more
+        {"new .shp with parcels appended, old .shx", parcelRows(8), parcelRows(6)},
+    };
+    for (const auto& c : cases)
+        for (const bool readByGdal : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (readByGdal ? ", a .dbf read by GDAL" : ""));
+            land::testing::TempDir dir;
+            const fs::path shp = dir.path() / "thua.shp", other = dir.path() / "other" / "thua.shp";
+            fs::create_directories(other.parent_path());
+            writeParcels(shp, c.shpRows, readByGdal);
+            writeParcels(other, c.shxRows, readByGdal);
+            for (const char* extension : {".shx", ".dbf"})
+                fs::copy_file(sidecar(other, extension), sidecar(shp, extension), fs::copy_options::overwrite_existing);
+            fs::remove_all(other.parent_path());
+            expectRefusedNamingShx(shp);
+        }
+}
+
+// Each way an index can go wrong, in a set of six parcels (the third longer
+// than the rest), is refused as a damaged .shx.
+TEST(ShxAgreement, AnIndexThatDisagreesIsRefused) {
+    // changes the .shx; `shp` is the .shp's bytes
+    using Spoil = std::function<void(std::string & shx, const std::string& shp)>;
+    const auto entry = [](size_t record) { return 100 + 8 * record; };
+    const struct {
+        const char* what;
+        Spoil spoil;
+    } cases[] = {
+        {"length longer than the record's",
+         [&](std::string& shx, const std::string&) { setWord(shx, entry(1) + 4, wordAt(shx, entry(1) + 4) + 8); }},
+        {"length shorter than the record's",
+         [&](std::string& shx, const std::string&) { setWord(shx, entry(2) + 4, wordAt(shx, entry(2) + 4) - 16); }},
+        {"offset past the end of the .shp",
+         [&](std::string& shx, const std::string& shp) {
+             setWord(shx, entry(3), static_cast<uint32_t>(shp.size() / 2 + 50));
+         }},
+        {"offset inside the .shp's header", [&](std::string& shx, const std::string&) { setWord(shx, entry(0), 10); }},
+        {"offset inside its record",
+         [&](std::string& shx, const std::string&) { setWord(shx, entry(2), wordAt(shx, entry(2)) + 4); }},
+        {"offset inside the record before",
+         [&](std::string& shx, const std::string&) { setWord(shx, entry(4), wordAt(shx, entry(4)) - 20); }},
+        {"two records of one length swapped",
+         [&](std::string& shx, const std::string&) {
+             const uint32_t one = wordAt(shx, entry(1)), four = wordAt(shx, entry(4));
+             setWord(shx, entry(1), four);
+             setWord(shx, entry(4), one);
+         }},
+        {"a record indexed twice",
+         [&](std::string& shx, const std::string&) { setWord(shx, entry(5), wordAt(shx, entry(4))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        land::testing::TempDir dir;
+        const fs::path shp = dir.path() / "thua.shp";
+        writeParcels(shp, parcelRows(6));
+        std::string shx = land::testing::fileBytes(sidecar(shp, ".shx"));
+        c.spoil(shx, land::testing::fileBytes(shp));
+        writeBytes(sidecar(shp, ".shx"), shx);
+        expectRefusedNamingShx(shp);
+    }
+}
+
+// A small sample commune, built once.
+const samples::Commune& sampleCommune() {
+    static const samples::Commune commune = [] {
+        samples::CommuneOptions options;
+        options.parcels = 300;
+        samples::Commune built;
+        EXPECT_TRUE(samples::buildCommune(options, built));
+        return built;
+    }();
+    return commune;
+}
+
+// What other writers and programs leave in sets whose files agree: each opens
+// and reads as GDAL reads it.
+TEST(ShxAgreement, SetsWhoseFilesAgreeStillOpen) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& shp)> make;
+        bool polygons;
+    } cases[] = {
+        {"null shapes",
+         [](const fs::path& shp) {
+             auto rows = parcelRows(5);
+             rows[0].wkt = rows[3].wkt = rows[4].wkt = "";
+             writeParcels(shp, rows);
+         },
+         true},
+        {"records marked deleted",
+         [](const fs::path& shp) {
+             writeParcels(shp, parcelRows(6));
+             for (size_t record : {0, 2, 5})
+                 ASSERT_TRUE(land::testing::markDbfRecordDeleted(sidecar(shp, ".dbf"), record).ok());
+         },
+         true},
+        {"bytes between records and after the last",
+         [](const fs::path& shp) {
+             writeParcels(shp, parcelRows(5));
+             const std::string old = land::testing::fileBytes(shp);
+             std::string shx = land::testing::fileBytes(sidecar(shp, ".shx"));
+             std::string bytes = old.substr(0, 100);
+             for (size_t r = 0; r < 5; ++r) {
+                 const size_t at = wordAt(shx, 100 + 8 * r) * 2, length = wordAt(shx, 104 + 8 * r) * 2 + 8;
+                 setWord(shx, 100 + 8 * r, static_cast<uint32_t>(bytes.size() / 2));
+                 bytes += old.substr(at, length) + std::string(8 * (r + 1), '\0');
+             }
+             setWord(bytes, 24, static_cast<uint32_t>(bytes.size() / 2));
+             writeBytes(shp, bytes + std::string(30, '\0'));  // past the length the header gives
+             writeBytes(sidecar(shp, ".shx"), shx);
+         },
+         true},
+        {"a record rewritten by GDAL past the others",
+         [](const fs::path& shp) {
+             writeParcels(shp, parcelRows(5));
+             {
+                 // as this suite's own edits write: no repacking, which would put the record back in order
+                 const char* options[] = {"AUTO_REPACK=NO", nullptr};
+                 GDALDatasetUniquePtr ds(
+                     GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
+                 OGRLayer* layer = ds->GetLayer(0);
+                 OGRFeatureUniquePtr f(layer->GetFeature(1));
+                 OGRGeometry* bigger = nullptr;
+                 OGRGeometryFactory::createFromWkt("POLYGON((20 0,20 10,22 11,25 12,28 11,30 10,30 0,20 0))", nullptr,
+                                                   &bigger);
+                 f->SetGeometryDirectly(bigger);
+                 ASSERT_EQ(layer->SetFeature(f.get()), OGRERR_NONE);
+             }
+             const std::string shx = land::testing::fileBytes(sidecar(shp, ".shx"));
+             ASSERT_GT(wordAt(shx, 100 + 8 * 1), wordAt(shx, 100 + 8 * 4));  // moved past the last record
+         },
+         true},
+        {"records numbered from 0",
+         [](const fs::path& shp) {
+             writeParcels(shp, parcelRows(5));
+             const std::string shx = land::testing::fileBytes(sidecar(shp, ".shx"));
+             std::string bytes = land::testing::fileBytes(shp);
+             for (size_t r = 0; r < 5; ++r) setWord(bytes, wordAt(shx, 100 + 8 * r) * 2, static_cast<uint32_t>(r));
+             writeBytes(shp, bytes);
+         },
+         true},
+        {"no records", [](const fs::path& shp) { writeParcels(shp, {}); }, true},
+        {"a .dbf read by GDAL", [](const fs::path& shp) { writeParcels(shp, parcelRows(5), true); }, true},
+        {"the sample commune's parcels",
+         [](const fs::path& shp) {
+             ASSERT_TRUE(
+                 samples::writeParcelShapefile(sampleCommune().parcels, samples::CommuneOptions{}.xaId, shp).ok());
+         },
+         true},
+        {"the sample commune's houses",
+         [](const fs::path& shp) { ASSERT_TRUE(samples::writeHouseShapefile(sampleCommune().houses, shp).ok()); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        land::testing::TempDir dir;
+        const fs::path shp = dir.path() / "thua.shp";
+        c.make(shp);
+        expectSameShapes(shp, c.polygons);
     }
 }
 
