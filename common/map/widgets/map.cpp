@@ -118,6 +118,7 @@ Map::Map(QWidget* parent) : QWidget(parent), m_tracking(*this) {
     // The paint that follows sees the new revision and draws the layers again.
     m_layers.setChanged([this] {
         m_reuseFrame = false;
+        m_redrawAsked = true;
         update();
     });
     setMouseTracking(true);
@@ -129,9 +130,12 @@ Map::Map(QWidget* parent) : QWidget(parent), m_tracking(*this) {
 }
 
 // A frame drawn by worker threads, each in a copy of the frame's start for
-// its own band of rows, which are put together when all are done.
+// its own band of rows, which are put together when all are done. Its
+// number, never given to another frame of the window, tells its finish
+// from that of a frame it replaced (which may have had the same address).
 struct Map::Composition {
-    Composition(DrawList drawn, QImage start) : list(std::move(drawn)), base(std::move(start)) {}
+    Composition(DrawList drawn, QImage start, uint64_t number)
+        : list(std::move(drawn)), base(std::move(start)), generation(number) {}
     ~Composition() {
         cancelled = true;
         for (std::thread& t : workers) t.join();
@@ -141,10 +145,14 @@ struct Map::Composition {
     QImage base;
     std::vector<QImage> bands;
     std::vector<int> tops;  // the first row of each band, and the height at the end
+    const uint64_t generation;
     std::atomic<bool> cancelled{false};
     std::atomic<int> running{0};
+    std::atomic<bool> composed{false};  // the bands are whole and their finish is posted
     std::vector<std::thread> workers;
 };
+
+bool Map::isComposed() const { return m_composition && m_composition->composed.load(); }
 
 Map::~Map() {
     m_composition.reset();
@@ -209,6 +217,7 @@ Rectangle Map::FullExtent() const { return rectangleOf(fullEnvelope()); }
 void Map::requestFrame(bool layers) {
     if (layers) m_layersStale = true;
     m_reuseFrame = false;
+    m_redrawAsked = true;
     update();
 }
 
@@ -325,6 +334,7 @@ void Map::showFrameAgain() {
 
 void Map::composeFrame() {
     m_composition.reset();  // a frame still drawn beside the window is not wanted any more
+    m_redrawAsked = false;
     QImage frame = m_cache;
     DrawList drawn(m_view);
     drawn.reserve(m_lastDrawn);  // redraws draw about as much as the last one
@@ -357,15 +367,16 @@ void Map::composeFrame() {
         m_frame = frame;
         m_frameExtent = extent;
     }
-    auto c = std::make_unique<Composition>(std::move(drawn), std::move(frame));
+    auto c = std::make_unique<Composition>(std::move(drawn), std::move(frame), ++m_compositions);
     const int bands = std::clamp(QThread::idealThreadCount(), 1, 4);
     const int height = c->base.height();
     for (int b = 0; b <= bands; ++b) c->tops.push_back(height * b / bands);
     c->bands.assign(static_cast<size_t>(bands), c->base);
     c->running = bands;
     Composition* raw = c.get();
+    const uint64_t generation = raw->generation;
     for (int b = 0; b < bands; ++b) {
-        raw->workers.emplace_back([this, raw, b] {
+        raw->workers.emplace_back([this, raw, generation, b] {
             {
                 QImage& band = raw->bands[static_cast<size_t>(b)];
                 QPainter p(&band);
@@ -373,16 +384,21 @@ void Map::composeFrame() {
                 raw->list.draw(p, texts, raw->tops[static_cast<size_t>(b)], raw->tops[static_cast<size_t>(b) + 1],
                                &raw->cancelled);
             }
-            if (raw->running.fetch_sub(1) == 1 && !raw->cancelled)
+            // The finish names its frame by number: by the time the window
+            // handles it, this frame may be gone and another made in its place.
+            if (raw->running.fetch_sub(1) == 1 && !raw->cancelled) {
                 QMetaObject::invokeMethod(
-                    this, [this, raw] { finishComposition(raw); }, Qt::QueuedConnection);
+                    this, [this, generation] { finishComposition(generation); }, Qt::QueuedConnection);
+                raw->composed = true;
+            }
         });
     }
     m_composition = std::move(c);
 }
 
-void Map::finishComposition(Composition* done) {
-    if (m_composition.get() != done) return;  // replaced by a later frame
+void Map::finishComposition(uint64_t generation) {
+    if (!m_composition || m_composition->generation != generation) return;  // replaced by a later frame
+    Composition* done = m_composition.get();
     QImage frame = std::move(done->bands.front());
     const size_t row = static_cast<size_t>(frame.bytesPerLine());
     for (size_t b = 1; b < done->bands.size(); ++b)
@@ -391,7 +407,9 @@ void Map::finishComposition(Composition* done) {
     m_frame = std::move(frame);
     m_frameExtent = done->list.view().extent();
     m_composition.reset();
-    showFrameAgain();
+    // A redraw asked for since this frame began is still owed: the paint it
+    // queued draws the frame anew, showing this one meanwhile.
+    if (!m_redrawAsked) showFrameAgain();
 }
 
 void Map::drawLive(QPainter& p) {
