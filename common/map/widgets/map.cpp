@@ -130,12 +130,11 @@ Map::Map(QWidget* parent) : QWidget(parent), m_tracking(*this) {
 }
 
 // A frame drawn by worker threads, each in a copy of the frame's start for
-// its own band of rows, which are put together when all are done. Its
-// number, never given to another frame of the window, tells its finish
-// from that of a frame it replaced (which may have had the same address).
+// its own band of rows, which are put together when all are done. Only its
+// own threads count its `running` down: the window tells by it that this
+// frame, and not one it replaced, is whole.
 struct Map::Composition {
-    Composition(DrawList drawn, QImage start, uint64_t number)
-        : list(std::move(drawn)), base(std::move(start)), generation(number) {}
+    Composition(DrawList drawn, QImage start) : list(std::move(drawn)), base(std::move(start)) {}
     ~Composition() {
         cancelled = true;
         for (std::thread& t : workers) t.join();
@@ -145,10 +144,9 @@ struct Map::Composition {
     QImage base;
     std::vector<QImage> bands;
     std::vector<int> tops;  // the first row of each band, and the height at the end
-    const uint64_t generation;
     std::atomic<bool> cancelled{false};
     std::atomic<int> running{0};
-    std::atomic<bool> composed{false};  // the bands are whole and their finish is posted
+    std::atomic<bool> composed{false};  // the bands are whole and the window is told
     std::vector<std::thread> workers;
 };
 
@@ -367,16 +365,15 @@ void Map::composeFrame() {
         m_frame = frame;
         m_frameExtent = extent;
     }
-    auto c = std::make_unique<Composition>(std::move(drawn), std::move(frame), ++m_compositions);
+    auto c = std::make_unique<Composition>(std::move(drawn), std::move(frame));
     const int bands = std::clamp(QThread::idealThreadCount(), 1, 4);
     const int height = c->base.height();
     for (int b = 0; b <= bands; ++b) c->tops.push_back(height * b / bands);
     c->bands.assign(static_cast<size_t>(bands), c->base);
     c->running = bands;
     Composition* raw = c.get();
-    const uint64_t generation = raw->generation;
     for (int b = 0; b < bands; ++b) {
-        raw->workers.emplace_back([this, raw, generation, b] {
+        raw->workers.emplace_back([this, raw, b] {
             {
                 QImage& band = raw->bands[static_cast<size_t>(b)];
                 QPainter p(&band);
@@ -384,11 +381,12 @@ void Map::composeFrame() {
                 raw->list.draw(p, texts, raw->tops[static_cast<size_t>(b)], raw->tops[static_cast<size_t>(b) + 1],
                                &raw->cancelled);
             }
-            // The finish names its frame by number: by the time the window
-            // handles it, this frame may be gone and another made in its place.
-            if (raw->running.fetch_sub(1) == 1 && !raw->cancelled) {
-                QMetaObject::invokeMethod(
-                    this, [this, generation] { finishComposition(generation); }, Qt::QueuedConnection);
+            // The call carries nothing of this frame: by the time the window
+            // handles it, this frame may be gone and another made in its
+            // place (at the same address), which it must leave alone until
+            // that one's own threads are done.
+            if (raw->running.fetch_sub(1, std::memory_order_acq_rel) == 1 && !raw->cancelled) {
+                QMetaObject::invokeMethod(this, "finishComposition", Qt::QueuedConnection);
                 raw->composed = true;
             }
         });
@@ -396,8 +394,10 @@ void Map::composeFrame() {
     m_composition = std::move(c);
 }
 
-void Map::finishComposition(uint64_t generation) {
-    if (!m_composition || m_composition->generation != generation) return;  // replaced by a later frame
+void Map::finishComposition() {
+    // Whole once all its own threads are done; the acquire makes their bands
+    // this thread's to read.
+    if (!m_composition || m_composition->running.load(std::memory_order_acquire) != 0) return;
     Composition* done = m_composition.get();
     QImage frame = std::move(done->bands.front());
     const size_t row = static_cast<size_t>(frame.bytesPerLine());

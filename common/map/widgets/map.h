@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -175,9 +174,9 @@ private:
     void drawLayers();
     // The frame over the layers: the tracking layer and AfterTrackingLayerDraw.
     void composeFrame();
-    // Shows the frame composed beside the window, if `generation` is still
-    // the one being composed; a finish of a replaced frame does nothing.
-    void finishComposition(uint64_t generation);
+    // Shows the frame composed beside the window once all its threads are
+    // done; before, it does nothing. Its threads call it queued, by name.
+    Q_INVOKABLE void finishComposition();
     // What is drawn over the frame on the window only: a flash, a track.
     void drawLive(QPainter& p);
     // A paint that only shows the frame again, as after a move of the mouse.
@@ -207,8 +206,7 @@ private:
     bool m_reuseFrame = false;   // the next paint shows m_frame as it is
     bool m_redrawAsked = false;  // a new frame was asked for since the last one was begun
     std::unique_ptr<Composition> m_composition;
-    uint64_t m_compositions = 0;  // frames composed beside the window so far: each one's number
-    size_t m_lastDrawn = 0;       // texts and shapes of the last AfterTrackingLayerDraw
+    size_t m_lastDrawn = 0;  // texts and shapes of the last AfterTrackingLayerDraw
     std::vector<std::function<void()>> m_deferred;
 
     // Interactive calls.
