@@ -118,6 +118,7 @@ Map::Map(QWidget* parent) : QWidget(parent), m_tracking(*this) {
     // The paint that follows sees the new revision and draws the layers again.
     m_layers.setChanged([this] {
         m_reuseFrame = false;
+        m_redrawAsked = true;
         update();
     });
     setMouseTracking(true);
@@ -129,7 +130,9 @@ Map::Map(QWidget* parent) : QWidget(parent), m_tracking(*this) {
 }
 
 // A frame drawn by worker threads, each in a copy of the frame's start for
-// its own band of rows, which are put together when all are done.
+// its own band of rows, which are put together when all are done. Only its
+// own threads count its `running` down: the window tells by it that this
+// frame, and not one it replaced, is whole.
 struct Map::Composition {
     Composition(DrawList drawn, QImage start) : list(std::move(drawn)), base(std::move(start)) {}
     ~Composition() {
@@ -143,8 +146,11 @@ struct Map::Composition {
     std::vector<int> tops;  // the first row of each band, and the height at the end
     std::atomic<bool> cancelled{false};
     std::atomic<int> running{0};
+    std::atomic<bool> composed{false};  // the bands are whole and the window is told
     std::vector<std::thread> workers;
 };
+
+bool Map::isComposed() const { return m_composition && m_composition->composed.load(); }
 
 Map::~Map() {
     m_composition.reset();
@@ -209,6 +215,7 @@ Rectangle Map::FullExtent() const { return rectangleOf(fullEnvelope()); }
 void Map::requestFrame(bool layers) {
     if (layers) m_layersStale = true;
     m_reuseFrame = false;
+    m_redrawAsked = true;
     update();
 }
 
@@ -325,6 +332,7 @@ void Map::showFrameAgain() {
 
 void Map::composeFrame() {
     m_composition.reset();  // a frame still drawn beside the window is not wanted any more
+    m_redrawAsked = false;
     QImage frame = m_cache;
     DrawList drawn(m_view);
     drawn.reserve(m_lastDrawn);  // redraws draw about as much as the last one
@@ -373,16 +381,24 @@ void Map::composeFrame() {
                 raw->list.draw(p, texts, raw->tops[static_cast<size_t>(b)], raw->tops[static_cast<size_t>(b) + 1],
                                &raw->cancelled);
             }
-            if (raw->running.fetch_sub(1) == 1 && !raw->cancelled)
-                QMetaObject::invokeMethod(
-                    this, [this, raw] { finishComposition(raw); }, Qt::QueuedConnection);
+            // The call carries nothing of this frame: by the time the window
+            // handles it, this frame may be gone and another made in its
+            // place (at the same address), which it must leave alone until
+            // that one's own threads are done.
+            if (raw->running.fetch_sub(1, std::memory_order_acq_rel) == 1 && !raw->cancelled) {
+                QMetaObject::invokeMethod(this, "finishComposition", Qt::QueuedConnection);
+                raw->composed = true;
+            }
         });
     }
     m_composition = std::move(c);
 }
 
-void Map::finishComposition(Composition* done) {
-    if (m_composition.get() != done) return;  // replaced by a later frame
+void Map::finishComposition() {
+    // Whole once all its own threads are done; the acquire makes their bands
+    // this thread's to read.
+    if (!m_composition || m_composition->running.load(std::memory_order_acquire) != 0) return;
+    Composition* done = m_composition.get();
     QImage frame = std::move(done->bands.front());
     const size_t row = static_cast<size_t>(frame.bytesPerLine());
     for (size_t b = 1; b < done->bands.size(); ++b)
@@ -391,7 +407,9 @@ void Map::finishComposition(Composition* done) {
     m_frame = std::move(frame);
     m_frameExtent = done->list.view().extent();
     m_composition.reset();
-    showFrameAgain();
+    // A redraw asked for since this frame began is still owed: the paint it
+    // queued draws the frame anew, showing this one meanwhile.
+    if (!m_redrawAsked) showFrameAgain();
 }
 
 void Map::drawLive(QPainter& p) {

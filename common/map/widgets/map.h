@@ -122,6 +122,9 @@ public:
     // input and shows the last whole frame (or, when the view moved, the
     // layers alone); the new frame shows once whole.
     bool isComposing() const { return m_composition != nullptr; }
+    // Whether the frame drawn beside the window is whole and waits only for
+    // the window's events to be shown.
+    bool isComposed() const;
     static constexpr size_t kDrawnAtOnce = 20000;
     // How often the layers were drawn since the window was made.
     int layerDrawCount() const { return m_layerDraws; }
@@ -171,7 +174,9 @@ private:
     void drawLayers();
     // The frame over the layers: the tracking layer and AfterTrackingLayerDraw.
     void composeFrame();
-    void finishComposition(Composition* done);
+    // Shows the frame composed beside the window once all its threads are
+    // done; before, it does nothing. Its threads call it queued, by name.
+    Q_INVOKABLE void finishComposition();
     // What is drawn over the frame on the window only: a flash, a track.
     void drawLive(QPainter& p);
     // A paint that only shows the frame again, as after a move of the mouse.
@@ -197,8 +202,9 @@ private:
     bool m_painting = false;
     DrawList* m_drawList = nullptr;  // what DrawShape and DrawText draw, during AfterTrackingLayerDraw
     QImage m_frame;
-    Envelope m_frameExtent;     // the view m_frame shows
-    bool m_reuseFrame = false;  // the next paint shows m_frame as it is
+    Envelope m_frameExtent;      // the view m_frame shows
+    bool m_reuseFrame = false;   // the next paint shows m_frame as it is
+    bool m_redrawAsked = false;  // a new frame was asked for since the last one was begun
     std::unique_ptr<Composition> m_composition;
     size_t m_lastDrawn = 0;  // texts and shapes of the last AfterTrackingLayerDraw
     std::vector<std::function<void()>> m_deferred;

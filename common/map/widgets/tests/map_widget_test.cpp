@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -460,6 +462,17 @@ TEST_F(MapWidgetTest, DroppedFilesAreOfferedThenDeliveredAfterTheDrop) {
     EXPECT_EQ(dropped, (QStringList{"/data/thua.shp", "/data/nha.shp"}));
 }
 
+// Waits, handling none of the window's events, until the threads of the
+// frame drawn beside `map` are done: its finish then waits in the queue
+// behind whatever the test does next. The bound only keeps a hung drawing
+// from hanging the suite.
+void composedUnshown(const Map& map) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!map.isComposed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(map.isComposed());
+}
+
 // A map whose AfterTrackingLayerDraw draws more than the window draws at
 // once: texts of several symbols (underlined, bold, turned, coloured) over the
 // whole window, with shapes between them and over them at the end.
@@ -590,6 +603,48 @@ TEST_F(BigFrameTest, TheWindowAnswersInputWhileABigFrameIsDrawn) {
     EXPECT_TRUE(map.frame() == drawnAtOnce());
 }
 
+// The finish of a frame whose threads are done but whose window has not yet
+// handled it must end that frame only: not the next one, which may stand at
+// the same address, nor a redraw asked for after it began.
+TEST_F(BigFrameTest, AFramesFinishEndsThatFrameOnly) {
+    const struct {
+        const char* name;
+        std::function<void()> next;
+        bool shownBeforeEvents;  // the next frame starts before the queued finish is handled
+    } cases[] = {
+        {"refresh", [&] { map.Refresh(); }, true},
+        {"zoom",
+         [&] {
+             map.setExtent(Rectangle{0, 200, 150, 0, 0, 0});
+         },
+         true},
+        {"tracking layer refresh",
+         [&] {
+             symbols[0].Color = moRed;
+             map.TrackingLayer().Refresh(true);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        map.Refresh();
+        shown();
+        ASSERT_TRUE(map.isComposing());
+        composedUnshown(map);
+        c.next();
+        if (c.shownBeforeEvents) {
+            shown();
+            QCoreApplication::processEvents();
+        } else {
+            QCoreApplication::processEvents();
+            shown();
+        }
+        EXPECT_TRUE(map.isComposing() || map.frame() == drawnAtOnce());
+        finish();
+        EXPECT_TRUE(map.frame() == drawnAtOnce());
+    }
+}
+
 TEST_F(BigFrameTest, ARedrawAskedWhileAFrameIsDrawnReplacesIt) {
     shown();
     ASSERT_TRUE(map.isComposing());
@@ -600,17 +655,22 @@ TEST_F(BigFrameTest, ARedrawAskedWhileAFrameIsDrawnReplacesIt) {
     EXPECT_EQ(draws, 2);
     EXPECT_TRUE(map.frame() == drawnAtOnce());
 
-    // A window closed while it draws a frame stops its threads first.
-    auto closed = std::make_unique<Map>();
-    closed->resize(400, 300);
-    closed->Layers().Add(parcels);
-    QObject::connect(closed.get(), &Map::AfterTrackingLayerDraw, [&] {
-        for (size_t i = 0; i <= Map::kDrawnAtOnce; ++i) closed->DrawText("LUC", Point{50, 50, 0}, symbols[1]);
-    });
-    closed->grab();
-    EXPECT_TRUE(closed->isComposing());
-    closed.reset();
-    QCoreApplication::processEvents();
+    // A window closed while it draws a frame stops its threads first; one
+    // closed once its threads are done drops the finish they left queued.
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "closed with its finish queued" : "closed while drawing");
+        auto closed = std::make_unique<Map>();
+        closed->resize(400, 300);
+        closed->Layers().Add(parcels);
+        QObject::connect(closed.get(), &Map::AfterTrackingLayerDraw, [&] {
+            for (size_t i = 0; i <= Map::kDrawnAtOnce; ++i) closed->DrawText("LUC", Point{50, 50, 0}, symbols[1]);
+        });
+        closed->grab();
+        EXPECT_TRUE(closed->isComposing());
+        if (whole) composedUnshown(*closed);
+        closed.reset();
+        QCoreApplication::processEvents();
+    }
 }
 
 }  // namespace
