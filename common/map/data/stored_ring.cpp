@@ -16,11 +16,13 @@ struct XY {
 
 // The sign of the turn a -> b -> c, or 0 when the floating-point result is too
 // close to zero to trust (a bound well above Shewchuk's for this formula).
+// Products that fall below the normal range lose their relative precision, so
+// the bound never drops below the smallest normal double.
 int turn(const XY& a, const XY& b, const XY& c) {
     const double left = (b.x - a.x) * (c.y - a.y);
     const double right = (b.y - a.y) * (c.x - a.x);
     const double det = left - right;
-    const double bound = 1e-12 * (std::fabs(left) + std::fabs(right));
+    const double bound = std::max(1e-12 * (std::fabs(left) + std::fabs(right)), std::numeric_limits<double>::min());
     if (det > bound) return 1;
     if (det < -bound) return -1;
     return 0;

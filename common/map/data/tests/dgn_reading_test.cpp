@@ -284,6 +284,44 @@ TEST(DgnReading, EveryElementKindReadsAsGdalReadsIt) {
     }
 }
 
+// Arcs and ellipses at VN-2000 positions, each start, sweep and rotation at
+// each centre: every stroked point must be GDAL's to the last bit.
+TEST(DgnReading, ArcsAndEllipsesStrokeAsGdalStrokesThem) {
+    struct Centre {
+        double x, y;  // map units
+    };
+    const double starts[] = {0, 17.5, 123.456, 271.25, -45};
+    const double sweeps[] = {90, -135.5, 47.3, 360};  // 360: an ellipse
+    const double rotations[] = {0, 33.25, 290.125};
+    const Centre centres[] = {
+        {549623.58107558032, 2300000.125}, {549276.164, 2299257.318}, {551234.9876, 2301987.6543}};
+    const std::pair<double, double> axes[] = {{12.5, 12.5}, {80, 35.75}};
+    // design units of writeByGdal's drawing: millimetres from 546 km, 2289 km
+    const auto design = [](double v, double origin) { return (v - origin) * 1000; };
+    std::string arcs;
+    size_t count = 0;
+    for (const Centre& c : centres)
+        for (const auto& [primary, secondary] : axes)
+            for (const double rotation : rotations)
+                for (const double start : starts)
+                    for (const double sweep : sweeps) {
+                        arcs += arc(sweep == 360 ? 0 : start, sweep, primary * 1000, secondary * 1000, rotation,
+                                    design(c.x, 546000), design(c.y, 2289000));
+                        ++count;
+                    }
+    TempDir dir;
+    const fs::path path = dir.path() / "arcs.dgn";
+    writeByGdal(path, false);
+    append(path, arcs);
+    auto opened = GeoDataset::openDgn(path);
+    ASSERT_TRUE(opened) << opened.error();
+    const FeatureTable& table = *opened.value()->features();
+    ASSERT_GE(table.size(), count);
+    std::vector<double> xy;
+    EXPECT_EQ(table.storedCoordinates(table.size() - 1, xy), GeometrySource::Stored::Line) << "read from the bytes";
+    expectAsGdalReads(*opened.value(), path);
+}
+
 // The sample commune's map sheets, plain and digitised by hand (rings past
 // GDAL's vertices per element become complex shapes), as a land office's
 // drawing holds parcels: read from the bytes, and as GDAL reads them.
