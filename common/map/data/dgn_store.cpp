@@ -138,10 +138,13 @@ bool DgnStore::appendArc(const unsigned char* e, size_t length, Parts& parts) co
     // stroked as GDAL strokes it: a point every 5 degrees, 2 to 90 points
     const int points = std::min(90, static_cast<int>(std::max(1.0, std::abs(sweep) / 5) + 1));
     const double step = sweep / (points - 1);
-    const double turn = rotation * M_PI / 180.0;
+    // degrees to radians as GDAL turns them, the factor rounded first: the
+    // points are then GDAL's to the last bit
+    constexpr double kRadiansPerDegree = M_PI / 180.0;
+    const double turn = rotation * kRadiansPerDegree;
     const double cosTurn = std::cos(turn), sinTurn = std::sin(turn);
     for (int i = 0; i < points; ++i) {
-        const double angle = (start + step * i) * M_PI / 180.0;
+        const double angle = (start + step * i) * kRadiansPerDegree;
         const double x = primary * std::cos(angle), y = secondary * std::sin(angle);
         parts.xy.push_back(x * cosTurn - y * sinTurn + originX);
         parts.xy.push_back(x * sinTurn + y * cosTurn + originY);

@@ -29,6 +29,26 @@ GEOSCoordSequence* sequenceOf(const std::vector<Point>& points, bool close) {
     return seq;
 }
 
+// Calls visit(polygon) for each polygon of a geometry (polygon, multipolygon
+// or collection), in order.
+template <typename Visit>
+void forEachPolygon(const GEOSGeometry* geometry, Visit visit) {
+    auto* ctx = geosContext();
+    std::vector<const GEOSGeometry*> stack{geometry};
+    while (!stack.empty()) {
+        const GEOSGeometry* g = stack.back();
+        stack.pop_back();
+        const int t = GEOSGeomTypeId_r(ctx, g);
+        if (t == GEOS_POLYGON) {
+            visit(g);
+        } else if (t == GEOS_MULTIPOLYGON || t == GEOS_GEOMETRYCOLLECTION) {
+            // pushed in reverse so that parts keep their order
+            for (int i = GEOSGetNumGeometries_r(ctx, g) - 1; i >= 0; --i)
+                stack.push_back(GEOSGetGeometryN_r(ctx, g, i));
+        }
+    }
+}
+
 // The polygons of a geometry (polygon, multipolygon or collection) gathered
 // into one Polygon or MultiPolygon; an empty polygon when there are none.
 GeosGeometryPtr extractPolygons(const GEOSGeometry* geometry) {
@@ -36,19 +56,9 @@ GeosGeometryPtr extractPolygons(const GEOSGeometry* geometry) {
     const int type = GEOSGeomTypeId_r(ctx, geometry);
     if (type == GEOS_POLYGON || type == GEOS_MULTIPOLYGON) return GeosGeometryPtr(GEOSGeom_clone_r(ctx, geometry));
     std::vector<GEOSGeometry*> parts;
-    std::vector<const GEOSGeometry*> stack{geometry};
-    while (!stack.empty()) {
-        const GEOSGeometry* g = stack.back();
-        stack.pop_back();
-        const int t = GEOSGeomTypeId_r(ctx, g);
-        if (t == GEOS_POLYGON) {
-            if (!GEOSisEmpty_r(ctx, g)) parts.push_back(GEOSGeom_clone_r(ctx, g));
-        } else if (t == GEOS_MULTIPOLYGON || t == GEOS_GEOMETRYCOLLECTION) {
-            // pushed in reverse so that parts keep their order
-            for (int i = GEOSGetNumGeometries_r(ctx, g) - 1; i >= 0; --i)
-                stack.push_back(GEOSGetGeometryN_r(ctx, g, i));
-        }
-    }
+    forEachPolygon(geometry, [&](const GEOSGeometry* g) {
+        if (!GEOSisEmpty_r(ctx, g)) parts.push_back(GEOSGeom_clone_r(ctx, g));
+    });
     if (parts.empty()) return GeosGeometryPtr(GEOSGeom_createEmptyPolygon_r(ctx));
     if (parts.size() == 1) return GeosGeometryPtr(parts.front());
     return GeosGeometryPtr(
@@ -207,10 +217,41 @@ bool isValidPolygonal(const GEOSGeometry* geometry) {
     return GEOSisValid_r(geosContext(), geometry) == 1;
 }
 
+namespace {
+
+// GEOS's repair (MakeValid) takes time that grows far faster than the number
+// of places where a polygon's rings meet: 30 ms at 150 of them, two minutes
+// for one ring of 488 scattered corners. A polygon past this bound is kept as
+// it stands. Parcels that cross themselves by mistake meet a handful of times.
+constexpr size_t kRepairableMeetings = 100;
+// Pairs of edges compared to tell that (about a tenth of a second at most).
+constexpr size_t kRepairCheckBudget = size_t{1} << 25;
+
+// Whether GEOS can repair the polygons of `geometry` in bounded time.
+bool cheapToRepair(const GEOSGeometry* geometry) {
+    auto* ctx = geosContext();
+    std::vector<std::vector<double>> rings;
+    const auto addRing = [&](const GEOSGeometry* ring) {
+        const GEOSCoordSequence* seq = ring ? GEOSGeom_getCoordSeq_r(ctx, ring) : nullptr;
+        unsigned n = 0;
+        if (!seq || !GEOSCoordSeq_getSize_r(ctx, seq, &n) || n == 0) return;
+        auto& xy = rings.emplace_back(2 * size_t{n});
+        GEOSCoordSeq_copyToBuffer_r(ctx, seq, xy.data(), 0, 0);
+    };
+    forEachPolygon(geometry, [&](const GEOSGeometry* g) {
+        addRing(GEOSGetExteriorRing_r(ctx, g));
+        for (int i = 0; i < GEOSGetNumInteriorRings_r(ctx, g); ++i) addRing(GEOSGetInteriorRingN_r(ctx, g, i));
+    });
+    return edgesMeetAtMost(rings, kRepairableMeetings, kRepairCheckBudget);
+}
+
+}  // namespace
+
 GeosGeometryPtr polygonalPart(const GEOSGeometry* geometry) {
     auto* ctx = geosContext();
     if (!geometry) return nullptr;
     if (isPolygonal(geometry) && isValidPolygonal(geometry)) return GeosGeometryPtr(GEOSGeom_clone_r(ctx, geometry));
+    if (!cheapToRepair(geometry)) return extractPolygons(geometry);
     GeosGeometryPtr valid(GEOSMakeValid_r(ctx, geometry));
     if (!valid) return nullptr;
     return extractPolygons(valid.get());
@@ -364,6 +405,23 @@ const std::vector<double>* Shape::convexRing() const {
     return m_data->convexState == 1 ? &m_data->convexRing : nullptr;
 }
 
+bool Shape::invalidPolygon() const {
+    if (!m_data) return false;
+    if (m_data->invalidState < 0) {
+        const GEOSGeometry* g = m_data->get();
+        m_data->invalidState = isPolygonal(g) && !isValidPolygonal(g) ? 1 : 0;
+    }
+    return m_data->invalidState == 1;
+}
+
+std::optional<Status> Shape::refuseInvalid(const Shape& other) const {
+    // GEOS's overlay of such a polygon fails anyway, after seconds of trying
+    if (invalidPolygon() || other.invalidPolygon())
+        return Status::failure(ErrorKind::Geometry, {},
+                               "A polygon that crosses itself too often to be repaired cannot be overlaid.");
+    return std::nullopt;
+}
+
 bool Shape::Intersects(const Shape& other) const {
     if (isEmpty() || other.isEmpty()) return false;
     if (!Envelope::of(geos()).intersects(Envelope::of(other.geos()))) return false;
@@ -383,6 +441,7 @@ Result<std::optional<Polygon>> Shape::Intersect(const Shape& other) const {
     const auto boxes = meetingBoxes(other);
     if (!boxes) return std::optional<Polygon>();
     const auto& [box, otherBox] = *boxes;
+    if (auto refused = refuseInvalid(other)) return *refused;
     auto* ctx = geosContext();
     const std::vector<double>* mine = convexRing();
     const std::vector<double>* theirs = mine ? other.convexRing() : nullptr;
@@ -436,6 +495,7 @@ Result<std::optional<Polygon>> Shape::Intersect(const Shape& other) const {
 
 Result<Polygon> Shape::Difference(const Shape& other) const {
     if (isEmpty()) return Polygon();
+    if (auto refused = refuseInvalid(other)) return *refused;
     if (other.isEmpty()) return Polygon::fromShape(adopt(extractPolygons(geos()), true));
     GeosGeometryPtr g(GEOSDifference_r(geosContext(), geos(), other.geos()));
     if (!g) return Status::failure(ErrorKind::Geometry, {}, "The difference of two shapes could not be computed.");
@@ -448,6 +508,7 @@ Result<std::optional<ShapeCut>> Shape::CutOut(const Shape& other) const {
     const auto boxes = meetingBoxes(other);
     if (!boxes) return std::optional<ShapeCut>();
     const auto& [box, otherBox] = *boxes;
+    if (auto refused = refuseInvalid(other)) return *refused;
     auto* ctx = geosContext();
     if (convexRing() && other.convexRing()) {
         // the quick clip measures, the overlay cuts only where there is something in common

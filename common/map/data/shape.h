@@ -4,10 +4,12 @@
 // use. Coordinates are in map units.
 //
 // Every shape holds an immutable GEOS geometry shared between its copies, and
-// a polygonal shape is always valid: a self-crossing polygon (a bow-tie) read
-// from a file or built from points is repaired when it is made (GEOS
-// MakeValid, polygonal parts kept), so a bow-tie counts as its two lobes and
-// its area is the sum of both, never the cancelled-out 0 of its crossing ring.
+// a polygonal shape is valid: a self-crossing polygon (a bow-tie) read from a
+// file or built from points is repaired when it is made (GEOS MakeValid,
+// polygonal parts kept), so a bow-tie counts as its two lobes and its area is
+// the sum of both, never the cancelled-out 0 of its crossing ring. A polygon
+// whose rings cross too often to repair in bounded time (see polygonalPart)
+// is kept and drawn as it stands; overlays with it fail as invalid.
 
 #include <memory>
 #include <optional>
@@ -143,8 +145,13 @@ protected:
         // x, y pairs (no closing point), for the quick convex overlay.
         mutable int convexState = -1;  // -1 not looked at yet, 0 not convex, 1 convex
         mutable std::vector<double> convexRing;
+        mutable int invalidState = -1;  // -1 not looked at yet, 1 a polygon kept invalid, 0 not
     };
     const std::vector<double>* convexRing() const;
+    // Whether this is a polygon kept as it stands, invalid (see polygonalPart).
+    bool invalidPolygon() const;
+    // The failure of an overlay with a polygon kept invalid, if either shape is one.
+    std::optional<Status> refuseInvalid(const Shape& other) const;
     // Both shapes' boxes when the shapes are not empty and the boxes meet.
     std::optional<std::pair<Envelope, Envelope>> meetingBoxes(const Shape& other) const;
     explicit Shape(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
@@ -186,7 +193,9 @@ public:
 };
 
 // The polygonal parts of a geometry, made valid: a Polygon or MultiPolygon, or
-// an empty polygon when it has none. Null only when GEOS fails.
+// an empty polygon when it has none. Polygons whose rings meet in more places
+// than a repair can take in bounded time (a hundred) are kept as they stand,
+// invalid. Null only when GEOS fails.
 GeosGeometryPtr polygonalPart(const GEOSGeometry* geometry);
 
 // Whether a polygonal geometry is valid; a quick check for the common small

@@ -16,11 +16,13 @@ struct XY {
 
 // The sign of the turn a -> b -> c, or 0 when the floating-point result is too
 // close to zero to trust (a bound well above Shewchuk's for this formula).
+// Products that fall below the normal range lose their relative precision, so
+// the bound never drops below the smallest normal double.
 int turn(const XY& a, const XY& b, const XY& c) {
     const double left = (b.x - a.x) * (c.y - a.y);
     const double right = (b.y - a.y) * (c.x - a.x);
     const double det = left - right;
-    const double bound = 1e-12 * (std::fabs(left) + std::fabs(right));
+    const double bound = std::max(1e-12 * (std::fabs(left) + std::fabs(right)), std::numeric_limits<double>::min());
     if (det > bound) return 1;
     if (det < -bound) return -1;
     return 0;
@@ -102,6 +104,39 @@ bool isCertainlySimpleRing(const double* xy, size_t points) {
             const size_t gap = e > f ? e - f : f - e;
             if (gap == 1 || gap == n - 1) continue;  // neighbours share a corner
             if (!certainlyApart(corners[e], at(e + 1), corners[f], at(f + 1))) return false;
+        }
+    }
+    return true;
+}
+
+bool edgesMeetAtMost(const std::vector<std::vector<double>>& rings, size_t limit, size_t budget) {
+    struct Edge {
+        XY from, to;
+        double minX, maxX;
+        size_t ring, index, count;  // its ring, its place there, and that ring's edges
+    };
+    std::vector<Edge> edges;
+    for (size_t r = 0; r < rings.size(); ++r) {
+        const std::vector<double>& xy = rings[r];
+        const size_t count = xy.size() / 2 > 0 ? xy.size() / 2 - 1 : 0;
+        for (size_t i = 0; i < count; ++i) {
+            const XY a{xy[2 * i], xy[2 * i + 1]}, b{xy[2 * i + 2], xy[2 * i + 3]};
+            edges.push_back({a, b, std::min(a.x, b.x), std::max(a.x, b.x), r, i, count});
+        }
+    }
+    // A sweep across x: each edge against those after it that begin before it ends.
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.minX < b.minX; });
+    size_t meetings = 0, compared = 0;
+    for (size_t k = 0; k < edges.size(); ++k) {
+        const Edge& e = edges[k];
+        for (size_t l = k + 1; l < edges.size() && !(edges[l].minX > e.maxX); ++l) {
+            if (++compared > budget) return false;
+            const Edge& f = edges[l];
+            if (e.ring == f.ring) {
+                const size_t gap = e.index > f.index ? e.index - f.index : f.index - e.index;
+                if (gap == 1 || gap == e.count - 1) continue;  // neighbours share a corner
+            }
+            if (!certainlyApart(e.from, e.to, f.from, f.to) && ++meetings > limit) return false;
         }
     }
     return true;

@@ -17,6 +17,13 @@ namespace land::map {
 // test is too close to call in floating point: the caller then asks GEOS.
 bool isCertainlySimpleRing(const double* xy, size_t points);
 
+// Whether the edges of closed rings (x, y pairs each, last point equal to the
+// first) meet one another at no more than `limit` pairs of edges, neighbours
+// on a ring at their shared corner aside; a pair too close to call counts as
+// meeting. False too when telling would compare more than `budget` pairs of
+// edges whose x-ranges overlap: the answer is then not worth its cost.
+bool edgesMeetAtMost(const std::vector<std::vector<double>>& rings, size_t limit, size_t budget);
+
 // isCertainlySimpleRing of the x, y pairs `xy`, worked out once per feature:
 // `known` keeps the answer (-1 until it is known), from any thread.
 bool rememberedSimpleRing(std::atomic<signed char>& known, const std::vector<double>& xy);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -281,6 +282,117 @@ TEST(DgnReading, EveryElementKindReadsAsGdalReadsIt) {
         EXPECT_EQ(opened.value()->features()->storedCoordinates(0, xy) != GeometrySource::Stored::None, c.fromBytes);
         EXPECT_EQ(opened.value()->shapeType(), c.shapeType);
         expectAsGdalReads(*opened.value(), path);
+    }
+}
+
+// Arcs and ellipses at VN-2000 positions, each start, sweep and rotation at
+// each centre: every stroked point must be GDAL's to the last bit.
+TEST(DgnReading, ArcsAndEllipsesStrokeAsGdalStrokesThem) {
+    struct Centre {
+        double x, y;  // map units
+    };
+    const double starts[] = {0, 17.5, 123.456, 271.25, -45};
+    const double sweeps[] = {90, -135.5, 47.3, 360};  // 360: an ellipse
+    const double rotations[] = {0, 33.25, 290.125};
+    const Centre centres[] = {
+        {549623.58107558032, 2300000.125}, {549276.164, 2299257.318}, {551234.9876, 2301987.6543}};
+    const std::pair<double, double> axes[] = {{12.5, 12.5}, {80, 35.75}};
+    // design units of writeByGdal's drawing: millimetres from 546 km, 2289 km
+    const auto design = [](double v, double origin) { return (v - origin) * 1000; };
+    std::string arcs;
+    size_t count = 0;
+    for (const Centre& c : centres)
+        for (const auto& [primary, secondary] : axes)
+            for (const double rotation : rotations)
+                for (const double start : starts)
+                    for (const double sweep : sweeps) {
+                        arcs += arc(sweep == 360 ? 0 : start, sweep, primary * 1000, secondary * 1000, rotation,
+                                    design(c.x, 546000), design(c.y, 2289000));
+                        ++count;
+                    }
+    TempDir dir;
+    const fs::path path = dir.path() / "arcs.dgn";
+    writeByGdal(path, false);
+    append(path, arcs);
+    auto opened = GeoDataset::openDgn(path);
+    ASSERT_TRUE(opened) << opened.error();
+    const FeatureTable& table = *opened.value()->features();
+    ASSERT_GE(table.size(), count);
+    std::vector<double> xy;
+    EXPECT_EQ(table.storedCoordinates(table.size() - 1, xy), GeometrySource::Stored::Line) << "read from the bytes";
+    expectAsGdalReads(*opened.value(), path);
+}
+
+// A drawing of `polygons` (well-known text) through GDAL's writer, in metres.
+void writePolygons(const fs::path& path, const std::vector<std::string>& polygons) {
+    GDALAllRegister();
+    CPLStringList options;
+    for (const char* o : {"MASTER_UNIT_NAME=m", "SUB_UNIT_NAME=mm", "SUB_UNITS_PER_MASTER_UNIT=1000",
+                          "UOR_PER_SUB_UNIT=1", "ORIGIN=-546000,-2289000,0"})
+        options.AddString(o);
+    GDALDatasetUniquePtr ds(
+        GetGDALDriverManager()->GetDriverByName("DGN")->Create(path.c_str(), 0, 0, 0, GDT_Unknown, options.List()));
+    ASSERT_TRUE(ds);
+    OGRLayer* layer = ds->CreateLayer("elements", nullptr, wkbUnknown, nullptr);
+    for (const auto& wkt : polygons) {
+        OGRFeatureUniquePtr f(OGRFeature::CreateFeature(layer->GetLayerDefn()));
+        OGRGeometry* g = nullptr;
+        ASSERT_EQ(OGRGeometryFactory::createFromWkt(wkt.c_str(), nullptr, &g), OGRERR_NONE) << wkt;
+        f->SetGeometryDirectly(g);
+        ASSERT_EQ(layer->CreateFeature(f.get()), OGRERR_NONE);
+    }
+}
+
+// A shape crossing itself at thousands of places (corners scattered over a
+// square) would take GEOS's repair minutes: it is kept as stored, measured
+// as it stands, and overlays with it fail as invalid; a bow-tie beside it is
+// still repaired into its two lobes. Read from the bytes and through GDAL.
+TEST(DgnReading, ShapeTooTangledToRepairIsKeptAsStored) {
+    std::mt19937 random(488);
+    std::uniform_real_distribution<double> offset(0, 500);
+    std::string tangled = "POLYGON((";
+    std::string first;
+    for (int i = 0; i < 200; ++i) {
+        char corner[64];
+        std::snprintf(corner, sizeof corner, "%.3f %.3f", 549000 + offset(random), 2300000 + offset(random));
+        if (i == 0) first = corner;
+        tangled += std::string(corner) + ",";
+    }
+    tangled += first + "))";
+    const std::string bowTie = "POLYGON((549000 2299000,549010 2299010,549010 2299000,549000 2299010,549000 2299000))";
+    const std::string square = "POLYGON((549000 2299000,549000 2299010,549010 2299010,549010 2299000,549000 2299000))";
+    for (const bool fromBytes : {true, false}) {
+        SCOPED_TRACE(fromBytes ? "read from the bytes" : "read through GDAL");
+        TempDir dir;
+        const fs::path path = dir.path() / "hong.dgn";
+        writePolygons(path, {tangled, bowTie, square});
+        if (!fromBytes)
+            append(path, lineString(11, {{0, 0}, {1000, 500}, {2000, 0}, {3000, 800}, {4000, 0}, {5000, 300}}));
+        auto opened = GeoDataset::openDgn(path);
+        ASSERT_TRUE(opened) << opened.error();
+        const FeatureTable& table = *opened.value()->features();
+        ASSERT_GE(table.size(), 3u);
+        std::vector<double> xy;
+        EXPECT_EQ(table.storedCoordinates(2, xy) != GeometrySource::Stored::None, fromBytes);
+
+        auto* ctx = geosContext();
+        const Shape& kept = table.shape(0);
+        ASSERT_EQ(GEOSGeomTypeId_r(ctx, kept.geos()), GEOS_POLYGON);
+        EXPECT_EQ(GEOSisValid_r(ctx, kept.geos()), 0);
+        EXPECT_EQ(GEOSGetNumCoordinates_r(ctx, kept.geos()), 201);
+        EXPECT_GT(kept.Area(), 0.0);
+        const Shape box(Rectangle{549100, 549300, 2300300, 2300100});
+        for (const Status& overlay : {kept.Intersect(box).status(), kept.Difference(box).status(),
+                                      kept.CutOut(box).status(), box.Intersect(kept).status()}) {
+            ASSERT_FALSE(overlay);
+            EXPECT_EQ(overlay.kind(), ErrorKind::Geometry);
+        }
+        EXPECT_TRUE(kept.Intersects(box));
+
+        const Shape& repaired = table.shape(1);
+        EXPECT_EQ(GEOSGeomTypeId_r(ctx, repaired.geos()), GEOS_MULTIPOLYGON);
+        EXPECT_EQ(repaired.Area(), 50.0);
+        EXPECT_TRUE(repaired.Intersect(box).ok());
     }
 }
 

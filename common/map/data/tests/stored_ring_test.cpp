@@ -43,6 +43,13 @@ TEST(StoredRing, TellsValidRingsFromThoseGeosRepairs) {
         {"touching itself", {0, 0, 10, 0, 5, 5, 10, 10, 0, 10, 5, 5}, false},
         {"flat", {0, 0, 5, 0, 10, 0}, false},
         {"two corners", {0, 0, 10, 0, 10, 0}, false},
+        // a corner on the first edge, at coordinates so small that the
+        // products of the turn test fall below the normal range
+        {"tiny, touching itself",
+         {0x1.34b105bd5b7a3p-521, 0x1.f161798ff1382p-522, 0x1.01f2c88128dbap-520, 0x1.b627fa37530dep-521,
+          0x1.01f2c88128dbap-520, 0x1.32f28ec3dbae6p-520, 0x1.563436c95cd7fp-521, 0x1.1755703de9002p-521,
+          0x1.b9a4e82a52a58p-522, 0x1.85480c3b7c0e6p-521},
+         false},
         {"far from the origin",
          {549276.164, 2299257.318, 549290.5, 2299257.9, 549291.2, 2299270.1, 549275.8, 2299269.4},
          true},
@@ -51,9 +58,7 @@ TEST(StoredRing, TellsValidRingsFromThoseGeosRepairs) {
         SCOPED_TRACE(c.name);
         const auto xy = closed(c.ring);
         EXPECT_EQ(isCertainlySimpleRing(xy.data(), xy.size() / 2), c.simple);
-        if (c.simple) {
-            EXPECT_TRUE(geosValid(xy));
-        }
+        EXPECT_EQ(geosValid(xy), c.simple);
     }
 }
 
