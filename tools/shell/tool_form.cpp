@@ -158,11 +158,12 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
     }
     m_lastError = outcome ? std::string() : outcome.error();
     if (!outcome) qWarning("%s", m_lastError.c_str());
-    // The platform's words; a failure of the files themselves (a set changed
-    // on disk, a file that cannot be written) says which file and why on a
-    // second line, in the user's language.
+    // A failed run shows no progress: a full bar would read as a run done.
+    if (!outcome && m_progress) m_progress->setValue(m_progress->minimum());
+    // The platform's words, and after a failure why on a second line: which
+    // file and what went wrong with it, or which field or value stopped it.
     QString message = QString::fromUtf8(outcome ? kBatchDone : kBatchFailed);
-    if (!outcome && outcome.kind() != ErrorKind::Other) message += QLatin1Char('\n') + ui::errorText(outcome);
+    if (!outcome) message += QLatin1Char('\n') + ui::errorText(outcome);
     ui::MsgBox(message);
 }
 

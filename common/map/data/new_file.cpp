@@ -98,17 +98,14 @@ Status copyToNewFile(const std::filesystem::path& from, const std::filesystem::p
 Status gdalWriteFailure(const std::string& title, const std::filesystem::path& file, const GdalMessages& messages) {
     std::string reason;
     switch (messages.systemError()) {
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EIO:
-            reason = systemReason(messages.systemError());
-            break;
-        default:
-            reason = messages.failed() ? messages.firstFailure() : messages.text();
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EIO: reason = systemReason(messages.systemError()); break;
+    default: reason = messages.failed() ? messages.firstFailure() : messages.text();
     }
     if (reason.empty()) reason = "the writer gave no reason";
     std::string message = file.string() + " cannot be written: " + reason;

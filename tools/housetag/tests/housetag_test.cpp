@@ -4,11 +4,17 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <sys/stat.h>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "common/testing/fault_files.h"
 #include "tools/housetag/batches.h"
 #include "tools/housetag/form1.h"
 #include "tools/shell/tests/tool_fixtures.h"
@@ -171,6 +177,25 @@ TEST_F(HousetagWindow, ASetChangedOnDiskSinceThePickStopsTheBatchNamingTheFile) 
         QStringLiteral(
             "Loi so lieu\nTệp nha.shp đã bị thay đổi từ khi mở: hãy mở lại tệp (nha.shp has changed on disk"));
     EXPECT_EQ(houseNumbers(dir.path() / "nha.shp").size(), kHouses.size() + 1);  // the other program's house stays
+}
+
+// The folder of the houses takes no new file: the commit is refused, the
+// window says why and its bar, full after the walk, shows no progress.
+TEST_F(HousetagWindow, ARefusedCommitSaysWhyAndResetsTheBar) {
+    writeParcels(dir.path());
+    writeHouses(dir.path());
+    pick(form.Command3, dir.path() / "thua.shp");
+    pick(form.Command5, dir.path() / "nha.shp");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    {
+        land::testing::WithoutRootOverride asAUser;
+        runFailing(form.Command8,
+                   QStringLiteral("Loi so lieu\nKhông ghi được tệp nha.shp (%1)").arg(std::strerror(EACCES)),
+                   form.ProgressBar1());
+    }
+    ::chmod(dir.path().c_str(), 0755);
+    const std::vector<std::pair<int, int>> untouched(kHouses.size(), {0, 0});
+    EXPECT_EQ(houseNumbers(dir.path() / "nha.shp"), untouched);
 }
 
 TEST_F(HousetagWindow, ABatchWithAnEmptySlotNamesTheMissingFile) {
