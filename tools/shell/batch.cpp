@@ -76,9 +76,10 @@ Result<OverlapReport> OverlapReport::create(const std::string& folder, bool with
 
 Status OverlapReport::writeLine(int32_t id1, const std::string& sheet1, const std::string& number1, int32_t id2,
                                 const std::string& sheet2, const std::string& number2, double area) {
-    ++m_lines;
-    return m_file.writeLine({idText(id1), sheet1, number1, idText(id2), sheet2, number2,
-                             FormatNumber(RoundToDecimals(area, 2, Halves::AwayFromZero), "0.00")});
+    Status written = m_file.writeLine({idText(id1), sheet1, number1, idText(id2), sheet2, number2,
+                                       FormatNumber(RoundToDecimals(area, 2, Halves::AwayFromZero), "0.00")});
+    if (written) ++m_lines;
+    return written;
 }
 
 Status OverlapReport::finish(const Status& outcome) {

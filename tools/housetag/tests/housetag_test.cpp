@@ -181,21 +181,36 @@ TEST_F(HousetagWindow, ASetChangedOnDiskSinceThePickStopsTheBatchNamingTheFile) 
 
 // The folder of the houses takes no new file: the commit is refused, the
 // window says why and its bar, full after the walk, shows no progress.
+// A refused commit after a run that ended normally, and after one that
+// failed: the edits made before its failure are not kept either, and that is
+// said too.
 TEST_F(HousetagWindow, ARefusedCommitSaysWhyAndResetsTheBar) {
-    writeParcels(dir.path());
-    writeHouses(dir.path());
-    pick(form.Command3, dir.path() / "thua.shp");
-    pick(form.Command5, dir.path() / "nha.shp");
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-    {
-        land::testing::WithoutRootOverride asAUser;
-        runFailing(form.Command8,
-                   QStringLiteral("Loi so lieu\nKhông ghi được tệp nha.shp (%1)").arg(std::strerror(EACCES)),
-                   form.ProgressBar1());
+    const QString refused = QStringLiteral("Không ghi được tệp nha.shp (%1)").arg(std::strerror(EACCES));
+    struct Case {
+        const char* name;
+        FixtureCell thirdSheet;
+        QString message;
+    } cases[] = {
+        {"a run done", std::string("3"), QStringLiteral("Loi so lieu\n") + refused},
+        {"a run stopped by a Null sheet", std::monostate{},
+         QStringLiteral("Loi so lieu\nThe field SHBANDO is Null where a number is read from it.\n") + refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        land::testing::TempDir folder;
+        writeParcels(folder.path(), c.thirdSheet);
+        writeHouses(folder.path());
+        pick(form.Command3, folder.path() / "thua.shp");
+        pick(form.Command5, folder.path() / "nha.shp");
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+        {
+            land::testing::WithoutRootOverride asAUser;
+            runFailing(form.Command8, c.message, form.ProgressBar1());
+        }
+        ::chmod(folder.path().c_str(), 0755);
+        const std::vector<std::pair<int, int>> untouched(kHouses.size(), {0, 0});
+        EXPECT_EQ(houseNumbers(folder.path() / "nha.shp"), untouched);
     }
-    ::chmod(dir.path().c_str(), 0755);
-    const std::vector<std::pair<int, int>> untouched(kHouses.size(), {0, 0});
-    EXPECT_EQ(houseNumbers(dir.path() / "nha.shp"), untouched);
 }
 
 TEST_F(HousetagWindow, ABatchWithAnEmptySlotNamesTheMissingFile) {
