@@ -5,6 +5,7 @@
 
 #include <cpl_error.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,23 @@ namespace land {
 // back then). Debug messages are left out.
 class GdalMessages {
 public:
-    GdalMessages() { CPLPushErrorHandlerEx(&GdalMessages::handler, this); }
+    GdalMessages() {
+        errno = 0;  // systemError() counts from here
+        CPLPushErrorHandlerEx(&GdalMessages::handler, this);
+    }
     ~GdalMessages() { CPLPopErrorHandler(); }
     GdalMessages(const GdalMessages&) = delete;
     GdalMessages& operator=(const GdalMessages&) = delete;
 
     bool failed() const { return !m_failures.empty(); }
+    // The first failure's message; empty when none came.
+    std::string firstFailure() const { return m_failures.empty() ? std::string() : m_failures.front(); }
+    // How many failures came.
+    size_t failureCount() const { return m_failures.size(); }
+    // The system's error number at the first failure (errno as GDAL's file
+    // calls left it: a full disk, no permission), or 0. Only meaningful when
+    // the caller cleared errno before the GDAL call that failed.
+    int systemError() const { return m_systemError; }
     bool warned() const { return !m_warnings.empty(); }
     // The failures' messages, joined by spaces.
     std::string failures() const { return joined({&m_failures}); }
@@ -30,9 +42,12 @@ public:
 private:
     static void CPL_STDCALL handler(CPLErr level, CPLErrorNum, const char* message) {
         auto* self = static_cast<GdalMessages*>(CPLGetErrorHandlerUserData());
-        if (level >= CE_Failure)
+        if (level >= CE_Failure) {
+            // GDAL's file layer reports a failed write without its errno: the
+            // reason is kept from the moment the first failure is raised
+            if (self->m_failures.empty()) self->m_systemError = errno;
             self->m_failures.emplace_back(message ? message : "");
-        else if (level == CE_Warning)
+        } else if (level == CE_Warning)
             self->m_warnings.emplace_back(message ? message : "");
     }
     static std::string joined(std::initializer_list<const std::vector<std::string>*> lists) {
@@ -44,6 +59,7 @@ private:
 
     std::vector<std::string> m_failures;
     std::vector<std::string> m_warnings;
+    int m_systemError = 0;
 };
 
 }  // namespace land

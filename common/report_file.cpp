@@ -6,14 +6,18 @@
 namespace land {
 
 namespace {
-std::string systemError(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + std::strerror(errno);
+// A failure of the report's file, naming it, with the system's reason.
+Status systemError(const std::string& what, const std::string& path) {
+    const std::string why = std::strerror(errno);
+    const size_t slash = path.find_last_of("/\\");
+    return Status::failure(ErrorKind::Unwritable, slash == std::string::npos ? path : path.substr(slash + 1),
+                           what + " " + path + ": " + why, why);
 }
 }  // namespace
 
 Result<ReportFile> ReportFile::create(const std::string& path, LineEnding ending, std::string_view header) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return Result<ReportFile>::failure(systemError("cannot create", path));
+    if (!file) return systemError("cannot create", path);
     ReportFile report(path, ending, file);
     if (Status s = report.put(header); !s) return s;
     if (ending == LineEnding::AfterEveryLine)
@@ -24,7 +28,7 @@ Result<ReportFile> ReportFile::create(const std::string& path, LineEnding ending
 Status ReportFile::put(std::string_view bytes) {
     if (!m_file) return Status::failure("report " + m_path + " is closed");
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_file.get()) != bytes.size())
-        return Status::failure(systemError("cannot write", m_path));
+        return systemError("cannot write", m_path);
     return Status::success();
 }
 
@@ -54,7 +58,7 @@ Status ReportFile::close() {
     const bool closed = std::fclose(file) == 0;
     if (!flushed || !closed) {
         errno = flushed ? errno : savedErrno;
-        return Status::failure(systemError("cannot write", m_path));
+        return systemError("cannot write", m_path);
     }
     return Status::success();
 }

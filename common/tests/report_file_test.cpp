@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -54,6 +56,10 @@ TEST_F(ReportFileTest, FailuresReachTheCaller) {
     auto missing = ReportFile::create(path("no/such/folder/r.txt"), LineEnding::AfterEveryLine, "H");
     EXPECT_FALSE(missing.ok());
     EXPECT_NE(missing.error().find("cannot create"), std::string::npos);
+    // a window names the report and gives the system's reason
+    EXPECT_EQ(missing.status().kind(), ErrorKind::Unwritable);
+    EXPECT_EQ(missing.status().file(), "r.txt");
+    EXPECT_EQ(missing.status().reason(), std::strerror(ENOENT));
 
     // A full device: the write or the close must fail, never report success.
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";

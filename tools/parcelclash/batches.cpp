@@ -77,8 +77,7 @@ Status clipOverlaps(const map::MapLayer& agricultural, const map::MapLayer& resi
         }();
     }
     // the lines written so far stay in the report, also after a failure
-    const Status closed = report->close();
-    return outcome ? closed : outcome;
+    return report->finish(outcome);
 }
 
 Status mergeInto(const map::MapLayer& agricultural, const map::MapLayer& residential, tools::BatchProgress& progress) {

@@ -88,8 +88,8 @@ Status reportOverlaps(const map::MapLayer& commune1, const map::MapLayer& commun
             return Status::success();
         }();
     }
-    const Status closed = report->close();
-    return outcome ? closed : outcome;
+    // the lines written so far stay in the report, also after a failure
+    return report->finish(outcome);
 }
 
 }  // namespace land::plotclash

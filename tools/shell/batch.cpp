@@ -1,5 +1,8 @@
 #include "tools/shell/batch.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "common/tcvn.h"
 #include "common/values.h"
 
@@ -18,7 +21,10 @@ void BatchProgress::advance() {
 
 Result<map::Field> requireField(map::Recordset& records, std::string_view name) {
     map::Field field = records.Fields()(name);
-    if (!field.exists()) return Status::failure(records.dataset()->Name() + " has no field " + std::string(name) + ".");
+    // said in the user's words, as the overlap check of the workspace says it
+    if (!field.exists())
+        return Status::failure("Tệp " + records.dataset()->path().filename().string() + " không có trường " +
+                               std::string(name) + ".");
     return field;
 }
 
@@ -70,8 +76,19 @@ Result<OverlapReport> OverlapReport::create(const std::string& folder, bool with
 
 Status OverlapReport::writeLine(int32_t id1, const std::string& sheet1, const std::string& number1, int32_t id2,
                                 const std::string& sheet2, const std::string& number2, double area) {
-    return m_file.writeLine({idText(id1), sheet1, number1, idText(id2), sheet2, number2,
-                             FormatNumber(RoundToDecimals(area, 2, Halves::AwayFromZero), "0.00")});
+    Status written = m_file.writeLine({idText(id1), sheet1, number1, idText(id2), sheet2, number2,
+                                       FormatNumber(RoundToDecimals(area, 2, Halves::AwayFromZero), "0.00")});
+    if (written) ++m_lines;
+    return written;
+}
+
+Status OverlapReport::finish(const Status& outcome) {
+    const Status closed = m_file.close();
+    if (!closed || (!outcome && m_lines == 0)) {
+        std::error_code ignored;
+        std::filesystem::remove(m_file.path(), ignored);
+    }
+    return outcome ? closed : outcome;
 }
 
 }  // namespace land::tools

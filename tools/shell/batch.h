@@ -70,10 +70,16 @@ public:
     Status writeLine(int32_t id1, const std::string& sheet1, const std::string& number1, int32_t id2,
                      const std::string& sheet2, const std::string& number2, double area);
     Status close() { return m_file.close(); }
+    // Closes the report at the end of a run whose outcome is `outcome`, and
+    // gives the run's outcome (or the report's own failure). A report that
+    // could not be written whole, or of a failed run that found no overlap yet,
+    // is removed: its header alone would read as a run that found none.
+    Status finish(const Status& outcome);
 
 private:
     explicit OverlapReport(ReportFile file) : m_file(std::move(file)) {}
     ReportFile m_file;
+    size_t m_lines = 0;
 };
 
 // An ID as the report writes it: a leading blank for 0 or more, "-" otherwise.

@@ -132,6 +132,7 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
             return;
         }
     Status outcome = Status::success();
+    Status lostEdits = Status::success();  // a commit that failed after the work had failed
     {
         ui::BusyPointer busy;
         std::vector<std::shared_ptr<map::GeoDataset>> transactions;
@@ -154,15 +155,24 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
         }
         // what was done before a failure stays, as the frame promises
         for (auto& dataset : transactions)
-            if (auto committed = dataset->commitBatch(); !committed && outcome) outcome = committed;
+            if (auto committed = dataset->commitBatch(); !committed) {
+                if (outcome)
+                    outcome = committed;
+                else if (lostEdits)
+                    lostEdits = committed;
+            }
     }
     m_lastError = outcome ? std::string() : outcome.error();
+    if (!lostEdits) m_lastError += " " + lostEdits.error();
     if (!outcome) qWarning("%s", m_lastError.c_str());
-    // The platform's words; a failure of the files themselves (a set changed
-    // on disk, a file that cannot be written) says which file and why on a
-    // second line, in the user's language.
+    // A failed run shows no progress: a full bar would read as a run done.
+    if (!outcome && m_progress) m_progress->setValue(m_progress->minimum());
+    // The platform's words, and after a failure why on a second line: which
+    // file and what went wrong with it, or which field or value stopped it.
     QString message = QString::fromUtf8(outcome ? kBatchDone : kBatchFailed);
-    if (!outcome && outcome.kind() != ErrorKind::Other) message += QLatin1Char('\n') + ui::errorText(outcome);
+    if (!outcome) message += QLatin1Char('\n') + ui::errorText(outcome);
+    // the edits made before the failure could not be kept either: said too
+    if (!lostEdits) message += QLatin1Char('\n') + ui::errorText(lostEdits);
     ui::MsgBox(message);
 }
 

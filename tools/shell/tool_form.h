@@ -51,7 +51,8 @@ public:
     // filled (a missing one is named, nothing runs), the layers of `edited` are
     // edited as one transaction each, committed whether the work ends normally
     // or not, so that what was done stays and the files stay whole. Ends with
-    // "Đã xử lý xong", or "Loi so lieu" when the work or a commit failed.
+    // "Đã xử lý xong", or "Loi so lieu" with the reason on a second line when
+    // the work or a commit failed; the progress bar is then set back to 0.
     void runBatch(const std::vector<Slot>& needed, const std::vector<Slot>& edited,
                   const std::function<Status(BatchProgress&)>& work);
 

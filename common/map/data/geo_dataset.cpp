@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <system_error>
@@ -16,6 +15,7 @@
 #include "common/map/data/dgn_store.h"
 #include "common/map/data/gdal_adapter.h"
 #include "common/map/data/link_folder.h"
+#include "common/map/data/new_file.h"
 #include "common/map/data/set_swap.h"
 #include "common/map/shapefile/dbf_cells.h"
 #include "common/map/shapefile/file_bytes.h"
@@ -676,13 +676,8 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
     // changed are written over their copies and the new ones added, the
     // attributes through the .dbf alone and the shapes through the .shp and
     // .shx alone, so that a record whose shape stayed keeps its stored bytes.
-    std::error_code copied;
-    for (size_t i = 0; i < 2 && !copied; ++i) std::filesystem::copy_file(swap[i].target, swap[i].fresh, copied);
-    if (copied)
-        return Status::failure(ErrorKind::Unwritable, title,
-                               "The new files of " + title + " cannot be made in " +
-                                   swap[0].fresh.parent_path().string() + ": " + copied.message(),
-                               copied.message());
+    for (size_t i = 0; i < 2; ++i)
+        if (auto s = copyToNewFile(swap[i].target, swap[i].fresh, title); !s) return s;
     if (auto s = writeNewTable(batch, swap[2].target, swap[2].fresh); !s) return s;
     const bool shapesChanged =
         m_table->size() > batch.stored ||
@@ -701,7 +696,6 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
 Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path& current,
                                  const std::filesystem::path& fresh) {
     const std::string title = m_path.filename().string();
-    const std::string folder = fresh.parent_path().string();
     GdalMessages messages;
     // Cells GDAL would write as they are are written here, straight into the
     // copy's bytes; the records with any other change go through GDAL.
@@ -730,20 +724,9 @@ Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path
         for (const auto& [offset, cell] : cells) std::copy(cell.begin(), cell.end(), bytes->data() + offset);
     }
     if (direct) {
-        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-        out.close();
-        if (!out)
-            return Status::failure(ErrorKind::Unwritable, title,
-                                   "The new files of " + title + " cannot be written in " + folder + ".");
+        if (auto s = writeNewFile(fresh, bytes->data(), bytes->size(), title); !s) return s;
     } else {
-        std::error_code copied;
-        std::filesystem::copy_file(current, fresh, copied);
-        if (copied)
-            return Status::failure(
-                ErrorKind::Unwritable, title,
-                "The new files of " + title + " cannot be made in " + folder + ": " + copied.message(),
-                copied.message());
+        if (auto s = copyToNewFile(current, fresh, title); !s) return s;
         throughGdal.clear();
         for (const auto& [id, changed] : batch.changedFields)
             if (std::find(changed.begin(), changed.end(), true) != changed.end()) throughGdal.push_back(id);
@@ -766,19 +749,19 @@ Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path
         }
         for (size_t f = 0; f < changed.size(); ++f)
             if (changed[f]) setOgrValue(*record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
-        ok = layer->SetFeature(record.get()) == OGRERR_NONE;
+        // the writer may report a failed write only as a message: the first one ends the writing
+        ok = layer->SetFeature(record.get()) == OGRERR_NONE && !messages.failed();
     }
     for (size_t id = batch.stored; ok && id < total; ++id) {
         OGRFeature record(layer->GetLayerDefn());
         for (size_t f = 0; f < m_table->fields().size(); ++f)
             setOgrValue(record, static_cast<int>(f), m_table->value(id, static_cast<int>(f)));
-        ok = layer->CreateFeature(&record) == OGRERR_NONE;
+        ok = layer->CreateFeature(&record) == OGRERR_NONE && !messages.failed();
     }
     if (ok && layer->SyncToDisk() != OGRERR_NONE) ok = false;
+    table.reset();  // what closing writes is checked too
     // a warning here is a value cut short: nothing is swapped in
-    if (!ok || messages.failed() || messages.warned())
-        return Status::failure(ErrorKind::Unwritable, title,
-                               "Writing the new files of " + title + " failed. " + messages.text(), messages.text());
+    if (!ok || messages.failed() || messages.warned()) return gdalWriteFailure(title, fresh, messages);
     return Status::success();
 }
 
@@ -807,18 +790,17 @@ Status GeoDataset::writeNewShapes(const Batch& batch, const std::filesystem::pat
         OGRFeatureUniquePtr record = shapeRecord(id);
         ok = record != nullptr;
         if (ok) record->SetFID(static_cast<GIntBig>(recordOf(id)));
-        if (ok) ok = layer->SetFeature(record.get()) == OGRERR_NONE;
+        if (ok) ok = layer->SetFeature(record.get()) == OGRERR_NONE && !messages.failed();
     }
     for (size_t id = batch.stored; ok && id < m_table->size(); ++id) {
         OGRFeatureUniquePtr record = shapeRecord(id);
-        ok = record != nullptr && layer->CreateFeature(record.get()) == OGRERR_NONE;
+        ok = record != nullptr && layer->CreateFeature(record.get()) == OGRERR_NONE && !messages.failed();
     }
     if (ok && layer->SyncToDisk() != OGRERR_NONE) ok = false;
+    shapes.reset();  // what closing writes is checked too
     // a warning here is a shape not written: nothing is swapped in
     if (!ok || messages.failed() || messages.warned())
-        return Status::failure(ErrorKind::Unwritable, m_path.filename().string(),
-                               "Writing the new files of " + m_path.filename().string() + " failed. " + messages.text(),
-                               messages.text());
+        return gdalWriteFailure(m_path.filename().string(), shp, messages);
     return Status::success();
 }
 

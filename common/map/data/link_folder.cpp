@@ -2,8 +2,11 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <string>
 #include <system_error>
+
+#include "common/map/data/new_file.h"
 
 namespace land::map {
 
@@ -11,8 +14,11 @@ Result<std::unique_ptr<LinkFolder>> LinkFolder::create() {
     std::error_code ec;
     std::string pattern = (std::filesystem::temp_directory_path(ec) / "landmap-XXXXXX").string();
     if (ec) pattern = "/tmp/landmap-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        return Status::failure(ErrorKind::Unwritable, pattern, "Cannot create a temporary folder in " + pattern + ".");
+    if (!mkdtemp(pattern.data())) {
+        const std::string why = systemReason(errno);
+        return Status::failure(ErrorKind::Unwritable, pattern,
+                               "Cannot create a temporary folder in " + pattern + ": " + why + ".", why);
+    }
     return std::unique_ptr<LinkFolder>(new LinkFolder(pattern));
 }
 

@@ -4,11 +4,17 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <sys/stat.h>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "common/testing/fault_files.h"
 #include "tools/housetag/batches.h"
 #include "tools/housetag/form1.h"
 #include "tools/shell/tests/tool_fixtures.h"
@@ -171,6 +177,40 @@ TEST_F(HousetagWindow, ASetChangedOnDiskSinceThePickStopsTheBatchNamingTheFile) 
         QStringLiteral(
             "Loi so lieu\nTệp nha.shp đã bị thay đổi từ khi mở: hãy mở lại tệp (nha.shp has changed on disk"));
     EXPECT_EQ(houseNumbers(dir.path() / "nha.shp").size(), kHouses.size() + 1);  // the other program's house stays
+}
+
+// The folder of the houses takes no new file: the commit is refused, the
+// window says why and its bar, full after the walk, shows no progress.
+// A refused commit after a run that ended normally, and after one that
+// failed: the edits made before its failure are not kept either, and that is
+// said too.
+TEST_F(HousetagWindow, ARefusedCommitSaysWhyAndResetsTheBar) {
+    const QString refused = QStringLiteral("Không ghi được tệp nha.shp (%1)").arg(std::strerror(EACCES));
+    struct Case {
+        const char* name;
+        FixtureCell thirdSheet;
+        QString message;
+    } cases[] = {
+        {"a run done", std::string("3"), QStringLiteral("Loi so lieu\n") + refused},
+        {"a run stopped by a Null sheet", std::monostate{},
+         QStringLiteral("Loi so lieu\nThe field SHBANDO is Null where a number is read from it.\n") + refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        land::testing::TempDir folder;
+        writeParcels(folder.path(), c.thirdSheet);
+        writeHouses(folder.path());
+        pick(form.Command3, folder.path() / "thua.shp");
+        pick(form.Command5, folder.path() / "nha.shp");
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+        {
+            land::testing::WithoutRootOverride asAUser;
+            runFailing(form.Command8, c.message, form.ProgressBar1());
+        }
+        ::chmod(folder.path().c_str(), 0755);
+        const std::vector<std::pair<int, int>> untouched(kHouses.size(), {0, 0});
+        EXPECT_EQ(houseNumbers(folder.path() / "nha.shp"), untouched);
+    }
 }
 
 TEST_F(HousetagWindow, ABatchWithAnEmptySlotNamesTheMissingFile) {

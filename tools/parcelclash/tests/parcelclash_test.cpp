@@ -8,6 +8,10 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "common/testing/fault_files.h"
 #include "common/testing/file_bytes.h"
 #include "common/testing/temp_dir.h"
 #include "tools/parcelclash/batches.h"
@@ -180,6 +184,47 @@ TEST_F(ParcelclashWindow, MergeIntoAFileWithoutTheFieldsStopsAndLeavesItValid) {
     EXPECT_NE(form.lastBatchError().find("THUAID"), std::string::npos) << form.lastBatchError();
     EXPECT_EQ(areas(dir.path() / "other.shp").size(), 1u);
     EXPECT_TRUE(tools::testing::ogrinfoClean(dir.path() / "other.shp"));
+}
+
+// An agricultural file without the field ID: the run stops at the first
+// overlap it would report, says so below the platform's words, shows no
+// progress and leaves no report, whose header alone would read as no overlap.
+TEST_F(ParcelclashWindow, AFileWithoutIdSaysSoResetsTheBarAndLeavesNoReport) {
+    writeClipFixture(dir.path());
+    const std::vector<FixtureField> withoutId(kParcelFields.begin() + 1, kParcelFields.end());
+    const Status written = land::testing::writeShapefile(
+        dir.path() / "nn.shp", wkbPolygon, withoutId,
+        {{squareWkt(0, 0, 10, 10), {100, 10375, 1, 1}}, {squareWkt(20, 0, 30, 10), {101, 10375, 1, 2}}});
+    ASSERT_TRUE(written.ok()) << written.error();
+    const std::string before = land::testing::fileBytes(dir.path() / "nn.shp");
+    pick(form.Command3, dir.path() / "nn.shp");
+    pick(form.Command5, dir.path() / "tc.shp");
+    runFailing(form.Command9, QStringLiteral("Loi so lieu\nTệp nn.shp không có trường ID."), form.ProgressBar1());
+    EXPECT_FALSE(fs::exists(dir.path() / "THuaTrung.txt"));
+    EXPECT_EQ(land::testing::fileBytes(dir.path() / "nn.shp"), before);
+}
+
+// The disk fills up while the merge writes the residential set: one line
+// says so, naming the set, which is left as it was.
+TEST_F(ParcelclashWindow, AMergeOnAFullDiskSaysSoInOneLineAndLeavesTheSet) {
+    land::testing::SmallDisk disk(1 << 20);
+    if (!disk.whyUnavailable().empty()) GTEST_SKIP() << "no small disk: " << disk.whyUnavailable();
+    std::vector<FixtureRow> many;
+    for (int i = 0; i < 200; ++i) many.push_back(parcel(squareWkt(i * 10, 0, i * 10 + 5, 5), i, 1, i));
+    write(disk.path() / "nn.shp", many);
+    write(disk.path() / "tc.shp", {parcel(squareWkt(0, 0, 1, 1), 1, 1, 1)});
+    const std::string before = land::testing::fileBytes(disk.path() / "tc.shp") + "|" +
+                               land::testing::fileBytes(disk.path() / "tc.shx") + "|" +
+                               land::testing::fileBytes(disk.path() / "tc.dbf");
+    pick(form.Command3, disk.path() / "nn.shp");
+    pick(form.Command5, disk.path() / "tc.shp");
+    disk.fillLeaving(16 << 10);  // the copies fit; the records added do not
+    runFailing(form.Command1, QStringLiteral("Loi so lieu\nKhông ghi được tệp tc.shp (%1)").arg(std::strerror(ENOSPC)),
+               form.ProgressBar1());
+    EXPECT_EQ(land::testing::fileBytes(disk.path() / "tc.shp") + "|" +
+                  land::testing::fileBytes(disk.path() / "tc.shx") + "|" +
+                  land::testing::fileBytes(disk.path() / "tc.dbf"),
+              before);
 }
 
 TEST_F(ParcelclashWindow, ABatchWithoutTheAgriculturalFileNamesIt) {

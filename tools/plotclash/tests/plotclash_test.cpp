@@ -1,10 +1,16 @@
 // Plotclash driven through its button with scripted dialogs over two
 // communes' parcel files written by GDAL.
 
+#include <sys/stat.h>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "common/testing/fault_files.h"
 #include "common/testing/file_bytes.h"
 #include "tools/plotclash/batches.h"
 #include "tools/plotclash/form1.h"
@@ -21,8 +27,9 @@ using land::testing::squareWkt;
 
 const std::vector<FixtureField> kFields{{"ID", OFTString, 10}, {"SHBANDO", OFTString, 6}, {"SHTHUA", OFTString, 6}};
 
-void write(const fs::path& file, const std::vector<FixtureRow>& rows) {
-    const Status written = land::testing::writeShapefile(file, wkbPolygon, kFields, rows);
+void write(const fs::path& file, const std::vector<FixtureRow>& rows,
+           const std::vector<FixtureField>& fields = kFields) {
+    const Status written = land::testing::writeShapefile(file, wkbPolygon, fields, rows);
     ASSERT_TRUE(written.ok()) << written.error();
 }
 
@@ -93,6 +100,40 @@ TEST_F(PlotclashWindow, ABadIdStopsTheBatchAndTheReportKeepsTheLinesBefore) {
     pickBoth();
     run(QStringLiteral("Loi so lieu"));
     EXPECT_EQ(land::testing::fileBytes(dir.path() / "THuaTrung.txt"), kHeader + " 1\t1\t1\t 21\t7\t1\t10.00\r\n");
+}
+
+// A run that fails before it found an overlap says why, shows no progress
+// and leaves no report: its header alone would read as no overlap.
+TEST_F(PlotclashWindow, ARunThatFailsBeforeAnyOverlapSaysWhyAndLeavesNoReport) {
+    struct Case {
+        const char* name;
+        bool withoutId;       // commune 1 written without the field ID
+        bool folderReadOnly;  // the report's folder takes no new file
+        QString reason;
+    } cases[] = {
+        {"no ID", true, false, QStringLiteral("Tệp xa1.shp không có trường ID.")},
+        {"read-only folder", false, true,
+         QStringLiteral("Không ghi được tệp THuaTrung.txt (%1)").arg(std::strerror(EACCES))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        land::testing::TempDir folder;
+        writeCommunes(folder.path());
+        if (c.withoutId) {
+            write(folder.path() / "xa1.shp", {{squareWkt(0, 0, 10, 10), {}}}, {{"SHBANDO", OFTString, 6}});
+        }
+        pick(form.Command3, folder.path() / "xa1.shp");
+        pick(form.Command5, folder.path() / "xa2.shp");
+        if (c.folderReadOnly) {
+            ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+        }
+        {
+            land::testing::WithoutRootOverride asAUser;
+            runFailing(form.Command9, QStringLiteral("Loi so lieu\n") + c.reason, form.ProgressBar1());
+        }
+        ::chmod(folder.path().c_str(), 0755);
+        EXPECT_FALSE(fs::exists(folder.path() / "THuaTrung.txt"));
+    }
 }
 
 TEST_F(PlotclashWindow, ABatchWithoutCommuneOneNamesItAndWritesNoReport) {

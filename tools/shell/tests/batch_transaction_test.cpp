@@ -4,14 +4,21 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <gtest/gtest.h>
 
 #include "common/dbf_marks.h"
 
+#include "common/testing/fault_files.h"
 #include "common/testing/file_bytes.h"
 #include "common/testing/fixture_shapefile.h"
 #include "common/testing/temp_dir.h"
+#include "common/ui/error_text.h"
 #include "tools/shell/tests/tool_fixtures.h"
 
 namespace land::tools {
@@ -125,6 +132,104 @@ TEST(BatchTransaction, ACommitThatCannotWriteLeavesTheOldFilesAndRereadsThem) {
     reread->MoveFirst();
     EXPECT_EQ(reread->Fields()("SHTHUA").Value(), map::Value(int32_t{1}));
     EXPECT_TRUE(testing::ogrinfoClean(dir.path() / "thua.shp"));
+}
+
+// The bytes of the set's three files and the names in its folder.
+std::string setBytes(const fs::path& dir) {
+    return fileBytes(dir / "thua.shp") + "|" + fileBytes(dir / "thua.shx") + "|" + fileBytes(dir / "thua.dbf");
+}
+std::vector<std::string> namesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A batch that writes every part of a new set: a shape and a value changed,
+// and many parcels added (through GDAL, after the copies of the files).
+Status commitABigBatch(const fs::path& dir) {
+    auto layer = openLayer(dir, "thua");
+    if (!layer) return Status::failure("thua cannot be opened");
+    auto dataset = layer->GeoDataset();
+    if (auto s = dataset->beginBatch(); !s) return s;
+    auto rs = layer->Records();
+    rs->MoveFirst();
+    if (auto s = rs->Edit(); !s) return s;
+    if (auto s = rs->Fields()("Shape").setShape(map::Polygon({{0, 0}, {0, 10}, {20, 10}, {20, 0}})); !s) return s;
+    if (auto s = rs->Fields()("SHTHUA").setValue(map::Value(int32_t{9})); !s) return s;
+    if (auto s = rs->Update(); !s) return s;
+    for (int i = 0; i < 300; ++i) {
+        if (auto s = rs->AddNew(); !s) return s;
+        const double x = 200 + 3 * i;
+        if (auto s = rs->Fields()("Shape").setShape(map::Polygon({{x, 0}, {x, 2}, {x + 2, 2}, {x + 2, 0}})); !s)
+            return s;
+        if (auto s = rs->Fields()("TENCHU").setValue(map::Value(std::string("Nguy\xd4n V\xa8n ") + std::to_string(i)));
+            !s)
+            return s;
+        if (auto s = rs->Update(); !s) return s;
+    }
+    return dataset->commitBatch();
+}
+
+// Whatever the point at which the disk fills up (the copies of the files, the
+// table written whole, records added through GDAL, the shapes), the commit
+// says the disk is full in one line naming the set, and the set is as it was.
+TEST(BatchTransaction, ACommitOnAFullDiskSaysSoInOneLineAndLeavesTheSetAsItWas) {
+    TempDir scratch;
+    writeParcels(scratch.path());
+    land::testing::SmallDisk disk(1 << 20);
+    if (!disk.whyUnavailable().empty()) GTEST_SKIP() << "no small disk: " << disk.whyUnavailable();
+    for (const char* ext : {".shp", ".shx", ".dbf", ".cpg"})
+        fs::copy_file(scratch.path() / (std::string("thua") + ext), disk.path() / (std::string("thua") + ext));
+    const std::string before = setBytes(disk.path());
+    const std::string fullDisk = std::strerror(ENOSPC);
+    std::set<std::string> stages;  // the file and the writer each failure came from
+    bool committed = false;
+    for (size_t free = 0; free <= (256 << 10) && !committed; free += 4096) {
+        fs::remove(disk.path() / ".filler");
+        disk.fillLeaving(free);
+        const auto names = namesIn(disk.path());
+        SCOPED_TRACE("free " + std::to_string(disk.freeBytes()));
+        const Status outcome = commitABigBatch(disk.path());
+        if (outcome.ok()) {
+            committed = true;
+            break;
+        }
+        EXPECT_EQ(outcome.kind(), ErrorKind::Unwritable) << outcome.error();
+        EXPECT_EQ(setBytes(disk.path()), before);
+        EXPECT_EQ(namesIn(disk.path()), names);
+        EXPECT_EQ(ui::errorText(outcome).count(QLatin1Char('\n')), 0) << outcome.error();
+        // the swap's journal, written once the new set is whole, tells its own failure
+        if (outcome.file() == "thua.shp-journal") continue;
+        EXPECT_EQ(outcome.file(), "thua.shp");
+        EXPECT_EQ(outcome.reason(), fullDisk) << outcome.error();
+        EXPECT_EQ(ui::errorText(outcome), QStringLiteral("Không ghi được tệp thua.shp (%1)").arg(fullDisk.c_str()));
+        const std::string& message = outcome.error();
+        const size_t cannot = message.find(" cannot be written");
+        stages.insert(fs::path(message.substr(0, cannot)).extension().string() +
+                      (message.find("(GDAL:") != std::string::npos ? " by GDAL" : ""));
+    }
+    EXPECT_TRUE(committed) << "the batch did not fit on the disk";
+    EXPECT_EQ(stages, (std::set<std::string>{".dbf", ".dbf by GDAL", ".shp", ".shp by GDAL", ".shx"}));
+    EXPECT_EQ(readBack(disk.path() / "thua.shp").size(), 304u);
+}
+
+// A folder the user may not write in: the commit says so, naming the set.
+TEST(BatchTransaction, ACommitInAFolderWithoutTheRightToWriteSaysSo) {
+    TempDir dir;
+    writeParcels(dir.path());
+    const std::string before = setBytes(dir.path());
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    Status outcome = Status::success();
+    {
+        land::testing::WithoutRootOverride asAUser;
+        outcome = commitABigBatch(dir.path());
+    }
+    ::chmod(dir.path().c_str(), 0755);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(ui::errorText(outcome), QStringLiteral("Không ghi được tệp thua.shp (%1)").arg(std::strerror(EACCES)))
+        << outcome.error();
+    EXPECT_EQ(setBytes(dir.path()), before);
 }
 
 // A record marked deleted is no feature: a batch over such a file edits the

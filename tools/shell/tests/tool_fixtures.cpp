@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QProgressBar>
 
 #include <array>
 #include <cstdio>
@@ -31,6 +32,14 @@ void ScriptedWindowTest::run(QAbstractButton* button, const QString& message) {
     dialogs.answerMessageBox(ui::vbOK, message);
     button->click();
     EXPECT_EQ(dialogs.pending(), 0u);
+}
+
+void ScriptedWindowTest::runFailing(QAbstractButton* button, const QString& message, const QProgressBar* bar) {
+    run(button, message);
+    ASSERT_FALSE(dialogs.shown().isEmpty());
+    const QString shown = dialogs.shown().last();
+    EXPECT_EQ(shown.mid(shown.indexOf(QStringLiteral("): ")) + 3), message);
+    EXPECT_EQ(bar->value(), bar->minimum());
 }
 
 std::shared_ptr<map::MapLayer> openLayer(const std::filesystem::path& dir, const std::string& name) {

@@ -17,6 +17,7 @@
 #include "common/ui/scripted_dialogs.h"
 
 class QAbstractButton;
+class QProgressBar;
 
 namespace land::tools::testing {
 
@@ -47,6 +48,10 @@ protected:
     void pick(QAbstractButton* button, const std::filesystem::path& file);
     // Presses a batch button and expects its end message to contain `message`.
     void run(QAbstractButton* button, const QString& message);
+    // Presses a batch button whose run fails: its end message is `message`
+    // whole (the platform's "Loi so lieu" and the reason on a second line),
+    // and the progress bar `bar` is back at its start.
+    void runFailing(QAbstractButton* button, const QString& message, const QProgressBar* bar);
 
     bool started = (ensureApplication(), true);
     land::testing::TempDir dir;

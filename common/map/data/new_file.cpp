@@ -1,0 +1,118 @@
+#include "common/map/data/new_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+namespace land::map {
+
+namespace {
+
+Status unwritable(const std::string& title, const std::filesystem::path& path, int error) {
+    const std::string why = systemReason(error);
+    return Status::failure(ErrorKind::Unwritable, title, path.string() + " cannot be written: " + why + ".", why);
+}
+
+// Writes all of `size` bytes, going on after a partial write; false with errno set.
+bool writeAll(int fd, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The file descriptor of the new file `path`; -1 with errno set.
+int createNew(const std::filesystem::path& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+// Closes `fd`, and on a failure (`error` not 0, or the close failing) removes
+// the part written and gives the failure.
+Status finish(int fd, int error, const std::filesystem::path& path, const std::string& title) {
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) return Status::success();
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return unwritable(title, path, error);
+}
+
+}  // namespace
+
+std::string systemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+Status writeNewFile(const std::filesystem::path& path, const unsigned char* data, size_t size,
+                    const std::string& title) {
+    const int fd = createNew(path);
+    if (fd < 0) return unwritable(title, path, errno);
+    return finish(fd, writeAll(fd, data, size) ? 0 : errno, path, title);
+}
+
+Status copyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& title) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        const std::string why = systemReason(errno);
+        return Status::failure(ErrorKind::Unreadable, from.filename().string(),
+                               from.string() + " cannot be read: " + why + ".", why);
+    }
+    const int out = createNew(to);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return unwritable(title, to, error);
+    }
+    std::vector<unsigned char> buffer(1 << 16);
+    int error = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            ::close(in);
+            ::close(out);
+            std::error_code ignored;
+            std::filesystem::remove(to, ignored);
+            const std::string why = systemReason(error);
+            return Status::failure(ErrorKind::Unreadable, from.filename().string(),
+                                   from.string() + " cannot be read: " + why + ".", why);
+        }
+        if (n == 0) break;
+        if (!writeAll(out, buffer.data(), static_cast<size_t>(n))) {
+            error = errno;
+            break;
+        }
+    }
+    ::close(in);
+    return finish(out, error, to, title);
+}
+
+Status gdalWriteFailure(const std::string& title, const std::filesystem::path& file, const GdalMessages& messages) {
+    std::string reason;
+    switch (messages.systemError()) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EIO: reason = systemReason(messages.systemError()); break;
+    default: reason = messages.failed() ? messages.firstFailure() : messages.text();
+    }
+    if (reason.empty()) reason = "the writer gave no reason";
+    std::string message = file.string() + " cannot be written: " + reason;
+    if (messages.failed()) message += " (GDAL: " + messages.firstFailure();
+    if (messages.failureCount() > 1) message += ", and " + std::to_string(messages.failureCount() - 1) + " more";
+    if (messages.failed()) message += ")";
+    return Status::failure(ErrorKind::Unwritable, title, message + ".", reason);
+}
+
+}  // namespace land::map

@@ -1,0 +1,34 @@
+#pragma once
+// Writing the new files of a set, so that a failure says the system's reason
+// (a full disk, no permission) and names the set: the standard library's file
+// copy reports a copy cut short by a full disk as an input/output error, and a
+// stream says nothing at all.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "common/gdal_messages.h"
+#include "common/result.h"
+
+namespace land::map {
+
+// The system's words for the error number `error`.
+std::string systemReason(int error);
+
+// Writes `size` bytes as the file `path`, which must not exist yet. A failure
+// is of kind Unwritable naming `title` (the set the file belongs to), with the
+// system's reason; the part written is removed.
+Status writeNewFile(const std::filesystem::path& path, const unsigned char* data, size_t size,
+                    const std::string& title);
+
+// Copies `from` to `to` (which must not exist yet), as writeNewFile.
+Status copyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& title);
+
+// The failure of writing `file` through GDAL, named for `title`: in one line,
+// the system's reason when GDAL's first failure came from a failed file call
+// (a full disk, no permission, a read-only disk), else GDAL's first message;
+// the count of GDAL's further messages goes to the English message only.
+Status gdalWriteFailure(const std::string& title, const std::filesystem::path& file, const GdalMessages& messages);
+
+}  // namespace land::map
