@@ -13,16 +13,18 @@ namespace land {
 
 // What a window must tell apart about a failure.
 enum class ErrorKind {
-    Other,          // no kind given: the message is all there is to show
-    Missing,        // the file, folder or field is not there
-    Unreadable,     // the file is there but cannot be opened or read
-    Damaged,        // the file reads, but its content is not what its format says
-    ReadOnly,       // the data was opened for reading only
-    ChangedOnDisk,  // another program changed the file since it was opened
-    Unwritable,     // the file or its new copy cannot be written
-    ValueRejected,  // a value does not fit where it was to go
-    Unsupported,    // the request is one this component does not carry out
-    Geometry,       // a geometric computation on the shapes failed
+    Other,           // no kind given: the message is all there is to show
+    Missing,         // the file, folder or field is not there
+    Unreadable,      // the file is there but cannot be opened or read
+    Damaged,         // the file reads, but its content is not what its format says
+    ReadOnly,        // the data was opened for reading only
+    ChangedOnDisk,   // another program changed the file since it was opened
+    Unwritable,      // the file or its new copy cannot be written
+    ValueRejected,   // a value does not fit where it was to go
+    Unsupported,     // the request is one this component does not carry out
+    Geometry,        // a geometric computation on the shapes failed
+    JournalRefused,  // the journal beside a set is not one that may be followed: nothing moved
+    JournalStale,    // the set changed since the interrupted change its journal records: nothing moved
 };
 
 // The outcome of an operation that gives nothing back: success, or a failure.

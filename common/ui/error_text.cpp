@@ -22,6 +22,14 @@ constexpr Words kWords[] = {
     {ErrorKind::ValueRejected, "Giá trị không ghi được vào tệp %1", "Giá trị không hợp lệ"},
     {ErrorKind::Unsupported, "Tệp %1 không cho phép thao tác này", "Thao tác này không được hỗ trợ"},
     {ErrorKind::Geometry, "Không tính được hình học của tệp %1", "Không tính được hình học của các thửa"},
+    {ErrorKind::JournalRefused,
+     "Nhật ký %1 bên cạnh bộ tệp không phải là nhật ký của bộ tệp này nên không được thực hiện; bộ tệp được giữ "
+     "nguyên như hiện có. Hãy chuyển tệp %1 sang thư mục khác rồi mở lại",
+     "Nhật ký bên cạnh bộ tệp không được thực hiện; bộ tệp được giữ nguyên như hiện có"},
+    {ErrorKind::JournalStale,
+     "Bộ tệp đã bị thay đổi từ sau lần xử lý bị ngắt mà nhật ký %1 ghi lại, nên nhật ký không được thực hiện; bộ "
+     "tệp được giữ nguyên như hiện có. Hãy kiểm tra bộ tệp, chuyển tệp %1 sang thư mục khác rồi mở lại",
+     "Bộ tệp đã bị thay đổi từ sau lần xử lý bị ngắt; bộ tệp được giữ nguyên như hiện có"},
 };
 
 QString sentence(ErrorKind kind, const QString& file) {

@@ -4,19 +4,24 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include <stdlib.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <fstream>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "common/db/recordset.h"
 #include "common/gdal_messages.h"
 #include "common/map/data/geo_dataset.h"
+#include "common/map/data/new_file.h"
+#include "common/map/data/link_folder.h"
+#include "common/map/data/set_swap.h"
 #include "common/parcel_key.h"
 #include "common/values.h"
 #include "landdesk/workspace/connection_module.h"
@@ -28,26 +33,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A private folder in the program folder, removed with what it still holds.
-class WorkFolder {
-public:
-    static Result<fs::path> make(const fs::path& parent, const std::string& name) {
-        std::string pattern = (parent / ("." + name + "-XXXXXX")).string();
-        if (!mkdtemp(pattern.data())) return Status::failure("Không tạo được thư mục tạm trong " + parent.string());
-        return fs::path(pattern);
-    }
-    explicit WorkFolder(fs::path path) : m_path(std::move(path)) {}
-    ~WorkFolder() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    const fs::path& path() const { return m_path; }
+// Whether `name` is that of a work folder an earlier version of the export
+// made in the program folder: "." "TD" code "-" six letters or digits.
+bool isEarlierWorkFolder(const std::string& name) {
+    if (name.size() < 3 + 1 + 7 || name.compare(0, 3, ".TD") != 0 || name[name.size() - 7] != '-') return false;
+    if (!isAdministrativeCode(name.substr(3, name.size() - 10))) return false;
+    return std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
 
-private:
-    fs::path m_path;
-};
+// A work folder left by an earlier version stopped while it moved its set in
+// still holds new files of the set: the earlier set it moved aside into old/
+// goes back into place. Then the folder goes.
+void recoverEarlierWorkFolders(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (isEarlierWorkFolder(it->path().filename().string()) &&
+            it->symlink_status().type() == fs::file_type::directory)
+            found.push_back(it->path());
+    for (const auto& work : found) {
+        const std::string set = work.filename().string().substr(1, work.filename().string().size() - 8);
+        bool unfinished = false;
+        for (const char* ext : {".shp", ".shx", ".dbf"})
+            unfinished = unfinished || fs::is_regular_file(fs::symlink_status(work / (set + ext), ec));
+        if (unfinished)
+            for (const char* ext : {".shp", ".shx", ".dbf"}) {
+                const fs::path old = work / "old" / (set + ext);
+                if (fs::is_regular_file(fs::symlink_status(old, ec)))
+                    fs::rename(old, findNoCase(folder.string(), set + ext), ec);
+            }
+        fs::remove_all(work, ec);
+    }
+}
 
 // The values of one source row that an output record takes.
 struct RowValues {
@@ -156,20 +173,17 @@ public:
         return Status::success();
     }
 
-    // Writes the table to `dbf`.
-    Status close(const fs::path& dbf) {
+    // Writes the table over the file `dbf`; the error names `name`.
+    Status close(const fs::path& dbf, const std::string& name) {
         GdalMessages messages;
         const bool synced = m_layer->SyncToDisk() == OGRERR_NONE;
         m_ds.reset();
-        if (!synced || messages.failed() || messages.warned())
-            return Status::failure("Không ghi được " + dbf.string() + ". " + messages.text());
         vsi_l_offset size = 0;
         const GByte* data = VSIGetMemFileBuffer(m_memory.c_str(), &size, FALSE);
-        std::ofstream out(dbf, std::ios::binary | std::ios::trunc);
-        if (data) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        out.close();
-        if (!data || !out) return Status::failure("Không ghi được " + dbf.string());
-        return Status::success();
+        if (!synced || !data || messages.failed() || messages.warned())
+            return Status::failure(ErrorKind::Unwritable, name, "The table " + name + " cannot be made in memory.",
+                                   messages.text());
+        return map::writeNewFile(dbf, data, static_cast<size_t>(size), name);
     }
 
 private:
@@ -180,40 +194,6 @@ private:
     int m_columns[7] = {};
     size_t m_landUseWidth = 0;
 };
-
-// Moves the three new files into place, the old ones aside first; on a
-// failure puts back what was moved and says which file failed.
-Status replaceSet(const fs::path& work, const fs::path& folder, const std::vector<std::string>& names) {
-    const fs::path aside = work / "old";
-    std::error_code ec;
-    fs::create_directory(aside, ec);
-    if (ec) return Status::failure("Không tạo được " + aside.string() + ": " + ec.message());
-    std::vector<std::pair<fs::path, fs::path>> undo;  // (where it is now, where it came from)
-    const auto rollBack = [&] {
-        std::error_code ignored;
-        for (auto it = undo.rbegin(); it != undo.rend(); ++it) fs::rename(it->first, it->second, ignored);
-    };
-    for (const auto& name : names) {
-        const fs::path target = findNoCase(folder.string(), name);
-        if (fs::exists(target, ec)) {
-            fs::rename(target, aside / name, ec);
-            if (ec) {
-                rollBack();
-                return Status::failure("Không thay được tệp " + target.string() + ": " + ec.message());
-            }
-            undo.emplace_back(aside / name, target);
-        }
-    }
-    for (const auto& name : names) {
-        fs::rename(work / name, folder / name, ec);
-        if (ec) {
-            rollBack();
-            return Status::failure("Không ghi được tệp " + (folder / name).string() + ": " + ec.message());
-        }
-        undo.insert(undo.begin(), {folder / name, work / name});
-    }
-    return Status::success();
-}
 
 std::string withExtension(const std::string& path, const char* extension) {
     const fs::path p(path);
@@ -276,14 +256,26 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
     if (auto source = map::GeoDataset::openShapefile(shp); !source)
         return source.status().within("Error opening shapefile " + shp);
 
-    auto made = WorkFolder::make(programFolder, set);
-    if (!made) return made.status();
-    WorkFolder work(made.value());
-    const std::string workDir = work.path().string();
-    if (auto s = CopyFileTo(shp, set + ".shp", workDir); !s) return s;
-    if (auto s = CopyFileTo(withExtension(shp, ".shx"), set + ".shx", workDir); !s) return s;
+    // The new files go beside the set's files (those its links point to) and
+    // are swapped in whole; a swap stopped earlier is finished first.
+    const fs::path folder(programFolder);
+    recoverEarlierWorkFolders(folder);
+    const fs::path setShp = findNoCase(programFolder, set + ".shp");
+    if (auto s = map::finishSetSwap(setShp); !s) return s;
+    std::vector<fs::path> targets;
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        std::error_code ec;
+        const fs::path file = fs::absolute(findNoCase(programFolder, set + ext), ec);
+        const fs::path real = fs::weakly_canonical(file, ec);
+        targets.push_back(ec ? file : real);
+    }
+    auto reserved = map::FreshFiles::reserve(setShp, targets);
+    if (!reserved) return reserved.status();
+    const map::FreshFiles& fresh = reserved.value();
+    if (auto s = map::copyToNewFile(shp, fresh[0].fresh, set + ".shp"); !s) return s;
+    if (auto s = map::copyToNewFile(withExtension(shp, ".shx"), fresh[1].fresh, set + ".shx"); !s) return s;
     std::error_code ec;
-    const auto shxSize = fs::file_size(work.path() / (set + ".shx"), ec);
+    const auto shxSize = fs::file_size(fresh[1].fresh, ec);
     if (progress.setRange) progress.setRange(ec || shxSize < 100 ? 0 : static_cast<long>((shxSize - 100) / 8));
 
     auto table = OutputTable::open(templ);
@@ -323,14 +315,17 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
     }
     if (previous.bdId != -1)
         if (auto s = write(previous); !s) return s;
-    if (auto s = table.value()->close(work.path() / "table.dbf"); !s) return s;
-    fs::rename(work.path() / "table.dbf", work.path() / (set + ".dbf"), ec);
-    if (ec) return Status::failure("Không ghi được " + set + ".dbf: " + ec.message());
+    if (auto s = table.value()->close(fresh[2].fresh, set + ".dbf"); !s) return s;
 
     // The new set must open as Landdesk opens it before it replaces anything.
-    if (auto check = map::GeoDataset::openShapefile(work.path() / (set + ".shp")); !check)
+    auto links = map::LinkFolder::create();
+    if (!links) return links.status();
+    for (size_t i = 0; i < 3; ++i)
+        if (auto made = links.value()->link(fresh[i].fresh, set + fresh[i].target.extension().string()); !made)
+            return made.status();
+    if (auto check = map::GeoDataset::openShapefile(links.value()->folder() / (set + ".shp")); !check)
         return check.status().within("Error opening shapefile " + set + ".shp");
-    if (auto s = replaceSet(work.path(), programFolder, {set + ".shp", set + ".shx", set + ".dbf"}); !s) return s;
+    if (auto s = map::swapSetFiles(setShp, std::move(reserved).value()); !s) return s;
     return result;
 }
 

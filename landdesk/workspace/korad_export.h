@@ -5,9 +5,11 @@
 // run of consecutive source rows with equal BdID: ID, ThuaID, XaID, ShBando,
 // SHThua, DienTich and KH2003 of the run's last row.
 //
-// The set is built in a private folder beside it and moved into place only
-// when whole, the earlier set kept aside until then: a run replaces all three
-// files or, when it fails, leaves the earlier set as it was and says why.
+// The set is written as new files beside the earlier one and swapped in with
+// the journalled swap of the map component: a run replaces all three files or,
+// when it fails or is stopped, leaves the earlier set as it was (a swap
+// stopped after its journal is finished when the set is next opened or
+// exported) and says why.
 
 #include <functional>
 #include <string>

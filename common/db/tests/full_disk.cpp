@@ -93,10 +93,25 @@ FullDisk::FullDisk() {
     g_vfs.xDelete = xDelete;
     g_vfs.xAccess = xAccess;
     g_vfs.xFullPathname = xFullPathname;
-    g_methods = sqlite3_io_methods{3,         xClose,      xRead,         xWrite,      xTruncate,
-                                   xSync,     xFileSize,   xLock,         xUnlock,     xCheckReservedLock,
-                                   xFileControl, xSectorSize, xDeviceCharacteristics, xShmMap, xShmLock,
-                                   xShmBarrier, xShmUnmap,  xFetch,        xUnfetch};
+    g_methods = sqlite3_io_methods{3,
+                                   xClose,
+                                   xRead,
+                                   xWrite,
+                                   xTruncate,
+                                   xSync,
+                                   xFileSize,
+                                   xLock,
+                                   xUnlock,
+                                   xCheckReservedLock,
+                                   xFileControl,
+                                   xSectorSize,
+                                   xDeviceCharacteristics,
+                                   xShmMap,
+                                   xShmLock,
+                                   xShmBarrier,
+                                   xShmUnmap,
+                                   xFetch,
+                                   xUnfetch};
     sqlite3_vfs_register(&g_vfs, 1);
 }
 

@@ -621,32 +621,22 @@ Status GeoDataset::reload() {
 
 namespace {
 
-const std::array<const char*, 3> kShapefileExtensions{".shp", ".shx", ".dbf"};
-
 void removeQuietly(const std::filesystem::path& p) {
     std::error_code ec;
     std::filesystem::remove(p, ec);
 }
 
-// The files a commit writes: for each of the set's three files the real file
-// (links followed, so that a link to the set stays a link and reads the new
-// set) and the new file beside it.
-std::vector<SwapFile> newFilesFor(const std::array<std::filesystem::path, 3>& current) {
-    std::vector<SwapFile> files;
-    for (size_t i = 0; i < current.size(); ++i) {
+// The files a commit replaces: for each of the set's three files the real
+// file (links followed, so that a link to the set stays a link and reads the
+// new set).
+std::vector<std::filesystem::path> realFilesOf(const std::array<std::filesystem::path, 3>& current) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& file : current) {
         std::error_code ec;
-        std::filesystem::path target = std::filesystem::canonical(current[i], ec);
-        if (ec) target = current[i];
-        files.push_back({target.parent_path() / (target.stem().string() + "~new" + kShapefileExtensions[i]), target});
+        std::filesystem::path target = std::filesystem::canonical(file, ec);
+        files.push_back(ec ? file : target);
     }
     return files;
-}
-
-void removeNewFiles(const std::vector<SwapFile>& files) {
-    for (const auto& f : files) {
-        removeQuietly(f.fresh);
-        for (const char* ext : {".cpg", ".prj"}) removeQuietly(std::filesystem::path(f.fresh).replace_extension(ext));
-    }
 }
 
 }  // namespace
@@ -669,9 +659,9 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
         return Status::failure(ErrorKind::ChangedOnDisk, title,
                                title + " has changed on disk since it was opened; open it again to edit it.");
 
-    const std::vector<SwapFile> swap = newFilesFor({m_path, m_shxPath, m_dbfPath});
-    removeNewFiles(swap);  // left by a commit that was stopped before its swap
-    ScopeGuard cleanup([&] { removeNewFiles(swap); });
+    auto reserved = FreshFiles::reserve(m_path, realFilesOf({m_path, m_shxPath, m_dbfPath}));
+    if (!reserved) return reserved.status();
+    const std::vector<SwapFile> swap = reserved->files();  // removed with `reserved` unless swapped in
     // The new set starts as a copy of the files; then the records the batch
     // changed are written over their copies and the new ones added, the
     // attributes through the .dbf alone and the shapes through the .shp and
@@ -685,8 +675,7 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
     if (shapesChanged)
         if (auto s = writeNewShapes(batch, swap[0].fresh, swap[1].fresh); !s) return s;
 
-    cleanup.dismiss();  // the swap removes the new files or, once recorded, needs them
-    if (auto s = swapSetFiles(m_path, swap); !s) return s;
+    if (auto s = swapSetFiles(m_path, std::move(reserved).value()); !s) return s;
     if (shapesChanged)
         for (const char* ext : {".qix", ".sbn", ".sbx"})
             if (auto stale = findNoCase(m_path.parent_path(), m_path.stem().string() + ext)) removeQuietly(*stale);

@@ -31,18 +31,18 @@ bool writeAll(int fd, const unsigned char* data, size_t size) {
     return true;
 }
 
-// The file descriptor of the new file `path`; -1 with errno set.
-int createNew(const std::filesystem::path& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// The file descriptor of the reserved new file `path`, emptied; -1 with errno
+// set. A link is not followed: the file was made by its swap, never a link.
+int openReserved(const std::filesystem::path& path) {
+    return ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
 }
 
-// Closes `fd`, and on a failure (`error` not 0, or the close failing) removes
-// the part written and gives the failure.
+// Closes `fd`, and on a failure (`error` not 0, or the close failing) empties
+// the file, so that a full disk gets its space back, and gives the failure.
 Status finish(int fd, int error, const std::filesystem::path& path, const std::string& title) {
+    if (error != 0) (void)::ftruncate(fd, 0);
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0) return Status::success();
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
     return unwritable(title, path, error);
 }
 
@@ -52,7 +52,7 @@ std::string systemReason(int error) { return std::error_code(error, std::generic
 
 Status writeNewFile(const std::filesystem::path& path, const unsigned char* data, size_t size,
                     const std::string& title) {
-    const int fd = createNew(path);
+    const int fd = openReserved(path);
     if (fd < 0) return unwritable(title, path, errno);
     return finish(fd, writeAll(fd, data, size) ? 0 : errno, path, title);
 }
@@ -64,7 +64,7 @@ Status copyToNewFile(const std::filesystem::path& from, const std::filesystem::p
         return Status::failure(ErrorKind::Unreadable, from.filename().string(),
                                from.string() + " cannot be read: " + why + ".", why);
     }
-    const int out = createNew(to);
+    const int out = openReserved(to);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -78,9 +78,7 @@ Status copyToNewFile(const std::filesystem::path& from, const std::filesystem::p
         if (n < 0) {
             error = errno;
             ::close(in);
-            ::close(out);
-            std::error_code ignored;
-            std::filesystem::remove(to, ignored);
+            (void)finish(out, error, to, title);
             const std::string why = systemReason(error);
             return Status::failure(ErrorKind::Unreadable, from.filename().string(),
                                    from.string() + " cannot be read: " + why + ".", why);

@@ -16,13 +16,14 @@ namespace land::map {
 // The system's words for the error number `error`.
 std::string systemReason(int error);
 
-// Writes `size` bytes as the file `path`, which must not exist yet. A failure
-// is of kind Unwritable naming `title` (the set the file belongs to), with the
-// system's reason; the part written is removed.
+// Writes `size` bytes as the contents of `path`, a new file its swap has
+// reserved (FreshFiles, common/map/data/set_swap.h). A failure is of kind
+// Unwritable naming `title` (the file or set as the user knows it), with the
+// system's reason; the file is then left empty, and its swap removes it.
 Status writeNewFile(const std::filesystem::path& path, const unsigned char* data, size_t size,
                     const std::string& title);
 
-// Copies `from` to `to` (which must not exist yet), as writeNewFile.
+// Copies `from` into the reserved new file `to`, as writeNewFile.
 Status copyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& title);
 
 // The failure of writing `file` through GDAL, named for `title`: in one line,

@@ -1,18 +1,25 @@
 #include "common/map/data/set_swap.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
 
+#include "common/map/shapefile/shapefile_files.h"
 #include "common/scope_guard.h"
 
 namespace land::map {
@@ -21,7 +28,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kJournalHead = "landsuite set swap 1";
+constexpr std::string_view kJournalHead = "landsuite set swap 2";
+constexpr std::string_view kFreshMark = "~new-";
+constexpr size_t kTokenLength = 6;
+// A journal names at most three files, each path at most a few kilobytes.
+constexpr off_t kJournalLimit = 64 * 1024;
+constexpr std::array<const char*, 3> kSetExtensions{".shp", ".shx", ".dbf"};
 
 std::function<void(std::string_view)>& seam() {
     static std::function<void(std::string_view)> s;
@@ -37,6 +49,20 @@ std::string reasonOf(int error) { return std::error_code(error, std::generic_cat
 void removeQuietly(const fs::path& p) {
     std::error_code ec;
     fs::remove(p, ec);
+}
+
+// Opens a file that must be a regular file, not a link, without blocking on
+// a FIFO or a device; -1 with errno otherwise.
+int openRegular(const fs::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
 }
 
 // Writes what the kernel holds of a file or folder to disk.
@@ -66,10 +92,89 @@ Status flushFolders(const std::set<fs::path>& folders) {
 
 fs::path folderOf(const fs::path& p) { return p.parent_path().empty() ? fs::path(".") : p.parent_path(); }
 
-fs::path canonicalFolder(const fs::path& p) {
+// The path with links followed and made absolute, as far as it exists.
+fs::path resolved(const fs::path& p) {
     std::error_code ec;
-    fs::path c = fs::weakly_canonical(fs::absolute(folderOf(p), ec), ec);
-    return ec ? folderOf(p) : c;
+    const fs::path absolute = fs::absolute(p, ec);
+    if (ec) return p.lexically_normal();
+    fs::path c = fs::weakly_canonical(absolute, ec);
+    return ec ? absolute.lexically_normal() : c;
+}
+
+fs::path canonicalFolder(const fs::path& p) { return resolved(folderOf(p)); }
+
+// What a swap records of each fresh file: its size and SHA-256 digest in hex.
+struct Identity {
+    unsigned long long size = 0;
+    std::string digest;
+    bool operator==(const Identity&) const = default;
+};
+
+// The identity of the regular file at `path`; nothing (errno set) when it
+// cannot be read or is no regular file.
+std::optional<Identity> identityOf(const fs::path& path) {
+    const int fd = openRegular(path, O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    const ScopeGuard closeFd([fd] { ::close(fd); });
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+    Identity id;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        id.size += static_cast<unsigned long long>(n);
+        if (EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(n)) != 1) return std::nullopt;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return std::nullopt;
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (unsigned int i = 0; i < length; ++i) {
+        id.digest += kHex[digest[i] >> 4];
+        id.digest += kHex[digest[i] & 15];
+    }
+    return id;
+}
+
+bool isTokenChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The name a fresh file of `target` takes with `token`.
+std::string freshName(const fs::path& target, std::string_view token) {
+    return "." + target.filename().string() + std::string(kFreshMark) + std::string(token);
+}
+
+// Whether `name` is the name of a fresh file of `target`.
+bool isFreshName(std::string_view name, const fs::path& target) {
+    const std::string prefix = freshName(target, "");
+    if (name.size() != prefix.size() + kTokenLength || name.substr(0, prefix.size()) != prefix) return false;
+    for (char c : name.substr(prefix.size()))
+        if (!isTokenChar(c)) return false;
+    return true;
+}
+
+std::string randomToken() {
+    static constexpr char kChars[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
+    std::string token;
+    for (size_t i = 0; i < kTokenLength; ++i) token += kChars[pick(generator)];
+    return token;
+}
+
+// Removes the fresh files of `target` that a swap stopped before its journal
+// left behind: those of its name form that no running swap holds locked.
+void removeLeftFreshFiles(const fs::path& target) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folderOf(target), ec), end; !ec && it != end; it.increment(ec)) {
+        if (!isFreshName(it->path().filename().string(), target)) continue;
+        const int fd = openRegular(it->path(), O_RDONLY);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) removeQuietly(it->path());
+        ::close(fd);
+    }
 }
 
 // A path as the journal keeps it: the bare name for a file beside the
@@ -77,26 +182,32 @@ fs::path canonicalFolder(const fs::path& p) {
 // the swap is finished; the absolute path otherwise (a file a link points to).
 std::string storedPath(const fs::path& p, const fs::path& journalFolder) {
     if (canonicalFolder(p) == journalFolder) return p.filename().string();
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(p, ec);
-    return (ec ? p : absolute).string();
+    return resolved(p).string();
 }
+
+struct JournalEntry {
+    SwapFile file;
+    Identity fresh;
+};
 
 // The journal's text: a head line, the count of files, then per file its
 // fresh and its target path, each as its length in bytes, a blank and the
-// bytes (a path may hold any byte but NUL), and "end". Only a journal ending
-// in "end" is taken: it is written under another name and renamed whole.
-std::string journalText(const std::vector<SwapFile>& files, const fs::path& journalFolder) {
-    std::string text = std::string(kJournalHead) + "\n" + std::to_string(files.size()) + "\n";
-    for (const auto& f : files)
-        for (const auto* p : {&f.fresh, &f.target}) {
+// bytes (a path may hold any byte but NUL), and the fresh file's size and
+// digest; and "end". Only a journal ending in "end" is taken: it is written
+// under another name and renamed whole.
+std::string journalText(const std::vector<JournalEntry>& entries, const fs::path& journalFolder) {
+    std::string text = std::string(kJournalHead) + "\n" + std::to_string(entries.size()) + "\n";
+    for (const auto& e : entries) {
+        for (const auto* p : {&e.file.fresh, &e.file.target}) {
             const std::string stored = storedPath(*p, journalFolder);
             text += std::to_string(stored.size()) + " " + stored + "\n";
         }
+        text += std::to_string(e.fresh.size) + " " + e.fresh.digest + "\n";
+    }
     return text + "end\n";
 }
 
-std::optional<std::vector<SwapFile>> parseJournal(std::string_view text, const fs::path& journalFolder) {
+std::optional<std::vector<JournalEntry>> parseJournal(std::string_view text, const fs::path& journalFolder) {
     const auto line = [&](std::string_view& out) {
         const size_t end = text.find('\n');
         if (end == std::string_view::npos) return false;
@@ -104,62 +215,171 @@ std::optional<std::vector<SwapFile>> parseJournal(std::string_view text, const f
         text.remove_prefix(end + 1);
         return true;
     };
-    const auto number = [](std::string_view s, size_t& n) {
+    const auto number = [](std::string_view s, unsigned long long& n) {
         const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-        return ec == std::errc() && end == s.data() + s.size();
+        return !s.empty() && ec == std::errc() && end == s.data() + s.size();
     };
+    // A path: its length, a blank, its bytes and a line end. The length is
+    // checked against what is left before any sum is formed with it.
     const auto path = [&](fs::path& out) {
         const size_t blank = text.find(' ');
-        size_t length = 0;
-        if (blank == std::string_view::npos || !number(text.substr(0, blank), length) ||
-            text.size() < blank + 1 + length + 1 || text[blank + 1 + length] != '\n')
-            return false;
-        const fs::path stored(std::string(text.substr(blank + 1, length)));
+        unsigned long long length = 0;
+        if (blank == std::string_view::npos || !number(text.substr(0, blank), length)) return false;
+        const std::string_view rest = text.substr(blank + 1);
+        if (length == 0 || length >= rest.size() || rest[length] != '\n') return false;
+        const fs::path stored(std::string(rest.substr(0, length)));
+        for (const auto& part : stored)
+            if (part == ".." || part == ".") return false;
+        if (!stored.is_absolute() && stored.has_parent_path()) return false;
         out = stored.is_absolute() ? stored : journalFolder / stored;
-        text.remove_prefix(blank + 1 + length + 1);
-        return !stored.empty();
+        text = rest.substr(length + 1);
+        return true;
+    };
+    const auto identity = [&](Identity& out) {
+        std::string_view l;
+        if (!line(l)) return false;
+        const size_t blank = l.find(' ');
+        if (blank == std::string_view::npos || !number(l.substr(0, blank), out.size)) return false;
+        out.digest = std::string(l.substr(blank + 1));
+        if (out.digest.size() != 64) return false;
+        for (char c : out.digest)
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+        return true;
     };
     std::string_view head, count;
-    size_t n = 0;
-    if (!line(head) || head != kJournalHead || !line(count) || !number(count, n) || n == 0 || n > 16)
+    unsigned long long n = 0;
+    if (!line(head) || head != kJournalHead || !line(count) || !number(count, n) || n == 0 || n > kSetExtensions.size())
         return std::nullopt;
-    std::vector<SwapFile> files(n);
-    for (auto& f : files)
-        if (!path(f.fresh) || !path(f.target)) return std::nullopt;
-    return text == "end\n" ? std::optional(std::move(files)) : std::nullopt;
+    std::vector<JournalEntry> entries(n);
+    for (auto& e : entries)
+        if (!path(e.file.fresh) || !path(e.file.target) || !identity(e.fresh)) return std::nullopt;
+    return text == "end\n" ? std::optional(std::move(entries)) : std::nullopt;
 }
 
-// The bytes of a journal, of a few hundred bytes; nothing when unreadable.
-std::optional<std::string> journalBytes(const fs::path& journal) {
-    const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+Status refused(const fs::path& journal, const std::string& why) {
+    const std::string name = journal.filename().string();
+    return Status::failure(ErrorKind::JournalRefused, name,
+                           "The journal " + journal.string() + " is not followed: " + why +
+                               ". The set is left as it is; move the journal aside to open it.",
+                           why);
+}
+
+// The bytes of a journal: only a regular file of a bounded size is read, so
+// that a FIFO, a device or a link to one cannot block or flood the opening.
+Result<std::string> journalBytes(const fs::path& journal) {
+    struct stat st {};
+    if (::lstat(journal.c_str(), &st) != 0) return refused(journal, "it cannot be read: " + reasonOf(errno));
+    if (!S_ISREG(st.st_mode)) return refused(journal, "it is not a regular file");
+    if (st.st_size > kJournalLimit) return refused(journal, "it is larger than any journal");
+    const int fd = openRegular(journal, O_RDONLY);
+    if (fd < 0) return refused(journal, "it cannot be read: " + reasonOf(errno));
+    const ScopeGuard closeFd([fd] { ::close(fd); });
     std::string text;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0) text.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
-    if (n < 0) return std::nullopt;
+    std::vector<char> buffer(static_cast<size_t>(kJournalLimit) + 1);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return refused(journal, "it cannot be read: " + reasonOf(errno));
+        if (n == 0) break;
+        text.append(buffer.data(), static_cast<size_t>(n));
+        if (text.size() > static_cast<size_t>(kJournalLimit)) return refused(journal, "it is larger than any journal");
+    }
     return text;
+}
+
+// Whether every entry moves one of the set's own fresh files onto the set's
+// own file of its extension, in that file's folder (the file a link of the
+// set points to, as it is resolved now), each file at most once.
+Status checkEntries(const fs::path& journal, const fs::path& shp, const std::vector<JournalEntry>& entries) {
+    std::vector<fs::path> own;
+    const fs::path folder = folderOf(shp);
+    const std::string stem = shp.stem().string();
+    for (const char* ext : kSetExtensions) {
+        const fs::path file =
+            ext == kSetExtensions[0] ? shp : findNoCase(folder, stem + ext).value_or(folder / (stem + ext));
+        own.push_back(resolved(file));
+    }
+    std::set<fs::path> seen;
+    for (const auto& e : entries) {
+        const fs::path target = e.file.target.lexically_normal();
+        if (std::find(own.begin(), own.end(), target) == own.end())
+            return refused(journal, target.string() + " is not a file of " + shp.filename().string());
+        if (!seen.insert(target).second) return refused(journal, "it names " + target.string() + " twice");
+        const fs::path fresh = e.file.fresh.lexically_normal();
+        if (fresh.parent_path() != target.parent_path() || !isFreshName(fresh.filename().string(), target))
+            return refused(journal, fresh.string() + " is not a new file of " + target.filename().string());
+    }
+    return Status::success();
+}
+
+// Whether each fresh file still there, and each target one was moved onto,
+// is the file the journal recorded.
+Status checkIdentities(const fs::path& journal, const fs::path& shp, const std::vector<JournalEntry>& entries) {
+    for (const auto& e : entries) {
+        struct stat st {};
+        const bool freshThere = ::lstat(e.file.fresh.c_str(), &st) == 0;
+        if (!freshThere && errno != ENOENT)
+            return refused(journal, e.file.fresh.string() + " cannot be read: " + reasonOf(errno));
+        const fs::path& now = freshThere ? e.file.fresh : e.file.target;
+        const auto id = identityOf(now);
+        if (!id || !(*id == e.fresh)) {
+            const std::string why = now.filename().string() + " is not the file the journal recorded";
+            return Status::failure(ErrorKind::JournalStale, journal.filename().string(),
+                                   "The journal " + journal.string() + " is not followed: " + shp.filename().string() +
+                                       " has changed since the interrupted change it records (" + why +
+                                       "). The set is left as it is; move the journal aside to open it.",
+                                   why);
+        }
+    }
+    return Status::success();
+}
+
+// Writes `text` into a new file `path` (never one already there) and flushes it.
+Status writeJournalFile(const fs::path& path, const std::string& text) {
+    const std::string name = path.filename().string();
+    const auto failed = [&](int error) {
+        removeQuietly(path);
+        return Status::failure(ErrorKind::Unwritable, name, name + " cannot be written: " + reasonOf(error) + ".",
+                               reasonOf(error));
+    };
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return Status::failure(ErrorKind::Unwritable, name, name + " cannot be made: " + reasonOf(errno) + ".",
+                               reasonOf(errno));
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return failed(error);
+        }
+        done += static_cast<size_t>(n);
+    }
+    int result = 0;
+    do result = ::fsync(fd);
+    while (result != 0 && errno == EINTR);
+    const int error = errno;
+    if (::close(fd) != 0 && result == 0) return failed(errno);
+    if (result != 0) return failed(error);
+    return Status::success();
 }
 
 // Writes the journal under a name of its own, flushes it and renames it into
 // place: from then on the swap is decided.
 Status recordSwap(const fs::path& journal, const std::string& text) {
-    const fs::path pending = fs::path(journal.string() + "~");
-    const auto failed = [&](const std::string& why) {
+    const fs::path pending =
+        folderOf(journal) / ("." + journal.filename().string() + std::string(kFreshMark) + randomToken());
+    const auto failed = [&](const Status& s) {
         removeQuietly(pending);
         return Status::failure(ErrorKind::Unwritable, journal.filename().string(),
-                               "The journal " + journal.filename().string() + " cannot be written: " + why + ".", why);
+                               "The journal " + journal.filename().string() + " cannot be written: " + s.reason(),
+                               s.reason());
     };
-    {
-        std::ofstream out(pending, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) return failed("the folder takes no new file");
-    }
-    if (auto s = flushToDisk(pending, false); !s) return failed(s.error());
-    if (::rename(pending.c_str(), journal.c_str()) != 0) return failed(reasonOf(errno));
+    if (auto s = writeJournalFile(pending, text); !s) return failed(s);
+    if (::rename(pending.c_str(), journal.c_str()) != 0)
+        return failed(Status::failure(ErrorKind::Unwritable, {}, {}, reasonOf(errno)));
     if (auto s = flushToDisk(folderOf(journal), true); !s) return s;
     return Status::success();
 }
@@ -176,62 +396,138 @@ Status completeSwap(const fs::path& journal, const std::vector<SwapFile>& files)
             return Status::failure(ErrorKind::Unwritable, f.target.filename().string(),
                                    f.fresh.filename().string() + " cannot replace " + f.target.string() + ": " +
                                        reasonOf(errno) + ". The set is left as the journal " +
-                                       journal.filename().string() + " records; opening it again finishes the change.");
+                                       journal.filename().string() + " records; opening it again finishes the change.",
+                                   reasonOf(errno));
         passed("renamed " + f.target.filename().string());
     }
     if (auto s = flushFolders(folders); !s) return s;
     passed("folders flushed");
     if (::unlink(journal.c_str()) != 0 && errno != ENOENT)
         return Status::failure(ErrorKind::Unwritable, journal.filename().string(),
-                               "The journal " + journal.string() + " cannot be removed: " + reasonOf(errno) + ".");
+                               "The journal " + journal.string() + " cannot be removed: " + reasonOf(errno) + ".",
+                               reasonOf(errno));
     passed("journal removed");
     return Status::success();
 }
 
+Status finishJournal(const fs::path& journal, const fs::path& shp) {
+    auto text = journalBytes(journal);
+    if (!text) return text.status();
+    const auto entries = parseJournal(text.value(), canonicalFolder(journal));
+    if (!entries) return refused(journal, "it cannot be read as a journal of this program");
+    if (auto s = checkEntries(journal, shp, *entries); !s) return s;
+    if (auto s = checkIdentities(journal, shp, *entries); !s) return s;
+    std::vector<SwapFile> files;
+    for (const auto& e : *entries) files.push_back(e.file);
+    return completeSwap(journal, files);
+}
+
 }  // namespace
 
-fs::path setSwapJournal(const fs::path& shp) { return fs::path(shp.string() + "-journal"); }
+FreshFiles::FreshFiles(FreshFiles&& other) noexcept
+    : m_files(std::move(other.m_files)), m_locks(std::move(other.m_locks)), m_owned(other.m_owned) {
+    other.m_files.clear();
+    other.m_locks.clear();
+}
+
+FreshFiles::~FreshFiles() {
+    if (m_owned)
+        for (const auto& f : m_files) removeQuietly(f.fresh);
+    closeLocks();
+}
+
+void FreshFiles::closeLocks() {
+    for (int fd : m_locks) ::close(fd);
+    m_locks.clear();
+}
+
+Result<FreshFiles> FreshFiles::reserve(const fs::path& shp, const std::vector<fs::path>& targets) {
+    // Files of a swap stopped before its journal are no part of any set; with
+    // a journal standing they may be needed, and are left to finishSetSwap.
+    struct stat st {};
+    if (::lstat(setSwapJournal(shp).c_str(), &st) != 0)
+        for (const auto& target : targets) removeLeftFreshFiles(target);
+
+    FreshFiles fresh;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string token = randomToken();
+        bool taken = false;
+        for (const auto& target : targets) {
+            const fs::path path = folderOf(target) / freshName(target, token);
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (fd < 0 && errno == EEXIST) {
+                taken = true;
+                break;
+            }
+            if (fd < 0) {
+                const std::string why = reasonOf(errno);
+                return Status::failure(ErrorKind::Unwritable, target.filename().string(),
+                                       "The new files of " + target.filename().string() + " cannot be made in " +
+                                           folderOf(target).string() + ": " + why + ".",
+                                       why);
+            }
+            // held until the swap ends, so that no other program takes it for a left file
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            fresh.m_locks.push_back(fd);
+            fresh.m_files.push_back({path, target});
+        }
+        if (!taken) return fresh;
+        for (const auto& f : fresh.m_files) removeQuietly(f.fresh);
+        fresh.m_files.clear();
+        fresh.closeLocks();
+    }
+    return Status::failure(ErrorKind::Unwritable, targets.front().filename().string(),
+                           "No free name for the new files of " + targets.front().filename().string() + " in " +
+                               folderOf(targets.front()).string() + ".");
+}
+
+fs::path setSwapJournal(const fs::path& shp) { return fs::path(resolved(shp).string() + "-journal"); }
 
 void setSwapSeam(std::function<void(std::string_view step)> s) { seam() = std::move(s); }
 
-Status swapSetFiles(const fs::path& shp, const std::vector<SwapFile>& files) {
-    ScopeGuard removeFresh([&] {
-        for (const auto& f : files) removeQuietly(f.fresh);
-    });
-
+Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
+    const ScopeGuard unlock([&] { fresh.closeLocks(); });
+    std::vector<JournalEntry> entries;
     // A replaced file keeps its mode: a table readable by its owner alone stays so.
     std::set<fs::path> folders;
-    for (const auto& f : files) {
+    for (const auto& f : fresh.files()) {
         struct stat st {};
         if (::stat(f.target.c_str(), &st) == 0 && ::chmod(f.fresh.c_str(), st.st_mode & 07777) != 0)
             return Status::failure(ErrorKind::Unwritable, f.target.filename().string(),
                                    "The mode of " + f.target.filename().string() +
-                                       " cannot be given to its new file: " + reasonOf(errno) + ".");
+                                       " cannot be given to its new file: " + reasonOf(errno) + ".",
+                                   reasonOf(errno));
         if (auto s = flushToDisk(f.fresh, false); !s) return s;
+        const auto id = identityOf(f.fresh);
+        if (!id)
+            return Status::failure(
+                ErrorKind::Unwritable, f.target.filename().string(),
+                "The new file of " + f.target.filename().string() + " cannot be read back: " + reasonOf(errno) + ".",
+                reasonOf(errno));
+        entries.push_back({f, *id});
         folders.insert(folderOf(f.fresh));
     }
     const fs::path journal = setSwapJournal(shp);
     folders.insert(folderOf(journal));
     if (auto s = flushFolders(folders); !s) return s;
     passed("flushed");
-    if (auto s = recordSwap(journal, journalText(files, canonicalFolder(journal))); !s) return s;
-    removeFresh.dismiss();  // the journal now needs them
+    if (auto s = recordSwap(journal, journalText(entries, canonicalFolder(journal))); !s) return s;
+    fresh.m_owned = false;  // the journal now needs them
     passed("recorded");
-    return completeSwap(journal, files);
+    return completeSwap(journal, fresh.files());
 }
 
 Status finishSetSwap(const fs::path& shp) {
+    // The journal lives beside the real .shp; one beside a link to it was
+    // written by an earlier version and is looked at too.
     const fs::path journal = setSwapJournal(shp);
-    struct stat st {};
-    if (::lstat(journal.c_str(), &st) != 0) return Status::success();  // the common case: one look-up
-    const auto text = journalBytes(journal);
-    const auto files = text ? parseJournal(*text, canonicalFolder(journal)) : std::nullopt;
-    if (!files)
-        return Status::failure(
-            ErrorKind::Unreadable, journal.filename().string(),
-            "The journal " + journal.filename().string() + " beside " + shp.filename().string() +
-                " cannot be read: the change it records may be half done, so the set is not opened.");
-    return completeSwap(journal, *files);
+    const fs::path besideLink = fs::path(shp.string() + "-journal");
+    for (const fs::path& j : {journal, besideLink}) {
+        struct stat st {};
+        if (::lstat(j.c_str(), &st) != 0) continue;  // the common case: one look-up
+        if (auto s = finishJournal(j, shp); !s) return s;
+    }
+    return Status::success();
 }
 
 }  // namespace land::map

@@ -8,6 +8,11 @@
 // journal yet: new files lying beside it are not part of it) or a journal,
 // from which finishSetSwap, called whenever a set is opened, finishes the
 // renames. Whoever opens the set thus reads it whole, old or new.
+//
+// A journal is outside input like the set itself (a folder may be copied,
+// restored by hand or received from elsewhere): it is followed only when it
+// moves the set's own new files onto the set's own files, and only while
+// those new files, and the ones already moved, are the files it recorded.
 
 #include <filesystem>
 #include <functional>
@@ -26,23 +31,60 @@ struct SwapFile {
     std::filesystem::path target;
 };
 
-// The journal of the set whose .shp is `shp`: beside it, its name followed by
-// "-journal".
+// The new files of one swap, made by reserve() beside their targets under
+// names of their own (".<target name>~new-" and six letters or digits),
+// created exclusively so that no file already there is ever written over or
+// removed. The object removes the files it made when it is destroyed, unless
+// swapSetFiles has taken them. Files left by a program stopped before its
+// journal was written are removed by the next reserve() for the same targets.
+class FreshFiles {
+public:
+    // Makes one empty new file beside each target (links already followed),
+    // after finishSetSwap(shp) has finished any earlier swap of the set. The
+    // error names the folder and the system's reason.
+    static Result<FreshFiles> reserve(const std::filesystem::path& shp,
+                                      const std::vector<std::filesystem::path>& targets);
+    FreshFiles(FreshFiles&& other) noexcept;
+    FreshFiles& operator=(FreshFiles&&) = delete;
+    FreshFiles(const FreshFiles&) = delete;
+    ~FreshFiles();
+
+    const std::vector<SwapFile>& files() const { return m_files; }
+    const SwapFile& operator[](size_t i) const { return m_files[i]; }
+
+private:
+    friend Status swapSetFiles(const std::filesystem::path& shp, FreshFiles fresh);
+    FreshFiles() = default;
+    void closeLocks();
+    std::vector<SwapFile> m_files;
+    std::vector<int> m_locks;  // open and locked while the swap may still need them
+    bool m_owned = true;       // removed with the object
+};
+
+// The journal of the set whose .shp is `shp`: beside the file the .shp is
+// (links followed), its name followed by "-journal", so that the set opened
+// through a link or by its real path finds the same journal.
 std::filesystem::path setSwapJournal(const std::filesystem::path& shp);
 
 // Gives each fresh file the mode of the file it replaces, flushes them and
-// their folders, records the swap in the journal of `shp`, renames the fresh
-// files into place, flushes the folders and removes the journal. A failure
-// before the journal stands removes the fresh files and leaves every target as
-// it was; a rename that fails after it leaves the journal and the fresh files,
-// so that the next opening of the set finishes the swap. The error names the
-// file and the reason.
-Status swapSetFiles(const std::filesystem::path& shp, const std::vector<SwapFile>& files);
+// their folders, records the swap with the size and SHA-256 digest of each
+// fresh file in the journal of `shp`, renames the fresh files into place,
+// flushes the folders and removes the journal. A failure before the journal
+// stands removes the fresh files and leaves every target as it was; a rename
+// that fails after it leaves the journal and the fresh files, so that the
+// next opening of the set finishes the swap. The error names the file and the
+// reason.
+Status swapSetFiles(const std::filesystem::path& shp, FreshFiles fresh);
 
 // Finishes the swap that the journal of `shp` records, when there is one: the
 // fresh files still there are renamed into place and the journal removed.
-// Fails, naming the file, when that cannot be done: the set may then be part
-// old, part new, and must not be read.
+// Nothing moves, and the error names the journal, when the journal is not a
+// small regular file that reads whole (ErrorKind::JournalRefused), moves
+// anything but the set's own new files onto the set's own files of the same
+// extension in the same folder (JournalRefused), or when a file it would move
+// or has moved is no longer the file it recorded (ErrorKind::JournalStale).
+// Fails, naming the file, when a rename cannot be done: the set may then be
+// part old, part new, and must not be read.
 Status finishSetSwap(const std::filesystem::path& shp);
 
 // For tests that stop a swap after one of its steps, as a crash would: `seam`

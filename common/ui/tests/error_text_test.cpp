@@ -23,6 +23,14 @@ TEST(ErrorText, EachKindGivesItsSentenceNamingTheFileThenTheReason) {
         {ErrorKind::ValueRejected, QStringLiteral("Giá trị không ghi được vào tệp Thửa đất.dbf (the reason)")},
         {ErrorKind::Unsupported, QStringLiteral("Tệp Thửa đất.dbf không cho phép thao tác này (the reason)")},
         {ErrorKind::Geometry, QStringLiteral("Không tính được hình học của tệp Thửa đất.dbf (the reason)")},
+        {ErrorKind::JournalRefused,
+         QStringLiteral("Nhật ký Thửa đất.dbf bên cạnh bộ tệp không phải là nhật ký của bộ tệp này nên không được "
+                        "thực hiện; bộ tệp được giữ nguyên như hiện có. Hãy chuyển tệp Thửa đất.dbf sang thư mục "
+                        "khác rồi mở lại (the reason)")},
+        {ErrorKind::JournalStale,
+         QStringLiteral("Bộ tệp đã bị thay đổi từ sau lần xử lý bị ngắt mà nhật ký Thửa đất.dbf ghi lại, nên nhật ký "
+                        "không được thực hiện; bộ tệp được giữ nguyên như hiện có. Hãy kiểm tra bộ tệp, chuyển tệp "
+                        "Thửa đất.dbf sang thư mục khác rồi mở lại (the reason)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));

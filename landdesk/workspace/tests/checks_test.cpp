@@ -7,11 +7,21 @@
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include "common/map/data/data_connection.h"
+#include "common/map/data/geo_dataset.h"
+#include "common/map/data/set_swap.h"
+#include "common/ui/error_text.h"
 #include "common/testing/file_bytes.h"
 #include "common/testing/temp_dir.h"
 #include "landdesk/workspace/database_check.h"
@@ -611,6 +621,164 @@ TEST_F(KoradFixture, ASourceAlreadyInThePlaceOfTheTargetKeepsItsShapes) {
     EXPECT_EQ(fileBytes(program + "/TD12345.shp"), shapes);
     EXPECT_EQ(fileBytes(program + "/TD12345.shx"), index);
     EXPECT_EQ(records("12345").size(), 2u);
+}
+
+// Runs `work` in a child process, which ends with _exit as after a crash, and
+// gives what it wrote to its pipe ("" when it wrote nothing).
+std::string inChild(const std::function<std::string()>& work) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeEnds[0]);
+        ::alarm(60);
+        const std::string said = work();
+        [[maybe_unused]] const auto written = ::write(pipeEnds[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (pid > 0) ::waitpid(pid, &status, 0);
+    return said;
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// The export stopped after each step of its swap, as a crash stops it: the
+// set then opens wholly earlier or wholly new, and the next export leaves
+// nothing beside the set.
+TEST_F(KoradFixture, AnExportStoppedAfterAnyStepOfItsSwapLeavesTheEarlierSetOrTheNewOne) {
+    const std::string earlier =
+        moren(folder + "/earlier.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
+    const std::string later = moren(folder + "/later.shp", {{4, "5", "1", 2.0, "CLN"}});
+    const std::string set = program + "/TD12345";
+    const auto bytes = [&] {
+        return std::vector<std::string>{fileBytes(set + ".shp"), fileBytes(set + ".shx"), fileBytes(set + ".dbf")};
+    };
+    ASSERT_TRUE(exportKoradMap(later, "12345", program).ok());
+    const auto laterBytes = bytes();
+    const auto names = namesIn(program);
+    const struct {
+        const char* step;
+        bool isNew;
+    } cases[] = {
+        {"flushed", false},
+        {"recorded", true},
+        {"renamed TD12345.shp", true},
+        {"renamed TD12345.shx", true},
+        {"renamed TD12345.dbf", true},
+        {"folders flushed", true},
+        {"journal removed", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_TRUE(exportKoradMap(earlier, "12345", program).ok());
+        const auto earlierBytes = bytes();
+        EXPECT_EQ(inChild([&] {
+                      map::setSwapSeam([&](std::string_view done) {
+                          if (done == c.step) ::_exit(0);
+                      });
+                      return std::string(exportKoradMap(later, "12345", program).ok() ? "done" : "failed");
+                  }),
+                  "");
+        auto opened = map::GeoDataset::openShapefile(set + ".shp");
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        EXPECT_EQ(bytes(), c.isNew ? laterBytes : earlierBytes);
+        EXPECT_FALSE(fs::exists(map::setSwapJournal(set + ".shp")));
+        ASSERT_TRUE(exportKoradMap(later, "12345", program).ok());
+        EXPECT_EQ(bytes(), laterBytes);
+        EXPECT_EQ(namesIn(program), names);
+    }
+}
+
+// An earlier version moved the set aside into a hidden work folder; one left
+// by a crash is finished or cleaned by the next export, whichever set it makes.
+TEST_F(KoradFixture, AWorkFolderLeftByAnEarlierExportIsFinishedAndRemoved) {
+    const std::string src = moren(folder + "/m.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
+    ASSERT_TRUE(exportKoradMap(src, "12345", program).ok());
+    const std::string set = program + "/TD12345";
+    const std::vector<std::string> earlier{fileBytes(set + ".shp"), fileBytes(set + ".shx"), fileBytes(set + ".dbf")};
+    const fs::path work = program + "/.TD12345-aB3xY9";
+    fs::create_directories(work / "old");
+    const char* exts[] = {".shp", ".shx", ".dbf"};
+
+    // stopped after its first new file was moved in: the earlier set goes back
+    for (const char* ext : exts) fs::rename(set + ext, work / "old" / ("TD12345" + std::string(ext)));
+    std::ofstream(set + ".shp") << "new shapes";
+    std::ofstream(work / "TD12345.shx") << "new index";
+    std::ofstream(work / "TD12345.dbf") << "new table";
+    ASSERT_TRUE(exportKoradMap(src, "777", program).ok());
+    EXPECT_FALSE(fs::exists(work));
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(fileBytes(set + exts[i]), earlier[i]) << exts[i];
+
+    // stopped after the new set was in: it stays
+    fs::create_directories(work / "old");
+    std::ofstream(work / "old" / "TD12345.shp") << "older shapes";
+    ASSERT_TRUE(exportKoradMap(src, "777", program).ok());
+    EXPECT_FALSE(fs::exists(work));
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(fileBytes(set + exts[i]), earlier[i]) << exts[i];
+    EXPECT_EQ(namesIn(program), (std::set<std::string>{"DATA", "TD12345.dbf", "TD12345.shp", "TD12345.shx", "TD777.dbf",
+                                                       "TD777.shp", "TD777.shx"}));
+}
+
+// A write that fails says why, in one line naming the file, and leaves the
+// earlier set: a program folder the user may not write, a full disk (a small
+// file system of its own, where the system lets the test mount one).
+TEST_F(KoradFixture, AWriteThatFailsSaysTheTrueReasonNamingTheFile) {
+    std::vector<std::vector<FixtureCell>> rows;
+    for (int i = 1; i <= 300; ++i) rows.push_back({i, "3", std::to_string(i), 1.0, "LUC"});
+    const std::string src = moren(folder + "/m.shp", rows);
+    ASSERT_TRUE(exportKoradMap(src, "12345", program).ok());
+    const std::string set = program + "/TD12345";
+    const std::vector<std::string> earlier{fileBytes(set + ".shp"), fileBytes(set + ".shx"), fileBytes(set + ".dbf")};
+    const auto names = namesIn(program);
+    fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+
+    const struct {
+        const char* name;
+        std::function<bool()> prepare;  // in the child; false when the system does not allow it
+        const char* says;
+    } cases[] = {
+        {"a program folder the user may not write",
+         [&] {
+             ::chmod(program.c_str(), 0555);
+             return ::getuid() != 0 || (::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0);
+         },
+         "Không ghi được tệp TD12345.shp (Permission denied)"},
+        {"a full disk",
+         [&] {
+             if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                 return false;
+             const std::string templ = fileBytes(program + "/DATA/TD.dbf");
+             if (::mount("tmpfs", program.c_str(), "tmpfs", 0, "size=8k") != 0) return false;
+             fs::create_directories(program + "/DATA");
+             std::ofstream(program + "/DATA/TD.dbf", std::ios::binary) << templ;
+             return true;
+         },
+         "Không ghi được tệp TD12345.shp (No space left on device)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string said = inChild([&] {
+            if (!c.prepare()) return std::string("not allowed");
+            auto exported = exportKoradMap(src, "12345", program);
+            return exported ? std::string("done") : ui::errorText(exported.status()).toStdString();
+        });
+        ::chmod(program.c_str(), 0755);
+        if (said == "not allowed") continue;
+        EXPECT_EQ(said, c.says);
+        EXPECT_EQ(std::vector<std::string>({fileBytes(set + ".shp"), fileBytes(set + ".shx"), fileBytes(set + ".dbf")}),
+                  earlier);
+        EXPECT_EQ(namesIn(program), names);
+    }
 }
 
 TEST_F(KoradFixture, SelectPutsTheChosenFileAndCancelKeepsTheEarlierOne) {

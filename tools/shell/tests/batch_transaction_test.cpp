@@ -3,10 +3,12 @@
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
+#include <sys/resource.h>
 
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -114,19 +116,29 @@ TEST(BatchTransaction, ACommitThatCannotWriteLeavesTheOldFilesAndRereadsThem) {
     const std::string dbfBefore = fileBytes(dir.path() / "thua.dbf");
     auto layer = openLayer(dir.path(), "thua");
     ASSERT_TRUE(layer);
-    // a folder where the new table would go: the new set cannot be made
-    fs::create_directories(dir.path() / "thua~new.dbf" / "in-the-way");
+    std::set<fs::path> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path());
     ASSERT_TRUE(layer->GeoDataset()->beginBatch().ok());
     auto rs = layer->Records();
     rs->MoveFirst();
     ASSERT_TRUE(rs->Edit().ok());
     ASSERT_TRUE(rs->Fields()("SHTHUA").setValue(map::Value(int32_t{42})).ok());
     ASSERT_TRUE(rs->Update().ok());
+    // files may grow no larger than 64 bytes: the new set cannot be made
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{64, limit.rlim_max};
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const Status committed = layer->GeoDataset()->commitBatch();
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldSignal);
     EXPECT_FALSE(committed.ok());
     EXPECT_EQ(fileBytes(dir.path() / "thua.shp"), shpBefore);
     EXPECT_EQ(fileBytes(dir.path() / "thua.dbf"), dbfBefore);
-    EXPECT_FALSE(fs::exists(dir.path() / "thua~new.shp"));
+    std::set<fs::path> namesAfter;
+    for (const auto& e : fs::directory_iterator(dir.path())) namesAfter.insert(e.path());
+    EXPECT_EQ(namesAfter, names);  // its new files removed, nothing else
     // memory follows the files again
     auto reread = layer->Records();
     reread->MoveFirst();
@@ -206,7 +218,9 @@ TEST(BatchTransaction, ACommitOnAFullDiskSaysSoInOneLineAndLeavesTheSetAsItWas) 
         EXPECT_EQ(ui::errorText(outcome), QStringLiteral("Không ghi được tệp thua.shp (%1)").arg(fullDisk.c_str()));
         const std::string& message = outcome.error();
         const size_t cannot = message.find(" cannot be written");
-        stages.insert(fs::path(message.substr(0, cannot)).extension().string() +
+        // the new file's name is the set file's, with a mark of its own after it
+        const std::string fresh = fs::path(message.substr(0, cannot)).filename().string();
+        stages.insert(fs::path(fresh.substr(0, fresh.find('~'))).extension().string() +
                       (message.find("(GDAL:") != std::string::npos ? " by GDAL" : ""));
     }
     EXPECT_TRUE(committed) << "the batch did not fit on the disk";

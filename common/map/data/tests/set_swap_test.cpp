@@ -3,15 +3,18 @@
 // no cleanup run), the set reopens through the map component wholly old or
 // wholly new; the replaced files keep their mode, and links to them stay links.
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <gtest/gtest.h>
@@ -96,11 +99,15 @@ std::set<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-// Runs `work` in a child process and gives its exit code. The child ends with
-// _exit: no destructor, no cleanup runs, as after a crash.
+// Runs `work` in a child process and gives its exit code (-1 when it did not
+// exit, as when its 20 s alarm ended it). The child ends with _exit: no
+// destructor, no cleanup runs, as after a crash.
 int inChild(const std::function<int()>& work) {
     const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(work());
+    if (pid == 0) {
+        ::alarm(20);
+        ::_exit(work());
+    }
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -169,10 +176,21 @@ TEST(SetSwap, ReplacedFilesKeepTheirMode) {
 
 // The set opened through links to files kept elsewhere under other names: the
 // files they point to are replaced, the links stay, also when the swap was
-// stopped half way and finished by the next opening.
+// stopped half way and finished by the next opening, through the links or by
+// the real path: the journal lies beside the files the links point to.
 TEST(SetSwap, LinkedFilesAreReplacedAndTheLinksStay) {
-    for (const char* step : {"", "recorded", "renamed real.shx"}) {
-        SCOPED_TRACE(step);
+    const struct {
+        const char* step;
+        const char* opened;
+    } cases[] = {
+        {"", "view/thua.shp"},
+        {"recorded", "view/thua.shp"},
+        {"renamed real.shx", "view/thua.shp"},
+        {"renamed real.shp", "view/thua.shp"},
+        {"renamed real.shp", "store/real.shp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + ", opened as " + c.opened);
         TempDir dir;
         const fs::path store = dir.path() / "store", view = dir.path() / "view";
         fs::create_directories(store);
@@ -181,8 +199,10 @@ TEST(SetSwap, LinkedFilesAreReplacedAndTheLinksStay) {
         for (const char* ext : {".shp", ".shx", ".dbf"})
             fs::create_symlink(fs::path("../store") / ("real" + std::string(ext)), view / ("thua" + std::string(ext)));
         const auto storeNames = namesIn(store);
+        EXPECT_EQ(setSwapJournal(view / "thua.shp"), setSwapJournal(store / "real.shp"));
 
-        ASSERT_EQ(commitStoppedAfter(view / "thua.shp", step), *step ? kStopped : 0);
+        ASSERT_EQ(commitStoppedAfter(view / "thua.shp", c.step), *c.step ? kStopped : 0);
+        EXPECT_EQ(readSet(dir.path() / c.opened), kNew);
         EXPECT_EQ(readSet(view / "thua.shp"), kNew);
         EXPECT_EQ(readSet(store / "real.shp"), kNew);
         for (const char* ext : {".shp", ".shx", ".dbf"}) {
@@ -202,6 +222,216 @@ TEST(SetSwap, AFolderMovedBeforeTheSwapIsFinishedStillFinishesIt) {
     ASSERT_EQ(commitStoppedAfter(dir.path() / "before" / "thua.shp", "renamed thua.shp"), kStopped);
     fs::rename(dir.path() / "before", dir.path() / "after");
     EXPECT_EQ(readSet(dir.path() / "after" / "thua.shp"), kNew);
+}
+
+// Everything under `root` but `skip`: each file's bytes, each link's target,
+// each folder and FIFO by its kind.
+std::map<std::string, std::string> everything(const fs::path& root, const fs::path& skip = {}) {
+    std::map<std::string, std::string> found;
+    for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
+        if (it->path() == skip) {
+            if (it->is_directory() && !it->is_symlink()) it.disable_recursion_pending();
+            continue;
+        }
+        const std::string name = fs::relative(it->path(), root).string();
+        if (it->is_symlink())
+            found[name] = "link to " + fs::read_symlink(it->path()).string();
+        else if (it->is_regular_file())
+            found[name] = fileBytes(it->path());
+        else
+            found[name] = it->is_directory() ? "folder" : "other";
+    }
+    return found;
+}
+
+std::string sha256Hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 15];
+    }
+    return hex;
+}
+
+// How opening `shp` in a child process ended: "opened", "refused" (the
+// journal's kind of refusal, naming the journal), "stale" (the set changed
+// since the stop), "other failure" or "blocked".
+std::string openingOf(const fs::path& shp) {
+    const std::string journal = setSwapJournal(shp).filename().string();
+    const int code = inChild([&] {
+        auto opened = GeoDataset::openShapefile(shp);
+        if (opened) return 0;
+        if (opened.error().find(journal) == std::string::npos || opened.status().file() != journal) return 3;
+        if (opened.status().kind() == ErrorKind::JournalRefused) return 1;
+        return opened.status().kind() == ErrorKind::JournalStale ? 2 : 3;
+    });
+    switch (code) {
+    case 0: return "opened";
+    case 1: return "refused";
+    case 2: return "stale";
+    case 3: return "other failure";
+    default: return "blocked";
+    }
+}
+
+// Journals written by hand beside a set, each naming files it may not move:
+// the opening refuses every one before anything moves, at once, and no file
+// of the folder or outside it changes.
+TEST(SetSwap, AJournalThatMovesAnythingButTheSetsOwnNewFilesIsRefused) {
+    TempDir dir;
+    const fs::path set = dir.path() / "set", elsewhere = dir.path() / "elsewhere";
+    fs::create_directories(set);
+    fs::create_directories(elsewhere);
+    const fs::path shp = set / "nn.shp";
+    writeSet(shp);
+    writeSet(set / "tcnt.shp");
+    std::ofstream(set / "notes.txt") << "notes";
+    std::ofstream(elsewhere / "junk.tmp") << "junk";
+    std::ofstream(elsewhere / "report.txt") << "report";
+    fs::copy_file(set / "tcnt.dbf", set / ".nn.dbf~new-abc123");
+    fs::copy_file(set / "tcnt.dbf", set / ".tcnt.dbf~new-abc123");
+    fs::copy_file(set / "tcnt.dbf", set / "nn~new.dbf");
+    const fs::path journal = setSwapJournal(shp);
+
+    // A journal of this version moving `fresh` onto `target` per pair, with
+    // the true size and digest of each fresh file.
+    const auto moving = [&](const std::vector<std::pair<std::string, std::string>>& pairs) {
+        std::string text = "landsuite set swap 2\n" + std::to_string(pairs.size()) + "\n";
+        for (const auto& [fresh, target] : pairs) {
+            const std::string bytes = fileBytes(fresh.front() == '/' ? fs::path(fresh) : set / fresh);
+            text += std::to_string(fresh.size()) + " " + fresh + "\n" + std::to_string(target.size()) + " " + target +
+                    "\n" + std::to_string(bytes.size()) + " " + sha256Hex(bytes) + "\n";
+        }
+        return [text = text + "end\n", &journal] { std::ofstream(journal, std::ios::binary) << text; };
+    };
+    const auto text = [&](const std::string& t) {
+        return [t, &journal] { std::ofstream(journal, std::ios::binary) << t; };
+    };
+    const std::string outside = elsewhere.string();
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } cases[] = {
+        {"a fresh file outside the folder", moving({{outside + "/junk.tmp", "nn.dbf"}})},
+        {"a target outside the folder", moving({{".nn.dbf~new-abc123", outside + "/report.txt"}})},
+        {"a fresh file through ..", moving({{"../elsewhere/junk.tmp", "nn.dbf"}})},
+        {"a target through ..", moving({{".nn.dbf~new-abc123", "../elsewhere/report.txt"}})},
+        {"an absolute path through ..", moving({{(set / ".." / "set" / ".nn.dbf~new-abc123").string(), "nn.dbf"}})},
+        {"another set of the folder", moving({{"tcnt.shp", "nn.shp"}, {"tcnt.shx", "nn.shx"}, {"tcnt.dbf", "nn.dbf"}})},
+        {"another set's own new file", moving({{".tcnt.dbf~new-abc123", "tcnt.dbf"}})},
+        {"the set's own files crossed", moving({{"nn.dbf", "nn.shp"}, {"nn.shp", "notes.txt"}})},
+        {"a new file of another extension", moving({{".nn.dbf~new-abc123", "nn.shp"}})},
+        {"a file named twice", moving({{".nn.dbf~new-abc123", "nn.dbf"}, {".nn.dbf~new-abc123", "nn.dbf"}})},
+        {"a journal of the earlier version", text("landsuite set swap 1\n1\n10 nn~new.dbf\n6 nn.dbf\nend\n")},
+        {"a length that wraps", text("landsuite set swap 2\n1\n18446744073709551615 nn~new.dbf\n6 nn.dbf\n")},
+        {"a length past the end", text("landsuite set swap 2\n1\n5000 nn~new.dbf\n6 nn.dbf\nend\n")},
+        {"a journal larger than any", text("landsuite set swap 2\n" + std::string(1 << 20, '1') + "\n")},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", journal); }},
+        {"a folder", [&] { fs::create_directory(journal); }},
+    };
+    const auto before = everything(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write();
+        EXPECT_EQ(openingOf(shp), "refused");
+        EXPECT_EQ(everything(dir.path(), journal), before);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(journal)));
+        fs::remove(journal);
+    }
+    EXPECT_EQ(openingOf(shp), "opened");
+}
+
+// A batch stopped half way, then the set changed by hand: the journal no
+// longer describes the set, and following it would mix files or swap in a
+// table that is not the set's.
+TEST(SetSwap, AJournalOverASetChangedSinceTheStopIsNotFollowed) {
+    const auto freshDbfIn = [](const fs::path& folder) {
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind(".thua.dbf~new-", 0) == 0) return e.path();
+        return fs::path();
+    };
+    const struct {
+        const char* name;
+        const char* step;
+        std::function<void(const fs::path& folder, const fs::path& backup)> change;
+    } cases[] = {
+        {"the backup copied back after the first rename", "renamed thua.shp",
+         [](const fs::path& folder, const fs::path& backup) {
+             for (const char* ext : {".shp", ".shx", ".dbf"})
+                 fs::copy_file(backup / ("thua" + std::string(ext)), folder / ("thua" + std::string(ext)),
+                               fs::copy_options::overwrite_existing);
+         }},
+        {"a foreign table of as many records in place of the new one", "recorded",
+         [&](const fs::path& folder, const fs::path&) {
+             std::string table = fileBytes(freshDbfIn(folder));
+             table.replace(table.find("ONT"), 3, "BHK");
+             std::ofstream(freshDbfIn(folder), std::ios::binary | std::ios::trunc) << table;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path folder = dir.path() / "set", backup = dir.path() / "backup";
+        fs::create_directories(folder);
+        writeSet(folder / "thua.shp");
+        fs::copy(folder, backup);
+        ASSERT_EQ(commitStoppedAfter(folder / "thua.shp", c.step), kStopped);
+        c.change(folder, backup);
+        const auto before = everything(dir.path());
+        EXPECT_EQ(openingOf(folder / "thua.shp"), "stale");
+        EXPECT_EQ(everything(dir.path()), before);
+    }
+}
+
+TEST(SetSwap, ACommitKeepsAUserSetNamedLikeItsNewFiles) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    writeSet(dir.path() / "thua~new.shp");
+    std::ofstream(dir.path() / "thua~new.prj") << "GEOGCS[]";
+    const auto names = namesIn(dir.path());
+    std::map<std::string, std::string> userSet;
+    for (const char* ext : {".shp", ".shx", ".dbf", ".prj"})
+        userSet[ext] = fileBytes(dir.path() / ("thua~new" + std::string(ext)));
+
+    ASSERT_TRUE(commitEdits(shp).ok());
+    EXPECT_EQ(readSet(shp), kNew);
+    EXPECT_EQ(namesIn(dir.path()), names);
+    for (const auto& [ext, bytes] : userSet) EXPECT_EQ(fileBytes(dir.path() / ("thua~new" + ext)), bytes) << ext;
+    EXPECT_EQ(readSet(dir.path() / "thua~new.shp"), kOld);
+}
+
+// New files held by a swap under way are not taken for files a stopped swap
+// left; once their holder is gone without a journal they are.
+TEST(SetSwap, NewFilesOfASwapUnderWayAreKeptAndThoseLeftAreRemoved) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    const std::vector<fs::path> targets{shp, dir.path() / "thua.shx", dir.path() / "thua.dbf"};
+    auto first = FreshFiles::reserve(shp, targets);
+    ASSERT_TRUE(first.ok()) << first.error();
+    auto second = FreshFiles::reserve(shp, targets);
+    ASSERT_TRUE(second.ok()) << second.error();
+    for (size_t i = 0; i < targets.size(); ++i) {
+        EXPECT_TRUE(fs::exists(first.value()[i].fresh));
+        EXPECT_NE(first.value()[i].fresh, second.value()[i].fresh);
+        EXPECT_EQ(first.value()[i].fresh.parent_path(), dir.path());
+    }
+    // a program stopped before its journal: its files stay, unlocked
+    ASSERT_EQ(inChild([&] {
+                  auto left = FreshFiles::reserve(shp, targets);
+                  ::_exit(left.ok() ? kStopped : 1);
+                  return 1;
+              }),
+              kStopped);
+    const size_t files = namesIn(dir.path()).size() - 9;  // the set's files, its .cpg with them
+    { auto third = FreshFiles::reserve(shp, targets); }
+    EXPECT_EQ(namesIn(dir.path()).size(), files + 6);
 }
 
 TEST(SetSwap, AJournalThatCannotBeReadStopsTheOpeningAndChangesNothing) {
