@@ -139,7 +139,13 @@ TEST_F(MySqlConversion, InsertChuDatMergesOrganisationsAsTheRunDoes) {
     EXPECT_EQ(InsertChuDat(owners, kXa, counter, council, m_target).value(), 11);
     EXPECT_EQ(InsertChuDat(owners, kXa, counter, council, m_target).value(), 11) << "merged into its own row";
     EXPECT_EQ(GetChuID("Ubnd Xa A ", kXa, m_target), 11.0);
-    EXPECT_EQ(count(m_target, "ChuDat", "XaID = " + std::to_string(kXa)), 2);
+    // A name is a value, never part of the statement: TCVN3 bytes, a quote and a ";".
+    council.HoDem = "C\xabng ty 'A'; --";
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, council, m_target).value(), 12);
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, council, m_target).value(), 12);
+    EXPECT_EQ(GetChuID(council.HoDem, kXa, m_target), 12.0);
+    EXPECT_TRUE(KiemTraTrungTen(council.HoDem, kXa, m_target));
+    EXPECT_EQ(count(m_target, "ChuDat", "XaID = " + std::to_string(kXa)), 3);
 }
 
 TEST_F(MySqlConversion, HostileValuesArriveByteForByte) {
