@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "common/map/data/map_layer.h"
 #include "common/map/data/recordset.h"
 #include "fuzz/checks.h"
 
@@ -17,7 +18,10 @@ void use(double value) {
     (void)sink;
 }
 
-void overlay(const map::Shape& shape) {
+// The overlays and searches of the programs: the common part (Plotclash), the
+// cut of one shape out of another (Parcelclash), and the layer searches of the
+// overlap checks, the identify tool and Housetag.
+void overlay(const map::Shape& shape, const map::MapLayer& layer) {
     const map::Rectangle e = shape.Extent();
     const map::Point c = e.Center();
     if (!std::isfinite(c.X) || !std::isfinite(c.Y)) return;
@@ -25,8 +29,10 @@ void overlay(const map::Shape& shape) {
     const double h = std::isfinite(e.Height()) ? e.Height() / 2 : 1;
     const map::Shape box(map::Rectangle{c.X - w / 2, c.X + w / 2, c.Y + h / 2, c.Y - h / 2});
     if (auto common = shape.Intersect(box); common.ok() && common.value()) use(common.value()->Area());
-    if (auto rest = shape.Difference(box); rest.ok()) use(rest->Area());
-    use(shape.Intersects(box) ? 1 : 0);
+    if (auto cut = shape.CutOut(box); cut.ok() && cut.value()) use(cut.value()->area + cut.value()->rest.Area());
+    for (const int method : {map::moEdgeTouchOrAreaIntersect, map::moContainedBy, map::moExtentOverlap})
+        if (auto found = layer.SearchShape(box, method); found.ok()) use(found.value()->Count());
+    if (auto found = layer.SearchShape(map::Shape(c), map::moPointInPolygon); found.ok()) use(found.value()->Count());
 }
 
 }  // namespace
@@ -34,6 +40,7 @@ void overlay(const map::Shape& shape) {
 void exerciseDataset(const std::shared_ptr<map::GeoDataset>& dataset) {
     const map::Rectangle extent = dataset->extent();
     use(extent.Width() + extent.Height());
+    const map::MapLayer layer(dataset);
     map::Recordset records(dataset);
     auto fields = records.Fields();
     const int count = fields.Count();
@@ -53,7 +60,7 @@ void exerciseDataset(const std::shared_ptr<map::GeoDataset>& dataset) {
         use(shape.Area() + shape.Length() + shape.Centroid().X);
         // Not toWkt: it serves messages of tests only, and GEOS 3.11.1's WKT
         // writer overruns a stack buffer on very large coordinates.
-        overlay(shape);
+        overlay(shape, layer);
     }
     const map::TableDesc desc = records.TableDesc();
     for (int i = 0; i < desc.FieldCount(); ++i) {

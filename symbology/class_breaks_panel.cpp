@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "common/map/draw/class_breaks_renderer.h"
 #include "common/map/data/field.h"
@@ -20,6 +21,10 @@ namespace land::symbology {
 namespace {
 
 bool isNumericType(int type) { return type == map::moLong || type == map::moDouble; }
+
+// Twips of the rows' frame beyond 180 a class: room above the first row and
+// below the last.
+constexpr int kCBInnerExtra = 300;
 
 // Shows a number of classes in the class-count box: its entry when the list
 // has one, else the number as the box's text.
@@ -52,13 +57,18 @@ void FrmLayerSymbol::buildClassBreaksPanel(QWidget* page) {
     cboCB[1]->setEditText(QString());
     fraCB = new QGroupBox(page);
     placeOnTab(fraCB, 240, 1200, 3735, 2655);
-    picCBlegend = {new ColorBox(fraCB)};
+    cbRows = new ScrollingRows(fraCB, {picCBlegend, lblCBlegend});
+    vsbCB = cbRows->bar();
+    QFrame* inner = cbRows->inner();
+    picCBlegend = {new ColorBox(inner)};
     placeTwips(picCBlegend[0], 120, 240, 250, 200);
-    lblCBlegend = {new QLabel(QStringLiteral("Label2"), fraCB)};
+    lblCBlegend = {new QLabel(QStringLiteral("Label2"), inner)};
     placeTwips(lblCBlegend[0], 480, 240, 2415, 195);
     picCBlegend[0]->hide();
     lblCBlegend[0]->hide();
-    cbMessage = previewMessage(fraCB, 120, 240, 3495);
+    placeTwips(inner, 0, 0, 3000, kCBInnerExtra);
+    cbRows->scroll();
+    cbMessage = previewMessage(cbRows->view(), 120, 30, 3240);
     picCBramp[0] = new ColorBox(page, 0xC0C0FF);
     placeOnTab(picCBramp[0], 4680, 1920, 615, 255);
     picCBramp[1] = new ColorBox(page, 0x000080);
@@ -83,6 +93,7 @@ void FrmLayerSymbol::InitCBRenderer() {
     }
     cboCB[0]->setCurrentIndex(0);
     PreviewRows{picCBlegend, lblCBlegend}.clear();
+    cbRows->fit();
     cbMessage->hide();
     cmdApply->setEnabled(false);
     cmdOK->setEnabled(false);
@@ -105,6 +116,7 @@ bool FrmLayerSymbol::CreateCBRenderer() {
         cbRenderer = nullptr;
         fraCB->setTitle(QString());
         showNoBuild({picCBlegend, lblCBlegend}, cbMessage, why);
+        cbRows->fit();
         return false;
     };
     // A field the layer does not have, or a text field, gives no statistics and no build.
@@ -151,6 +163,8 @@ void FrmLayerSymbol::buildCBPreview() {
     for (int i = 1; i <= breaks; ++i)
         rows.add(r.Symbol(i).Color,
                  i < breaks ? b(i - 1) + QStringLiteral(" - ") + b(i) : QStringLiteral(">= ") + b(breaks - 1));
+    cbRows->setInnerHeight((breaks + 1) * kPreviewRowStep + kCBInnerExtra);
+    cbRows->fit();
 }
 
 void FrmLayerSymbol::picCBramp_Click(int Index) {

@@ -46,6 +46,7 @@ class ZRenderer;
 namespace land::symbology {
 
 class ColorBox;
+class ScrollingRows;
 class TabControl;
 struct PreviewRows;
 
@@ -175,7 +176,9 @@ public:
     QCheckBox* chkUV;
     QGroupBox* fraUVouter;
     QScrollBar* vsbUV;
-    // The part of fraUVouter under its caption: it clips the scrolled rows.
+    // The rows' scrolling; uvRowsView is the part of fraUVouter under its
+    // caption that clips them, fraUVinner the frame that holds them.
+    ScrollingRows* uvRows;
     QWidget* uvRowsView;
     QFrame* fraUVinner;
     std::vector<ColorBox*> picUV;
@@ -187,6 +190,9 @@ public:
     std::array<QLabel*, 5> lblCB{};
     std::array<QComboBox*, 2> cboCB{};
     QGroupBox* fraCB;
+    // The rows scroll inside fraCB, with its scroll bar vsbCB at their right.
+    ScrollingRows* cbRows;
+    QScrollBar* vsbCB;
     std::vector<ColorBox*> picCBlegend;
     std::vector<QLabel*> lblCBlegend;
     QLabel* cbMessage;
@@ -242,13 +248,6 @@ private:
 
     // Previews of tabs 1, 2 and 5.
     void buildUVPreview(const std::string& captionField, int innerHeight);
-    // The top of fraUVinner in uvRowsView (twips) at a scroll position.
-    int uvInnerTop(int position) const;
-    // Fits vsbUV to the rows that the view cannot show at once; back to the first row.
-    void fitUVScrollBar();
-    // The scroll range for the rows and the view's present height; the
-    // position is kept where it still lies in the range.
-    void fitUVScrollRange();
     // A build that made nothing: the preview emptied, Apply and OK disabled
     // (the boxes no longer describe a drawing to apply), and why in `message`.
     void showNoBuild(PreviewRows rows, QLabel* message, const QString& why);

@@ -7,12 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QVBoxLayout>
-
-#include <QEvent>
 
 #include <algorithm>
-#include <functional>
 
 #include "common/db/connection.h"
 #include "common/db/recordset.h"
@@ -30,27 +26,6 @@
 #include "symbology/symbology_math.h"
 
 namespace land::symbology {
-
-namespace {
-constexpr int kRowStep = 180;
-// Twips between the edges of the rows' view and the first and the last row.
-constexpr int kRowsMargin = 30;
-
-// Calls back whenever the watched widget changes size.
-class ResizeWatcher : public QObject {
-public:
-    ResizeWatcher(QWidget* watched, std::function<void()> resized) : QObject(watched), m_resized(std::move(resized)) {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize) m_resized();
-        return false;
-    }
-
-private:
-    std::function<void()> m_resized;
-};
-}  // namespace
 
 void FrmLayerSymbol::buildUniqueValuesPanel(QWidget* page) {
     lblUVFieldlist = new QLabel(QStringLiteral("Field:"), page);
@@ -77,14 +52,9 @@ void FrmLayerSymbol::buildUniqueValuesPanel(QWidget* page) {
     vsbUV = new QScrollBar(Qt::Vertical, page);
     vsbUV->setRange(0, 32767);
     placeOnTab(vsbUV, 3240, 570, 255, 3480);
-    connect(vsbUV, &QScrollBar::valueChanged, this, [this] { vsbUV_Change(); });
-    // The rows scroll inside a view that fills the frame under its caption,
-    // so that they never paint over it, whatever the font's height.
-    uvRowsView = new QWidget(fraUVouter);
-    auto* frameLayout = new QVBoxLayout(fraUVouter);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
-    frameLayout->addWidget(uvRowsView);
-    fraUVinner = new QFrame(uvRowsView);
+    uvRows = new ScrollingRows(fraUVouter, {picUV, lblUV}, vsbUV);
+    uvRowsView = uvRows->view();
+    fraUVinner = uvRows->inner();
     picUV = {new ColorBox(fraUVinner)};
     placeTwips(picUV[0], 100, 200, 255, 200);
     lblUV = {new QLabel(QStringLiteral("Legend label"), fraUVinner)};
@@ -93,11 +63,9 @@ void FrmLayerSymbol::buildUniqueValuesPanel(QWidget* page) {
     picUV[0]->hide();
     lblUV[0]->hide();
     const TwipsRect& inner = m_variant.uvInnerFrame;
-    placeTwips(fraUVinner, inner.left(), uvInnerTop(0), inner.width(), inner.height());
+    placeTwips(fraUVinner, inner.left(), 0, inner.width(), inner.height());
+    uvRows->scroll();
     uvMessage = previewMessage(uvRowsView, 60, 30, 2775);
-    // The view's height follows the frame's caption, so the font in use when
-    // the dialog is shown: the scroll range follows it.
-    new ResizeWatcher(uvRowsView, [this] { fitUVScrollRange(); });
 }
 
 void FrmLayerSymbol::InitUVRenderer() {
@@ -127,7 +95,7 @@ bool FrmLayerSymbol::CreateUVRenderer(const std::string& fieldName) {
         uvRenderer = nullptr;
         fraUVouter->setTitle(m_variant.uvFrameCaption);
         showNoBuild({picUV, lblUV}, uvMessage, noFieldMessage(fieldName));
-        fitUVScrollBar();
+        uvRows->fit();
         return false;
     }
     map::Strings values;
@@ -146,7 +114,7 @@ bool FrmLayerSymbol::CreateUVRenderer(const std::string& fieldName) {
     renderer->setValueCount(values.Count());
     for (int i = 0; i < values.Count(); ++i) renderer->setValue(i, values.Item(i));
     uvRenderer = renderer;
-    buildUVPreview(fieldName, values.Count() * kRowStep + 250);
+    buildUVPreview(fieldName, values.Count() * kPreviewRowStep + 250);
     return true;
 }
 
@@ -157,58 +125,19 @@ void FrmLayerSymbol::buildUVPreview(const std::string& captionField, int innerHe
     // The preview shows at most kMaxPreviewRows values: more would overflow
     // the 16-bit twips of the inner frame.
     const int n = std::min(r.ValueCount(), kMaxPreviewRows);
-    innerHeight = std::min(innerHeight, kMaxPreviewRows * kRowStep + 300);
+    innerHeight = std::min(innerHeight, kMaxPreviewRows * kPreviewRowStep + 300);
     PreviewRows rows{picUV, lblUV};
     if (n > 0)
         rows.showFirst(r.Symbol(0).Color, ui::fromTcvn(r.Value(0)));
     else
         rows.clear();  // no values: no row, not the last build's first one
     for (int i = 1; i < n; ++i) rows.add(r.Symbol(i).Color, ui::fromTcvn(r.Value(i)));
-    const QRect inner = twipsOf(fraUVinner);
-    placeTwips(fraUVinner, inner.left(), inner.top(), inner.width(), twips16(innerHeight));
+    uvRows->setInnerHeight(innerHeight);
     uvMessage->hide();
-    fitUVScrollBar();
+    uvRows->fit();
 }
 
-int FrmLayerSymbol::uvInnerTop(int position) const {
-    const int firstRow = std::min(twipsOf(picUV[0]).top(), twipsOf(lblUV[0]).top());
-    return twips16(kRowsMargin - firstRow - static_cast<long long>(kRowStep) * position);
-}
-
-void FrmLayerSymbol::fitUVScrollBar() {
-    // The view's height follows the frame's caption: lay the frame out first.
-    fraUVouter->layout()->activate();
-    {
-        const QSignalBlocker block(vsbUV);
-        vsbUV->setValue(0);
-    }
-    fitUVScrollRange();
-}
-
-void FrmLayerSymbol::fitUVScrollRange() {
-    int hiddenRows = 0;
-    if (!picUV[0]->isHidden()) {
-        const QRect first = picUV.front()->geometry() | lblUV.front()->geometry();
-        const QRect last = picUV.back()->geometry() | lblUV.back()->geometry();
-        const int overflow = last.bottom() - first.top() + 1 + 2 * ui::toPixels(kRowsMargin) - uvRowsView->height();
-        const int step = ui::toPixels(kRowStep);
-        hiddenRows = overflow > 0 ? (overflow + step - 1) / step : 0;
-    }
-    {
-        const QSignalBlocker block(vsbUV);
-        vsbUV->setRange(0, hiddenRows);
-        vsbUV->setSingleStep(1);
-        vsbUV->setPageStep(10);
-    }
-    vsbUV->setEnabled(hiddenRows > 0);
-    vsbUV_Change();
-}
-
-void FrmLayerSymbol::vsbUV_Change() {
-    // A step of the scroll bar is a row.
-    const QRect inner = twipsOf(fraUVinner);
-    placeTwips(fraUVinner, inner.left(), uvInnerTop(vsbUV->value()), inner.width(), inner.height());
-}
+void FrmLayerSymbol::vsbUV_Change() { uvRows->scroll(); }
 
 void FrmLayerSymbol::PopulateExistingUV() {
     uvRenderer = std::dynamic_pointer_cast<map::ValueMapRenderer>(EditLayer->Renderer());
@@ -232,7 +161,7 @@ void FrmLayerSymbol::PopulateExistingUVlegend() {
     uvRenderer = std::dynamic_pointer_cast<map::ValueMapRenderer>(EditLayer->Renderer());
     if (!uvRenderer) return;
     PreviewRows{picUV, lblUV}.removeAboveTemplate();
-    buildUVPreview(uvRenderer->Field, uvRenderer->ValueCount() * kRowStep + 300);
+    buildUVPreview(uvRenderer->Field, uvRenderer->ValueCount() * kPreviewRowStep + 300);
     FirstPreview = false;
 }
 

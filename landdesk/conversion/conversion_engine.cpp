@@ -275,7 +275,8 @@ private:
     std::map<double, std::pair<double, int>> m_areaOf;     // Thuadat_id -> total and count of registrations
     std::map<double, int32_t> m_sheetMax;                  // sheet number -> highest parcel number used
     // Target catalogues and the commune's rows, kept as the run writes them.
-    std::map<std::string, int32_t> m_ownerTypes, m_purposes, m_batches, m_places, m_organisations;
+    std::map<std::string, int32_t> m_ownerTypes, m_purposes, m_batches, m_places;
+    CommuneOrganisations m_organisations;
     std::unordered_map<int32_t, double> m_keys;     // parcel key -> Thuadat_id of the parcel that made it
     std::unordered_set<int32_t> m_otherKeys;        // keys of other communes in this commune's range
     std::map<double, int32_t> m_certificateOf;      // Dksd_id -> its certificate in this run
@@ -479,12 +480,7 @@ Status Run::loadCommune() {
     if (Status s = lookup(m_places, "Select TenDD, DiaDanhID From DiaDanh Where XaID = ? Order By DiaDanhID", commune);
         !s)
         return s;
-    if (Status s = lookup(m_organisations,
-                          "Select HoDem, ChuDatID From ChuDat Where XaID = ? And XaThuaID = ? And DTSD2003ID <> 1 "
-                          "Order By ChuDatID",
-                          {db::Variant(m_in.xaId), db::Variant(m_in.xaId)});
-        !s)
-        return s;
+    if (Status s = m_organisations.Load(m_in.xaId, m_target); !s) return s;
     const auto keys = [this](std::unordered_set<int32_t>& into, std::string_view statement,
                              const db::Params& params) -> Status {
         auto rows = m_target.Execute(statement, params);
@@ -696,17 +692,15 @@ void Run::convertOwner(size_t row) {
     // Organisations of one name share one row in the commune; persons and
     // households never do.
     int32_t ownerId = 0;
-    const bool organisation = v.DTSD2003ID != 1 && !v.HoDem.empty();
-    if (auto known = organisation ? m_organisations.find(v.HoDem) : m_organisations.end();
-        known != m_organisations.end()) {
-        ownerId = known->second;
+    if (const auto merged = m_organisations.MergeOf(v)) {
+        ownerId = *merged;
     } else {
         ownerId = m_ids.chuDat + 1;
         // Its registrations are not converted without it: they would have no owner to point at.
         if (!write(m_chuDat, OwnerColumns(ownerId, m_in.xaId, v), "chủ sử dụng ", who)) return;
         m_ids.chuDat = ownerId;
         ++m_report.owners;
-        if (organisation) remember(m_organisations, v.HoDem, ownerId);
+        if (m_organisations.Add(v, ownerId)) m_undo.push_back([this, name = v.HoDem] { m_organisations.Remove(name); });
     }
     // A registration the source links to the owner twice is converted once.
     std::unordered_set<double> linked;

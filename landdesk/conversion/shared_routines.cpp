@@ -50,16 +50,41 @@ void SplitHoTen(std::string& fullName, std::string& hoDem, std::string& ten) {
     }
 }
 
-Result<std::optional<int32_t>> FindOrganisation(std::string_view hoDem, int32_t xaId, db::Connection& target) {
-    auto rows = target.Execute(
-        "Select ChuDatID From ChuDat Where HoDem = ? And XaID = ? And XaThuaID = ? And DTSD2003ID <> 1 "
-        "Order By ChuDatID",
-        {db::Variant(hoDem), db::Variant(xaId), db::Variant(xaId)});
+Status CommuneOrganisations::Load(int32_t xaId, db::Connection& target, std::optional<std::string_view> hoDem) {
+    std::string statement = "Select HoDem, ChuDatID From ChuDat Where XaID = ? And XaThuaID = ? And DTSD2003ID <> 1";
+    db::Params params = {db::Variant(xaId), db::Variant(xaId)};
+    if (hoDem) {
+        statement += " And HoDem = ?";
+        params.push_back(db::Variant(*hoDem));
+    }
+    auto rows = target.Execute(statement + " Order By ChuDatID", params);
     if (!rows) return rows.status();
-    if (rows->Eof()) return std::optional<int32_t>();
-    auto value = rows->Fields().Item("ChuDatID")->Value();
-    if (!value) return value.status();
-    return std::optional<int32_t>(ToInt32(value->toDouble()).value_or(0));
+    for (; rows->State() == db::adStateOpen && !rows->Eof(); (void)rows->MoveNext()) {
+        const db::Variant name = rows->Fields().Item(size_t{0})->Value().value();
+        if (name.isNull()) continue;
+        m_byName.emplace(name.toString(), ToInt32(rows->Fields().Item(size_t{1})->Value()->toDouble()).value_or(0));
+    }
+    return Status::success();
+}
+
+std::optional<int32_t> CommuneOrganisations::Find(const std::string& hoDem) const {
+    const auto known = m_byName.find(hoDem);
+    if (known == m_byName.end()) return std::nullopt;
+    return known->second;
+}
+
+std::optional<int32_t> CommuneOrganisations::MergeOf(const OwnerValues& v) const {
+    return Merges(v) ? Find(v.HoDem) : std::nullopt;
+}
+
+bool CommuneOrganisations::Add(const OwnerValues& v, int32_t id) {
+    return Merges(v) && m_byName.emplace(v.HoDem, id).second;
+}
+
+Result<std::optional<int32_t>> FindOrganisation(std::string_view hoDem, int32_t xaId, db::Connection& target) {
+    CommuneOrganisations named;
+    if (Status loaded = named.Load(xaId, target, hoDem); !loaded) return loaded;
+    return named.Find(std::string(hoDem));
 }
 
 Status RowAppender::Open(db::Connection& connection, std::string statement, db::Params params) {
@@ -101,10 +126,10 @@ Status RowAppender::Append(const std::vector<NamedValue>& values) {
 
 Result<int32_t> InsertChuDat(RowAppender& owners, int32_t xaId, int32_t& lngChuDatID, const OwnerValues& v,
                              db::Connection& target) {
-    if (v.DTSD2003ID != 1 && !v.HoDem.empty()) {
-        auto found = FindOrganisation(v.HoDem, xaId, target);
-        if (!found) return found.status();
-        if (found.value()) return *found.value();
+    if (CommuneOrganisations::Merges(v)) {
+        CommuneOrganisations named;
+        if (Status loaded = named.Load(xaId, target, v.HoDem); !loaded) return loaded;
+        if (auto merged = named.MergeOf(v)) return *merged;
     }
     const int32_t id = lngChuDatID + 1;
     if (Status saved = owners.Append(OwnerColumns(id, xaId, v)); !saved) return saved;

@@ -2,11 +2,17 @@
 // Routines that both commune conversions (into the KORAD Access file and into
 // the KORAD database on a MySQL server) share: the next identifier of a KORAD
 // table, the owner type of an owner-type code, the split of a full name, the
-// owner row with organisations merged by name, the owner lookups, the value
-// rules of the source (dates, addresses) and the database password of a KORAD
-// Access file. Texts are TCVN3 bytes.
+// owner row's columns, the merge of organisations by name, the owner lookups,
+// the value rules of the source (dates, addresses) and the database password
+// of a KORAD Access file. Texts are TCVN3 bytes.
+//
+// The conversion engine writes owner rows in batches of its own (OwnerColumns
+// through a TableWriter) and merges organisations through
+// CommuneOrganisations. InsertChuDat and RowAppender write one owner at a time
+// by the same merge; no conversion calls them.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,17 +79,41 @@ struct OwnerValues {
 // XaID, XaThuaID and XaID2, and the values in the order InsertChuDat writes them.
 std::vector<NamedValue> OwnerColumns(int32_t id, int32_t xaId, const OwnerValues& values);
 
-// The ChuDatID of the organisation (owner type other than 1) named hoDem that
-// commune xaId holds, or nothing. Only rows whose XaID and XaThuaID are both
-// the commune count: those a conversion of the commune removes and writes.
+// The organisations of one commune that owners are merged into by name:
+// organisations (DTSD2003ID not 1) with a name share one ChuDat row in the
+// commune, that of the first row of their HoDem (the exact bytes); persons,
+// households and unnamed organisations always get a row of their own.
+class CommuneOrganisations {
+public:
+    // Reads the commune's organisations from the target, all of them or those
+    // named hoDem: rows whose XaID and XaThuaID are both xaId (those a
+    // conversion of the commune removes and writes), the lowest ChuDatID first.
+    Status Load(int32_t xaId, db::Connection& target, std::optional<std::string_view> hoDem = std::nullopt);
+    // Whether owner v is merged by name: an organisation with a name.
+    static bool Merges(const OwnerValues& v) { return v.DTSD2003ID != 1 && !v.HoDem.empty(); }
+    // The ChuDatID of the organisation named hoDem, or nothing.
+    std::optional<int32_t> Find(const std::string& hoDem) const;
+    // The ChuDatID that owner v is merged into, or nothing: a row is to be written.
+    std::optional<int32_t> MergeOf(const OwnerValues& v) const;
+    // Keeps the row just written for v when later owners of its name merge into
+    // it; true when it was kept.
+    bool Add(const OwnerValues& v, int32_t id);
+    // Forgets the organisation named hoDem (a row that was not written after all).
+    void Remove(const std::string& hoDem) { m_byName.erase(hoDem); }
+
+private:
+    std::map<std::string, int32_t> m_byName;
+};
+
+// The ChuDatID of the organisation named hoDem that commune xaId holds, or
+// nothing (CommuneOrganisations).
 Result<std::optional<int32_t>> FindOrganisation(std::string_view hoDem, int32_t xaId, db::Connection& target);
 
-// The owner's ChuDatID. An organisation (DTSD2003ID not 1) with a name is
-// merged into the commune's organisation of the same HoDem when there is one
-// (nothing written, the counter unchanged). Otherwise the counter grows by 1
-// and a row is added through owners (open on ChuDat) with that
-// identifier, DTSDID 1 and XaID, XaThuaID and XaID2 the commune. Fails when the
-// lookup or the row fails; a refused row is given up.
+// The owner's ChuDatID. An owner that CommuneOrganisations merges is given the
+// commune's organisation of its name (nothing written, the counter unchanged).
+// Otherwise the counter grows by 1 and a row is added through owners (open on
+// ChuDat) with that identifier, DTSDID 1 and XaID, XaThuaID and XaID2 the
+// commune. Fails when the lookup or the row fails; a refused row is given up.
 Result<int32_t> InsertChuDat(RowAppender& owners, int32_t xaId, int32_t& lngChuDatID, const OwnerValues& values,
                              db::Connection& target);
 

@@ -494,7 +494,7 @@ void FrmMain::MapMain_MouseDown(int, int, double x, double y) {
         MainModule& state = Main();
         state.CurrentLayer = MapMain->Layers().Item(0);
         // An empty map, or a top layer without polygons, selects nothing.
-        if (state.CurrentLayer && state.CurrentLayer->shapeType() == 23) {
+        if (state.CurrentLayer && state.CurrentLayer->shapeType() == map::moShapeTypePolygon) {
             const map::Point p = MapMain->ToMapPoint(x, y);
             auto found = state.CurrentLayer->SearchShape(map::Shape(p), map::moPointInPolygon);
             if (found && found.value()->Count() > 0) {
@@ -528,7 +528,7 @@ void FrmMain::MapMain_AfterTrackingLayerDraw() {
     if (Check1->isChecked()) {
         // A name no longer on the map (a closed layer) labels nothing.
         if (auto layer = MapMain->Layers().Item(cbolayer->currentText().toStdString())) {
-            if (layer->shapeType() != 23) {
+            if (layer->shapeType() != map::moShapeTypePolygon) {
                 // Not while the map paints: the message and the refresh follow it.
                 // Once: the map may be drawn again while the message is up.
                 if (!m_refusingLabels) {

@@ -76,7 +76,7 @@ std::string_view fieldText(const map::FeatureTable& table, size_t feature, const
 void forEachParcelLabel(const map::MapLayer& layer, const map::Rectangle& extent, const map::Font& font,
                         const LabelSink& sink) {
     const auto table = layer.features();
-    if (layer.shapeType() != 23 || !table) return;
+    if (layer.shapeType() != map::moShapeTypePolygon || !table) return;
     const std::vector<map::FeatureId> found = parcelsMeeting(*table, extent);
     const std::vector<map::TextSymbol> symbols = labelSymbols(font, extent.Height() / 70);
     std::optional<int> columns[3];
@@ -107,7 +107,7 @@ std::vector<ParcelLabel> parcelLabels(const map::MapLayer& layer, const map::Rec
 std::vector<map::Shape> errorParcels(const map::MapLayer& layer) {
     std::vector<map::Shape> shapes;
     const auto table = layer.features();
-    if (layer.shapeType() != 23 || !table) return shapes;
+    if (layer.shapeType() != map::moShapeTypePolygon || !table) return shapes;
     // Read from the table, not through a record set: this runs over every
     // parcel at every redraw.
     const std::optional<int> number = table->fieldIndex(fields::SHTHUA), use = table->fieldIndex(fields::KH2003);

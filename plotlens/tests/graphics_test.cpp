@@ -136,7 +136,8 @@ TEST_F(GraphicsFixture, AfterTheTrackingLayerThePointerFollowsTheTask) {
     const struct {
         const char* task;
         int pointer;
-    } cases[] = {{"Graphics", 2}, {"Zoom in", 51}, {"Full extent", 0}, {"Identify", 55}};
+    } cases[] = {{"Graphics", 2},  {"Spatial Select", 1}, {"Zoom in", 51}, {"Zoom out", 52},  {"Pan", 53},
+                 {"Identify", 55}, {"zoom in", 0},        {"", 0},         {"Full extent", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.task);
         form->CurrentTask = QString::fromLatin1(c.task);

@@ -122,17 +122,5 @@ TEST(CoordinatesText, CutTwoDecimalsAfterThePointInTheLocalesSeparator) {
     EXPECT_EQ(coordinatesText(512.3456, 987.5, german), QStringLiteral("X:512,3456 Y:987,5"));
 }
 
-TEST(PointerForTask, EachTaskKeyExactly) {
-    const struct {
-        const char* task;
-        int pointer;
-    } cases[] = {{"Graphics", 2},  {"Spatial Select", 1}, {"Zoom in", 51},    {"Zoom out", 52}, {"Pan", 53},
-                 {"Identify", 55}, {"zoom in", 0},        {"Full extent", 0}, {"", 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.task);
-        EXPECT_EQ(pointerForTask(c.task), c.pointer);
-    }
-}
-
 }  // namespace
 }  // namespace land::lens

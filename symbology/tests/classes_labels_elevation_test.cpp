@@ -147,6 +147,39 @@ TEST_F(ClassBreaks, TypedCountsAreCappedAndAnEmptyFieldTakesFeatureID) {
     EXPECT_EQ(f.fraCB->findChildren<QLabel*>().size(), 3 + 1);  // three rows and the message: no stray rows of the 8
 }
 
+TEST_F(ClassBreaks, EveryClassScrollsIntoTheFrame) {
+    for (const int n : {1, 13, 14, 180}) {
+        SCOPED_TRACE(n);
+        FrmLayerSymbol& f = classes({0, static_cast<double>(n)}, QString::number(n));
+        f.cmdCB_Click();
+        ASSERT_EQ(static_cast<int>(f.lblCBlegend.size()), n);
+        expectRowsScrollWithinTheFrame(f, classBreaksPreview(f));
+    }
+    FrmLayerSymbol& f = *form;
+    EXPECT_TRUE(f.vsbCB->isEnabled());
+    // The last class is wholly in view at the bar's end, not before.
+    const auto whole = [](const QWidget* w) { return w->visibleRegion().boundingRect() == w->rect(); };
+    f.vsbCB->setValue(0);
+    EXPECT_TRUE(whole(f.lblCBlegend.front()));
+    EXPECT_FALSE(whole(f.lblCBlegend.back()));
+    f.vsbCB->setValue(f.vsbCB->maximum());
+    EXPECT_TRUE(whole(f.lblCBlegend.back()));
+    EXPECT_TRUE(whole(f.picCBlegend.back()));
+    EXPECT_EQ(f.lblCBlegend.back()->text(), QStringLiteral(">= 179.00"));
+    // A build of fewer classes starts again at the first row, with nothing to scroll.
+    f.cboCB[1]->setEditText(QStringLiteral("5"));
+    f.cmdCB_Click();
+    EXPECT_EQ(f.vsbCB->value(), 0);
+    EXPECT_FALSE(f.vsbCB->isEnabled());
+    EXPECT_TRUE(whole(f.lblCBlegend.front()));
+    // A build that made nothing leaves nothing to scroll.
+    f.cboCB[1]->setEditText(QStringLiteral("180"));
+    f.cmdCB_Click();
+    f.cboCB[1]->setEditText(QString());
+    f.cmdCB_Click();
+    EXPECT_FALSE(f.vsbCB->isEnabled());
+}
+
 TEST_F(ClassBreaks, ApplyAndReopenRoundTrip) {
     FrmLayerSymbol& f = classes({0, 50, 100}, QStringLiteral("5"));
     f.cmdCB_Click();

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QImage>
+#include <QPixmap>
+#include <QScrollBar>
 
 #include <memory>
 #include <string>
@@ -17,6 +21,7 @@
 #include "common/testing/temp_dir.h"
 #include "common/ui/form_font.h"
 #include "common/ui/scripted_dialogs.h"
+#include "symbology/dialog_widgets.h"
 #include "symbology/frm_layer_symbol.h"
 
 namespace land::symbology::test {
@@ -31,6 +36,59 @@ inline QApplication& app() {
         return a;
     }();
     return *instance;
+}
+
+// A legend preview whose rows scroll: its frame, the view under the frame's
+// caption that clips the rows, its scroll bar and its rows.
+struct ScrollingPreview {
+    QGroupBox* frame;
+    QWidget* view;
+    QScrollBar* bar;
+    const std::vector<ColorBox*>& boxes;
+    const std::vector<QLabel*>& labels;
+};
+
+inline ScrollingPreview uniqueValuesPreview(const FrmLayerSymbol& f) {
+    return {f.fraUVouter, f.uvRowsView, f.vsbUV, f.picUV, f.lblUV};
+}
+
+// The view is the holder of the rows' holder.
+inline ScrollingPreview classBreaksPreview(const FrmLayerSymbol& f) {
+    return {f.fraCB, f.lblCBlegend[0]->parentWidget()->parentWidget(), f.vsbCB, f.picCBlegend, f.lblCBlegend};
+}
+
+// The preview's rows as the user sees them: clipped under the frame's
+// caption, which no row paints over; every row shown at once, or a scroll
+// bar whose range ends with the last row at the bottom of the frame.
+inline void expectRowsScrollWithinTheFrame(FrmLayerSymbol& f, const ScrollingPreview& p) {
+    // Where a widget of the preview lies in the view (pixels).
+    const auto topIn = [&p](const QWidget* w) { return w->mapTo(p.view, QPoint(0, 0)).y(); };
+    const auto lastBottom = [&] {
+        return std::max(topIn(p.boxes.back()) + p.boxes.back()->height(),
+                        topIn(p.labels.back()) + p.labels.back()->height());
+    };
+    f.show();
+    QGroupBox& frame = *p.frame;
+    ASSERT_TRUE(p.view->isAncestorOf(p.labels[0]));
+    const int captionBottom = p.view->mapTo(&frame, QPoint(0, 0)).y();
+    if (!frame.title().isEmpty()) {
+        EXPECT_GE(captionBottom, frame.fontMetrics().height());
+    }
+    EXPECT_EQ(p.bar->value(), 0);
+    EXPECT_GE(topIn(p.boxes[0]), 0);
+    const QImage atStart = frame.grab().toImage();
+    p.bar->setValue(p.bar->maximum());
+    EXPECT_LE(lastBottom(), p.view->height());
+    EXPECT_EQ(p.bar->isEnabled(), p.bar->maximum() > 0);
+    const QImage atEnd = frame.grab().toImage();
+    if (p.bar->isEnabled()) {
+        // The range is no longer than it must be: a step before its end
+        // the last row still runs past the view's bottom margin (2 px).
+        p.bar->setValue(p.bar->maximum() - 1);
+        EXPECT_GT(lastBottom(), p.view->height() - 2);
+    }
+    const QRect caption(0, 0, frame.width(), captionBottom);
+    EXPECT_EQ(atStart.copy(caption), atEnd.copy(caption));
 }
 
 struct DialogFixture : ::testing::Test {

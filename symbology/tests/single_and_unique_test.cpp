@@ -198,37 +198,6 @@ struct UniqueValues : DialogFixture {
         f.cmdUV_Click();
         return f;
     }
-
-    // Where a widget of the preview lies in the view that clips the rows (pixels).
-    static int topIn(const FrmLayerSymbol& f, const QWidget* w) { return w->mapTo(f.uvRowsView, QPoint(0, 0)).y(); }
-    static int bottomIn(const FrmLayerSymbol& f, const QWidget* w) { return topIn(f, w) + w->height(); }
-
-    // The preview's rows as the user sees them: clipped under the frame's
-    // caption, which no row paints over; every row shown at once, or a scroll
-    // bar whose range ends with the last row at the bottom of the frame.
-    void expectRowsScrollWithinTheFrame(FrmLayerSymbol& f) {
-        f.show();
-        QGroupBox& frame = *f.fraUVouter;
-        const int captionBottom = f.uvRowsView->mapTo(&frame, QPoint(0, 0)).y();
-        EXPECT_GE(captionBottom, frame.fontMetrics().height());
-        EXPECT_EQ(f.vsbUV->value(), 0);
-        EXPECT_GE(topIn(f, f.picUV[0]), 0);
-        const QImage atStart = frame.grab().toImage();
-        f.vsbUV->setValue(f.vsbUV->maximum());
-        const int lastBottom = std::max(bottomIn(f, f.picUV.back()), bottomIn(f, f.lblUV.back()));
-        EXPECT_LE(lastBottom, f.uvRowsView->height());
-        EXPECT_EQ(f.vsbUV->isEnabled(), f.vsbUV->maximum() > 0);
-        const QImage atEnd = frame.grab().toImage();
-        if (f.vsbUV->isEnabled()) {
-            // The range is no longer than it must be: a step before its end
-            // the last row still runs past the view's bottom margin (2 px).
-            f.vsbUV->setValue(f.vsbUV->maximum() - 1);
-            const int before = std::max(bottomIn(f, f.picUV.back()), bottomIn(f, f.lblUV.back()));
-            EXPECT_GT(before, f.uvRowsView->height() - 2);
-        }
-        const QRect caption(0, 0, frame.width(), captionBottom);
-        EXPECT_EQ(atStart.copy(caption), atEnd.copy(caption));
-    }
 };
 
 TEST_F(UniqueValues, PreviewRowsAndHeightFollowTheCount) {
@@ -259,7 +228,7 @@ TEST_F(UniqueValues, RowsScrollInsideTheFrameDownToTheLastRow) {
     for (const int n : {1, 17, 18, 19, 25, 100, 180}) {
         SCOPED_TRACE(n);
         FrmLayerSymbol& f = build(n);
-        expectRowsScrollWithinTheFrame(f);
+        expectRowsScrollWithinTheFrame(f, uniqueValuesPreview(f));
     }
     // A step of the scroll bar moves the rows one row.
     form->vsbUV->setValue(0);
@@ -377,7 +346,7 @@ TEST_F(UniqueValues, LoadOfMoreValuesThanThePreviewShowsIsCapped) {
     FrmLayerSymbol& f = open();
     EXPECT_EQ(static_cast<int>(f.picUV.size()), 180);
     EXPECT_EQ(twipsOf(f.fraUVinner).height(), 32700);
-    expectRowsScrollWithinTheFrame(f);
+    expectRowsScrollWithinTheFrame(f, uniqueValuesPreview(f));
     EXPECT_EQ(f.lblUV.back()->text(), QStringLiteral("x179"));
 }
 

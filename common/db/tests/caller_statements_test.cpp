@@ -1,6 +1,5 @@
-// The lookups of the import windows and the conversions, each as its caller
-// writes it (values bound), on both back ends of the KORAD database and, for
-// the MOREN source statements, on the Access stand-in.
+// The MOREN source statements of the conversion, each as its caller writes
+// it (values bound), on the Access stand-in.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +14,8 @@ struct Case {
     Rows expected;
 };
 
-class CallerStatementsTest : public BackendTest {
+// The MOREN source is an Access file: these run on its stand-in only.
+class SourceStatementsTest : public BackendTest {
 protected:
     void runAll(const std::vector<Case>& cases) {
         for (const Case& c : cases) {
@@ -24,50 +24,6 @@ protected:
         }
     }
 };
-
-TEST_P(CallerStatementsTest, TargetLookups) {
-    for (const char* table :
-         {"CREATE TABLE Tinh (TinhID Long PRIMARY KEY, TenTinh Text(50))",
-          "CREATE TABLE Huyen (HuyenID Long PRIMARY KEY, TinhID Long, TenHuyen Text(50))",
-          "CREATE TABLE Xa (XaID Long PRIMARY KEY, HuyenID Long, TenXa Text(50))",
-          "CREATE TABLE ChuDat (ChuDatID Long PRIMARY KEY, XaID Long, HoDem Text(50), DTSD2003ID Long)",
-          "CREATE TABLE DTSD2003 (DTSDID SMALLINT, KyHieu Text(10))",
-          "CREATE TABLE MDSD2003 (MDSD2003ID Long, KhMDSD Text(10), ThoiHan Text(20))",
-          "CREATE TABLE Ftd (xaid Long, shbando Long, shthua Long)"})
-        exec(ddl(table));
-    exec("INSERT INTO Tinh VALUES (2, 'Tinh B'), (1, 'Tinh A')");
-    exec("INSERT INTO Huyen VALUES (10, 1, 'Huyen X'), (11, 2, 'Huyen Y')");
-    exec("INSERT INTO Xa VALUES (1005, 10, 'Xa P'), (1001, 10, 'Xa Q'), (1100, 11, 'Xa R')");
-    const std::string org = "C\xabng ty 'A'; --";  // TCVN3 bytes, a quote and a ";"
-    exec("INSERT INTO ChuDat VALUES (1, 1005, ?, 2), (2, 1005, ?, 1), (3, 1001, ?, 2), (4, 1005, 'B', 2)",
-         {org, org, org});
-    exec("INSERT INTO DTSD2003 VALUES (1, 'GDC'), (4, 'TCC')");
-    exec("INSERT INTO MDSD2003 VALUES (7, 'ONT', 'Lau dai'), (8, 'LUC', '2013')");
-    exec("INSERT INTO Ftd VALUES (1005, 12, 7), (1005, 12, 9), (1005, 13, 40), (1001, 12, 55)");
-    runAll({
-        {"Select TinhID,TenTinh from Tinh Order By TenTinh", {}, {{"1", "Tinh A"}, {"2", "Tinh B"}}},
-        {"Select HuyenID, TenHuyen from Huyen where TinhID = ?", {1}, {{"10", "Huyen X"}}},
-        {"Select XaID, TenXa from Xa where HuyenId = ? ORDER BY XaID", {10}, {{"1001", "Xa Q"}, {"1005", "Xa P"}}},
-        {"Select HoDem, ChuDatID from ChuDat where HoDem = ? and XaID = ? and DTSD2003ID <> 1",
-         {org, 1005},
-         {{org, "1"}}},
-        {"Select * from MDSD2003 where KhMDSD = ?", {"ONT"}, {{"7", "ONT", "Lau dai"}}},
-        {"Select Max(shthua) as ThuaMaxBD from Ftd where xaid = ? and shbando = ?", {1005, 12.0}, {{"9"}}},
-        {"Select Max(shthua) as ThuaMaxBD from Ftd where xaid = ? and shbando = ?", {1005, 99.0}, {{"<null>"}}},
-    });
-
-    // The owner-type lookup: the whole table, filtered on the code.
-    Recordset types;
-    ASSERT_TRUE(types.Open("Select * From DTSD2003", m_cn, adOpenDynamic, adLockOptimistic).ok());
-    ASSERT_TRUE(types.Filter("KyHieu", "TCC").ok());
-    ASSERT_FALSE(types.Eof());
-    EXPECT_EQ(types.Fields().Item("DTSDID")->Value().value(), Variant(4));
-    ASSERT_TRUE(types.Filter("KyHieu", "XYZ").ok());
-    EXPECT_TRUE(types.Eof());
-}
-
-// The MOREN source is an Access file: these run on its stand-in only.
-class SourceStatementsTest : public CallerStatementsTest {};
 
 TEST_P(SourceStatementsTest, StatementsOfTheConversion) {
     for (const char* table :
@@ -102,8 +58,6 @@ TEST_P(SourceStatementsTest, StatementsOfTheConversion) {
     EXPECT_EQ(rs->Fields().Item("ToBD_ID")->Value().value(), Variant(2));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, CallerStatementsTest, ::testing::Values(Backend::Sqlite, Backend::MariaDb),
-                         backendName);
 INSTANTIATE_TEST_SUITE_P(AccessFile, SourceStatementsTest, ::testing::Values(Backend::Sqlite), backendName);
 
 }  // namespace

@@ -422,14 +422,6 @@ std::optional<Status> Shape::refuseInvalid(const Shape& other) const {
     return std::nullopt;
 }
 
-bool Shape::Intersects(const Shape& other) const {
-    if (isEmpty() || other.isEmpty()) return false;
-    if (!Envelope::of(geos()).intersects(Envelope::of(other.geos()))) return false;
-    auto* ctx = geosContext();
-    if (const auto* p = prepared()) return GEOSPreparedIntersects_r(ctx, p, other.geos()) == 1;
-    return GEOSIntersects_r(ctx, geos(), other.geos()) == 1;
-}
-
 std::optional<std::pair<Envelope, Envelope>> Shape::meetingBoxes(const Shape& other) const {
     if (isEmpty() || other.isEmpty()) return std::nullopt;
     const Envelope box = Envelope::of(geos()), otherBox = Envelope::of(other.geos());

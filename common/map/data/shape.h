@@ -124,7 +124,6 @@ public:
     // shapes that are not both convex polygons take one overlay, the
     // difference, the common area being what it took away.
     Result<std::optional<ShapeCut>> CutOut(const Shape& other) const;
-    bool Intersects(const Shape& other) const;
 
     // The shape as well-known text, for messages and tests.
     std::string toWkt() const;

@@ -32,23 +32,11 @@ Result<std::vector<unsigned char>> readHead(const std::filesystem::path& path, s
     return bytes;
 }
 
-bool knownShapeType(uint32_t t) {
-    switch (t) {
-    case 0:
-    case 1:
-    case 3:
-    case 5:
-    case 8:
-    case 11:
-    case 13:
-    case 15:
-    case 18:
-    case 21:
-    case 23:
-    case 25:
-    case 28: return true;
-    default: return false;
-    }
+bool knownShapeType(uint32_t code) {
+    if (code > kShpMultiPoint + kShpM) return false;
+    const int t = static_cast<int>(code);
+    return t == kShpNull || isShpKind(t, kShpPoint) || isShpKind(t, kShpArc) || isShpKind(t, kShpPolygon) ||
+           isShpKind(t, kShpMultiPoint);
 }
 
 // The checks common to the .shp and .shx headers.

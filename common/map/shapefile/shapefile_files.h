@@ -21,6 +21,22 @@ namespace land::map {
 // name first); nothing when there is none.
 std::optional<std::filesystem::path> findNoCase(const std::filesystem::path& folder, std::string_view name);
 
+// Shape type codes of a .shp file and its records: a kind, plus kShpZ for
+// records with Z values or kShpM for records with measures (so 23 is an arc
+// with measures); 0 is the null shape.
+enum ShpType : int {
+    kShpNull = 0,
+    kShpPoint = 1,
+    kShpArc = 3,
+    kShpPolygon = 5,
+    kShpMultiPoint = 8,
+    kShpZ = 10,
+    kShpM = 20,
+};
+
+// Whether shape type code t is of `kind`, with or without Z values or measures.
+constexpr bool isShpKind(int t, ShpType kind) { return t == kind || t == kind + kShpZ || t == kind + kShpM; }
+
 struct ShapefileFiles {
     std::filesystem::path shp;
     std::filesystem::path shx;

@@ -31,11 +31,11 @@ struct Layout {
     const unsigned char* z = nullptr;  // null without Z values
 };
 
-bool isPointType(int t) { return t == 1 || t == 11 || t == 21; }
-bool isMultiPointType(int t) { return t == 8 || t == 18 || t == 28; }
-bool isPartsType(int t) { return t == 3 || t == 13 || t == 23 || t == 5 || t == 15 || t == 25; }
-bool isPolygonType(int t) { return t == 5 || t == 15 || t == 25; }
-bool hasZType(int t) { return t >= 11 && t <= 18; }
+bool isPointType(int t) { return isShpKind(t, kShpPoint); }
+bool isMultiPointType(int t) { return isShpKind(t, kShpMultiPoint); }
+bool isPartsType(int t) { return isShpKind(t, kShpArc) || isShpKind(t, kShpPolygon); }
+bool isPolygonType(int t) { return isShpKind(t, kShpPolygon); }
+bool hasZType(int t) { return t > kShpZ && t < kShpM; }
 
 // The layout of a record of the file's type `fileType`, or nothing when this
 // reader does not take it (GDAL reads it). Null shapes have type 0.
@@ -45,14 +45,14 @@ std::optional<Layout> layoutOf(std::string_view content, int fileType) {
     Layout l;
     if (n < 4) return std::nullopt;
     l.type = littleInt(p);
-    if (l.type == 0) return l;
+    if (l.type == kShpNull) return l;
     if (l.type != fileType) return std::nullopt;
     if (isPointType(l.type)) {
-        const size_t need = l.type == 11 ? 28 : 20;
+        const size_t need = l.type == kShpPoint + kShpZ ? 28 : 20;
         if (n < need) return std::nullopt;
         l.points = 1;
         l.xy = p + 4;
-        if (l.type == 11) l.z = p + 20;
+        if (l.type == kShpPoint + kShpZ) l.z = p + 20;
         return l;
     }
     if (isMultiPointType(l.type)) {
@@ -146,7 +146,7 @@ GeosGeometryPtr organizedPolygon(const Layout& l, RingGrouper groupRings) {
 
 GeosGeometryPtr geometryOf(const Layout& l, RingGrouper groupRings) {
     auto* ctx = geosContext();
-    if (l.type == 0) return nullptr;
+    if (l.type == kShpNull) return nullptr;
     if (isPointType(l.type)) return GeosGeometryPtr(GEOSGeom_createPoint_r(ctx, sequenceOf(l, 0, 1)));
     if (isMultiPointType(l.type)) {
         std::vector<GEOSGeometry*> points;
@@ -231,7 +231,7 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
             if (!agreement.agrees(checked)) return agreement.refusal(checked);
         const auto layout = layoutOf(store->content(f), store->m_shapeType);
         std::optional<Envelope> box = layout ? boxOf(*layout) : std::nullopt;
-        if (layout && layout->type == 0) continue;
+        if (layout && layout->type == kShpNull) continue;
         if (box) {
             opened.boxes[f] = *box;
             if (layout->z)
@@ -326,7 +326,7 @@ GeosGeometryPtr ShapefileStore::build(size_t index) const {
 
 GeometrySource::Stored ShapefileStore::storedCoordinates(size_t index, std::vector<double>& xy) const {
     const auto layout = layoutOf(content(index), m_shapeType);
-    if (!layout || layout->type == 0 || isMultiPointType(layout->type)) return Stored::None;
+    if (!layout || layout->type == kShpNull || isMultiPointType(layout->type)) return Stored::None;
     if (isPointType(layout->type)) {
         copyXY(*layout, xy);
         return Stored::Point;

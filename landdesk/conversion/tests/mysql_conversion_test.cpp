@@ -117,6 +117,42 @@ TEST_F(MySqlConversion, TheRunsFaultsStayMendedOnTheServer) {
                   "|Lau dai\n750010006|0|\n750010005|0|\n750010005|0|\n");
 }
 
+// InsertChuDat merges organisations as the run does, on the server too: the
+// organisation the run wrote takes the owners of its name, and a name that
+// differs from it only by a trailing blank (which the server's comparison
+// pads away) is another organisation, with a row of its own.
+TEST_F(MySqlConversion, InsertChuDatMergesOrganisationsAsTheRunDoes) {
+    sheet(1, "1");
+    parcel(1, 1, "1");
+    parcel(2, 1, "2");
+    owner(1, "UBND XA A", "UBS");
+    owner(2, "ubnd xa a", "UBS");
+    registration(1, 1, 1);
+    registration(2, 2, 2);
+    ASSERT_EQ(convertMySql().outcome, Outcome::Completed);
+    ASSERT_EQ(count(m_target, "ChuDat", "XaID = " + std::to_string(kXa)), 1);
+    const double written = value(m_target, "SELECT ChuDatID FROM ChuDat WHERE XaID = ?", {kXa}).toDouble();
+
+    RowAppender owners;
+    ASSERT_TRUE(owners.Open(m_target, "Select * from ChuDat where 0=1"));
+    int32_t counter = 10;
+    OwnerValues council;
+    council.HoDem = "Ubnd Xa A";
+    council.DTSD2003ID = 2;
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, council, m_target).value(), written);
+    council.HoDem += ' ';
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, council, m_target).value(), 11);
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, council, m_target).value(), 11) << "merged into its own row";
+    EXPECT_EQ(GetChuID("Ubnd Xa A ", kXa, m_target), 11.0);
+    // A name is a value, never part of the statement: TCVN3 bytes, a quote and a ";".
+    council.HoDem = "C\xabng ty 'A'; --";
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, council, m_target).value(), 12);
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, council, m_target).value(), 12);
+    EXPECT_EQ(GetChuID(council.HoDem, kXa, m_target), 12.0);
+    EXPECT_TRUE(KiemTraTrungTen(council.HoDem, kXa, m_target));
+    EXPECT_EQ(count(m_target, "ChuDat", "XaID = " + std::to_string(kXa)), 3);
+}
+
 TEST_F(MySqlConversion, HostileValuesArriveByteForByte) {
     const std::string values[] = {
         "O'Brien's field",           "back\\slash \\' \\\" \\0 end",

@@ -96,6 +96,7 @@ TEST_F(MySqlWindow, ConnectsPicksAndConvertsKeepingTheNamesButNeverThePassword) 
     m_window->cbHuyen->setCurrentIndex(0);
     m_window->cbHuyen_Click();
     ASSERT_EQ(m_window->cbXa->count(), 2);
+    EXPECT_LT(m_window->cbXa->itemData(0).toInt(), m_window->cbXa->itemData(1).toInt());  // by XaID
     m_window->cbXa->setCurrentIndex(m_window->cbXa->findData(kXa));
     m_window->cbXa_Click();
     EXPECT_EQ(m_window->lngXaID, kXa);

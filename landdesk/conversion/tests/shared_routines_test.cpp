@@ -85,6 +85,14 @@ TEST_F(SharedRoutines, InsertChuDatMergesOrganisationsByNameOnly) {
     EXPECT_FALSE(KiemTraTrungTen("Nguyen Van", kXa, m_target));
     EXPECT_EQ(GetChuID("Ubnd Xa A", kXa, m_target), 11.0);
     EXPECT_EQ(GetChuID("Ubnd Xa B", kXa, m_target), 0.0);
+    // A name is a value, never part of the statement: TCVN3 bytes, a quote and a ";".
+    OwnerValues company;
+    company.HoDem = "C\xabng ty 'A'; --";
+    company.DTSD2003ID = 2;
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, company, m_target).value(), 17);
+    EXPECT_EQ(InsertChuDat(owners, kXa, counter, company, m_target).value(), 17);
+    EXPECT_EQ(GetChuID(company.HoDem, kXa, m_target), 17.0);
+    EXPECT_EQ(GetChuID("C\xabng ty ", kXa, m_target), 0.0);
 }
 
 TEST_F(SharedRoutines, ARefusedOwnerRowIsGivenUpAlone) {

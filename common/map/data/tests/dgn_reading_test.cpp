@@ -387,7 +387,6 @@ TEST(DgnReading, ShapeTooTangledToRepairIsKeptAsStored) {
             ASSERT_FALSE(overlay);
             EXPECT_EQ(overlay.kind(), ErrorKind::Geometry);
         }
-        EXPECT_TRUE(kept.Intersects(box));
 
         const Shape& repaired = table.shape(1);
         EXPECT_EQ(GEOSGeomTypeId_r(ctx, repaired.geos()), GEOS_MULTIPOLYGON);
