@@ -24,10 +24,10 @@
 #include "bench/bench_commune.h"
 #include "common/map/data/data_connection.h"
 #include "common/map/data/geos.h"
-#include "landdesk/workspace/database_check.h"
-#include "landdesk/workspace/file_helpers.h"
-#include "landdesk/workspace/korad_export.h"
-#include "landdesk/workspace/overlap_check.h"
+#include "landdesk/checks/database_check.h"
+#include "landdesk/checks/file_helpers.h"
+#include "landdesk/checks/korad_export.h"
+#include "landdesk/checks/overlap_check.h"
 
 namespace {
 

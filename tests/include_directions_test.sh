@@ -24,7 +24,10 @@ landdesk/conversion/frm_choise.cpp|landdesk/workspace/forms.h|fail
 common/ui/dialogs.cpp|plotlens/frm_main.h|fail
 symbology/frm_layer_symbol.cpp|landdesk/workspace/frm_main.h|fail
 tools/shell/tool_form.cpp|tools/housetag/form1.h|fail
+landdesk/checks/overlap_check.cpp|landdesk/workspace/frm_main.h|fail
+landdesk/checks/korad_export.cpp|landdesk/conversion/frm_choise.h|fail
 landdesk/workspace/forms.cpp|landdesk/conversion/frm_choise.h|pass
+landdesk/workspace/frm_main.cpp|landdesk/checks/korad_export.h|pass
 plotlens/frm_main.cpp|symbology/frm_layer_symbol.h|pass
 plotlens/frm_main.cpp|common/windows/splitter.h|pass
 bench/bench_tools.cpp|plotlens/frm_main.h|pass

@@ -12,7 +12,7 @@
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/error_text.h"
-#include "landdesk/workspace/korad_export.h"
+#include "landdesk/checks/korad_export.h"
 #include "landdesk/workspace/main_module.h"
 
 namespace land::desk {

@@ -14,8 +14,8 @@
 #include "common/ui/dialogs.h"
 #include "common/ui/error_text.h"
 #include "common/values.h"
-#include "landdesk/workspace/file_helpers.h"
-#include "landdesk/workspace/overlap_check.h"
+#include "landdesk/checks/file_helpers.h"
+#include "landdesk/checks/overlap_check.h"
 
 namespace land::desk {
 

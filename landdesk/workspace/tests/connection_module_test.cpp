@@ -1,4 +1,4 @@
-#include "landdesk/workspace/connection_module.h"
+#include "landdesk/checks/connection_module.h"
 
 #include <gtest/gtest.h>
 

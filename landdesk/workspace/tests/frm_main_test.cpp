@@ -14,7 +14,7 @@
 
 #include "common/ui/tcvn_text.h"
 #include "common/windows/map_tools.h"
-#include "landdesk/workspace/connection_module.h"
+#include "landdesk/checks/connection_module.h"
 #include "landdesk/workspace/frm_land_use.h"
 #include "landdesk/workspace/tests/frm_main_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "landdesk/workspace/korad_export.h"
+#include "landdesk/checks/korad_export.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "landdesk/workspace/file_helpers.h"
+#include "landdesk/checks/file_helpers.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "landdesk/workspace/korad_export.h"
+#include "landdesk/checks/korad_export.h"
 
 #include <cpl_vsi.h>
 #include <gdal_priv.h>
@@ -24,8 +24,8 @@
 #include "common/map/data/set_swap.h"
 #include "common/parcel_key.h"
 #include "common/values.h"
-#include "landdesk/workspace/connection_module.h"
-#include "landdesk/workspace/file_helpers.h"
+#include "landdesk/checks/connection_module.h"
+#include "landdesk/checks/file_helpers.h"
 
 namespace land::desk {
 

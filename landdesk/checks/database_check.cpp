@@ -1,11 +1,11 @@
-#include "landdesk/workspace/database_check.h"
+#include "landdesk/checks/database_check.h"
 
 #include <cstdint>
 
 #include "common/db/recordset.h"
 #include "common/values.h"
-#include "landdesk/workspace/connection_module.h"
-#include "landdesk/workspace/file_helpers.h"
+#include "landdesk/checks/connection_module.h"
+#include "landdesk/checks/file_helpers.h"
 
 namespace land::desk {
 

@@ -1,4 +1,4 @@
-#include "landdesk/workspace/overlap_check.h"
+#include "landdesk/checks/overlap_check.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 
 #include "common/map/data/geos.h"
 #include "common/map/data/shape.h"
-#include "landdesk/workspace/overlap_check.h"
+#include "landdesk/checks/overlap_check.h"
 
 namespace land::desk {
 namespace {
