@@ -1,5 +1,6 @@
 #include "samples/dgnwriter.h"
 
+#include "common/gdal_drivers.h"
 #include "samples/geometry.h"
 #include "samples/memoryfolder.h"
 
@@ -36,7 +37,7 @@ std::vector<const Ring*> ringsOf(const std::vector<Parcel>& parcels) {
 // its one layer, and saves it as `dgn`.
 template <typename Fill>
 Status writeDrawing(const std::vector<const Ring*>& rings, const std::filesystem::path& dgn, Fill fill) {
-    GDALAllRegister();
+    land::registerGdalDrivers();
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("DGN");
     if (!driver) return Status::failure("GDAL has no DGN driver");
     double minX = std::numeric_limits<double>::max(), minY = minX;

@@ -1,5 +1,6 @@
 #include "samples/shapefilewriter.h"
 
+#include "common/gdal_drivers.h"
 #include "samples/memoryfolder.h"
 
 #include <cpl_string.h>
@@ -48,7 +49,7 @@ Status gdalFailure(const std::string& what) {
 }
 
 GDALDriver* shapefileDriver() {
-    GDALAllRegister();
+    land::registerGdalDrivers();
     return GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
 }
 

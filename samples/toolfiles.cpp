@@ -8,6 +8,8 @@
 #include <functional>
 #include <limits>
 
+#include "common/gdal_drivers.h"
+
 namespace land::samples {
 
 namespace {
@@ -40,7 +42,7 @@ struct Placed {
 };
 
 Status writeFile(const std::filesystem::path& shp, int xaId, const std::vector<Placed>& parcels) {
-    GDALAllRegister();
+    land::registerGdalDrivers();
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
     if (!driver) return Status::failure("GDAL has no shapefile driver");
     std::error_code ignored;

@@ -45,6 +45,20 @@ while IFS='|' read -r file include expected; do
   fi
 done <<<"$cases"
 
+# GDAL's headers outside the places that use it, and in one that does.
+for case in 'common/map/data/shape.cpp|fail' 'landdesk/workspace/frm_main.cpp|fail' 'common/map/data/gdal_adapter.cpp|pass'; do
+  file=${case%|*} expected=${case#*|}
+  cp "$copy/$file" "$copy/$file.orig"
+  echo '#include <ogr_geometry.h>' >>"$copy/$file"
+  if output=$("$check" "$copy" 2>&1); then got=pass; else got=fail; fi
+  mv "$copy/$file.orig" "$copy/$file"
+  if [ "$got" != "$expected" ]; then
+    fail "$file including ogr_geometry.h: expected $expected, got $got: $output"
+  elif [ "$got" = fail ] && ! grep -qF "$file:" <<<"$output"; then
+    fail "$file including ogr_geometry.h: the message does not name the file: $output"
+  fi
+done
+
 # A source file in a folder the table does not know.
 mkdir -p "$copy/landdesk/reports"
 echo 'int x;' >"$copy/landdesk/reports/a.cpp"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/dbf_marks.h"
+#include "common/gdal_drivers.h"
 #include "common/gdal_messages.h"
 #include "common/values.h"
 
@@ -74,8 +75,7 @@ Result<std::shared_ptr<DbfSession>> DbfSession::open(const std::string& path) {
 }
 
 Status DbfSession::load(const std::string& path) {
-    static std::once_flag registered;
-    std::call_once(registered, [] { GDALAllRegister(); });
+    registerGdalDrivers();
     // ENCODING= (empty) keeps the TCVN3 bytes as they are in the file.
     const LoneTable lone(path);
     if (lone.link().empty()) return Status::failure("'" + path + "' cannot be read: no temporary folder.");

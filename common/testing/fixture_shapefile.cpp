@@ -8,11 +8,13 @@
 #include <fstream>
 #include <string>
 
+#include "common/gdal_drivers.h"
+
 namespace land::testing {
 
 Status writeShapefile(const std::filesystem::path& file, OGRwkbGeometryType type,
                       const std::vector<FixtureField>& fields, const std::vector<FixtureRow>& rows) {
-    GDALAllRegister();
+    land::registerGdalDrivers();
     const std::string path = file.string();
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
     if (!driver) return Status::failure("no ESRI Shapefile driver in GDAL");

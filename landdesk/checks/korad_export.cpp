@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/db/recordset.h"
+#include "common/gdal_drivers.h"
 #include "common/gdal_messages.h"
 #include "common/map/data/geo_dataset.h"
 #include "common/map/data/new_file.h"
@@ -120,7 +121,7 @@ public:
 
     // A table starting as a copy of the template at `templ`.
     static Result<std::unique_ptr<OutputTable>> open(const fs::path& templ) {
-        GDALAllRegister();
+        registerGdalDrivers();
         GByte* bytes = nullptr;
         vsi_l_offset size = 0;
         if (!VSIIngestFile(nullptr, templ.c_str(), &bytes, &size, -1) || size == 0) {
@@ -203,7 +204,7 @@ std::string withExtension(const std::string& path, const char* extension) {
 }  // namespace
 
 Status writeKoradTemplate(const std::string& dbf) {
-    GDALAllRegister();
+    registerGdalDrivers();
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
     if (!driver) return Status::failure("GDAL has no shapefile driver");
     GdalMessages messages;

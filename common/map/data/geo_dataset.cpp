@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "common/dbf_marks.h"
+#include "common/gdal_drivers.h"
 #include "common/gdal_messages.h"
 #include "common/map/data/dgn_store.h"
 #include "common/map/data/gdal_adapter.h"
@@ -104,8 +105,7 @@ void setOgrValue(OGRFeature& feature, int i, const Value& value) {
 }
 
 GDALDatasetUniquePtr openOgr(const std::filesystem::path& path, const char* driver, bool update) {
-    static const bool registered = (GDALAllRegister(), true);
-    (void)registered;
+    registerGdalDrivers();
     const char* drivers[] = {driver, nullptr};
     // No recoding: TCVN3 bytes stay as they are. No repacking when written:
     // records marked deleted stay where they are, so that record numbers keep
