@@ -33,9 +33,7 @@ TEST(FrmIdentify, ShapeTypeSaysWhenAPolygonIsKeptInvalid) {
     ASSERT_EQ(std::sscanf(tangled.c_str(), "POLYGON((%lf %lf", &corner.X, &corner.Y), 2);
     const Status written = land::testing::writeShapefile(
         shp, wkbPolygon, {{"SHTHUA", OFTInteger, 5}},
-        {{tangled, {1}},
-         {"POLYGON((600 0,610 10,610 0,600 10,600 0))", {2}},
-         {squareWkt(700, 0, 710, 10), {3}}});
+        {{tangled, {1}}, {"POLYGON((600 0,610 10,610 0,600 10,600 0))", {2}}, {squareWkt(700, 0, 710, 10), {3}}});
     ASSERT_TRUE(written.ok()) << written.error();
     map::DataConnection connection;
     connection.Database = dir.path().string();
@@ -66,8 +64,7 @@ TEST(FrmIdentify, ShapeTypeSaysWhenAPolygonIsKeptInvalid) {
         ASSERT_EQ(identify.cboIDList->count(), 1);
         EXPECT_EQ(identify.lblShapeType->text(), c.shapeType);
         // the whole text shows within the label
-        EXPECT_LE(identify.lblShapeType->fontMetrics().horizontalAdvance(c.shapeType),
-                  identify.lblShapeType->width());
+        EXPECT_LE(identify.lblShapeType->fontMetrics().horizontalAdvance(c.shapeType), identify.lblShapeType->width());
     }
 }
 

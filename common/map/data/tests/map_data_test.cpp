@@ -6,6 +6,7 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -464,8 +465,11 @@ TEST(Shape, BowTieCountsAsItsTwoLobes) {
 // with it as the shape, ends at once and tests its rings as stored.
 TEST(MapLayer, SearchesMeetAPolygonTooTangledToRepair) {
     TempDir dir;
+    const std::string tangled = land::testing::tangledWkt(700, 700, 0, 0, 500);
+    Point corner;
+    ASSERT_EQ(std::sscanf(tangled.c_str(), "POLYGON((%lf %lf", &corner.X, &corner.Y), 2);
     writeShapefile(dir.path(), "rong", wkbPolygon, {{"ID", OFTInteger, 5}},
-                   {{land::testing::tangledWkt(700, 700, 0, 0, 500), {1}}, {squareWkt(600, 0, 610, 10), {2}}});
+                   {{tangled, {1}}, {squareWkt(600, 0, 610, 10), {2}}});
     MapLayer layer(open(dir.path(), "rong"));
     const Shape kept = layer.Records()->shape();
     ASSERT_TRUE(kept.invalidPolygon());
@@ -478,6 +482,7 @@ TEST(MapLayer, SearchesMeetAPolygonTooTangledToRepair) {
         {"box overlap", Rectangle{100, 300, 300, 100}, moExtentOverlap, {0}},
         {"intersect", Rectangle{100, 300, 300, 100}, moEdgeTouchOrAreaIntersect, {0}},
         {"within a box holding both", Rectangle{-1, 700, 600, -1}, moContainedBy, {0, 1}},
+        {"point on its first corner", corner, moPointInPolygon, {0}},
         {"point on the square beside it", Point{605, 5}, moPointInPolygon, {1}},
         {"point far outside", Point{-50, -50}, moPointInPolygon, {}},
         {"with it: intersect", kept, moEdgeTouchOrAreaIntersect, {0}},
