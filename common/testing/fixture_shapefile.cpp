@@ -5,7 +5,9 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "common/gdal_drivers.h"
@@ -84,6 +86,20 @@ std::string squareWkt(double x0, double y0, double x1, double y1) {
     const std::string a = number(x0) + " " + number(y0), b = number(x0) + " " + number(y1),
                       c = number(x1) + " " + number(y1), d = number(x1) + " " + number(y0);
     return "POLYGON((" + a + "," + b + "," + c + "," + d + "," + a + "))";
+}
+
+std::string tangledWkt(unsigned seed, int corners, double x0, double y0, double side) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> offset(0, side);
+    std::string wkt = "POLYGON((";
+    std::string first;
+    for (int i = 0; i < corners; ++i) {
+        char corner[64];
+        std::snprintf(corner, sizeof corner, "%.3f %.3f", x0 + offset(random), y0 + offset(random));
+        if (i == 0) first = corner;
+        wkt += std::string(corner) + ",";
+    }
+    return wkt + first + "))";
 }
 
 }  // namespace land::testing

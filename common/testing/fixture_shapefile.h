@@ -48,5 +48,9 @@ Status markDbfRecordDeleted(const std::filesystem::path& dbf, size_t record);
 std::string squareWkt(double x0, double y0, double x1, double y1);
 // The WKT of the point (x, y), the coordinates exact.
 std::string pointWkt(double x, double y);
+// The WKT of one ring through `corners` corners scattered at random (from
+// `seed`) over the square of side `side` from (x0, y0): a polygon crossing
+// itself in thousands of places, as damaged drawings hold.
+std::string tangledWkt(unsigned seed, int corners, double x0, double y0, double side);
 
 }  // namespace land::testing

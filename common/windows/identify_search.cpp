@@ -12,6 +12,8 @@ constexpr std::string_view kListedFields[] = {fields::SHBANDO, fields::SHTHUA,  
                                               fields::KH2003,  fields::DIENTICHPL, fields::XAID,
                                               fields::THUAID,  fields::TENCHU,     fields::DIADANH};
 
+constexpr const char* kInvalidPolygon = "Shape Type:  Polygon (invalid, as drawn)";
+
 bool listed(const std::string& name) {
     return std::find(std::begin(kListedFields), std::end(kListedFields), name) != std::end(kListedFields);
 }
@@ -63,9 +65,11 @@ FeatureAttributes featureAttributes(map::Recordset& records, long position) {
         const map::Field field = fieldList.Item(i);
         const int type = field.Type();
         if (type == 21 || type == 22 || type == 23) {
-            attributes.shapeType = type == 21   ? "Shape Type:  Point"
-                                   : type == 22 ? "Shape Type:  Line"
-                                                : "Shape Type:  Polygon";
+            // a polygon too tangled to repair is drawn as stored: say so
+            attributes.shapeType = type == 21                         ? "Shape Type:  Point"
+                                   : type == 22                       ? "Shape Type:  Line"
+                                   : records.shape().invalidPolygon() ? kInvalidPolygon
+                                                                      : "Shape Type:  Polygon";
         } else if (listed(field.Name())) {
             attributes.lines.push_back(field.Name() + " = " + field.ValueAsString());
         }

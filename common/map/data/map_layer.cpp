@@ -63,6 +63,7 @@ Result<std::vector<FeatureId>> search(const FeatureTable& table, const Shape& sh
         return prepared.get();
     };
     std::optional<RingLocator> rings;
+    const bool pointShape = GEOSGeomTypeId_r(ctx, shape.geos()) == GEOS_POINT;
     for (size_t id : candidates) {
         const GEOSGeometry* g = table.geometry(id);
         char hit = 0;
@@ -79,7 +80,17 @@ Result<std::vector<FeatureId>> search(const FeatureTable& table, const Shape& sh
             hit = inside ? (*inside ? 1 : 0) : GEOSPreparedContains_r(ctx, preparedShape(), g);
             break;
         }
-        default: hit = GEOSCovers_r(ctx, g, shape.geos()); break;
+        default:
+            if (pointShape) {
+                // A point is covered where it meets the feature: the prepared
+                // test locates it on the rings, where Covers would build the
+                // graph of every place a tangled ring or line crosses itself.
+                GeosPreparedPtr feature(GEOSPrepare_r(ctx, g));
+                hit = feature ? GEOSPreparedIntersects_r(ctx, feature.get(), shape.geos()) : 2;
+            } else {
+                hit = GEOSCovers_r(ctx, g, shape.geos());
+            }
+            break;
         }
         if (hit == 2) return Status::failure(ErrorKind::Geometry, {}, "A spatial test failed during the search.");
         if (hit == 1) found.push_back(id);

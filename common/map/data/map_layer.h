@@ -74,6 +74,8 @@ public:
     // The records found by `method` (SearchMethod) against `shape`, in
     // ascending feature order. `expression` must be empty (no filter is
     // supported). An error for a blank layer, an unknown method or a filter.
+    // A polygon kept invalid (Shape::invalidPolygon), among the features or
+    // as `shape`, is tested by its rings as stored, as it is drawn.
     Result<std::shared_ptr<Recordset>> SearchShape(const Shape& shape, int method,
                                                    std::string_view expression = {}) const;
     // The records whose shapes lie within `distance` map units of `point`.

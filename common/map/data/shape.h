@@ -125,6 +125,10 @@ public:
     // difference, the common area being what it took away.
     Result<std::optional<ShapeCut>> CutOut(const Shape& other) const;
 
+    // Whether this is a polygon kept as it stands, invalid (see polygonalPart):
+    // drawn and searched by its stored rings, refused by the overlays.
+    bool invalidPolygon() const;
+
     // The shape as well-known text, for messages and tests.
     std::string toWkt() const;
 
@@ -147,8 +151,6 @@ protected:
         mutable int invalidState = -1;  // -1 not looked at yet, 1 a polygon kept invalid, 0 not
     };
     const std::vector<double>* convexRing() const;
-    // Whether this is a polygon kept as it stands, invalid (see polygonalPart).
-    bool invalidPolygon() const;
     // The failure of an overlay with a polygon kept invalid, if either shape is one.
     std::optional<Status> refuseInvalid(const Shape& other) const;
     // Both shapes' boxes when the shapes are not empty and the boxes meet.

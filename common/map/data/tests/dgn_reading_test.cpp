@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "common/map/data/shape.h"
 #include "common/map/data/gdal_adapter.h"
 #include "common/testing/file_bytes.h"
+#include "common/testing/fixture_shapefile.h"
 #include "common/testing/temp_dir.h"
 #include "samples/dgnwriter.h"
 
@@ -348,17 +348,7 @@ void writePolygons(const fs::path& path, const std::vector<std::string>& polygon
 // as it stands, and overlays with it fail as invalid; a bow-tie beside it is
 // still repaired into its two lobes. Read from the bytes and through GDAL.
 TEST(DgnReading, ShapeTooTangledToRepairIsKeptAsStored) {
-    std::mt19937 random(488);
-    std::uniform_real_distribution<double> offset(0, 500);
-    std::string tangled = "POLYGON((";
-    std::string first;
-    for (int i = 0; i < 200; ++i) {
-        char corner[64];
-        std::snprintf(corner, sizeof corner, "%.3f %.3f", 549000 + offset(random), 2300000 + offset(random));
-        if (i == 0) first = corner;
-        tangled += std::string(corner) + ",";
-    }
-    tangled += first + "))";
+    const std::string tangled = land::testing::tangledWkt(488, 200, 549000, 2300000, 500);
     const std::string bowTie = "POLYGON((549000 2299000,549010 2299010,549010 2299000,549000 2299010,549000 2299000))";
     const std::string square = "POLYGON((549000 2299000,549000 2299010,549010 2299010,549010 2299000,549000 2299000))";
     for (const bool fromBytes : {true, false}) {

@@ -6,6 +6,7 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -458,6 +459,44 @@ TEST(Shape, BowTieCountsAsItsTwoLobes) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found.value()->Count(), 1);
     EXPECT_EQ(folderBytes(dir.path()), before);
+}
+
+// A polygon too tangled to repair is kept as it stands: a search over it, or
+// with it as the shape, ends at once and tests its rings as stored.
+TEST(MapLayer, SearchesMeetAPolygonTooTangledToRepair) {
+    TempDir dir;
+    const std::string tangled = land::testing::tangledWkt(700, 700, 0, 0, 500);
+    Point corner;
+    ASSERT_EQ(std::sscanf(tangled.c_str(), "POLYGON((%lf %lf", &corner.X, &corner.Y), 2);
+    writeShapefile(dir.path(), "rong", wkbPolygon, {{"ID", OFTInteger, 5}},
+                   {{tangled, {1}}, {squareWkt(600, 0, 610, 10), {2}}});
+    MapLayer layer(open(dir.path(), "rong"));
+    const Shape kept = layer.Records()->shape();
+    ASSERT_TRUE(kept.invalidPolygon());
+    const struct {
+        const char* what;
+        Shape shape;
+        int method;
+        std::vector<FeatureId> found;
+    } cases[] = {
+        {"box overlap", Rectangle{100, 300, 300, 100}, moExtentOverlap, {0}},
+        {"intersect", Rectangle{100, 300, 300, 100}, moEdgeTouchOrAreaIntersect, {0}},
+        {"within a box holding both", Rectangle{-1, 700, 600, -1}, moContainedBy, {0, 1}},
+        {"point on its first corner", corner, moPointInPolygon, {0}},
+        {"point on the square beside it", Point{605, 5}, moPointInPolygon, {1}},
+        {"point far outside", Point{-50, -50}, moPointInPolygon, {}},
+        {"with it: intersect", kept, moEdgeTouchOrAreaIntersect, {0}},
+        {"with it: within", kept, moContainedBy, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto found = layer.SearchShape(c.shape, c.method);
+        ASSERT_TRUE(found) << found.error();
+        EXPECT_EQ(ids(*found.value()), c.found);
+    }
+    auto near = layer.SearchByDistance(Point{250, 250}, 1);
+    ASSERT_TRUE(near) << near.error();
+    EXPECT_EQ(ids(*near.value()), (std::vector<FeatureId>{0}));
 }
 
 TEST(Shape, DifferenceCentroidAndRectangle) {
