@@ -264,12 +264,7 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
     const fs::path setShp = findNoCase(programFolder, set + ".shp");
     if (auto s = map::finishSetSwap(setShp); !s) return s;
     std::vector<fs::path> targets;
-    for (const char* ext : {".shp", ".shx", ".dbf"}) {
-        std::error_code ec;
-        const fs::path file = fs::absolute(findNoCase(programFolder, set + ext), ec);
-        const fs::path real = fs::weakly_canonical(file, ec);
-        targets.push_back(ec ? file : real);
-    }
+    for (const char* ext : {".shp", ".shx", ".dbf"}) targets.push_back(findNoCase(programFolder, set + ext));
     auto reserved = map::FreshFiles::reserve(setShp, targets);
     if (!reserved) return reserved.status();
     const map::FreshFiles& fresh = reserved.value();

@@ -626,19 +626,6 @@ void removeQuietly(const std::filesystem::path& p) {
     std::filesystem::remove(p, ec);
 }
 
-// The files a commit replaces: for each of the set's three files the real
-// file (links followed, so that a link to the set stays a link and reads the
-// new set).
-std::vector<std::filesystem::path> realFilesOf(const std::array<std::filesystem::path, 3>& current) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& file : current) {
-        std::error_code ec;
-        std::filesystem::path target = std::filesystem::canonical(file, ec);
-        files.push_back(ec ? file : target);
-    }
-    return files;
-}
-
 }  // namespace
 
 size_t GeoDataset::committedRecordOf(const Batch& batch, FeatureId feature) const {
@@ -659,7 +646,7 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
         return Status::failure(ErrorKind::ChangedOnDisk, title,
                                title + " has changed on disk since it was opened; open it again to edit it.");
 
-    auto reserved = FreshFiles::reserve(m_path, realFilesOf({m_path, m_shxPath, m_dbfPath}));
+    auto reserved = FreshFiles::reserve(m_path, {m_path, m_shxPath, m_dbfPath});
     if (!reserved) return reserved.status();
     const std::vector<SwapFile> swap = reserved->files();  // removed with `reserved` unless swapped in
     // The new set starts as a copy of the files; then the records the batch

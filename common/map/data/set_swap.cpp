@@ -19,6 +19,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/map/data/new_file.h"
 #include "common/map/shapefile/shapefile_files.h"
 #include "common/scope_guard.h"
 
@@ -44,8 +45,6 @@ void passed(std::string_view step) {
     if (seam()) seam()(step);
 }
 
-std::string reasonOf(int error) { return std::error_code(error, std::generic_category()).message(); }
-
 void removeQuietly(const fs::path& p) {
     std::error_code ec;
     fs::remove(p, ec);
@@ -69,7 +68,7 @@ int openRegular(const fs::path& path, int flags) {
 Status flushToDisk(const fs::path& path, bool folder) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0) {
-        const std::string why = reasonOf(errno);
+        const std::string why = systemReason(errno);
         return Status::failure(ErrorKind::Unwritable, path.filename().string(),
                                "Cannot flush " + path.string() + " to disk: " + why + ".", why);
     }
@@ -80,7 +79,8 @@ Status flushToDisk(const fs::path& path, bool folder) {
     ::close(fd);
     if (result != 0)
         return Status::failure(ErrorKind::Unwritable, path.filename().string(),
-                               "Cannot flush " + path.string() + " to disk: " + reasonOf(error) + ".", reasonOf(error));
+                               "Cannot flush " + path.string() + " to disk: " + systemReason(error) + ".",
+                               systemReason(error));
     return Status::success();
 }
 
@@ -268,18 +268,18 @@ Status refused(const fs::path& journal, const std::string& why) {
 // that a FIFO, a device or a link to one cannot block or flood the opening.
 Result<std::string> journalBytes(const fs::path& journal) {
     struct stat st {};
-    if (::lstat(journal.c_str(), &st) != 0) return refused(journal, "it cannot be read: " + reasonOf(errno));
+    if (::lstat(journal.c_str(), &st) != 0) return refused(journal, "it cannot be read: " + systemReason(errno));
     if (!S_ISREG(st.st_mode)) return refused(journal, "it is not a regular file");
     if (st.st_size > kJournalLimit) return refused(journal, "it is larger than any journal");
     const int fd = openRegular(journal, O_RDONLY);
-    if (fd < 0) return refused(journal, "it cannot be read: " + reasonOf(errno));
+    if (fd < 0) return refused(journal, "it cannot be read: " + systemReason(errno));
     const ScopeGuard closeFd([fd] { ::close(fd); });
     std::string text;
     std::vector<char> buffer(static_cast<size_t>(kJournalLimit) + 1);
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return refused(journal, "it cannot be read: " + reasonOf(errno));
+        if (n < 0) return refused(journal, "it cannot be read: " + systemReason(errno));
         if (n == 0) break;
         text.append(buffer.data(), static_cast<size_t>(n));
         if (text.size() > static_cast<size_t>(kJournalLimit)) return refused(journal, "it is larger than any journal");
@@ -319,7 +319,7 @@ Status checkIdentities(const fs::path& journal, const fs::path& shp, const std::
         struct stat st {};
         const bool freshThere = ::lstat(e.file.fresh.c_str(), &st) == 0;
         if (!freshThere && errno != ENOENT)
-            return refused(journal, e.file.fresh.string() + " cannot be read: " + reasonOf(errno));
+            return refused(journal, e.file.fresh.string() + " cannot be read: " + systemReason(errno));
         const fs::path& now = freshThere ? e.file.fresh : e.file.target;
         const auto id = identityOf(now);
         if (!id || !(*id == e.fresh)) {
@@ -336,34 +336,15 @@ Status checkIdentities(const fs::path& journal, const fs::path& shp, const std::
 
 // Writes `text` into a new file `path` (never one already there) and flushes it.
 Status writeJournalFile(const fs::path& path, const std::string& text) {
-    const std::string name = path.filename().string();
-    const auto failed = [&](int error) {
-        removeQuietly(path);
-        return Status::failure(ErrorKind::Unwritable, name, name + " cannot be written: " + reasonOf(error) + ".",
-                               reasonOf(error));
-    };
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return Status::failure(ErrorKind::Unwritable, name, name + " cannot be made: " + reasonOf(errno) + ".",
-                               reasonOf(errno));
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return failed(error);
-        }
-        done += static_cast<size_t>(n);
+    if (fd < 0) {
+        const std::string name = path.filename().string(), why = systemReason(errno);
+        return Status::failure(ErrorKind::Unwritable, name, name + " cannot be made: " + why + ".", why);
     }
-    int result = 0;
-    do result = ::fsync(fd);
-    while (result != 0 && errno == EINTR);
-    const int error = errno;
-    if (::close(fd) != 0 && result == 0) return failed(errno);
-    if (result != 0) return failed(error);
-    return Status::success();
+    ::close(fd);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    if (auto s = writeNewFile(path, bytes, text.size(), path.filename().string()); !s) return s;
+    return flushToDisk(path, false);
 }
 
 // Writes the journal under a name of its own, flushes it and renames it into
@@ -379,7 +360,7 @@ Status recordSwap(const fs::path& journal, const std::string& text) {
     };
     if (auto s = writeJournalFile(pending, text); !s) return failed(s);
     if (::rename(pending.c_str(), journal.c_str()) != 0)
-        return failed(Status::failure(ErrorKind::Unwritable, {}, {}, reasonOf(errno)));
+        return failed(Status::failure(ErrorKind::Unwritable, {}, {}, systemReason(errno)));
     if (auto s = flushToDisk(folderOf(journal), true); !s) return s;
     return Status::success();
 }
@@ -395,17 +376,17 @@ Status completeSwap(const fs::path& journal, const std::vector<SwapFile>& files)
         if (::rename(f.fresh.c_str(), f.target.c_str()) != 0 && errno != ENOENT)
             return Status::failure(ErrorKind::Unwritable, f.target.filename().string(),
                                    f.fresh.filename().string() + " cannot replace " + f.target.string() + ": " +
-                                       reasonOf(errno) + ". The set is left as the journal " +
+                                       systemReason(errno) + ". The set is left as the journal " +
                                        journal.filename().string() + " records; opening it again finishes the change.",
-                                   reasonOf(errno));
+                                   systemReason(errno));
         passed("renamed " + f.target.filename().string());
     }
     if (auto s = flushFolders(folders); !s) return s;
     passed("folders flushed");
     if (::unlink(journal.c_str()) != 0 && errno != ENOENT)
         return Status::failure(ErrorKind::Unwritable, journal.filename().string(),
-                               "The journal " + journal.string() + " cannot be removed: " + reasonOf(errno) + ".",
-                               reasonOf(errno));
+                               "The journal " + journal.string() + " cannot be removed: " + systemReason(errno) + ".",
+                               systemReason(errno));
     passed("journal removed");
     return Status::success();
 }
@@ -441,7 +422,9 @@ void FreshFiles::closeLocks() {
     m_locks.clear();
 }
 
-Result<FreshFiles> FreshFiles::reserve(const fs::path& shp, const std::vector<fs::path>& targets) {
+Result<FreshFiles> FreshFiles::reserve(const fs::path& shp, const std::vector<fs::path>& files) {
+    std::vector<fs::path> targets;
+    for (const auto& file : files) targets.push_back(resolved(file));
     // Files of a swap stopped before its journal are no part of any set; with
     // a journal standing they may be needed, and are left to finishSetSwap.
     struct stat st {};
@@ -460,7 +443,7 @@ Result<FreshFiles> FreshFiles::reserve(const fs::path& shp, const std::vector<fs
                 break;
             }
             if (fd < 0) {
-                const std::string why = reasonOf(errno);
+                const std::string why = systemReason(errno);
                 return Status::failure(ErrorKind::Unwritable, target.filename().string(),
                                        "The new files of " + target.filename().string() + " cannot be made in " +
                                            folderOf(target).string() + ": " + why + ".",
@@ -495,15 +478,15 @@ Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
         if (::stat(f.target.c_str(), &st) == 0 && ::chmod(f.fresh.c_str(), st.st_mode & 07777) != 0)
             return Status::failure(ErrorKind::Unwritable, f.target.filename().string(),
                                    "The mode of " + f.target.filename().string() +
-                                       " cannot be given to its new file: " + reasonOf(errno) + ".",
-                                   reasonOf(errno));
+                                       " cannot be given to its new file: " + systemReason(errno) + ".",
+                                   systemReason(errno));
         if (auto s = flushToDisk(f.fresh, false); !s) return s;
         const auto id = identityOf(f.fresh);
         if (!id)
-            return Status::failure(
-                ErrorKind::Unwritable, f.target.filename().string(),
-                "The new file of " + f.target.filename().string() + " cannot be read back: " + reasonOf(errno) + ".",
-                reasonOf(errno));
+            return Status::failure(ErrorKind::Unwritable, f.target.filename().string(),
+                                   "The new file of " + f.target.filename().string() +
+                                       " cannot be read back: " + systemReason(errno) + ".",
+                                   systemReason(errno));
         entries.push_back({f, *id});
         folders.insert(folderOf(f.fresh));
     }

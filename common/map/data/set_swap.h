@@ -39,9 +39,11 @@ struct SwapFile {
 // journal was written are removed by the next reserve() for the same targets.
 class FreshFiles {
 public:
-    // Makes one empty new file beside each target (links already followed),
-    // after finishSetSwap(shp) has finished any earlier swap of the set. The
-    // error names the folder and the system's reason.
+    // Makes one empty new file beside each target, after finishSetSwap(shp)
+    // has finished any earlier swap of the set. A target that is a link is
+    // followed, so that the new file lies beside the real file and the link
+    // stays a link that reads the new set. The error names the folder and the
+    // system's reason.
     static Result<FreshFiles> reserve(const std::filesystem::path& shp,
                                       const std::vector<std::filesystem::path>& targets);
     FreshFiles(FreshFiles&& other) noexcept;
