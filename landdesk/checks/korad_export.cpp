@@ -4,13 +4,11 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <fstream>
 #include <filesystem>
 #include <optional>
 #include <system_error>

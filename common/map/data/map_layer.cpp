@@ -81,15 +81,10 @@ Result<std::vector<FeatureId>> search(const FeatureTable& table, const Shape& sh
             break;
         }
         default:
-            if (pointShape) {
-                // A point is covered where it meets the feature: the prepared
-                // test locates it on the rings, where Covers would build the
-                // graph of every place a tangled ring or line crosses itself.
-                GeosPreparedPtr feature(GEOSPrepare_r(ctx, g));
-                hit = feature ? GEOSPreparedIntersects_r(ctx, feature.get(), shape.geos()) : 2;
-            } else {
-                hit = GEOSCovers_r(ctx, g, shape.geos());
-            }
+            // A point is covered where it meets the feature: the prepared
+            // point locates itself on the feature's rings, where Covers would
+            // build the graph of every place a tangled ring or line crosses itself.
+            hit = pointShape ? GEOSPreparedIntersects_r(ctx, preparedShape(), g) : GEOSCovers_r(ctx, g, shape.geos());
             break;
         }
         if (hit == 2) return Status::failure(ErrorKind::Geometry, {}, "A spatial test failed during the search.");
