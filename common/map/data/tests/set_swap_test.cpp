@@ -5,12 +5,10 @@
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +20,7 @@
 #include "common/map/data/geo_dataset.h"
 #include "common/map/data/set_swap.h"
 #include "common/map/shapefile/shapefile_files.h"
+#include "common/testing/child_process.h"
 #include "common/testing/file_bytes.h"
 #include "common/testing/fixture_shapefile.h"
 #include "common/testing/temp_dir.h"
@@ -31,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using land::testing::fileBytes;
+using land::testing::inChild;
 using land::testing::TempDir;
 
 // Squares of sides 1 to 4, parcels 1 to 4.
@@ -99,36 +99,28 @@ std::set<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-// Runs `work` in a child process and gives its exit code (-1 when it did not
-// exit, as when its 20 s alarm ended it). The child ends with _exit: no
-// destructor, no cleanup runs, as after a crash.
-int inChild(const std::function<int()>& work) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::alarm(20);
-        ::_exit(work());
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+constexpr int kStopCode = 42;
+const std::string kStopped = "exit 42";  // how a child stopped at its seam ends
 
-constexpr int kStopped = 42;
-
-// Commits the edits in a child stopped after `step` (never, for "").
-int commitStoppedAfter(const fs::path& shp, std::string_view step) {
-    return inChild([&] {
-        setSwapSeam([&](std::string_view done) {
-            if (done == step) ::_exit(kStopped);
-        });
-        return commitEdits(shp).ok() ? 0 : 1;
-    });
+// How committing the edits in a child stopped after `step` (never, for "")
+// ended: "committed", kStopped, or the failure.
+std::string commitStoppedAfter(const fs::path& shp, std::string_view step) {
+    return inChild(
+               [&] {
+                   setSwapSeam([&](std::string_view done) {
+                       if (done == step) ::_exit(kStopCode);
+                   });
+                   auto committed = commitEdits(shp);
+                   return committed.ok() ? std::string("committed") : committed.error();
+               },
+               std::chrono::seconds(20))
+        .outcome();
 }
 
 TEST(SetSwap, StoppedAfterAnyStepTheSetReopensWhollyOldOrWhollyNew) {
     TempDir reference;
     writeSet(reference.path() / "thua.shp");
-    ASSERT_EQ(commitStoppedAfter(reference.path() / "thua.shp", ""), 0);
+    ASSERT_EQ(commitStoppedAfter(reference.path() / "thua.shp", ""), "committed");
     ASSERT_EQ(readSet(reference.path() / "thua.shp"), kNew);
     const auto newBytes = setBytes(reference.path() / "thua.shp");
 
@@ -201,7 +193,7 @@ TEST(SetSwap, LinkedFilesAreReplacedAndTheLinksStay) {
         const auto storeNames = namesIn(store);
         EXPECT_EQ(setSwapJournal(view / "thua.shp"), setSwapJournal(store / "real.shp"));
 
-        ASSERT_EQ(commitStoppedAfter(view / "thua.shp", c.step), *c.step ? kStopped : 0);
+        ASSERT_EQ(commitStoppedAfter(view / "thua.shp", c.step), *c.step ? kStopped : "committed");
         EXPECT_EQ(readSet(dir.path() / c.opened), kNew);
         EXPECT_EQ(readSet(view / "thua.shp"), kNew);
         EXPECT_EQ(readSet(store / "real.shp"), kNew);
@@ -259,23 +251,22 @@ std::string sha256Hex(const std::string& bytes) {
 
 // How opening `shp` in a child process ended: "opened", "refused" (the
 // journal's kind of refusal, naming the journal), "stale" (the set changed
-// since the stop), "other failure" or "blocked".
+// since the stop), "other failure: ..." or how the child ended otherwise (as
+// when the opening blocked past its time).
 std::string openingOf(const fs::path& shp) {
     const std::string journal = setSwapJournal(shp).filename().string();
-    const int code = inChild([&] {
-        auto opened = GeoDataset::openShapefile(shp);
-        if (opened) return 0;
-        if (opened.error().find(journal) == std::string::npos || opened.status().file() != journal) return 3;
-        if (opened.status().kind() == ErrorKind::JournalRefused) return 1;
-        return opened.status().kind() == ErrorKind::JournalStale ? 2 : 3;
-    });
-    switch (code) {
-    case 0: return "opened";
-    case 1: return "refused";
-    case 2: return "stale";
-    case 3: return "other failure";
-    default: return "blocked";
-    }
+    return inChild(
+               [&] {
+                   auto opened = GeoDataset::openShapefile(shp);
+                   if (opened) return std::string("opened");
+                   if (opened.error().find(journal) != std::string::npos && opened.status().file() == journal) {
+                       if (opened.status().kind() == ErrorKind::JournalRefused) return std::string("refused");
+                       if (opened.status().kind() == ErrorKind::JournalStale) return std::string("stale");
+                   }
+                   return "other failure: " + opened.error();
+               },
+               std::chrono::seconds(20))
+        .outcome();
 }
 
 // Journals written by hand beside a set, each naming files it may not move:
@@ -326,7 +317,7 @@ TEST(SetSwap, AJournalThatMovesAnythingButTheSetsOwnNewFilesIsRefused) {
         {"the set's own files crossed", moving({{"nn.dbf", "nn.shp"}, {"nn.shp", "notes.txt"}})},
         {"a new file of another extension", moving({{".nn.dbf~new-abc123", "nn.shp"}})},
         {"a file named twice", moving({{".nn.dbf~new-abc123", "nn.dbf"}, {".nn.dbf~new-abc123", "nn.dbf"}})},
-        {"a journal of the earlier version", text("landsuite set swap 1\n1\n10 nn~new.dbf\n6 nn.dbf\nend\n")},
+        {"a journal without digests", text("landsuite set swap 1\n1\n10 nn~new.dbf\n6 nn.dbf\nend\n")},
         {"a length that wraps", text("landsuite set swap 2\n1\n18446744073709551615 nn~new.dbf\n6 nn.dbf\n")},
         {"a length past the end", text("landsuite set swap 2\n1\n5000 nn~new.dbf\n6 nn.dbf\nend\n")},
         {"a journal larger than any", text("landsuite set swap 2\n" + std::string(1 << 20, '1') + "\n")},
@@ -425,9 +416,9 @@ TEST(SetSwap, NewFilesOfASwapUnderWayAreKeptAndThoseLeftAreRemoved) {
     // a program stopped before its journal: its files stay, unlocked
     ASSERT_EQ(inChild([&] {
                   auto left = FreshFiles::reserve(shp, targets);
-                  ::_exit(left.ok() ? kStopped : 1);
-                  return 1;
-              }),
+                  if (left.ok()) ::_exit(kStopCode);
+                  return left.error();
+              }).outcome(),
               kStopped);
     const size_t files = namesIn(dir.path()).size() - 9;  // the set's files, its .cpg with them
     { auto third = FreshFiles::reserve(shp, targets); }
