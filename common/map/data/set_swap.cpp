@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "common/map/data/new_file.h"
+#include "common/system_reason.h"
 #include "common/map/shapefile/shapefile_files.h"
 #include "common/scope_guard.h"
 
@@ -43,11 +44,6 @@ std::function<void(std::string_view)>& seam() {
 
 void passed(std::string_view step) {
     if (seam()) seam()(step);
-}
-
-void removeQuietly(const fs::path& p) {
-    std::error_code ec;
-    fs::remove(p, ec);
 }
 
 // Opens a file that must be a regular file, not a link, without blocking on
@@ -501,8 +497,8 @@ Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
 }
 
 Status finishSetSwap(const fs::path& shp) {
-    // The journal lives beside the real .shp; one beside a link to it was
-    // written by an earlier version and is looked at too.
+    // The journal lives beside the real .shp; one beside the link the set was
+    // opened by ("<link>.shp-journal") is looked at too.
     const fs::path journal = setSwapJournal(shp);
     const fs::path besideLink = fs::path(shp.string() + "-journal");
     for (const fs::path& j : {journal, besideLink}) {
