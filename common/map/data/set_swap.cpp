@@ -274,8 +274,8 @@ std::optional<std::vector<JournalEntry>> parseJournal(std::string_view text, con
     };
     std::string_view head, count;
     unsigned long long n = 0;
-    if (!line(head) || (head != kJournalHead && head != kJournalHeadWithoutOld) || !line(count) ||
-        !number(count, n) || n == 0 || n > kSetExtensions.size())
+    if (!line(head) || (head != kJournalHead && head != kJournalHeadWithoutOld) || !line(count) || !number(count, n) ||
+        n == 0 || n > kSetExtensions.size())
         return std::nullopt;
     std::vector<JournalEntry> entries(n);
     for (auto& e : entries) {
@@ -378,8 +378,9 @@ Result<std::vector<SwapFile>> checkIdentities(const fs::path& journal, const fs:
         const auto replaced = targetThere ? identityOf(e.file.target) : std::nullopt;
         const bool asRecorded = e.old ? replaced && *replaced == *e.old : !targetThere;
         if (!asRecorded && !(replaced && *replaced == e.fresh))
-            return stale(journal, shp,
-                         e.file.target.filename().string() + " is neither the file the journal replaces nor its new one");
+            return stale(
+                journal, shp,
+                e.file.target.filename().string() + " is neither the file the journal replaces nor its new one");
     }
     return left;
 }
@@ -497,9 +498,11 @@ bool journalStands(const fs::path& shp) {
 // file is taken only when it is an empty regular file (no link, FIFO or
 // folder, and never a file with content, which a release would remove).
 // `busy` tells a lock held by another program too long from any other
-// failure; `made` whether the file was made here.
+// failure; `made` whether the file was made here. A failure names the set's
+// .shp, the file the user knows.
 Result<int> takeSetLock(const fs::path& lock, bool& busy, bool& made) {
-    const std::string name = lock.filename().string();
+    const std::string lockName = lock.filename().string();
+    const std::string name = lockName.substr(0, lockName.size() - std::string_view("-lock").size());
     const auto failed = [&](const std::string& why) {
         return Status::failure(ErrorKind::Unwritable, name,
                                "The lock " + lock.string() + " of the set cannot be taken: " + why + ".", why);
@@ -540,7 +543,8 @@ Result<int> takeSetLock(const fs::path& lock, bool& busy, bool& made) {
 // Releases a lock taken by takeSetLock, removing its file, when `remove`,
 // while it is still the one locked.
 void releaseLock(int fd, const fs::path& lock, bool remove) {
-    struct stat held {}, now {};
+    struct stat held {};
+    struct stat now {};
     if (remove && ::fstat(fd, &held) == 0 && ::lstat(lock.c_str(), &now) == 0 && now.st_dev == held.st_dev &&
         now.st_ino == held.st_ino)
         ::unlink(lock.c_str());
@@ -613,7 +617,8 @@ Result<FreshFiles> FreshFiles::reserve(const fs::path& shp, const std::vector<fs
             // Held until the swap ends, so that no other program takes it for
             // a left file. A sweep that locked it first removes it: the name
             // is then no longer this file, and another name is tried.
-            struct stat made {}, now {};
+            struct stat made {};
+            struct stat now {};
             const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
             const int error = errno;
             const bool same = locked && ::fstat(fd, &made) == 0 && ::lstat(path.c_str(), &now) == 0 &&
@@ -669,10 +674,10 @@ Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
         struct stat st {};
         const bool targetThere = ::stat(f.target.c_str(), &st) == 0;
         if (targetThere && ::chmod(f.fresh.c_str(), st.st_mode & 07777) != 0)
-            return Status::failure(ErrorKind::Unwritable, name,
-                                   "The mode of " + name + " cannot be given to its new file: " + systemReason(errno) +
-                                       ".",
-                                   systemReason(errno));
+            return Status::failure(
+                ErrorKind::Unwritable, name,
+                "The mode of " + name + " cannot be given to its new file: " + systemReason(errno) + ".",
+                systemReason(errno));
         if (auto s = flushToDisk(f.fresh, false); !s) return s;
         nlink_t links = 0;
         const auto id = identityOf(f.fresh, &links);
@@ -719,10 +724,10 @@ Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
                                     name + " is gone before it replaced " + f.target.string(), why);
         fresh.m_owned = true;
         (void)flushToDisk(folderOf(journal), true);
-        return Status::failure(ErrorKind::Unwritable, f.target.filename().string(),
-                               name + " is gone before it replaced " + f.target.string() + " (" + why +
-                                   "); the set is left as it was.",
-                               why);
+        return Status::failure(
+            ErrorKind::Unwritable, f.target.filename().string(),
+            name + " is gone before it replaced " + f.target.string() + " (" + why + "); the set is left as it was.",
+            why);
     }
     return completeSwap(journal, fresh.files(), folders);
 }

@@ -75,8 +75,7 @@ Status renumberFirst(const fs::path& shp) {
     auto opened = GeoDataset::openShapefile(shp);
     if (!opened) return opened.status();
     if (auto s = opened.value()->beginBatch(); !s) return s;
-    if (auto w = opened.value()->writeRecord(0, {Value(int32_t{7}), std::nullopt}, std::nullopt); !w)
-        return w.status();
+    if (auto w = opened.value()->writeRecord(0, {Value(int32_t{7}), std::nullopt}, std::nullopt); !w) return w.status();
     return opened.value()->commitBatch();
 }
 
@@ -127,13 +126,19 @@ int inChild(const std::function<int()>& work) {
 
 constexpr int kStopped = 42;
 
+// Commits the edits in a child with `seam` set: 0 when the commit succeeds, 1
+// when it fails.
+int commitWithSeam(const fs::path& shp, const std::function<void(std::string_view step)>& seam) {
+    return inChild([&] {
+        setSwapSeam(seam);
+        return commitEdits(shp).ok() ? 0 : 1;
+    });
+}
+
 // Commits the edits in a child stopped after `step` (never, for "").
 int commitStoppedAfter(const fs::path& shp, std::string_view step) {
-    return inChild([&] {
-        setSwapSeam([&](std::string_view done) {
-            if (done == step) ::_exit(kStopped);
-        });
-        return commitEdits(shp).ok() ? 0 : 1;
+    return commitWithSeam(shp, [&](std::string_view done) {
+        if (done == step) ::_exit(kStopped);
     });
 }
 
@@ -148,9 +153,9 @@ TEST(SetSwap, StoppedAfterAnyStepTheSetReopensWhollyOldOrWhollyNew) {
         const char* step;
         bool isNew;
     } cases[] = {
-        {"flushed", false},          {"journal written", false}, {"journal in place", true},
-        {"recorded", true},          {"renamed thua.shp", true}, {"renamed thua.shx", true},
-        {"renamed thua.dbf", true},  {"folders flushed", true},  {"journal removed", true},
+        {"flushed", false},         {"journal written", false}, {"journal in place", true},
+        {"recorded", true},         {"renamed thua.shp", true}, {"renamed thua.shx", true},
+        {"renamed thua.dbf", true}, {"folders flushed", true},  {"journal removed", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
@@ -540,14 +545,10 @@ TEST(SetSwap, AFolderFlushFailingOnceTheJournalStandsLeavesTheSwapToTheNextOpeni
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
     const auto names = namesIn(dir.path());
-    EXPECT_EQ(inChild([&] {
-                  bool journalInPlace = false;
-                  setSwapSeam([&](std::string_view step) {
-                      if (step == "journal in place") journalInPlace = true;
-                  });
-                  setSwapFlushFault([&](const fs::path&) { return journalInPlace ? EIO : 0; });
-                  return commitEdits(shp).ok() ? 0 : 1;
-              }),
+    EXPECT_EQ(commitWithSeam(shp,
+                             [](std::string_view step) {
+                                 if (step == "journal in place") setSwapFlushFault([](const fs::path&) { return EIO; });
+                             }),
               1);
     EXPECT_EQ(readSet(shp), kNew);
     EXPECT_EQ(namesIn(dir.path()), names);
@@ -561,12 +562,10 @@ TEST(SetSwap, ANewFileGoneBeforeItsRenameFailsTheCommitAndLeavesTheSetOld) {
     writeSet(shp);
     const auto names = namesIn(dir.path());
     const auto before = setBytes(shp);
-    EXPECT_EQ(inChild([&] {
-                  setSwapSeam([&](std::string_view step) {
-                      if (step == "recorded") fs::remove(freshOf(dir.path(), "thua.shx"));
-                  });
-                  return commitEdits(shp).ok() ? 0 : 1;
-              }),
+    EXPECT_EQ(commitWithSeam(shp,
+                             [&](std::string_view step) {
+                                 if (step == "recorded") fs::remove(freshOf(dir.path(), "thua.shx"));
+                             }),
               1);
     EXPECT_EQ(setBytes(shp), before);
     EXPECT_EQ(readSet(shp), kOld);
@@ -611,13 +610,10 @@ TEST(SetSwap, ANewFileWithASecondNameIsNeitherWrittenNorSwappedIn) {
         writeSet(shp);
         std::ofstream(elsewhere / "keep.dbf") << "keep";
         const auto before = setBytes(shp);
-        const int code = inChild([&] {
-            setSwapSeam([&](std::string_view step) {
-                if (step != c.step) return;
-                c.link(folder, elsewhere);
-                if (c.stopped) ::_exit(kStopped);
-            });
-            return commitEdits(shp).ok() ? 0 : 1;
+        const int code = commitWithSeam(shp, [&](std::string_view step) {
+            if (step != c.step) return;
+            c.link(folder, elsewhere);
+            if (c.stopped) ::_exit(kStopped);
         });
         EXPECT_EQ(code, c.stopped ? kStopped : 1);
         EXPECT_EQ(fileBytes(elsewhere / "keep.dbf"), "keep");
@@ -639,18 +635,16 @@ TEST(SetSwap, ANewFileSweptBeforeItsLockIsMadeAgain) {
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
     const auto names = namesIn(dir.path());
-    EXPECT_EQ(inChild([&] {
-                  bool swept = false;
-                  setSwapSeam([&](std::string_view step) {
-                      if (swept || step.rfind("created .thua.shx~new-", 0) != 0) return;
-                      swept = true;
-                      const fs::path made = dir.path() / step.substr(std::string_view("created ").size());
-                      const int fd = ::open(made.c_str(), O_RDONLY);
-                      if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove(made);
-                      ::close(fd);
-                  });
-                  return commitEdits(shp).ok() ? 0 : 1;
-              }),
+    bool swept = false;
+    EXPECT_EQ(commitWithSeam(shp,
+                             [&](std::string_view step) {
+                                 if (swept || step.rfind("created .thua.shx~new-", 0) != 0) return;
+                                 swept = true;
+                                 const fs::path made = dir.path() / step.substr(std::string_view("created ").size());
+                                 const int fd = ::open(made.c_str(), O_RDONLY);
+                                 if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove(made);
+                                 ::close(fd);
+                             }),
               0);
     EXPECT_EQ(readSet(shp), kNew);
     EXPECT_EQ(namesIn(dir.path()), names);
