@@ -493,10 +493,10 @@ bool journalStands(const fs::path& shp) {
 //
 // A commit removes the file when it releases the lock, and so does an opening
 // that made it or finished the swap; an opening that follows no journal
-// leaves one it found. A waiter may thus get the lock
-// of a file no longer in place: it then tries again on the one that is. The
-// file is taken only when it is an empty regular file (no link, FIFO or
-// folder, and never a file with content, which a release would remove).
+// leaves one it found. A waiter may thus get the lock of a file no longer in
+// place: it then tries again on the one that is. The file is taken only when
+// it is an empty regular file (no link, FIFO or folder, and never a file with
+// content, which a release would remove).
 // `busy` tells a lock held by another program too long from any other
 // failure; `made` whether the file was made here. A failure names the set's
 // .shp, the file the user knows.
@@ -720,8 +720,10 @@ Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
         if (::lstat(f.fresh.c_str(), &st) == 0) continue;
         const std::string name = f.fresh.filename().string(), why = systemReason(errno);
         if (::unlink(journal.c_str()) != 0 && errno != ENOENT)
-            return leftToTheJournal(journal, f.target.filename().string(),
-                                    name + " is gone before it replaced " + f.target.string(), why);
+            return Status::failure(ErrorKind::Unwritable, journal.filename().string(),
+                                   name + " is gone before it replaced " + f.target.string() + ", and the journal " +
+                                       journal.string() + " cannot be removed: " + systemReason(errno) + ".",
+                                   systemReason(errno));
         fresh.m_owned = true;
         (void)flushToDisk(folderOf(journal), true);
         return Status::failure(
