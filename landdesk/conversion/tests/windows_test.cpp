@@ -199,6 +199,40 @@ TEST_F(ImportWindow, OnlyAFailedChoiceSaysCheckTheFileAgain) {
     }
 }
 
+// "Kiểm tra lại file" stays while either chosen file is bad, whichever was
+// chosen first, and goes once both are good.
+TEST_F(ImportWindow, TheCheckLineStaysWhileEitherChoiceIsBad) {
+    const std::string notADatabase = m_dir.file("notes.mdb");
+    std::ofstream(notADatabase) << "not a database";
+    const struct {
+        const char* what;
+        bool targetFirst;
+        bool goodTarget;  // else the source is the good one
+    } orders[] = {
+        {"bad target, then good source", true, false},
+        {"good source, then bad target", false, false},
+        {"bad source, then good target", false, true},
+        {"good target, then bad source", true, true},
+    };
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.what);
+        m_window = std::make_unique<FrmXlsMdb>(kPassword);
+        m_window->Form_Load();
+        const auto choose = [&](bool target, bool good) {
+            const std::string& file = good ? (target ? m_koradPath : m_morenPath) : notADatabase;
+            m_dialogs.answerOpenFile(QString::fromStdString(file));
+            target ? m_window->cmdBrownmdb_Click() : m_window->cmdBrown_Click();
+        };
+        const bool firstGood = o.targetFirst == o.goodTarget;
+        choose(o.targetFirst, firstGood);
+        choose(!o.targetFirst, !firstGood);
+        EXPECT_EQ(m_window->txtErr->toPlainText(), kCheckFileAgain);
+        // The bad one chosen again, good this time.
+        choose(!o.goodTarget, true);
+        EXPECT_EQ(m_window->txtErr->toPlainText(), QString());
+    }
+}
+
 // The district code comes from the target file's own name, whatever the
 // folders are called.
 TEST_F(ImportWindow, TheFileCodeIsReadFromTheFileName) {
