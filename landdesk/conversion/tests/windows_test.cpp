@@ -73,6 +73,18 @@ protected:
         ASSERT_EQ(m_window->lngXaID, kXa);
     }
 
+    // A file named as an Access file that is no database.
+    std::string notADatabase() {
+        const std::string path = m_dir.file("notes.mdb");
+        std::ofstream(path) << "not a database";
+        return path;
+    }
+    // The source or the target chosen as path.
+    void choose(bool target, const std::string& path) {
+        m_dialogs.answerOpenFile(QString::fromStdString(path));
+        target ? m_window->cmdBrownmdb_Click() : m_window->cmdBrown_Click();
+    }
+
     ui::ScriptedDialogs m_dialogs{[](const QString& message) { ADD_FAILURE() << message.toStdString(); }};
     ui::DialogsScope m_scope{m_dialogs};
     samples::Commune m_commune;
@@ -176,8 +188,7 @@ TEST_F(ImportWindow, PathsWithoutMdbAreRefused) {
 
 // "Kiểm tra lại file" tells a choice that failed, never one that worked.
 TEST_F(ImportWindow, OnlyAFailedChoiceSaysCheckTheFileAgain) {
-    const std::string notADatabase = m_dir.file("notes.mdb");
-    std::ofstream(notADatabase) << "not a database";
+    const std::string bad = notADatabase();
     const struct {
         const char* what;
         bool target;
@@ -185,16 +196,15 @@ TEST_F(ImportWindow, OnlyAFailedChoiceSaysCheckTheFileAgain) {
         QString log;
     } choices[] = {
         {"good source", false, m_morenPath, QString()},
-        {"bad source", false, notADatabase, kCheckFileAgain},
+        {"bad source", false, bad, kCheckFileAgain},
         {"good source after a bad one", false, m_morenPath, QString()},
         {"good target", true, m_koradPath, QString()},
-        {"bad target", true, notADatabase, kCheckFileAgain},
+        {"bad target", true, bad, kCheckFileAgain},
         {"good target after a bad one", true, m_koradPath, QString()},
     };
     for (const auto& c : choices) {
         SCOPED_TRACE(c.what);
-        m_dialogs.answerOpenFile(QString::fromStdString(c.path));
-        c.target ? m_window->cmdBrownmdb_Click() : m_window->cmdBrown_Click();
+        choose(c.target, c.path);
         EXPECT_EQ(m_window->txtErr->toPlainText(), c.log);
     }
 }
@@ -202,8 +212,7 @@ TEST_F(ImportWindow, OnlyAFailedChoiceSaysCheckTheFileAgain) {
 // "Kiểm tra lại file" stays while either chosen file is bad, whichever was
 // chosen first, and goes once both are good.
 TEST_F(ImportWindow, TheCheckLineStaysWhileEitherChoiceIsBad) {
-    const std::string notADatabase = m_dir.file("notes.mdb");
-    std::ofstream(notADatabase) << "not a database";
+    const std::string bad = notADatabase();
     const struct {
         const char* what;
         bool targetFirst;
@@ -218,17 +227,13 @@ TEST_F(ImportWindow, TheCheckLineStaysWhileEitherChoiceIsBad) {
         SCOPED_TRACE(o.what);
         m_window = std::make_unique<FrmXlsMdb>(kPassword);
         m_window->Form_Load();
-        const auto choose = [&](bool target, bool good) {
-            const std::string& file = good ? (target ? m_koradPath : m_morenPath) : notADatabase;
-            m_dialogs.answerOpenFile(QString::fromStdString(file));
-            target ? m_window->cmdBrownmdb_Click() : m_window->cmdBrown_Click();
-        };
+        const auto file = [&](bool target, bool good) { return good ? (target ? m_koradPath : m_morenPath) : bad; };
         const bool firstGood = o.targetFirst == o.goodTarget;
-        choose(o.targetFirst, firstGood);
-        choose(!o.targetFirst, !firstGood);
+        choose(o.targetFirst, file(o.targetFirst, firstGood));
+        choose(!o.targetFirst, file(!o.targetFirst, !firstGood));
         EXPECT_EQ(m_window->txtErr->toPlainText(), kCheckFileAgain);
         // The bad one chosen again, good this time.
-        choose(!o.goodTarget, true);
+        choose(!o.goodTarget, file(!o.goodTarget, true));
         EXPECT_EQ(m_window->txtErr->toPlainText(), QString());
     }
 }
