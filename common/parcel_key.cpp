@@ -1,5 +1,7 @@
 #include "common/parcel_key.h"
 
+#include <cmath>
+
 #include "common/values.h"
 
 namespace land {
@@ -14,6 +16,13 @@ Result<int32_t> ThuaID(double communeCode, double sheet, double parcel) {
     return *key;
 }
 
-bool ThuaIDInPlace(double sheet, double parcel) { return sheet >= 0 && sheet <= 999 && parcel >= 0 && parcel <= 9999; }
+KeyPlace ThuaIDPlace(double sheet, double parcel) {
+    // Written so that a NaN fails every test.
+    if (!(sheet >= 0 && sheet <= 999)) return KeyPlace::SheetOutOfRange;
+    if (std::floor(sheet) != sheet) return KeyPlace::SheetNotWhole;
+    if (!(parcel >= 0 && parcel <= 9999)) return KeyPlace::ParcelOutOfRange;
+    if (std::floor(parcel) != parcel) return KeyPlace::ParcelNotWhole;
+    return KeyPlace::InPlace;
+}
 
 }  // namespace land

@@ -16,9 +16,18 @@ namespace land {
 // (never a wrapped number).
 Result<int32_t> ThuaID(double communeCode, double sheet, double parcel);
 
-// Whether the key of a sheet and a parcel number stays in their own place:
-// sheet 0 to 999 and parcel 0 to 9,999. Beyond them the key is that of a
-// parcel of another sheet or of another commune.
-bool ThuaIDInPlace(double sheet, double parcel);
+// Where the key of a sheet and a parcel number stands, the first fault found
+// in this order. Only a key InPlace leads back to that sheet and number:
+// any other is the key of another parcel, of another sheet or of another
+// commune (a fraction is rounded away, a number past its digits carries).
+enum class KeyPlace {
+    InPlace,           // both whole numbers, sheet 0 to 999, parcel 0 to 9,999
+    SheetOutOfRange,   // the sheet is below 0 or above 999
+    SheetNotWhole,     // the sheet has a fraction
+    ParcelOutOfRange,  // the parcel is below 0 or above 9,999
+    ParcelNotWhole,    // the parcel has a fraction
+};
+KeyPlace ThuaIDPlace(double sheet, double parcel);
+inline bool ThuaIDInPlace(double sheet, double parcel) { return ThuaIDPlace(sheet, parcel) == KeyPlace::InPlace; }
 
 }  // namespace land

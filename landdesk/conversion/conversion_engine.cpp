@@ -166,6 +166,26 @@ std::string reason(db::FailureKind kind, const std::string& error, const std::st
     return sentence + " (" + error + ")";
 }
 
+// The number of a parcel text that is numeric, as a key reads it; none for a
+// text that is renumbered.
+std::optional<double> parcelNumber(const std::string& soThua) {
+    if (!IsNumeric(soThua)) return std::nullopt;
+    return Val(soThua);
+}
+
+// Why a sheet and parcel number have no key of their own (UTF-8, after the
+// parcel's name in its log line); nullptr when they have.
+const char* outOfPlace(KeyPlace place) {
+    switch (place) {
+    case KeyPlace::InPlace: return nullptr;
+    case KeyPlace::SheetOutOfRange: return ": số tờ bản đồ ngoài khoảng 0 đến 999";
+    case KeyPlace::SheetNotWhole: return ": số tờ bản đồ không phải số nguyên";
+    case KeyPlace::ParcelOutOfRange: return ": số thửa ngoài khoảng 0 đến 9999";
+    case KeyPlace::ParcelNotWhole: return ": số thửa không phải số nguyên";
+    }
+    return nullptr;
+}
+
 // A target that can no longer be written: the run cannot go on.
 bool targetGone(db::FailureKind kind) {
     return kind == db::FailureKind::Busy || kind == db::FailureKind::Unwritable ||
@@ -499,31 +519,30 @@ Status Run::loadCommune() {
                 {db::Variant(base), db::Variant(base + 10'000'000), db::Variant(m_in.xaId)});
 }
 
-// Every sheet's highest numeric parcel number, kept per sheet number (the
-// number a parcel key uses), so that sheets written "5" and "05" share one
-// maximum; stored into DM_TOBD.ThuaMax of the source.
+// Every sheet's highest parcel number, kept per sheet number (the number a
+// parcel key uses), so that sheets written "5" and "05" share one maximum;
+// stored into DM_TOBD.ThuaMax of the source. Only numbers whose key is in
+// place count: a number the run gives up must not push the sheet's
+// renumbered parcels out of their place with it.
 void Run::prepareSheets() {
     (void)m_source.Execute("alter table DM_TOBD add column ThuaMax Long Null");
     auto sheets = SourceRows::read(m_source, "Select ToBD_ID, SoTo From DM_TOBD");
-    auto maxima = SourceRows::read(
-        m_source,
-        "Select DM_TOBD.SoTo As SoTo, Max(Val(ThuaDat.SoThua)) As ThuaMax From ThuaDat Inner Join DM_TOBD "
-        "On ThuaDat.ToBD_ID = DM_TOBD.ToBD_ID Where IsNumeric(ThuaDat.SoThua) <> 0 Group By DM_TOBD.SoTo");
-    if (!sheets || !maxima) {
+    if (!sheets) {
         skip("bước tính số thửa lớn nhất của tờ bản đồ: ",
-             tcvn(reason(m_source.LastFailure(), (sheets ? maxima.status() : sheets.status()).error(), "MoREN")));
+             tcvn(reason(m_source.LastFailure(), sheets.error(), "MoREN")));
         return;
     }
     for (size_t i = 0; i < sheets->size(); ++i) {
         const db::Variant& soTo = sheets->get(i, "SoTo");
         if (!soTo.isNull()) m_sheetMax.emplace(ValOf(soTo), 0);
     }
-    for (size_t i = 0; i < maxima->size(); ++i) {
-        const db::Variant& soTo = maxima->get(i, "SoTo");
-        if (soTo.isNull()) continue;
-        const int32_t highest = ToInt32(RoundHalfEven(maxima->get(i, "ThuaMax").toDouble())).value_or(0);
+    for (size_t i = 0; i < m_parcels.size(); ++i) {
+        const SourceRecord parcel(m_parcels, i);
+        const db::Variant& soTo = parcel["SoTo"];
+        const auto number = parcelNumber(text(parcel["SoThua"]));
+        if (soTo.isNull() || !number || !ThuaIDInPlace(ValOf(soTo), *number)) continue;
         auto& kept = m_sheetMax[ValOf(soTo)];
-        kept = std::max(kept, highest);
+        kept = std::max(kept, static_cast<int32_t>(*number));
     }
     auto inTarget = m_variant.targetSheetMaxima(m_target, m_in.xaId);
     if (!inTarget)
@@ -791,20 +810,19 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
     };
     if (soTo.isNull()) return refuse(": không có số tờ bản đồ");
     const double sheet = ValOf(soTo);
-    // A key is 10,000 parcels to a sheet and 1,000 sheets to a commune: a
-    // number beyond them would take another parcel's or another commune's key.
-    if (!ThuaIDInPlace(sheet, 0)) return refuse(": số tờ bản đồ ngoài khoảng 0 đến 999");
+    // A key is 10,000 whole parcels to a whole sheet and 1,000 sheets to a
+    // commune: any other number would take another parcel's or another
+    // commune's key.
+    if (const char* why = outOfPlace(ThuaIDPlace(sheet, 0))) return refuse(why);
 
     // The parcel number; a number that is not numeric takes its sheet's next
     // free number, once per parcel.
     int32_t number = 0;
     std::string kept;
     bool renumbered = false;
-    if (IsNumeric(soThua)) {
-        const auto whole = ToInt32(RoundHalfEven(Val(soThua)));
-        if (!whole) return refuse(": số thửa vượt giới hạn");
-        if (!ThuaIDInPlace(sheet, *whole)) return refuse(": số thửa ngoài khoảng 0 đến 9999");
-        number = *whole;
+    if (const auto read = parcelNumber(soThua)) {
+        if (const char* why = outOfPlace(ThuaIDPlace(sheet, *read))) return refuse(why);
+        number = static_cast<int32_t>(*read);
     } else if (auto done = m_renumbered.find(parcelId); done != m_renumbered.end()) {
         number = done->second;
         kept = soThua;

@@ -71,7 +71,8 @@ public:
 
     // The highest parcel number that the target already uses on each map
     // sheet of the commune (by sheet number), which the renumbering must stay
-    // above; empty when the target keeps none.
+    // above; only numbers whose key is in place count (ThuaIDInPlace). Empty
+    // when the target keeps none.
     virtual Result<std::map<double, double>> targetSheetMaxima(db::Connection& target, int32_t xaId);
 
     // ChuDat.DiaChi of an owner row (ChuSD joined to DM_ThonXom), given the

@@ -103,6 +103,7 @@ void FrmXlsMdb::Form_Load() {
     m_unloaded = false;
     for (QComboBox* list : {cbDiadanh, cbXa, cbTinh, cbHuyen}) list->clear();
     lngXaID = 0;
+    m_sourceFailed = m_targetFailed = false;
 }
 
 void FrmXlsMdb::Form_Unload() {
@@ -125,7 +126,19 @@ void FrmXlsMdb::restorePasswords() {
     m_unprotected.clear();
 }
 
-void FrmXlsMdb::checkFile() { txtErr->setPlainText(kCheckFile); }
+void FrmXlsMdb::sourceFailed(bool failed) {
+    m_sourceFailed = failed;
+    // A good file is not told to be checked again, but the other one still may be.
+    if (m_sourceFailed || m_targetFailed)
+        txtErr->setPlainText(kCheckFile);
+    else if (txtErr->toPlainText() == kCheckFile)
+        txtErr->clear();
+}
+
+void FrmXlsMdb::targetFailed(bool failed) {
+    m_targetFailed = failed;
+    sourceFailed(m_sourceFailed);
+}
 
 void FrmXlsMdb::cmdBrown_Click() {
     cmDlg.Filter = kAccessFilter;
@@ -139,12 +152,9 @@ void FrmXlsMdb::cmdBrown_Click() {
     // A new source replaces the one open before.
     cnSource.Close();
     CbDiachi->clear();
-    if (Status opened = cnSource.Open(db::AccessFile{path.toStdString(), ""}); !opened) return checkFile();
-    if (!fillList(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {}, "Diachi",
-                  "Chusd_id"))
-        return checkFile();
-    // A good file is not told to be checked again, also after a bad one.
-    if (txtErr->toPlainText() == kCheckFile) txtErr->clear();
+    if (Status opened = cnSource.Open(db::AccessFile{path.toStdString(), ""}); !opened) return sourceFailed(true);
+    sourceFailed(!fillList(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {},
+                           "Diachi", "Chusd_id"));
 }
 
 void FrmXlsMdb::cmdBrownmdb_Click() {
@@ -163,25 +173,24 @@ void FrmXlsMdb::cmdBrownmdb_Click() {
     const std::string file = path.toStdString();
     ChangePassword(cnTarget, file, m_password, "");
     m_unprotected.push_back(file);
-    if (Status opened = cnTarget.Open(db::AccessFile{file, ""}); !opened) return checkFile();
+    if (Status opened = cnTarget.Open(db::AccessFile{file, ""}); !opened) return targetFailed(true);
     txtErr->clear();
 
     strFileCode = fileCodeOf(path);
     const std::string province(Left(strFileCode, 3));
-    if (!IsNumeric(province)) return checkFile();
-    if (!fillList(*cbTinh, cnTarget, "Select TinhID, TenTinh From Tinh Where TinhID = ? Order By TenTinh",
-                  {db::Variant(Val(province))}, "TenTinh", "TinhID"))
-        checkFile();
+    if (!IsNumeric(province)) return targetFailed(true);
+    targetFailed(!fillList(*cbTinh, cnTarget, "Select TinhID, TenTinh From Tinh Where TinhID = ? Order By TenTinh",
+                           {db::Variant(Val(province))}, "TenTinh", "TinhID"));
 }
 
 void FrmXlsMdb::cbTinh_Click() {
     cbHuyen->clear();
     if (cbTinh->currentIndex() < 0) return;
     const std::string district(Left(strFileCode, 5));
-    if (!IsNumeric(district)) return checkFile();
+    if (!IsNumeric(district)) return targetFailed(true);
     if (!fillList(*cbHuyen, cnTarget, "Select HuyenID, TenHuyen From Huyen Where TinhID = ? And HuyenID = ?",
                   {db::Variant(cbTinh->currentData().toLongLong()), db::Variant(Val(district))}, "TenHuyen", "HuyenID"))
-        checkFile();
+        targetFailed(true);
 }
 
 void FrmXlsMdb::cbHuyen_Click() {
@@ -190,7 +199,7 @@ void FrmXlsMdb::cbHuyen_Click() {
     if (cbHuyen->currentIndex() < 0) return;
     if (!fillList(*cbXa, cnTarget, "Select XaID, TenXa From Xa Where HuyenId = ? Order By XaID",
                   {db::Variant(cbHuyen->currentData().toLongLong())}, "TenXa", "XaID"))
-        checkFile();
+        targetFailed(true);
 }
 
 void FrmXlsMdb::cbXa_Click() {

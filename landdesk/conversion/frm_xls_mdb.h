@@ -78,11 +78,16 @@ protected:
 
 private:
     void restorePasswords();
-    void checkFile();
+    // Whether the source (the target) chosen last, or a picker reading the
+    // target, failed; txtErr says "Kiểm tra lại file" while either did.
+    void sourceFailed(bool failed);
+    void targetFailed(bool failed);
 
     std::string m_password;
     std::vector<std::string> m_unprotected;  // target files whose password was removed
     bool m_unloaded = false;
+    bool m_sourceFailed = false;
+    bool m_targetFailed = false;
 };
 
 }  // namespace land::conversion

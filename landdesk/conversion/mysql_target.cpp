@@ -1,6 +1,9 @@
 #include "landdesk/conversion/mysql_target.h"
 
+#include <algorithm>
+
 #include "common/db/recordset.h"
+#include "common/parcel_key.h"
 #include "common/values.h"
 
 namespace land::conversion {
@@ -37,14 +40,16 @@ Status MySqlTarget::afterRemoval(db::Connection& target) {
 }
 
 Result<std::map<double, double>> MySqlTarget::targetSheetMaxima(db::Connection& target, int32_t xaId) {
-    auto rows = target.Execute("Select shbando, Max(shthua) As ThuaMaxBD From Ftd Where xaid = ? Group By shbando",
-                               {db::Variant(xaId)});
+    // Only the numbers whose key is in place count, as for the source's own parcels.
+    auto rows = target.Execute("Select Distinct shbando, shthua From Ftd Where xaid = ?", {db::Variant(xaId)});
     if (!rows) return rows.status();
     std::map<double, double> maxima;
     for (; rows->State() == db::adStateOpen && !rows->Eof(); (void)rows->MoveNext()) {
         const db::Variant sheet = rows->Fields().Item(size_t{0})->Value().value();
-        const db::Variant highest = rows->Fields().Item(size_t{1})->Value().value();
-        if (!sheet.isNull() && !highest.isNull()) maxima[sheet.toDouble()] = highest.toDouble();
+        const db::Variant number = rows->Fields().Item(size_t{1})->Value().value();
+        if (sheet.isNull() || number.isNull() || !ThuaIDInPlace(sheet.toDouble(), number.toDouble())) continue;
+        auto [highest, added] = maxima.emplace(sheet.toDouble(), number.toDouble());
+        if (!added) highest->second = std::max(highest->second, number.toDouble());
     }
     return maxima;
 }

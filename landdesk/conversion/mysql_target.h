@@ -15,7 +15,7 @@ public:
     // Every land-use row of the database takes the certificate of its
     // registration; the run's own rows are written with it.
     Status afterRemoval(db::Connection& target) override;
-    // The highest Ftd.shthua of each of the commune's sheets.
+    // The highest Ftd.shthua of each of the commune's sheets whose key is in place.
     Result<std::map<double, double>> targetSheetMaxima(db::Connection& target, int32_t xaId) override;
 
     // The owner's Diachi cut at the separator.

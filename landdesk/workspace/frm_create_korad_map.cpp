@@ -90,8 +90,8 @@ void FrmCreateKoradmap::cmdDone_Click() {
     if (result->outsidePlace > 0)
         losses << QString::number(result->outsidePlace) +
                       QStringLiteral(
-                          " bản ghi có số tờ ngoài 0 đến 999 hoặc số thửa ngoài 0 đến 9999: ThuaID ghi "
-                          "như tính được, trùng chỗ của thửa khác.");
+                          " bản ghi có số tờ ngoài 0 đến 999 hoặc số thửa ngoài 0 đến 9999 hoặc không phải số "
+                          "nguyên: ThuaID ghi như tính được, trùng chỗ của thửa khác.");
     if (result->landUseCut > 0)
         losses << QString::number(result->landUseCut) + QStringLiteral(" bản ghi có LoaiDat dài quá ") +
                       QString::number(result->landUseWidth) + QStringLiteral(" ký tự của trường KH2003: đã cắt bớt.");

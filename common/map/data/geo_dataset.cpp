@@ -626,9 +626,14 @@ size_t GeoDataset::committedRecordOf(const Batch& batch, FeatureId feature) cons
 Status GeoDataset::writeBatchFiles(const Batch& batch) {
     const std::string title = m_path.filename().string();
     m_writer.reset();
-    // a swap of another program stopped half way is finished before this one begins: its new files are the set
-    if (auto s = finishSetSwap(m_path); !s)
-        return Status::failure(ErrorKind::Unwritable, title, title + " cannot be written: " + s.error(), s.reason());
+    // The set's lock is held from here to the end of the swap: no other
+    // commit of the set changes its files between the reading below and the
+    // swap. A swap of another program stopped half way is finished first: its
+    // new files are the set.
+    auto reserved = FreshFiles::reserve(m_path, {m_path, m_shxPath, m_dbfPath});
+    if (!reserved)
+        return Status::failure(ErrorKind::Unwritable, title, title + " cannot be written: " + reserved.error(),
+                               reserved.status().reason());
     auto files = ShapefileFiles::check(m_path);
     if (!files)
         return Status::failure(ErrorKind::Unwritable, title, title + " cannot be written: " + files.error(),
@@ -636,16 +641,15 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
     if (files->shapes != batch.fileRecords || files->dbfRecords != batch.fileRecords)
         return Status::failure(ErrorKind::ChangedOnDisk, title,
                                title + " has changed on disk since it was opened; open it again to edit it.");
-
-    auto reserved = FreshFiles::reserve(m_path, {m_path, m_shxPath, m_dbfPath});
-    if (!reserved) return reserved.status();
     const std::vector<SwapFile> swap = reserved->files();  // removed with `reserved` unless swapped in
     // The new set starts as a copy of the files; then the records the batch
     // changed are written over their copies and the new ones added, the
     // attributes through the .dbf alone and the shapes through the .shp and
     // .shx alone, so that a record whose shape stayed keeps its stored bytes.
-    for (size_t i = 0; i < 2; ++i)
+    for (size_t i = 0; i < 2; ++i) {
         if (auto s = copyToNewFile(swap[i].target, swap[i].fresh, title); !s) return s;
+        passedSwapStep("copied " + swap[i].target.filename().string());
+    }
     if (auto s = writeNewTable(batch, swap[2].target, swap[2].fresh); !s) return s;
     const bool shapesChanged =
         m_table->size() > batch.stored ||

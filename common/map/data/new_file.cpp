@@ -1,6 +1,7 @@
 #include "common/map/data/new_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,9 +35,26 @@ bool writeAll(int fd, const unsigned char* data, size_t size) {
 }
 
 // The file descriptor of the reserved new file `path`, emptied; -1 with errno
-// set. A link is not followed: the file was made by its swap, never a link.
+// set. A link is not followed and a file with a second name is not written
+// (EMLINK): the file was made by its swap, with one name, and emptying or
+// writing a file that has another name elsewhere would change that file.
 int openReserved(const std::filesystem::path& path) {
-    return ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    else if (st.st_nlink != 1)
+        error = EMLINK;
+    else if (::ftruncate(fd, 0) != 0)
+        error = errno;
+    if (error == 0) return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
 }
 
 // Closes `fd`, and on a failure (`error` not 0, or the close failing) empties

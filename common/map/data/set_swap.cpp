@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "common/map/data/new_file.h"
 #include "common/system_reason.h"
@@ -30,7 +32,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kJournalHead = "landsuite set swap 2";
+// The journal's first line. Journals of the second form record only the new
+// files; they are still followed by the rules of their time.
+constexpr std::string_view kJournalHead = "landsuite set swap 3";
+constexpr std::string_view kJournalHeadWithoutOld = "landsuite set swap 2";
+// How long a commit waits for another program's change of the same set:
+// longer than any commit of a commune takes.
+constexpr auto kLockWait = std::chrono::minutes(2);
 constexpr std::string_view kFreshMark = "~new-";
 constexpr size_t kTokenLength = 6;
 // A journal names at most three files, each path at most a few kilobytes.
@@ -44,6 +52,11 @@ std::function<void(std::string_view)>& seam() {
 
 void passed(std::string_view step) {
     if (seam()) seam()(step);
+}
+
+std::function<int(const fs::path&)>& flushFault() {
+    static std::function<int(const fs::path&)> f;
+    return f;
 }
 
 // Opens a file that must be a regular file, not a link, without blocking on
@@ -69,8 +82,13 @@ Status flushToDisk(const fs::path& path, bool folder) {
                                "Cannot flush " + path.string() + " to disk: " + why + ".", why);
     }
     int result = 0;
-    do result = ::fsync(fd);
-    while (result != 0 && errno == EINTR);
+    if (const int fault = folder && flushFault() ? flushFault()(path) : 0; fault != 0) {
+        result = -1;
+        errno = fault;
+    } else {
+        do result = ::fsync(fd);
+        while (result != 0 && errno == EINTR);
+    }
     const int error = errno;
     ::close(fd);
     if (result != 0)
@@ -106,12 +124,15 @@ struct Identity {
     bool operator==(const Identity&) const = default;
 };
 
-// The identity of the regular file at `path`; nothing (errno set) when it
-// cannot be read or is no regular file.
-std::optional<Identity> identityOf(const fs::path& path) {
+// The identity of the regular file at `path`, and in `links` its count of
+// names; nothing (errno set) when it cannot be read or is no regular file.
+std::optional<Identity> identityOf(const fs::path& path, nlink_t* links = nullptr) {
     const int fd = openRegular(path, O_RDONLY);
     if (fd < 0) return std::nullopt;
     const ScopeGuard closeFd([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    if (links) *links = st.st_nlink;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
     Identity id;
@@ -184,13 +205,15 @@ std::string storedPath(const fs::path& p, const fs::path& journalFolder) {
 struct JournalEntry {
     SwapFile file;
     Identity fresh;
+    bool oldKnown = false;        // false in a journal of the second form
+    std::optional<Identity> old;  // the file replaced; nothing when there was none
 };
 
 // The journal's text: a head line, the count of files, then per file its
 // fresh and its target path, each as its length in bytes, a blank and the
-// bytes (a path may hold any byte but NUL), and the fresh file's size and
-// digest; and "end". Only a journal ending in "end" is taken: it is written
-// under another name and renamed whole.
+// bytes (a path may hold any byte but NUL), the fresh file's size and digest,
+// and the replaced file's, or "none"; and "end". Only a journal ending in
+// "end" is taken: it is written under another name and renamed whole.
 std::string journalText(const std::vector<JournalEntry>& entries, const fs::path& journalFolder) {
     std::string text = std::string(kJournalHead) + "\n" + std::to_string(entries.size()) + "\n";
     for (const auto& e : entries) {
@@ -199,6 +222,7 @@ std::string journalText(const std::vector<JournalEntry>& entries, const fs::path
             text += std::to_string(stored.size()) + " " + stored + "\n";
         }
         text += std::to_string(e.fresh.size) + " " + e.fresh.digest + "\n";
+        text += e.old ? std::to_string(e.old->size) + " " + e.old->digest + "\n" : "none\n";
     }
     return text + "end\n";
 }
@@ -231,9 +255,11 @@ std::optional<std::vector<JournalEntry>> parseJournal(std::string_view text, con
         text = rest.substr(length + 1);
         return true;
     };
-    const auto identity = [&](Identity& out) {
+    const auto identity = [&](Identity& out, bool mayBeNone, bool& none) {
         std::string_view l;
         if (!line(l)) return false;
+        none = mayBeNone && l == "none";
+        if (none) return true;
         const size_t blank = l.find(' ');
         if (blank == std::string_view::npos || !number(l.substr(0, blank), out.size)) return false;
         out.digest = std::string(l.substr(blank + 1));
@@ -244,11 +270,18 @@ std::optional<std::vector<JournalEntry>> parseJournal(std::string_view text, con
     };
     std::string_view head, count;
     unsigned long long n = 0;
-    if (!line(head) || head != kJournalHead || !line(count) || !number(count, n) || n == 0 || n > kSetExtensions.size())
+    if (!line(head) || (head != kJournalHead && head != kJournalHeadWithoutOld) || !line(count) || !number(count, n) ||
+        n == 0 || n > kSetExtensions.size())
         return std::nullopt;
     std::vector<JournalEntry> entries(n);
-    for (auto& e : entries)
-        if (!path(e.file.fresh) || !path(e.file.target) || !identity(e.fresh)) return std::nullopt;
+    for (auto& e : entries) {
+        bool none = false;
+        if (!path(e.file.fresh) || !path(e.file.target) || !identity(e.fresh, false, none)) return std::nullopt;
+        e.oldKnown = head == kJournalHead;
+        Identity old;
+        if (e.oldKnown && !identity(old, true, none)) return std::nullopt;
+        if (e.oldKnown && !none) e.old = old;
+    }
     return text == "end\n" ? std::optional(std::move(entries)) : std::nullopt;
 }
 
@@ -308,26 +341,44 @@ Status checkEntries(const fs::path& journal, const fs::path& shp, const std::vec
     return Status::success();
 }
 
-// Whether each fresh file still there, and each target one was moved onto,
-// is the file the journal recorded.
-Status checkIdentities(const fs::path& journal, const fs::path& shp, const std::vector<JournalEntry>& entries) {
+Status stale(const fs::path& journal, const fs::path& shp, const std::string& why) {
+    return Status::failure(ErrorKind::JournalStale, journal.filename().string(),
+                           "The journal " + journal.string() + " is not followed: " + shp.filename().string() +
+                               " has changed since the interrupted change it records (" + why +
+                               "). The set is left as it is; move the journal aside to open it.",
+                           why);
+}
+
+// Whether each fresh file still there is the file the journal recorded, with
+// no second name, and the file it is to replace the one recorded as replaced
+// or already the new one; and whether each target a fresh file was moved onto
+// is the file recorded. Gives the files still to be renamed.
+Result<std::vector<SwapFile>> checkIdentities(const fs::path& journal, const fs::path& shp,
+                                              const std::vector<JournalEntry>& entries) {
+    std::vector<SwapFile> left;
     for (const auto& e : entries) {
         struct stat st {};
         const bool freshThere = ::lstat(e.file.fresh.c_str(), &st) == 0;
         if (!freshThere && errno != ENOENT)
             return refused(journal, e.file.fresh.string() + " cannot be read: " + systemReason(errno));
+        if (freshThere && S_ISREG(st.st_mode) && st.st_nlink != 1)
+            return refused(journal, e.file.fresh.string() + " has another name, and would share its bytes with it");
         const fs::path& now = freshThere ? e.file.fresh : e.file.target;
         const auto id = identityOf(now);
-        if (!id || !(*id == e.fresh)) {
-            const std::string why = now.filename().string() + " is not the file the journal recorded";
-            return Status::failure(ErrorKind::JournalStale, journal.filename().string(),
-                                   "The journal " + journal.string() + " is not followed: " + shp.filename().string() +
-                                       " has changed since the interrupted change it records (" + why +
-                                       "). The set is left as it is; move the journal aside to open it.",
-                                   why);
-        }
+        if (!id || !(*id == e.fresh))
+            return stale(journal, shp, now.filename().string() + " is not the file the journal recorded");
+        if (!freshThere) continue;
+        left.push_back(e.file);
+        if (!e.oldKnown) continue;
+        const bool targetThere = ::lstat(e.file.target.c_str(), &st) == 0;
+        const auto replaced = targetThere ? identityOf(e.file.target) : std::nullopt;
+        const bool asRecorded = e.old ? replaced && *replaced == *e.old : !targetThere;
+        if (!asRecorded && !(replaced && *replaced == e.fresh))
+            return stale(
+                journal, shp,
+                e.file.target.filename().string() + " is neither the file the journal replaces nor its new one");
     }
-    return Status::success();
+    return left;
 }
 
 // Writes `text` into a new file `path` (never one already there) and flushes it.
@@ -344,8 +395,9 @@ Status writeJournalFile(const fs::path& path, const std::string& text) {
 }
 
 // Writes the journal under a name of its own, flushes it and renames it into
-// place: from then on the swap is decided.
-Status recordSwap(const fs::path& journal, const std::string& text) {
+// place: from then on the swap is decided, and `inPlace` is set. The journal's
+// folder is then flushed; when that fails the journal stays.
+Status recordSwap(const fs::path& journal, const std::string& text, bool& inPlace) {
     const fs::path pending =
         folderOf(journal) / ("." + journal.filename().string() + std::string(kFreshMark) + randomToken());
     const auto failed = [&](const Status& s) {
@@ -355,26 +407,30 @@ Status recordSwap(const fs::path& journal, const std::string& text) {
                                s.reason());
     };
     if (auto s = writeJournalFile(pending, text); !s) return failed(s);
+    passed("journal written");
     if (::rename(pending.c_str(), journal.c_str()) != 0)
         return failed(Status::failure(ErrorKind::Unwritable, {}, {}, systemReason(errno)));
-    if (auto s = flushToDisk(folderOf(journal), true); !s) return s;
-    return Status::success();
+    inPlace = true;
+    passed("journal in place");
+    return flushToDisk(folderOf(journal), true);
 }
 
-// Renames the fresh files still there into place, flushes their folders and
-// removes the journal. A fresh file no longer there was renamed already.
-Status completeSwap(const fs::path& journal, const std::vector<SwapFile>& files) {
-    std::set<fs::path> folders;
+// The failure of a swap whose journal stands: the next opening finishes it.
+Status leftToTheJournal(const fs::path& journal, const std::string& file, const std::string& what,
+                        const std::string& why) {
+    return Status::failure(ErrorKind::Unwritable, file,
+                           what + ": " + why + ". The set is left as the journal " + journal.filename().string() +
+                               " records; opening it again finishes the change.",
+                           why);
+}
+
+// Renames `files` into place, flushes `folders` and removes the journal.
+Status completeSwap(const fs::path& journal, const std::vector<SwapFile>& files, const std::set<fs::path>& folders) {
     for (const auto& f : files) {
-        folders.insert(folderOf(f.target));
-        struct stat st {};
-        if (::lstat(f.fresh.c_str(), &st) != 0 && errno == ENOENT) continue;
-        if (::rename(f.fresh.c_str(), f.target.c_str()) != 0 && errno != ENOENT)
-            return Status::failure(ErrorKind::Unwritable, f.target.filename().string(),
-                                   f.fresh.filename().string() + " cannot replace " + f.target.string() + ": " +
-                                       systemReason(errno) + ". The set is left as the journal " +
-                                       journal.filename().string() + " records; opening it again finishes the change.",
-                                   systemReason(errno));
+        if (::rename(f.fresh.c_str(), f.target.c_str()) != 0)
+            return leftToTheJournal(journal, f.target.filename().string(),
+                                    f.fresh.filename().string() + " cannot replace " + f.target.string(),
+                                    systemReason(errno));
         passed("renamed " + f.target.filename().string());
     }
     if (auto s = flushFolders(folders); !s) return s;
@@ -393,24 +449,122 @@ Status finishJournal(const fs::path& journal, const fs::path& shp) {
     const auto entries = parseJournal(text.value(), canonicalFolder(journal));
     if (!entries) return refused(journal, "it cannot be read as a journal of this program");
     if (auto s = checkEntries(journal, shp, *entries); !s) return s;
-    if (auto s = checkIdentities(journal, shp, *entries); !s) return s;
-    std::vector<SwapFile> files;
-    for (const auto& e : *entries) files.push_back(e.file);
-    return completeSwap(journal, files);
+    auto left = checkIdentities(journal, shp, *entries);
+    if (!left) return left.status();
+    std::set<fs::path> folders;
+    for (const auto& e : *entries) folders.insert(folderOf(e.file.target));
+    return completeSwap(journal, left.value(), folders);
+}
+
+// Finishes the swaps the journals of `shp` record, the set's lock held. The
+// journal lives beside the real .shp; one beside a link to it is looked at
+// too.
+Status finishLocked(const fs::path& shp) {
+    const fs::path journal = setSwapJournal(shp);
+    const fs::path besideLink = fs::path(shp.string() + "-journal");
+    for (const fs::path& j : {journal, besideLink}) {
+        struct stat st {};
+        if (::lstat(j.c_str(), &st) != 0) continue;  // the common case: one look-up
+        if (auto s = finishJournal(j, shp); !s) return s;
+    }
+    return Status::success();
+}
+
+bool journalStands(const fs::path& shp) {
+    struct stat st {};
+    return ::lstat(setSwapJournal(shp).c_str(), &st) == 0 || ::lstat((shp.string() + "-journal").c_str(), &st) == 0;
+}
+
+// The set's lock is the system's exclusive flock() on the set's lock file.
+// flock() belongs to the open file, not to the process, so it keeps out a
+// commit of the same set in this program as well as in another; the system
+// drops it when its holder ends, however it ends, so a lock file left behind
+// holds nothing and is never trusted: only the lock on it counts. On a shared
+// folder (NFS) the client passes flock() to the server as a lock on the whole
+// file, so two machines exclude each other too. The lock file lies beside the
+// journal, links followed, so that a set opened by a link or by its real path
+// has one lock. A lock on the .shp itself would not do: each swap puts a new
+// .shp in place, and a program waiting on the old one would take a lock
+// nobody else looks at.
+//
+// A commit removes the file when it releases the lock, and so does an opening
+// that made it or finished the swap; an opening that follows no journal
+// leaves one it found. A waiter may thus get the lock of a file no longer in
+// place: it then tries again on the one that is. The file is taken only when
+// it is an empty regular file (no link, FIFO or folder, and never a file with
+// content, which a release would remove).
+// `busy` tells a lock held by another program too long from any other
+// failure; `made` whether the file was made here. A failure names the set's
+// .shp, the file the user knows.
+Result<int> takeSetLock(const fs::path& lock, bool& busy, bool& made) {
+    const std::string lockName = lock.filename().string();
+    const std::string name = lockName.substr(0, lockName.size() - std::string_view("-lock").size());
+    const auto failed = [&](const std::string& why) {
+        return Status::failure(ErrorKind::Unwritable, name,
+                               "The lock " + lock.string() + " of the set cannot be taken: " + why + ".", why);
+    };
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    for (bool waited = false;;) {
+        constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+        int fd = ::open(lock.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+        made = fd >= 0;
+        if (fd < 0 && errno == EEXIST) fd = ::open(lock.c_str(), kFlags);
+        if (fd < 0 && errno == ENOENT) continue;  // removed by its holder meanwhile
+        if (fd < 0) return failed(systemReason(errno));
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
+            ::close(fd);
+            return failed("it is not an empty file; move it aside if no program of this suite is running");
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat now {};
+            if (::lstat(lock.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) return fd;
+            ::close(fd);  // removed by its last holder meanwhile
+            continue;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error != EWOULDBLOCK && error != EINTR) return failed(systemReason(error));
+        busy = std::chrono::steady_clock::now() > until;
+        if (busy)
+            return failed("another program has been changing the set for " +
+                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count()) +
+                          " seconds");
+        if (!waited) passed("waiting for the lock");
+        waited = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Releases a lock taken by takeSetLock, removing its file, when `remove`,
+// while it is still the one locked.
+void releaseLock(int fd, const fs::path& lock, bool remove) {
+    struct stat held {};
+    struct stat now {};
+    if (remove && ::fstat(fd, &held) == 0 && ::lstat(lock.c_str(), &now) == 0 && now.st_dev == held.st_dev &&
+        now.st_ino == held.st_ino)
+        ::unlink(lock.c_str());
+    ::close(fd);
 }
 
 }  // namespace
 
 FreshFiles::FreshFiles(FreshFiles&& other) noexcept
-    : m_files(std::move(other.m_files)), m_locks(std::move(other.m_locks)), m_owned(other.m_owned) {
+    : m_files(std::move(other.m_files)),
+      m_locks(std::move(other.m_locks)),
+      m_owned(other.m_owned),
+      m_setLock(other.m_setLock),
+      m_setLockPath(std::move(other.m_setLockPath)) {
     other.m_files.clear();
     other.m_locks.clear();
+    other.m_setLock = -1;
 }
 
 FreshFiles::~FreshFiles() {
     if (m_owned)
         for (const auto& f : m_files) removeQuietly(f.fresh);
     closeLocks();
+    releaseSetLock();
 }
 
 void FreshFiles::closeLocks() {
@@ -418,16 +572,26 @@ void FreshFiles::closeLocks() {
     m_locks.clear();
 }
 
+void FreshFiles::releaseSetLock() {
+    if (m_setLock >= 0) releaseLock(m_setLock, m_setLockPath, true);
+    m_setLock = -1;
+}
+
 Result<FreshFiles> FreshFiles::reserve(const fs::path& shp, const std::vector<fs::path>& files) {
+    FreshFiles fresh;
+    fresh.m_setLockPath = setSwapLock(shp);
+    bool busy = false, madeLock = false;
+    auto lock = takeSetLock(fresh.m_setLockPath, busy, madeLock);
+    if (!lock) return lock.status();
+    fresh.m_setLock = lock.value();
+    if (auto s = finishLocked(shp); !s) return s;
+    // With the lock held and no journal standing, new files of the set's
+    // targets and half-written journals are what stopped programs left.
     std::vector<fs::path> targets;
     for (const auto& file : files) targets.push_back(resolved(file));
-    // Files of a swap stopped before its journal are no part of any set; with
-    // a journal standing they may be needed, and are left to finishSetSwap.
-    struct stat st {};
-    if (::lstat(setSwapJournal(shp).c_str(), &st) != 0)
-        for (const auto& target : targets) removeLeftFreshFiles(target);
+    for (const auto& target : targets) removeLeftFreshFiles(target);
+    removeLeftFreshFiles(setSwapJournal(shp));
 
-    FreshFiles fresh;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string token = randomToken();
         bool taken = false;
@@ -445,8 +609,28 @@ Result<FreshFiles> FreshFiles::reserve(const fs::path& shp, const std::vector<fs
                                            folderOf(target).string() + ": " + why + ".",
                                        why);
             }
-            // held until the swap ends, so that no other program takes it for a left file
-            ::flock(fd, LOCK_EX | LOCK_NB);
+            passed("created " + path.filename().string());
+            // Held until the swap ends, so that no other program takes it for
+            // a left file. A sweep that locked it first removes it: the name
+            // is then no longer this file, and another name is tried.
+            struct stat made {};
+            struct stat now {};
+            const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            const int error = errno;
+            const bool same = locked && ::fstat(fd, &made) == 0 && ::lstat(path.c_str(), &now) == 0 &&
+                              made.st_dev == now.st_dev && made.st_ino == now.st_ino;
+            if (!same) {
+                ::close(fd);
+                if (locked || error == EWOULDBLOCK) {
+                    taken = true;
+                    break;
+                }
+                removeQuietly(path);
+                return Status::failure(ErrorKind::Unwritable, target.filename().string(),
+                                       "The new file of " + target.filename().string() + " cannot be locked in " +
+                                           folderOf(target).string() + ": " + systemReason(error) + ".",
+                                       systemReason(error));
+            }
             fresh.m_locks.push_back(fd);
             fresh.m_files.push_back({path, target});
         }
@@ -462,51 +646,104 @@ Result<FreshFiles> FreshFiles::reserve(const fs::path& shp, const std::vector<fs
 
 fs::path setSwapJournal(const fs::path& shp) { return fs::path(resolved(shp).string() + "-journal"); }
 
+fs::path setSwapLock(const fs::path& shp) { return fs::path(resolved(shp).string() + "-lock"); }
+
 void setSwapSeam(std::function<void(std::string_view step)> s) { seam() = std::move(s); }
 
+void passedSwapStep(std::string_view step) { passed(step); }
+
+void setSwapFlushFault(std::function<int(const fs::path& folder)> fault) { flushFault() = std::move(fault); }
+
 Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
-    const ScopeGuard unlock([&] { fresh.closeLocks(); });
+    // the files not taken by the journal go before the set's lock
+    const ScopeGuard unlock([&] {
+        if (fresh.m_owned)
+            for (const auto& f : fresh.files()) removeQuietly(f.fresh);
+        fresh.closeLocks();
+        fresh.releaseSetLock();
+    });
     std::vector<JournalEntry> entries;
     // A replaced file keeps its mode: a table readable by its owner alone stays so.
     std::set<fs::path> folders;
     for (const auto& f : fresh.files()) {
+        const std::string name = f.target.filename().string();
         struct stat st {};
-        if (::stat(f.target.c_str(), &st) == 0 && ::chmod(f.fresh.c_str(), st.st_mode & 07777) != 0)
-            return Status::failure(ErrorKind::Unwritable, f.target.filename().string(),
-                                   "The mode of " + f.target.filename().string() +
-                                       " cannot be given to its new file: " + systemReason(errno) + ".",
-                                   systemReason(errno));
+        const bool targetThere = ::stat(f.target.c_str(), &st) == 0;
+        if (targetThere && ::chmod(f.fresh.c_str(), st.st_mode & 07777) != 0)
+            return Status::failure(
+                ErrorKind::Unwritable, name,
+                "The mode of " + name + " cannot be given to its new file: " + systemReason(errno) + ".",
+                systemReason(errno));
         if (auto s = flushToDisk(f.fresh, false); !s) return s;
-        const auto id = identityOf(f.fresh);
+        nlink_t links = 0;
+        const auto id = identityOf(f.fresh, &links);
         if (!id)
-            return Status::failure(ErrorKind::Unwritable, f.target.filename().string(),
-                                   "The new file of " + f.target.filename().string() +
-                                       " cannot be read back: " + systemReason(errno) + ".",
+            return Status::failure(ErrorKind::Unwritable, name,
+                                   "The new file of " + name + " cannot be read back: " + systemReason(errno) + ".",
                                    systemReason(errno));
-        entries.push_back({f, *id});
+        if (links != 1)
+            return Status::failure(ErrorKind::Unwritable, name,
+                                   "The new file of " + name + " has another name, and would share its bytes with it.",
+                                   "the new file has another name");
+        JournalEntry entry{f, *id, true, std::nullopt};
+        if (targetThere) {
+            entry.old = identityOf(f.target);
+            if (!entry.old)
+                return Status::failure(ErrorKind::Unwritable, name,
+                                       name + " cannot be read: " + systemReason(errno) + ".", systemReason(errno));
+        }
+        entries.push_back(std::move(entry));
         folders.insert(folderOf(f.fresh));
     }
     const fs::path journal = setSwapJournal(shp);
     folders.insert(folderOf(journal));
     if (auto s = flushFolders(folders); !s) return s;
     passed("flushed");
-    if (auto s = recordSwap(journal, journalText(entries, canonicalFolder(journal))); !s) return s;
-    fresh.m_owned = false;  // the journal now needs them
+    bool inPlace = false;
+    const Status recorded = recordSwap(journal, journalText(entries, canonicalFolder(journal)), inPlace);
+    if (inPlace) fresh.m_owned = false;  // the journal now needs them
+    if (!recorded)
+        return inPlace ? leftToTheJournal(journal, journal.filename().string(),
+                                          "The journal " + journal.string() + " cannot be flushed to disk",
+                                          recorded.reason())
+                       : recorded;
     passed("recorded");
-    return completeSwap(journal, fresh.files());
+    // A new file gone before any rename (a sync client or a scanner removing
+    // hidden files) leaves a swap that cannot be done: it is undone while
+    // every file of the set is still the old one.
+    for (const auto& f : fresh.files()) {
+        struct stat st {};
+        if (::lstat(f.fresh.c_str(), &st) == 0) continue;
+        const std::string name = f.fresh.filename().string(), why = systemReason(errno);
+        if (::unlink(journal.c_str()) != 0 && errno != ENOENT)
+            return Status::failure(ErrorKind::Unwritable, journal.filename().string(),
+                                   name + " is gone before it replaced " + f.target.string() + ", and the journal " +
+                                       journal.string() + " cannot be removed: " + systemReason(errno) + ".",
+                                   systemReason(errno));
+        fresh.m_owned = true;
+        (void)flushToDisk(folderOf(journal), true);
+        return Status::failure(
+            ErrorKind::Unwritable, f.target.filename().string(),
+            name + " is gone before it replaced " + f.target.string() + " (" + why + "); the set is left as it was.",
+            why);
+    }
+    return completeSwap(journal, fresh.files(), folders);
 }
 
 Status finishSetSwap(const fs::path& shp) {
-    // The journal lives beside the real .shp; one beside the link the set was
-    // opened by ("<link>.shp-journal") is looked at too.
-    const fs::path journal = setSwapJournal(shp);
-    const fs::path besideLink = fs::path(shp.string() + "-journal");
-    for (const fs::path& j : {journal, besideLink}) {
-        struct stat st {};
-        if (::lstat(j.c_str(), &st) != 0) continue;  // the common case: one look-up
-        if (auto s = finishJournal(j, shp); !s) return s;
-    }
-    return Status::success();
+    if (!journalStands(shp)) return Status::success();  // the common case: two look-ups
+    // A journal stands: it is followed under the set's lock, so that a commit
+    // still renaming its files ends first. Where no lock can be made (a
+    // read-only folder) no commit runs either, and the journal is looked at
+    // without one; a set held too long by another program is left.
+    const fs::path lockPath = setSwapLock(shp);
+    bool busy = false, made = false;
+    auto lock = takeSetLock(lockPath, busy, made);
+    if (busy) return lock.status();
+    Status finished = finishLocked(shp);
+    // a lock file the stopped commit left goes with its swap; one beside a journal not followed stays
+    if (lock) releaseLock(lock.value(), lockPath, made || finished.ok());
+    return finished;
 }
 
 }  // namespace land::map

@@ -9,10 +9,16 @@
 // from which finishSetSwap, called whenever a set is opened, finishes the
 // renames. Whoever opens the set thus reads it whole, old or new.
 //
+// The changes of one set are made one at a time: a lock on the set is held
+// from the reservation of its new files, before the writer reads the set, to
+// the end of its swap, so that no writer copies one file of the set before
+// another writer's swap and the next after it.
+//
 // A journal is outside input like the set itself (a folder may be copied,
 // restored by hand or received from elsewhere): it is followed only when it
 // moves the set's own new files onto the set's own files, and only while
-// those new files, and the ones already moved, are the files it recorded.
+// those new files, the ones already moved and the files they replace are the
+// files it recorded.
 
 #include <filesystem>
 #include <functional>
@@ -34,16 +40,22 @@ struct SwapFile {
 // The new files of one swap, made by reserve() beside their targets under
 // names of their own (".<target name>~new-" and six letters or digits),
 // created exclusively so that no file already there is ever written over or
-// removed. The object removes the files it made when it is destroyed, unless
-// swapSetFiles has taken them. Files left by a program stopped before its
-// journal was written are removed by the next reserve() for the same targets.
+// removed, and locked from their creation. The object holds the set's lock
+// and removes the files it made when it is destroyed, unless swapSetFiles has
+// taken them. Files left by a program stopped before its journal was written,
+// and a journal it left half written, are removed by the next reserve() for
+// the same set.
 class FreshFiles {
 public:
-    // Makes one empty new file beside each target, after finishSetSwap(shp)
-    // has finished any earlier swap of the set. A target that is a link is
-    // followed, so that the new file lies beside the real file and the link
-    // stays a link that reads the new set. The error names the folder and the
-    // system's reason.
+    // Takes the lock of the set whose .shp is `shp` (setSwapLock), waiting
+    // while another program changes the set; finishes the swap the set's
+    // journal records, if any, as finishSetSwap does; then makes one empty
+    // new file beside each target. A target that is a link is followed, so
+    // that the new file lies beside the real file and the link stays a link
+    // that reads the new set. The set's files are to be read after this,
+    // never before: what is read is then what the swap replaces. The error
+    // names the folder and the system's reason, or the set when another
+    // program held it for longer than any commit takes.
     static Result<FreshFiles> reserve(const std::filesystem::path& shp,
                                       const std::vector<std::filesystem::path>& targets);
     FreshFiles(FreshFiles&& other) noexcept;
@@ -58,9 +70,12 @@ private:
     friend Status swapSetFiles(const std::filesystem::path& shp, FreshFiles fresh);
     FreshFiles() = default;
     void closeLocks();
+    void releaseSetLock();
     std::vector<SwapFile> m_files;
     std::vector<int> m_locks;  // open and locked while the swap may still need them
     bool m_owned = true;       // removed with the object
+    int m_setLock = -1;        // the set's lock, held until the object goes
+    std::filesystem::path m_setLockPath;
 };
 
 // The journal of the set whose .shp is `shp`: beside the file the .shp is
@@ -68,31 +83,55 @@ private:
 // through a link or by its real path finds the same journal.
 std::filesystem::path setSwapJournal(const std::filesystem::path& shp);
 
+// The set's lock file: the journal's path with "-lock" in place of
+// "-journal". It holds nothing; the lock is the system's lock on it, which
+// ends with the program holding it, so that a file left by a program that was
+// stopped holds nothing either. Its last holder removes it.
+std::filesystem::path setSwapLock(const std::filesystem::path& shp);
+
 // Gives each fresh file the mode of the file it replaces, flushes them and
-// their folders, records the swap with the size and SHA-256 digest of each
-// fresh file in the journal of `shp`, renames the fresh files into place,
-// flushes the folders and removes the journal. A failure before the journal
-// stands removes the fresh files and leaves every target as it was; a rename
-// that fails after it leaves the journal and the fresh files, so that the
-// next opening of the set finishes the swap. The error names the file and the
-// reason.
+// their folders, records the swap in the journal of `shp` with the size and
+// SHA-256 digest of each fresh file and of the file it replaces (or that
+// there is none), renames the fresh files into place, flushes the folders,
+// removes the journal and releases the set's lock. A fresh file with a second
+// link (a file elsewhere would share the set's bytes) is refused. A failure
+// before the journal stands, or a fresh file gone before any rename, removes
+// the fresh files (and the journal) and leaves every target as it was; once a
+// file may have moved, a failure leaves the journal and the fresh files, so
+// that the next opening of the set finishes the swap. The error names the
+// file and the reason.
 Status swapSetFiles(const std::filesystem::path& shp, FreshFiles fresh);
 
-// Finishes the swap that the journal of `shp` records, when there is one: the
+// Finishes the swap that the journal of `shp` records, when there is one,
+// under the set's lock (a commit still renaming its files ends first): the
 // fresh files still there are renamed into place and the journal removed.
 // Nothing moves, and the error names the journal, when the journal is not a
 // small regular file that reads whole (ErrorKind::JournalRefused), moves
 // anything but the set's own new files onto the set's own files of the same
-// extension in the same folder (JournalRefused), or when a file it would move
-// or has moved is no longer the file it recorded (ErrorKind::JournalStale).
+// extension in the same folder, or a fresh file with a second link
+// (JournalRefused), or when a file it would move or has moved is no longer
+// the file it recorded, or a file still to be replaced is neither the file it
+// recorded as replaced nor the new one (ErrorKind::JournalStale).
 // Fails, naming the file, when a rename cannot be done: the set may then be
 // part old, part new, and must not be read.
 Status finishSetSwap(const std::filesystem::path& shp);
 
 // For tests that stop a swap after one of its steps, as a crash would: `seam`
-// is called with the name of each step done ("flushed", "recorded", "renamed "
-// and the target's file name, "folders flushed", "journal removed"). An empty
-// function removes the seam.
+// is called with the name of each step done ("flushed", "journal written",
+// "journal in place", "recorded", "renamed " and the target's file name,
+// "folders flushed", "journal removed"; "created " and a new file's name when
+// it is made, before its lock; "waiting for the lock" when another program
+// holds the set), and with the steps writers report through passedSwapStep.
+// An empty function removes the seam.
 void setSwapSeam(std::function<void(std::string_view step)> seam);
+
+// Reports a step of a writer of a swap's new files to the seam ("copied " and
+// the target's file name after a copy of a set's file); nothing without one.
+void passedSwapStep(std::string_view step);
+
+// For tests of failures a test machine cannot make: `fault` is asked, before
+// each folder of a swap is flushed to disk, for an error number the flush
+// fails with (0: it is done). An empty function removes it.
+void setSwapFlushFault(std::function<int(const std::filesystem::path& folder)> fault);
 
 }  // namespace land::map

@@ -104,6 +104,31 @@ void ConversionFixture::manyOwners() {
 
 namespace {
 
+// The lines of a run's log.
+std::vector<std::string> logLines(const std::string& log) {
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        const size_t end = log.find("\r\n", start);
+        lines.push_back(log.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+    return lines;
+}
+
+// The log lines of a run over one of the case tables below, one for each
+// case, once the run is checked: completed with its seven owners, and the
+// count of the steps given up as its last line.
+std::vector<std::string> caseLines(const ConversionReport& report, int skipped) {
+    EXPECT_EQ(report.outcome, ConversionReport::Outcome::Completed) << report.error;
+    EXPECT_EQ(report.owners, 7);
+    EXPECT_EQ(report.skipped, skipped) << report.log;
+    std::vector<std::string> lines = logLines(report.log);
+    EXPECT_EQ(lines.back(), utf8ToTcvn("Số bước bị bỏ qua: " + std::to_string(skipped)));
+    lines.pop_back();
+    return lines;
+}
+
 struct KeyCase {
     const char* what;
     const char* name;       // the owner's TenChu, whose last word is ChuDat.Ten
@@ -157,18 +182,8 @@ void ConversionFixture::keyCases() {
 }
 
 void ConversionFixture::checkKeyCases(const ConversionReport& report) {
-    ASSERT_EQ(report.outcome, ConversionReport::Outcome::Completed) << report.error;
-    EXPECT_EQ(report.owners, 7);
-    EXPECT_EQ(report.skipped, 6) << report.log;
-    std::vector<std::string> lines;
-    for (size_t start = 0;;) {
-        const size_t end = report.log.find("\r\n", start);
-        lines.push_back(report.log.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos) break;
-        start = end + 2;
-    }
-    ASSERT_EQ(lines.size(), 7u) << report.log;
-    EXPECT_EQ(lines.back(), utf8ToTcvn("Số bước bị bỏ qua: 6"));
+    const std::vector<std::string> lines = caseLines(report, 6);
+    ASSERT_EQ(lines.size(), std::size(kKeyCases)) << report.log;
     for (size_t i = 0; i < std::size(kKeyCases); ++i) {
         const KeyCase& c = kKeyCases[i];
         SCOPED_TRACE(c.what);
@@ -183,6 +198,90 @@ void ConversionFixture::checkKeyCases(const ConversionReport& report) {
     }
     // The first parcel of a sheet and number keeps its area.
     EXPECT_EQ(dump(m_target, "SELECT DienTich FROM Thua WHERE ThuaID = 750030007"), "200.00\n");
+}
+
+namespace {
+
+struct PlaceCase {
+    const char* what;
+    const char* name;       // the owner's TenChu, whose last word is ChuDat.Ten
+    int sheetId;            // the sheet of the case's parcel
+    const char* number;     // its SoThua
+    const char* line;       // the one log line of the case (UTF-8)
+    const char* parcels;    // "SHBanDo|SHThua|SHTHUA_TAM" of the parcels the owner's registrations are on
+    int key;                // the key the case's parcel would take as it is read
+    const char* keyOwners;  // the Ten of the owner registered on that key, a line of its own
+};
+
+// Owners 1 to 6 in this order, after owner 9 ("Chu Chin"). Sheets: 1 "1",
+// 2 "3", 3 "4.5", 4 "5".
+const PlaceCase kPlaceCases[] = {
+    {"sheet with a fraction on the key of parcel 5/36", "Chu Mot", 3, "5036",
+     "Bỏ qua thửa 5036(4.5): số tờ bản đồ không phải số nguyên", "5|101|\n", 750050036, "Chin\n"},
+    {"parcel below 0 on the key of parcel 1/0", "Chu Hai", 1, "-0.4",
+     "Bỏ qua thửa -0.4(1): số thửa ngoài khoảng 0 đến 9999", "5|102|\n", 750010000, "Chin\n"},
+    {"parcel with a fraction on the key of parcel 3/12", "Chu Ba", 2, "12.5",
+     "Bỏ qua thửa 12.5(3): số thửa không phải số nguyên", "5|103|\n", 750030012, "Chin\n"},
+    {"parcel of 12,345 on a free key", "Chu Bon", 1, "12345", "Bỏ qua thửa 12345(1): số thửa ngoài khoảng 0 đến 9999",
+     "5|104|\n", 750022345, ""},
+    {"renumbered after the highest number in place", "Chu Nam", 1, "7a", "Thửa 7a(1) đã chuyển thành thửa 240(1).",
+     "1|240|7a\n5|105|\n", 750010240, "Nam\n"},
+    {"and the next one", "Chu Sau", 1, "7b", "Thửa 7b(1) đã chuyển thành thửa 241(1).", "1|241|7b\n5|106|\n", 750010241,
+     "Sau\n"},
+};
+
+}  // namespace
+
+void ConversionFixture::placeCases() {
+    const char* sheets[] = {"1", "3", "4.5", "5"};
+    for (int i = 0; i < 4; ++i) sheet(i + 1, sheets[i]);
+    // A parcel the commune's map draws past the sheet's place.
+    exec(m_target, "INSERT INTO Ftd (xaid, shbando, shthua) VALUES (?, 1, 12345), (?, 1, 200)", {kXa, kXa});
+    owner(9, "Chu Chin");
+    const struct {
+        int sheetId;
+        const char* number;
+    } sound[] = {{4, "36"}, {1, "0"}, {2, "12"}, {1, "239"}};
+    for (int i = 0; i < 4; ++i) {
+        parcel(91 + i, sound[i].sheetId, sound[i].number);
+        registration(91 + i, 91 + i, 9);
+    }
+    for (int id = 1; id <= 6; ++id) {
+        const PlaceCase& c = kPlaceCases[id - 1];
+        owner(id, c.name);
+        parcel(id * 10, 4, std::to_string(100 + id));
+        registration(id * 10, id * 10, id);
+        parcel(id * 10 + 1, c.sheetId, c.number);
+        registration(id * 10 + 1, id * 10 + 1, id);
+    }
+}
+
+void ConversionFixture::checkPlaceCases(const ConversionReport& report) {
+    const std::vector<std::string> lines = caseLines(report, 4);
+    ASSERT_EQ(lines.size(), std::size(kPlaceCases)) << report.log;
+    // Owner 9's four parcels, each owner's sound parcel and the two renumbered ones.
+    EXPECT_EQ(report.parcels, 4 + 6 + 2);
+    EXPECT_EQ(report.registrations, 4 + 6 + 2);
+    for (size_t i = 0; i < std::size(kPlaceCases); ++i) {
+        const PlaceCase& c = kPlaceCases[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(lines[i], utf8ToTcvn(c.line));
+        const std::string ten = std::string(c.name).substr(4);
+        EXPECT_EQ(dump(m_target,
+                       "SELECT Thua.SHBanDo, Thua.SHThua, Thua.SHTHUA_TAM FROM DKSDDat "
+                       "INNER JOIN Thua ON Thua.ThuaID = DKSDDat.ThuaID "
+                       "INNER JOIN ChuDat ON ChuDat.ChuDatID = DKSDDat.ChuDatID "
+                       "WHERE ChuDat.Ten = ? AND ChuDat.XaID = ? ORDER BY Thua.ThuaID",
+                       {ten, kXa}),
+                  c.parcels);
+        EXPECT_EQ(dump(m_target,
+                       "SELECT ChuDat.Ten FROM DKSDDat INNER JOIN ChuDat ON ChuDat.ChuDatID = DKSDDat.ChuDatID "
+                       "WHERE DKSDDat.ThuaID = ?",
+                       {c.key}),
+                  c.keyOwners);
+    }
+    // The sheet maxima written back count only the numbers in place, and the renumbered ones.
+    EXPECT_EQ(dump(m_source, "SELECT SoTo, ThuaMax FROM DM_TOBD ORDER BY ToBD_ID"), "1|241\n3|12\n4.5|0\n5|106\n");
 }
 
 ConversionReport ConversionFixture::convert(int xaId) {

@@ -53,6 +53,16 @@ protected:
     void keyCases();
     void checkKeyCases(const ConversionReport& report);
 
+    // One owner for each number that would take another parcel's key (a sheet
+    // or parcel number with a fraction, a parcel below 0) or push the
+    // renumbering out of place (a parcel of 12,345 on a sheet whose
+    // renumbered parcels follow it), each with a parcel that is sound; owner 9,
+    // converted first, holds the parcels those keys would land on, and Ftd a
+    // parcel of 12,345 of its own. checkPlaceCases checks what a run made of
+    // them.
+    void placeCases();
+    void checkPlaceCases(const ConversionReport& report);
+
     ConversionReport convert(int xaId = kXa);
 
     ::land::testing::TempDir m_dir;

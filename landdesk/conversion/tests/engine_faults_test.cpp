@@ -224,6 +224,11 @@ TEST_F(ConversionFaults, AKeyOutOfPlaceOrRepeatedCostsOnlyItsParcelAndIsSaid) {
     checkKeyCases(convert());
 }
 
+TEST_F(ConversionFaults, ANumberOutOfPlaceCostsOnlyItsParcelAndNeverTakesAnotherParcelsKey) {
+    placeCases();
+    checkPlaceCases(convert());
+}
+
 TEST_F(ConversionFaults, ARegistrationOfTwoOwnersGetsOneCertificate) {
     exec(m_source,
          "INSERT INTO DotCap (DotCap_id, TenDotCap, SoQD, NgayKy) VALUES (2, 'Dot 1998 thang 3', 'QD1', '15/3/1998')");

@@ -75,6 +75,11 @@ TEST_F(MySqlConversion, AKeyOutOfPlaceOrRepeatedCostsOnlyItsParcelAndIsSaid) {
     checkKeyCases(convertMySql());
 }
 
+TEST_F(MySqlConversion, ANumberOutOfPlaceCostsOnlyItsParcelAndNeverTakesAnotherParcelsKey) {
+    placeCases();
+    checkPlaceCases(convertMySql());
+}
+
 TEST_F(MySqlConversion, TheRunsFaultsStayMendedOnTheServer) {
     sheet(1, "1");
     parcel(1, 1, "12a");

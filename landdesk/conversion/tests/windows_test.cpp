@@ -73,6 +73,18 @@ protected:
         ASSERT_EQ(m_window->lngXaID, kXa);
     }
 
+    // A file named as an Access file that is no database.
+    std::string notADatabase() {
+        const std::string path = m_dir.file("notes.mdb");
+        std::ofstream(path) << "not a database";
+        return path;
+    }
+    // The source or the target chosen as path.
+    void choose(bool target, const std::string& path) {
+        m_dialogs.answerOpenFile(QString::fromStdString(path));
+        target ? m_window->cmdBrownmdb_Click() : m_window->cmdBrown_Click();
+    }
+
     ui::ScriptedDialogs m_dialogs{[](const QString& message) { ADD_FAILURE() << message.toStdString(); }};
     ui::DialogsScope m_scope{m_dialogs};
     samples::Commune m_commune;
@@ -176,8 +188,7 @@ TEST_F(ImportWindow, PathsWithoutMdbAreRefused) {
 
 // "Kiểm tra lại file" tells a choice that failed, never one that worked.
 TEST_F(ImportWindow, OnlyAFailedChoiceSaysCheckTheFileAgain) {
-    const std::string notADatabase = m_dir.file("notes.mdb");
-    std::ofstream(notADatabase) << "not a database";
+    const std::string bad = notADatabase();
     const struct {
         const char* what;
         bool target;
@@ -185,17 +196,45 @@ TEST_F(ImportWindow, OnlyAFailedChoiceSaysCheckTheFileAgain) {
         QString log;
     } choices[] = {
         {"good source", false, m_morenPath, QString()},
-        {"bad source", false, notADatabase, kCheckFileAgain},
+        {"bad source", false, bad, kCheckFileAgain},
         {"good source after a bad one", false, m_morenPath, QString()},
         {"good target", true, m_koradPath, QString()},
-        {"bad target", true, notADatabase, kCheckFileAgain},
+        {"bad target", true, bad, kCheckFileAgain},
         {"good target after a bad one", true, m_koradPath, QString()},
     };
     for (const auto& c : choices) {
         SCOPED_TRACE(c.what);
-        m_dialogs.answerOpenFile(QString::fromStdString(c.path));
-        c.target ? m_window->cmdBrownmdb_Click() : m_window->cmdBrown_Click();
+        choose(c.target, c.path);
         EXPECT_EQ(m_window->txtErr->toPlainText(), c.log);
+    }
+}
+
+// "Kiểm tra lại file" stays while either chosen file is bad, whichever was
+// chosen first, and goes once both are good.
+TEST_F(ImportWindow, TheCheckLineStaysWhileEitherChoiceIsBad) {
+    const std::string bad = notADatabase();
+    const struct {
+        const char* what;
+        bool targetFirst;
+        bool goodTarget;  // else the source is the good one
+    } orders[] = {
+        {"bad target, then good source", true, false},
+        {"good source, then bad target", false, false},
+        {"bad source, then good target", false, true},
+        {"good target, then bad source", true, true},
+    };
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.what);
+        m_window = std::make_unique<FrmXlsMdb>(kPassword);
+        m_window->Form_Load();
+        const auto file = [&](bool target, bool good) { return good ? (target ? m_koradPath : m_morenPath) : bad; };
+        const bool firstGood = o.targetFirst == o.goodTarget;
+        choose(o.targetFirst, file(o.targetFirst, firstGood));
+        choose(!o.targetFirst, file(!o.targetFirst, !firstGood));
+        EXPECT_EQ(m_window->txtErr->toPlainText(), kCheckFileAgain);
+        // The bad one chosen again, good this time.
+        choose(!o.goodTarget, file(!o.goodTarget, true));
+        EXPECT_EQ(m_window->txtErr->toPlainText(), QString());
     }
 }
 

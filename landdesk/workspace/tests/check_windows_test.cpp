@@ -277,19 +277,25 @@ TEST_F(KoradFixture, KeysOutsideTheirPlaceAreCountedInTheClosingWarning) {
                                   {3, "3", "-5", 1.0, "LUC"},
                                   {4, "1000", "1", 1.0, "LUC"},
                                   {5, "999", "9999", 1.0, "LUC"},
-                                  {6, "999999", "1", 1.0, "LUC"}}),
+                                  {6, "999999", "1", 1.0, "LUC"},
+                                  {7, "4.5", "5036", 1.0, "LUC"},
+                                  {8, "1", "-0.4", 1.0, "LUC"},
+                                  {9, "3", "12.5", 1.0, "LUC"}}),
         "12345");
     EXPECT_EQ(script.shown().last().toStdString(),
               u("MsgBox(Landdesk): 1 bản ghi có ThuaID vượt quá giới hạn 32 bit: trường ThuaID để trống.\n"
-                "3 bản ghi có số tờ ngoài 0 đến 999 hoặc số thửa ngoài 0 đến 9999: ThuaID ghi như tính được, trùng "
-                "chỗ của thửa khác.")
+                "6 bản ghi có số tờ ngoài 0 đến 999 hoặc số thửa ngoài 0 đến 9999 hoặc không phải số nguyên: ThuaID "
+                "ghi như tính được, trùng chỗ của thửa khác.")
                   .toStdString());
     EXPECT_EQ(
         records("12345"),
         (std::vector<std::string>{
             "1.000 450030017 12345.000 3.000 17.000 1.000 LUC", "2.000 450020001 12345.000 1.000 10001.000 1.000 LUC",
             "3.000 450029995 12345.000 3.000 -5.000 1.000 LUC", "4.000 460000001 12345.000 1000.000 1.000 1.000 LUC",
-            "5.000 459999999 12345.000 999.000 9999.000 1.000 LUC", "6.000 - 12345.000 999999.000 1.000 1.000 LUC"}));
+            "5.000 459999999 12345.000 999.000 9999.000 1.000 LUC", "6.000 - 12345.000 999999.000 1.000 1.000 LUC",
+            // the keys of sheet 5 parcel 36, of parcel 0 and of parcel 12
+            "7.000 450050036 12345.000 4.500 5036.000 1.000 LUC", "8.000 450010000 12345.000 1.000 -0.400 1.000 LUC",
+            "9.000 450030012 12345.000 3.000 12.500 1.000 LUC"}));
 }
 
 TEST_F(KoradFixture, ACodeThatIsNotSignAndDigitsIsRefusedAndWritesNothing) {

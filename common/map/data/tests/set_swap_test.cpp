@@ -3,8 +3,11 @@
 // no cleanup run), the set reopens through the map component wholly old or
 // wholly new; the replaced files keep their mode, and links to them stay links.
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -68,6 +71,15 @@ Status commitEdits(const fs::path& shp) {
     return set.commitBatch();
 }
 
+// Another version of the set: its first parcel renumbered 7.
+Status renumberFirst(const fs::path& shp) {
+    auto opened = GeoDataset::openShapefile(shp);
+    if (!opened) return opened.status();
+    if (auto s = opened.value()->beginBatch(); !s) return s;
+    if (auto w = opened.value()->writeRecord(0, {Value(int32_t{7}), std::nullopt}, std::nullopt); !w) return w.status();
+    return opened.value()->commitBatch();
+}
+
 const std::vector<std::string> kOld{"1 1", "2 4", "3 9", "4 16"};
 const std::vector<std::string> kNew{"11 0.5", "12 2", "13 4.5", "14 8", "20 25", "21 25"};
 
@@ -102,19 +114,24 @@ std::set<std::string> namesIn(const fs::path& folder) {
 constexpr int kStopCode = 42;
 const std::string kStopped = "exit 42";  // how a child stopped at its seam ends
 
-// How committing the edits in a child stopped after `step` (never, for "")
-// ended: "committed", kStopped, or the failure.
-std::string commitStoppedAfter(const fs::path& shp, std::string_view step) {
+// How committing the edits in a child with `seam` set ended: "committed",
+// "failed", or how the child ended otherwise (kStopped for a seam that
+// stops it).
+std::string commitWithSeam(const fs::path& shp, const std::function<void(std::string_view step)>& seam) {
     return inChild(
                [&] {
-                   setSwapSeam([&](std::string_view done) {
-                       if (done == step) ::_exit(kStopCode);
-                   });
-                   auto committed = commitEdits(shp);
-                   return committed.ok() ? std::string("committed") : committed.error();
+                   setSwapSeam(seam);
+                   return std::string(commitEdits(shp).ok() ? "committed" : "failed");
                },
                std::chrono::seconds(20))
         .outcome();
+}
+
+// How committing the edits in a child stopped after `step` (never, for "") ended.
+std::string commitStoppedAfter(const fs::path& shp, std::string_view step) {
+    return commitWithSeam(shp, [&](std::string_view done) {
+        if (done == step) ::_exit(kStopCode);
+    });
 }
 
 TEST(SetSwap, StoppedAfterAnyStepTheSetReopensWhollyOldOrWhollyNew) {
@@ -128,8 +145,9 @@ TEST(SetSwap, StoppedAfterAnyStepTheSetReopensWhollyOldOrWhollyNew) {
         const char* step;
         bool isNew;
     } cases[] = {
-        {"flushed", false},         {"recorded", true},        {"renamed thua.shp", true}, {"renamed thua.shx", true},
-        {"renamed thua.dbf", true}, {"folders flushed", true}, {"journal removed", true},
+        {"flushed", false},         {"journal written", false}, {"journal in place", true},
+        {"recorded", true},         {"renamed thua.shp", true}, {"renamed thua.shx", true},
+        {"renamed thua.dbf", true}, {"folders flushed", true},  {"journal removed", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
@@ -143,7 +161,8 @@ TEST(SetSwap, StoppedAfterAnyStepTheSetReopensWhollyOldOrWhollyNew) {
         EXPECT_EQ(readSet(shp), c.isNew ? kNew : kOld);
         EXPECT_EQ(setBytes(shp), c.isNew ? newBytes : oldBytes);
         EXPECT_FALSE(fs::exists(setSwapJournal(shp)));
-        // a later commit takes the set as it stands and leaves nothing beside it
+        // a later commit takes the set as it stands and leaves nothing beside
+        // it: no new file, no half-written journal, no lock file
         ASSERT_TRUE(commitEdits(shp).ok());
         EXPECT_EQ(readSet(shp).size(), (c.isNew ? kNew : kOld).size() + 2);
         EXPECT_EQ(namesIn(dir.path()), names);
@@ -346,17 +365,19 @@ TEST(SetSwap, AJournalOverASetChangedSinceTheStopIsNotFollowed) {
             if (e.path().filename().string().rfind(".thua.dbf~new-", 0) == 0) return e.path();
         return fs::path();
     };
+    const auto copyBack = [](const fs::path& folder, const fs::path& from) {
+        for (const char* ext : {".shp", ".shx", ".dbf"})
+            fs::copy_file(from / ("thua" + std::string(ext)), folder / ("thua" + std::string(ext)),
+                          fs::copy_options::overwrite_existing);
+    };
     const struct {
         const char* name;
         const char* step;
-        std::function<void(const fs::path& folder, const fs::path& backup)> change;
+        std::function<void(const fs::path& folder, const fs::path& from)> change;
+        bool fromOther = false;
     } cases[] = {
-        {"the backup copied back after the first rename", "renamed thua.shp",
-         [](const fs::path& folder, const fs::path& backup) {
-             for (const char* ext : {".shp", ".shx", ".dbf"})
-                 fs::copy_file(backup / ("thua" + std::string(ext)), folder / ("thua" + std::string(ext)),
-                               fs::copy_options::overwrite_existing);
-         }},
+        {"the backup copied back after the first rename", "renamed thua.shp", copyBack},
+        {"another version of the set copied in before the first rename", "recorded", copyBack, true},
         {"a foreign table of as many records in place of the new one", "recorded",
          [&](const fs::path& folder, const fs::path&) {
              std::string table = fileBytes(freshDbfIn(folder));
@@ -367,12 +388,14 @@ TEST(SetSwap, AJournalOverASetChangedSinceTheStopIsNotFollowed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const fs::path folder = dir.path() / "set", backup = dir.path() / "backup";
+        const fs::path folder = dir.path() / "set", backup = dir.path() / "backup", other = dir.path() / "other";
         fs::create_directories(folder);
         writeSet(folder / "thua.shp");
         fs::copy(folder, backup);
+        fs::copy(folder, other);
+        ASSERT_TRUE(renumberFirst(other / "thua.shp").ok());
         ASSERT_EQ(commitStoppedAfter(folder / "thua.shp", c.step), kStopped);
-        c.change(folder, backup);
+        c.change(folder, c.fromOther ? other : backup);
         const auto before = everything(dir.path());
         EXPECT_EQ(openingOf(folder / "thua.shp"), "stale");
         EXPECT_EQ(everything(dir.path()), before);
@@ -398,21 +421,29 @@ TEST(SetSwap, ACommitKeepsAUserSetNamedLikeItsNewFiles) {
 }
 
 // New files held by a swap under way are not taken for files a stopped swap
-// left; once their holder is gone without a journal they are.
+// left: a second reservation of the set waits for the first. Once their
+// holder is gone without a journal they are removed, and the lock file it
+// left holds nothing.
 TEST(SetSwap, NewFilesOfASwapUnderWayAreKeptAndThoseLeftAreRemoved) {
     TempDir dir;
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
+    const auto setNames = namesIn(dir.path());
     const std::vector<fs::path> targets{shp, dir.path() / "thua.shx", dir.path() / "thua.dbf"};
-    auto first = FreshFiles::reserve(shp, targets);
-    ASSERT_TRUE(first.ok()) << first.error();
-    auto second = FreshFiles::reserve(shp, targets);
-    ASSERT_TRUE(second.ok()) << second.error();
-    for (size_t i = 0; i < targets.size(); ++i) {
-        EXPECT_TRUE(fs::exists(first.value()[i].fresh));
-        EXPECT_NE(first.value()[i].fresh, second.value()[i].fresh);
-        EXPECT_EQ(first.value()[i].fresh.parent_path(), dir.path());
+    {
+        auto first = FreshFiles::reserve(shp, targets);
+        ASSERT_TRUE(first.ok()) << first.error();
+        for (size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(first.value()[i].fresh.parent_path(), dir.path());
+        EXPECT_EQ(inChild([&] {
+                      setSwapSeam([](std::string_view step) {
+                          if (step == "waiting for the lock") ::_exit(kStopCode);
+                      });
+                      return std::string(FreshFiles::reserve(shp, targets).ok() ? "reserved" : "failed");
+                  }).outcome(),
+                  kStopped);
+        for (const auto& f : first.value().files()) EXPECT_TRUE(fs::exists(f.fresh));
     }
+    EXPECT_EQ(namesIn(dir.path()), setNames);
     // a program stopped before its journal: its files stay, unlocked
     ASSERT_EQ(inChild([&] {
                   auto left = FreshFiles::reserve(shp, targets);
@@ -420,9 +451,13 @@ TEST(SetSwap, NewFilesOfASwapUnderWayAreKeptAndThoseLeftAreRemoved) {
                   return left.error();
               }).outcome(),
               kStopped);
-    const size_t files = namesIn(dir.path()).size() - 9;  // the set's files, its .cpg with them
-    { auto third = FreshFiles::reserve(shp, targets); }
-    EXPECT_EQ(namesIn(dir.path()).size(), files + 6);
+    EXPECT_EQ(namesIn(dir.path()).size(), setNames.size() + 4);  // three new files and the lock file
+    {
+        auto third = FreshFiles::reserve(shp, targets);
+        ASSERT_TRUE(third.ok()) << third.error();
+        EXPECT_EQ(namesIn(dir.path()).size(), setNames.size() + 4);
+    }
+    EXPECT_EQ(namesIn(dir.path()), setNames);
 }
 
 TEST(SetSwap, AJournalThatCannotBeReadStopsTheOpeningAndChangesNothing) {
@@ -437,6 +472,211 @@ TEST(SetSwap, AJournalThatCannotBeReadStopsTheOpeningAndChangesNothing) {
         ASSERT_FALSE(opened.ok());
         EXPECT_NE(opened.error().find("thua.shp-journal"), std::string::npos) << opened.error();
         EXPECT_EQ(setBytes(shp), before);
+    }
+}
+
+// The new file of `target` (".thua.shx~new-..." for thua.shx) in `folder`.
+fs::path freshOf(const fs::path& folder, const std::string& target) {
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind("." + target + "~new-", 0) == 0) return e.path();
+    return {};
+}
+
+// Two commits of one set at once: B stops after copying the .shp while A
+// commits, and goes on once A has finished or waits for the set. The set is
+// whole, and one of them only says it succeeded.
+TEST(SetSwap, TwoCommitsOfOneSetAtOnceLeaveItWhole) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    int paused[2], resume[2], waiting[2];
+    ASSERT_EQ(::pipe(paused), 0);
+    ASSERT_EQ(::pipe(resume), 0);
+    const pid_t b = ::fork();
+    if (b == 0) {
+        ::alarm(20);
+        setSwapSeam([&](std::string_view step) {
+            if (step != "copied thua.shp") return;
+            char c = 'p';
+            (void)!::write(paused[1], &c, 1);
+            (void)!::read(resume[0], &c, 1);
+        });
+        ::_exit(commitEdits(shp).ok() ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(paused[0], &c, 1), 1);
+    ASSERT_EQ(::pipe(waiting), 0);
+    const pid_t a = ::fork();
+    if (a == 0) {
+        ::alarm(20);
+        setSwapSeam([&](std::string_view step) {
+            if (step == "waiting for the lock") (void)!::write(waiting[1], "w", 1);
+        });
+        ::_exit(commitEdits(shp).ok() ? 0 : 1);
+    }
+    ::close(waiting[1]);
+    (void)!::read(waiting[0], &c, 1);  // A waits for the set, or has ended
+    ASSERT_EQ(::write(resume[1], "r", 1), 1);
+    int successes = 0;
+    for (const pid_t child : {a, b}) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 0) ++successes;
+    }
+    for (int fd : {paused[0], paused[1], resume[0], resume[1], waiting[0]}) ::close(fd);
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(readSet(shp), kNew);
+}
+
+// Once the journal stands, the files it names stay, whatever fails after it:
+// a folder that cannot be flushed leaves the swap for the next opening.
+TEST(SetSwap, AFolderFlushFailingOnceTheJournalStandsLeavesTheSwapToTheNextOpening) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    const auto names = namesIn(dir.path());
+    EXPECT_EQ(commitWithSeam(shp,
+                             [](std::string_view step) {
+                                 if (step == "journal in place") setSwapFlushFault([](const fs::path&) { return EIO; });
+                             }),
+              "failed");
+    EXPECT_EQ(readSet(shp), kNew);
+    EXPECT_EQ(namesIn(dir.path()), names);
+}
+
+// A new file removed by another program after the journal, before any
+// rename: the commit fails and the set stays the old one, whole.
+TEST(SetSwap, ANewFileGoneBeforeItsRenameFailsTheCommitAndLeavesTheSetOld) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    const auto names = namesIn(dir.path());
+    const auto before = setBytes(shp);
+    EXPECT_EQ(commitWithSeam(shp,
+                             [&](std::string_view step) {
+                                 if (step == "recorded") fs::remove(freshOf(dir.path(), "thua.shx"));
+                             }),
+              "failed");
+    EXPECT_EQ(setBytes(shp), before);
+    EXPECT_EQ(readSet(shp), kOld);
+    EXPECT_EQ(namesIn(dir.path()), names);
+}
+
+// A new file that has a second name elsewhere would share the set's bytes
+// with that file: it is not written, not swapped in, and a journal naming one
+// is not followed. The file elsewhere keeps its bytes.
+TEST(SetSwap, ANewFileWithASecondNameIsNeitherWrittenNorSwappedIn) {
+    const struct {
+        const char* name;
+        const char* step;
+        std::function<void(const fs::path& folder, const fs::path& elsewhere)> link;
+        bool stopped;
+    } cases[] = {
+        {"put in place of the new table before it is written", "copied thua.shx",
+         [](const fs::path& folder, const fs::path& elsewhere) {
+             const fs::path fresh = freshOf(folder, "thua.dbf");
+             fs::remove(fresh);
+             fs::create_hard_link(elsewhere / "keep.dbf", fresh);
+         },
+         false},
+        {"given to the new .shp after it is written", "copied thua.shx",
+         [](const fs::path& folder, const fs::path& elsewhere) {
+             fs::create_hard_link(freshOf(folder, "thua.shp"), elsewhere / "second.shp");
+         },
+         false},
+        {"given to a new file the journal names", "recorded",
+         [](const fs::path& folder, const fs::path& elsewhere) {
+             fs::create_hard_link(freshOf(folder, "thua.dbf"), elsewhere / "second.dbf");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path folder = dir.path() / "set", elsewhere = dir.path() / "elsewhere";
+        fs::create_directories(folder);
+        fs::create_directories(elsewhere);
+        const fs::path shp = folder / "thua.shp";
+        writeSet(shp);
+        std::ofstream(elsewhere / "keep.dbf") << "keep";
+        const auto before = setBytes(shp);
+        const std::string end = commitWithSeam(shp, [&](std::string_view step) {
+            if (step != c.step) return;
+            c.link(folder, elsewhere);
+            if (c.stopped) ::_exit(kStopCode);
+        });
+        EXPECT_EQ(end, c.stopped ? kStopped : "failed");
+        EXPECT_EQ(fileBytes(elsewhere / "keep.dbf"), "keep");
+        if (c.stopped) {
+            const auto all = everything(dir.path());
+            EXPECT_EQ(openingOf(shp), "refused");
+            EXPECT_EQ(everything(dir.path()), all);
+        } else {
+            EXPECT_EQ(setBytes(shp), before);
+            EXPECT_EQ(readSet(shp), kOld);
+        }
+    }
+}
+
+// Another program's sweep of left new files that comes between a new file's
+// creation and its lock takes it away: the commit makes its files anew.
+TEST(SetSwap, ANewFileSweptBeforeItsLockIsMadeAgain) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    const auto names = namesIn(dir.path());
+    bool swept = false;
+    EXPECT_EQ(commitWithSeam(shp,
+                             [&](std::string_view step) {
+                                 if (swept || step.rfind("created .thua.shx~new-", 0) != 0) return;
+                                 swept = true;
+                                 const fs::path made = dir.path() / step.substr(std::string_view("created ").size());
+                                 const int fd = ::open(made.c_str(), O_RDONLY);
+                                 if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove(made);
+                                 ::close(fd);
+                             }),
+              "committed");
+    EXPECT_EQ(readSet(shp), kNew);
+    EXPECT_EQ(namesIn(dir.path()), names);
+}
+
+// The lock file a stopped commit left holds nothing. A file of its name that
+// is no lock of this suite (a link, a FIFO, a file with content) is neither
+// taken nor removed, and the commit changes nothing.
+TEST(SetSwap, ALockFileLeftBehindHoldsNothingAndNoOtherFileIsTakenForOne) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& lock, const fs::path& elsewhere)> make;
+        bool commits;
+    } cases[] = {
+        {"an empty file left by a stopped commit", [](const fs::path& lock, const fs::path&) { std::ofstream{lock}; },
+         true},
+        {"a file with content", [](const fs::path& lock, const fs::path&) { std::ofstream(lock) << "notes"; }, false},
+        {"a link", [](const fs::path& lock, const fs::path& elsewhere) { fs::create_symlink(elsewhere / "x", lock); },
+         false},
+        {"a FIFO", [](const fs::path& lock, const fs::path&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path folder = dir.path() / "set", elsewhere = dir.path() / "elsewhere";
+        fs::create_directories(folder);
+        fs::create_directories(elsewhere);
+        const fs::path shp = folder / "thua.shp";
+        writeSet(shp);
+        const auto names = namesIn(folder);
+        c.make(setSwapLock(shp), elsewhere);
+        const auto before = everything(dir.path());
+        const Status committed = commitEdits(shp);
+        EXPECT_EQ(committed.ok(), c.commits) << committed.error();
+        if (c.commits) {
+            EXPECT_EQ(readSet(shp), kNew);
+            EXPECT_EQ(namesIn(folder), names);
+        } else {
+            EXPECT_NE(committed.error().find("thua.shp-lock"), std::string::npos) << committed.error();
+            EXPECT_EQ(everything(dir.path()), before);
+        }
     }
 }
 
