@@ -1,13 +1,18 @@
 #pragma once
 // GDAL reports some failures, and every value cut short on writing, only as
-// messages to its error handler: GdalMessages collects them while it lives.
-// Header only, for the libraries that use GDAL (landcommon does not link it).
+// messages to its error handler: GdalMessages collects them while it lives,
+// and gdalWriteFailure turns them into a writer's failure. Header only, for
+// the files that use GDAL (landcommon does not link it).
 
 #include <cpl_error.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "common/result.h"
+#include "common/system_reason.h"
 
 namespace land {
 
@@ -61,5 +66,30 @@ private:
     std::vector<std::string> m_warnings;
     int m_systemError = 0;
 };
+
+// The failure of writing `file` through GDAL, named for `title`: in one line,
+// the system's reason when GDAL's first failure came from a failed file call
+// (a full disk, no permission, a read-only disk), else GDAL's first message;
+// the count of GDAL's further messages goes to the English message only.
+inline Status gdalWriteFailure(const std::string& title, const std::filesystem::path& file,
+                               const GdalMessages& messages) {
+    std::string reason;
+    switch (messages.systemError()) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EIO: reason = systemReason(messages.systemError()); break;
+    default: reason = messages.failed() ? messages.firstFailure() : messages.text();
+    }
+    if (reason.empty()) reason = "the writer gave no reason";
+    std::string message = file.string() + " cannot be written: " + reason;
+    if (messages.failed()) message += " (GDAL: " + messages.firstFailure();
+    if (messages.failureCount() > 1) message += ", and " + std::to_string(messages.failureCount() - 1) + " more";
+    if (messages.failed()) message += ")";
+    return Status::failure(ErrorKind::Unwritable, title, message + ".", reason);
+}
 
 }  // namespace land

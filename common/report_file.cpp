@@ -1,14 +1,15 @@
 #include "common/report_file.h"
 
 #include <cerrno>
-#include <cstring>
+
+#include "common/system_reason.h"
 
 namespace land {
 
 namespace {
 // A failure of the report's file, naming it, with the system's reason.
 Status systemError(const std::string& what, const std::string& path) {
-    const std::string why = std::strerror(errno);
+    const std::string why = systemReason(errno);
     const size_t slash = path.find_last_of("/\\");
     return Status::failure(ErrorKind::Unwritable, slash == std::string::npos ? path : path.substr(slash + 1),
                            what + " " + path + ": " + why, why);

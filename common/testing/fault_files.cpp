@@ -14,16 +14,19 @@
 #include <system_error>
 #include <vector>
 
+#include "common/system_reason.h"
+
 namespace land::testing {
 
 namespace {
-std::string systemReason(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
+// What failed at `step`, with the system's reason.
+std::string stepFailed(const char* step) { return std::string(step) + ": " + systemReason(errno); }
 }  // namespace
 
 SmallDisk::SmallDisk(size_t bytes) {
     std::string pattern = (std::filesystem::temp_directory_path() / "landsuite-disk-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
-        m_why = systemReason("mkdtemp");
+        m_why = stepFailed("mkdtemp");
         return;
     }
     m_base = pattern;
@@ -32,16 +35,16 @@ SmallDisk::SmallDisk(size_t bytes) {
     // The thread's own mount namespace, its mounts private to it, so that the
     // disk is seen by no other program (and no other thread of this one).
     if (::unshare(CLONE_NEWNS) != 0) {
-        m_why = systemReason("unshare(CLONE_NEWNS)");
+        m_why = stepFailed("unshare(CLONE_NEWNS)");
         return;
     }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        m_why = systemReason("mount --make-rprivate /");
+        m_why = stepFailed("mount --make-rprivate /");
         return;
     }
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
     if (::mount("landsuite-test", m_path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-        m_why = systemReason("mount tmpfs");
+        m_why = stepFailed("mount tmpfs");
         return;
     }
     m_mounted = true;

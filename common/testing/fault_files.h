@@ -11,7 +11,7 @@ namespace land::testing {
 // A small file system of its own (a tmpfs) mounted on a fresh folder, seen
 // only by the calling thread, which moves into a mount namespace of its own
 // for it. Needs the right to mount (root, as the test machines run);
-// whyUnavailable() says why not, for a test to skip.
+// whyUnavailable() says why not, for LAND_CANNOT_SET_UP (required.h).
 class SmallDisk {
 public:
     // A disk of `bytes` (rounded up to whole pages by the kernel).

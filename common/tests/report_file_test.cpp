@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "common/testing/file_bytes.h"
+#include "common/testing/required.h"
 #include "common/testing/temp_dir.h"
 
 namespace land {
@@ -62,7 +63,7 @@ TEST_F(ReportFileTest, FailuresReachTheCaller) {
     EXPECT_EQ(missing.status().reason(), std::strerror(ENOENT));
 
     // A full device: the write or the close must fail, never report success.
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    if (!std::filesystem::exists("/dev/full")) LAND_CANNOT_SET_UP("no /dev/full");
     auto full = ReportFile::create("/dev/full", LineEnding::AfterEveryLine, "H");
     ASSERT_TRUE(full.ok());
     bool failed = false;

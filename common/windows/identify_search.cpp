@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/map/data/feature_table.h"
 #include "common/parcel_fields.h"
 
 namespace land::windows {
@@ -64,10 +65,10 @@ FeatureAttributes featureAttributes(map::Recordset& records, long position) {
     for (int i = 0; i < fieldList.Count(); ++i) {
         const map::Field field = fieldList.Item(i);
         const int type = field.Type();
-        if (type == 21 || type == 22 || type == 23) {
+        if (type == map::moShapeTypePoint || type == map::moShapeTypeLine || type == map::moShapeTypePolygon) {
             // a polygon too tangled to repair is drawn as stored: say so
-            attributes.shapeType = type == 21                         ? "Shape Type:  Point"
-                                   : type == 22                       ? "Shape Type:  Line"
+            attributes.shapeType = type == map::moShapeTypePoint      ? "Shape Type:  Point"
+                                   : type == map::moShapeTypeLine     ? "Shape Type:  Line"
                                    : records.shape().invalidPolygon() ? kInvalidPolygon
                                                                       : "Shape Type:  Polygon";
         } else if (listed(field.Name())) {

@@ -1,7 +1,6 @@
 #pragma once
-// The file routines of module Main that several windows share: the folder part
-// of a path, writing a report text, copying a file, and finding the program
-// folder's own files. Paths use "/" on Linux and "\" in the stored layer tags
+// Landdesk's file routines: the folder part of a path, writing a report text,
+// copying a file, and finding the program folder's own files. Paths use "/" on Linux and "\" in the stored layer tags
 // and some user paths, so both count as folder separators here.
 
 #include <string>
@@ -29,6 +28,9 @@ Status WriteTextFile(std::string_view text, std::string_view folder, std::string
 
 // Copies the existing file `source` to folder/name, replacing a file of that
 // name. Fails with a message when the source is missing or the copy fails.
+// No window calls it: the KORAD export copies its files into the new files of
+// its set's swap (copyToNewFile, common/map/data/new_file.h), which never
+// write over the set it replaces.
 Status CopyFileTo(std::string_view source, std::string_view name, std::string_view folder);
 
 // The entry of `folder` whose name equals `name` without regard to letter case

@@ -69,7 +69,6 @@ public:
     // One line: the two parcels' ID, SHBANDO and SHTHUA, and the overlap area.
     Status writeLine(int32_t id1, const std::string& sheet1, const std::string& number1, int32_t id2,
                      const std::string& sheet2, const std::string& number2, double area);
-    Status close() { return m_file.close(); }
     // Closes the report at the end of a run whose outcome is `outcome`, and
     // gives the run's outcome (or the report's own failure). A report that
     // could not be written whole, or of a failed run that found no overlap yet,

@@ -63,7 +63,7 @@ std::optional<MariaDbServer> mariaDbFromEnvironment() {
     return server;
 }
 
-bool mariaDbRequired() { return env("CI") || env("LANDSUITE_REQUIRE_MARIADB"); }
+bool mariaDbRequired() { return land::testing::setUpRequired("LANDSUITE_REQUIRE_MARIADB"); }
 
 std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::Sqlite ? "Sqlite" : "MariaDb";
@@ -78,11 +78,7 @@ void BackendTest::SetUp() {
         return;
     }
     auto server = mariaDbFromEnvironment();
-    if (!server) {
-        if (mariaDbRequired())
-            FAIL() << "no MariaDB server: LANDSUITE_MARIADB_* are not set (run through scripts/test)";
-        GTEST_SKIP() << "no MariaDB server (LANDSUITE_MARIADB_* not set)";
-    }
+    if (!server) LAND_FAIL_OR_SKIP(mariaDbRequired(), kNoMariaDb);
     static std::atomic<int> counter{0};
     m_database = "landdb_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
     Status opened = m_cn.Open(*server);

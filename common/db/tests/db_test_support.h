@@ -12,6 +12,7 @@
 
 #include "common/db/connection.h"
 #include "common/db/recordset.h"
+#include "common/testing/required.h"
 #include "common/testing/temp_dir.h"
 
 namespace land::db::test {
@@ -31,8 +32,11 @@ Rows rowsOf(Connection& cn, const std::string& query, const Params& params = {})
 // The private server that scripts/test starts (LANDSUITE_MARIADB_*), or
 // nothing when it was not started.
 std::optional<MariaDbServer> mariaDbFromEnvironment();
-// Whether a missing server must fail the test (CI or LANDSUITE_REQUIRE_MARIADB).
+// Whether a missing server must fail the test (CI or LANDSUITE_REQUIRE_MARIADB),
+// and what such a test says.
 bool mariaDbRequired();
+inline constexpr const char* kNoMariaDb =
+    "no MariaDB server: LANDSUITE_MARIADB_* are not set (run through scripts/test)";
 
 enum class Backend { Sqlite, MariaDb };
 std::string backendName(const ::testing::TestParamInfo<Backend>& info);

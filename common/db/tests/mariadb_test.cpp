@@ -22,11 +22,7 @@ class MariaDbTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto server = mariaDbFromEnvironment();
-        if (!server) {
-            if (mariaDbRequired())
-                FAIL() << "no MariaDB server: LANDSUITE_MARIADB_* are not set (run through scripts/test)";
-            GTEST_SKIP() << "no MariaDB server (LANDSUITE_MARIADB_* not set)";
-        }
+        if (!server) LAND_FAIL_OR_SKIP(mariaDbRequired(), kNoMariaDb);
         m_server = *server;
         Status opened = m_admin.Open(m_server);
         ASSERT_TRUE(opened.ok()) << opened.error();

@@ -619,15 +619,6 @@ Status GeoDataset::reload() {
     return Status::success();
 }
 
-namespace {
-
-void removeQuietly(const std::filesystem::path& p) {
-    std::error_code ec;
-    std::filesystem::remove(p, ec);
-}
-
-}  // namespace
-
 size_t GeoDataset::committedRecordOf(const Batch& batch, FeatureId feature) const {
     return feature < batch.stored ? recordOf(feature) : batch.fileRecords + (feature - batch.stored);
 }

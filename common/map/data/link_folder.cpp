@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "common/map/data/new_file.h"
+#include "common/system_reason.h"
 
 namespace land::map {
 

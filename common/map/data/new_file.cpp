@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/system_reason.h"
+
 namespace land::map {
 
 namespace {
@@ -66,7 +68,10 @@ Status finish(int fd, int error, const std::filesystem::path& path, const std::s
 
 }  // namespace
 
-std::string systemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
+void removeQuietly(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
 
 Status writeNewFile(const std::filesystem::path& path, const unsigned char* data, size_t size,
                     const std::string& title) {
@@ -109,26 +114,6 @@ Status copyToNewFile(const std::filesystem::path& from, const std::filesystem::p
     }
     ::close(in);
     return finish(out, error, to, title);
-}
-
-Status gdalWriteFailure(const std::string& title, const std::filesystem::path& file, const GdalMessages& messages) {
-    std::string reason;
-    switch (messages.systemError()) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EIO: reason = systemReason(messages.systemError()); break;
-    default: reason = messages.failed() ? messages.firstFailure() : messages.text();
-    }
-    if (reason.empty()) reason = "the writer gave no reason";
-    std::string message = file.string() + " cannot be written: " + reason;
-    if (messages.failed()) message += " (GDAL: " + messages.firstFailure();
-    if (messages.failureCount() > 1) message += ", and " + std::to_string(messages.failureCount() - 1) + " more";
-    if (messages.failed()) message += ")";
-    return Status::failure(ErrorKind::Unwritable, title, message + ".", reason);
 }
 
 }  // namespace land::map

@@ -8,13 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "common/gdal_messages.h"
 #include "common/result.h"
 
 namespace land::map {
-
-// The system's words for the error number `error`.
-std::string systemReason(int error);
 
 // Writes `size` bytes as the contents of `path`, a new file its swap has
 // reserved (FreshFiles, common/map/data/set_swap.h). A failure is of kind
@@ -26,10 +22,9 @@ Status writeNewFile(const std::filesystem::path& path, const unsigned char* data
 // Copies `from` into the reserved new file `to`, as writeNewFile.
 Status copyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& title);
 
-// The failure of writing `file` through GDAL, named for `title`: in one line,
-// the system's reason when GDAL's first failure came from a failed file call
-// (a full disk, no permission, a read-only disk), else GDAL's first message;
-// the count of GDAL's further messages goes to the English message only.
-Status gdalWriteFailure(const std::string& title, const std::filesystem::path& file, const GdalMessages& messages);
+// Removes the file `path` when it can: a file that is gone already, or that
+// cannot be removed, is left as it is without a word (a left-over work file
+// or index that nothing reads any more).
+void removeQuietly(const std::filesystem::path& path);
 
 }  // namespace land::map

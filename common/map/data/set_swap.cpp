@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "common/map/data/new_file.h"
+#include "common/system_reason.h"
 #include "common/map/shapefile/shapefile_files.h"
 #include "common/scope_guard.h"
 
@@ -56,11 +57,6 @@ void passed(std::string_view step) {
 std::function<int(const fs::path&)>& flushFault() {
     static std::function<int(const fs::path&)> f;
     return f;
-}
-
-void removeQuietly(const fs::path& p) {
-    std::error_code ec;
-    fs::remove(p, ec);
 }
 
 // Opens a file that must be a regular file, not a link, without blocking on

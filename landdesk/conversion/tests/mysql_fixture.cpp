@@ -9,10 +9,7 @@ namespace land::conversion::testing {
 
 void MySqlConversionFixture::SetUp() {
     auto server = db::test::mariaDbFromEnvironment();
-    if (!server) {
-        if (db::test::mariaDbRequired()) FAIL() << "no MariaDB server: LANDSUITE_MARIADB_* are not set";
-        GTEST_SKIP() << "no MariaDB server (LANDSUITE_MARIADB_* not set)";
-    }
+    if (!server) LAND_FAIL_OR_SKIP(db::test::mariaDbRequired(), db::test::kNoMariaDb);
     ConversionFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(m_admin.Open(*server));

@@ -18,10 +18,7 @@ using Outcome = ConversionReport::Outcome;
 class StalledServer : public ConversionFixture {
 protected:
     void SetUp() override {
-        if (!m_server.start()) {
-            if (db::test::mariaDbRequired()) FAIL() << m_server.why();
-            GTEST_SKIP() << m_server.why();
-        }
+        if (!m_server.start()) LAND_FAIL_OR_SKIP(db::test::mariaDbRequired(), m_server.why());
         ConversionFixture::SetUp();
         if (HasFatalFailure()) return;
         m_target.Close();

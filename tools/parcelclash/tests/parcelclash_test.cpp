@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/testing/fault_files.h"
+#include "common/testing/required.h"
 #include "common/testing/file_bytes.h"
 #include "common/testing/temp_dir.h"
 #include "tools/parcelclash/batches.h"
@@ -208,7 +209,7 @@ TEST_F(ParcelclashWindow, AFileWithoutIdSaysSoResetsTheBarAndLeavesNoReport) {
 // says so, naming the set, which is left as it was.
 TEST_F(ParcelclashWindow, AMergeOnAFullDiskSaysSoInOneLineAndLeavesTheSet) {
     land::testing::SmallDisk disk(1 << 20);
-    if (!disk.whyUnavailable().empty()) GTEST_SKIP() << "no small disk: " << disk.whyUnavailable();
+    if (!disk.whyUnavailable().empty()) LAND_CANNOT_SET_UP("no small disk: " + disk.whyUnavailable());
     std::vector<FixtureRow> many;
     for (int i = 0; i < 200; ++i) many.push_back(parcel(squareWkt(i * 10, 0, i * 10 + 5, 5), i, 1, i));
     write(disk.path() / "nn.shp", many);

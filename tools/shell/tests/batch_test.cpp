@@ -36,7 +36,7 @@ TEST(OverlapReport, AreasRoundOnTheExactValue) {
         ASSERT_TRUE(report->writeLine(1, "1", "1", 2, "1", "2", c.area).ok());
         expected += std::string("\r\n 1\t1\t1\t 2\t1\t2\t") + c.text;
     }
-    ASSERT_TRUE(report->close().ok());
+    ASSERT_TRUE(report->finish(Status::success()).ok());
     const std::string bytes = land::testing::fileBytes(dir.path() / kOverlapReportName);
     EXPECT_EQ(bytes.substr(bytes.find("\r\n")), expected + "\r\n");
 }
@@ -54,7 +54,7 @@ TEST(OverlapReport, WritesTcvnHeaderTabsAndCrLfAfterEveryLine) {
         ASSERT_TRUE(report.ok()) << report.error();
         ASSERT_TRUE(report->writeLine(7, "12", "7A", -3, "", "5", 2.345).ok());
         ASSERT_TRUE(report->writeLine(0, "1", "2", 8, "3", "\xb8", 1.0).ok());
-        ASSERT_TRUE(report->close().ok());
+        ASSERT_TRUE(report->finish(Status::success()).ok());
         // "S/h BĐ 1": Đ is 0xA7 in TCVN3; "ệ" 0xD6, "ử" 0xAD, "í" 0xDD, "ù" 0xEF, "ó" 0xE3
         std::string expected =
             "ID 1\tS/h B\xa7 1\tS/hi\xd6u th\xf6"

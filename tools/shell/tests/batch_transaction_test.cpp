@@ -17,6 +17,7 @@
 #include "common/dbf_marks.h"
 
 #include "common/testing/fault_files.h"
+#include "common/testing/required.h"
 #include "common/testing/file_bytes.h"
 #include "common/testing/fixture_shapefile.h"
 #include "common/testing/temp_dir.h"
@@ -190,7 +191,7 @@ TEST(BatchTransaction, ACommitOnAFullDiskSaysSoInOneLineAndLeavesTheSetAsItWas) 
     TempDir scratch;
     writeParcels(scratch.path());
     land::testing::SmallDisk disk(1 << 20);
-    if (!disk.whyUnavailable().empty()) GTEST_SKIP() << "no small disk: " << disk.whyUnavailable();
+    if (!disk.whyUnavailable().empty()) LAND_CANNOT_SET_UP("no small disk: " + disk.whyUnavailable());
     for (const char* ext : {".shp", ".shx", ".dbf", ".cpg"})
         fs::copy_file(scratch.path() / (std::string("thua") + ext), disk.path() / (std::string("thua") + ext));
     const std::string before = setBytes(disk.path());

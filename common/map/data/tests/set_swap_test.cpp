@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +23,7 @@
 #include "common/map/data/geo_dataset.h"
 #include "common/map/data/set_swap.h"
 #include "common/map/shapefile/shapefile_files.h"
+#include "common/testing/child_process.h"
 #include "common/testing/file_bytes.h"
 #include "common/testing/fixture_shapefile.h"
 #include "common/testing/temp_dir.h"
@@ -33,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using land::testing::fileBytes;
+using land::testing::inChild;
 using land::testing::TempDir;
 
 // Squares of sides 1 to 4, parcels 1 to 4.
@@ -110,42 +111,33 @@ std::set<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-// Runs `work` in a child process and gives its exit code (-1 when it did not
-// exit, as when its 20 s alarm ended it). The child ends with _exit: no
-// destructor, no cleanup runs, as after a crash.
-int inChild(const std::function<int()>& work) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::alarm(20);
-        ::_exit(work());
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+constexpr int kStopCode = 42;
+const std::string kStopped = "exit 42";  // how a child stopped at its seam ends
+
+// How committing the edits in a child with `seam` set ended: "committed",
+// "failed", or how the child ended otherwise (kStopped for a seam that
+// stops it).
+std::string commitWithSeam(const fs::path& shp, const std::function<void(std::string_view step)>& seam) {
+    return inChild(
+               [&] {
+                   setSwapSeam(seam);
+                   return std::string(commitEdits(shp).ok() ? "committed" : "failed");
+               },
+               std::chrono::seconds(20))
+        .outcome();
 }
 
-constexpr int kStopped = 42;
-
-// Commits the edits in a child with `seam` set: 0 when the commit succeeds, 1
-// when it fails.
-int commitWithSeam(const fs::path& shp, const std::function<void(std::string_view step)>& seam) {
-    return inChild([&] {
-        setSwapSeam(seam);
-        return commitEdits(shp).ok() ? 0 : 1;
-    });
-}
-
-// Commits the edits in a child stopped after `step` (never, for "").
-int commitStoppedAfter(const fs::path& shp, std::string_view step) {
+// How committing the edits in a child stopped after `step` (never, for "") ended.
+std::string commitStoppedAfter(const fs::path& shp, std::string_view step) {
     return commitWithSeam(shp, [&](std::string_view done) {
-        if (done == step) ::_exit(kStopped);
+        if (done == step) ::_exit(kStopCode);
     });
 }
 
 TEST(SetSwap, StoppedAfterAnyStepTheSetReopensWhollyOldOrWhollyNew) {
     TempDir reference;
     writeSet(reference.path() / "thua.shp");
-    ASSERT_EQ(commitStoppedAfter(reference.path() / "thua.shp", ""), 0);
+    ASSERT_EQ(commitStoppedAfter(reference.path() / "thua.shp", ""), "committed");
     ASSERT_EQ(readSet(reference.path() / "thua.shp"), kNew);
     const auto newBytes = setBytes(reference.path() / "thua.shp");
 
@@ -220,7 +212,7 @@ TEST(SetSwap, LinkedFilesAreReplacedAndTheLinksStay) {
         const auto storeNames = namesIn(store);
         EXPECT_EQ(setSwapJournal(view / "thua.shp"), setSwapJournal(store / "real.shp"));
 
-        ASSERT_EQ(commitStoppedAfter(view / "thua.shp", c.step), *c.step ? kStopped : 0);
+        ASSERT_EQ(commitStoppedAfter(view / "thua.shp", c.step), *c.step ? kStopped : "committed");
         EXPECT_EQ(readSet(dir.path() / c.opened), kNew);
         EXPECT_EQ(readSet(view / "thua.shp"), kNew);
         EXPECT_EQ(readSet(store / "real.shp"), kNew);
@@ -278,23 +270,22 @@ std::string sha256Hex(const std::string& bytes) {
 
 // How opening `shp` in a child process ended: "opened", "refused" (the
 // journal's kind of refusal, naming the journal), "stale" (the set changed
-// since the stop), "other failure" or "blocked".
+// since the stop), "other failure: ..." or how the child ended otherwise (as
+// when the opening blocked past its time).
 std::string openingOf(const fs::path& shp) {
     const std::string journal = setSwapJournal(shp).filename().string();
-    const int code = inChild([&] {
-        auto opened = GeoDataset::openShapefile(shp);
-        if (opened) return 0;
-        if (opened.error().find(journal) == std::string::npos || opened.status().file() != journal) return 3;
-        if (opened.status().kind() == ErrorKind::JournalRefused) return 1;
-        return opened.status().kind() == ErrorKind::JournalStale ? 2 : 3;
-    });
-    switch (code) {
-    case 0: return "opened";
-    case 1: return "refused";
-    case 2: return "stale";
-    case 3: return "other failure";
-    default: return "blocked";
-    }
+    return inChild(
+               [&] {
+                   auto opened = GeoDataset::openShapefile(shp);
+                   if (opened) return std::string("opened");
+                   if (opened.error().find(journal) != std::string::npos && opened.status().file() == journal) {
+                       if (opened.status().kind() == ErrorKind::JournalRefused) return std::string("refused");
+                       if (opened.status().kind() == ErrorKind::JournalStale) return std::string("stale");
+                   }
+                   return "other failure: " + opened.error();
+               },
+               std::chrono::seconds(20))
+        .outcome();
 }
 
 // Journals written by hand beside a set, each naming files it may not move:
@@ -345,7 +336,7 @@ TEST(SetSwap, AJournalThatMovesAnythingButTheSetsOwnNewFilesIsRefused) {
         {"the set's own files crossed", moving({{"nn.dbf", "nn.shp"}, {"nn.shp", "notes.txt"}})},
         {"a new file of another extension", moving({{".nn.dbf~new-abc123", "nn.shp"}})},
         {"a file named twice", moving({{".nn.dbf~new-abc123", "nn.dbf"}, {".nn.dbf~new-abc123", "nn.dbf"}})},
-        {"a journal of the earlier version", text("landsuite set swap 1\n1\n10 nn~new.dbf\n6 nn.dbf\nend\n")},
+        {"a journal without digests", text("landsuite set swap 1\n1\n10 nn~new.dbf\n6 nn.dbf\nend\n")},
         {"a length that wraps", text("landsuite set swap 2\n1\n18446744073709551615 nn~new.dbf\n6 nn.dbf\n")},
         {"a length past the end", text("landsuite set swap 2\n1\n5000 nn~new.dbf\n6 nn.dbf\nend\n")},
         {"a journal larger than any", text("landsuite set swap 2\n" + std::string(1 << 20, '1') + "\n")},
@@ -445,10 +436,10 @@ TEST(SetSwap, NewFilesOfASwapUnderWayAreKeptAndThoseLeftAreRemoved) {
         for (size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(first.value()[i].fresh.parent_path(), dir.path());
         EXPECT_EQ(inChild([&] {
                       setSwapSeam([](std::string_view step) {
-                          if (step == "waiting for the lock") ::_exit(kStopped);
+                          if (step == "waiting for the lock") ::_exit(kStopCode);
                       });
-                      return FreshFiles::reserve(shp, targets).ok() ? 0 : 1;
-                  }),
+                      return std::string(FreshFiles::reserve(shp, targets).ok() ? "reserved" : "failed");
+                  }).outcome(),
                   kStopped);
         for (const auto& f : first.value().files()) EXPECT_TRUE(fs::exists(f.fresh));
     }
@@ -456,9 +447,9 @@ TEST(SetSwap, NewFilesOfASwapUnderWayAreKeptAndThoseLeftAreRemoved) {
     // a program stopped before its journal: its files stay, unlocked
     ASSERT_EQ(inChild([&] {
                   auto left = FreshFiles::reserve(shp, targets);
-                  ::_exit(left.ok() ? kStopped : 1);
-                  return 1;
-              }),
+                  if (left.ok()) ::_exit(kStopCode);
+                  return left.error();
+              }).outcome(),
               kStopped);
     EXPECT_EQ(namesIn(dir.path()).size(), setNames.size() + 4);  // three new files and the lock file
     {
@@ -549,7 +540,7 @@ TEST(SetSwap, AFolderFlushFailingOnceTheJournalStandsLeavesTheSwapToTheNextOpeni
                              [](std::string_view step) {
                                  if (step == "journal in place") setSwapFlushFault([](const fs::path&) { return EIO; });
                              }),
-              1);
+              "failed");
     EXPECT_EQ(readSet(shp), kNew);
     EXPECT_EQ(namesIn(dir.path()), names);
 }
@@ -566,7 +557,7 @@ TEST(SetSwap, ANewFileGoneBeforeItsRenameFailsTheCommitAndLeavesTheSetOld) {
                              [&](std::string_view step) {
                                  if (step == "recorded") fs::remove(freshOf(dir.path(), "thua.shx"));
                              }),
-              1);
+              "failed");
     EXPECT_EQ(setBytes(shp), before);
     EXPECT_EQ(readSet(shp), kOld);
     EXPECT_EQ(namesIn(dir.path()), names);
@@ -610,12 +601,12 @@ TEST(SetSwap, ANewFileWithASecondNameIsNeitherWrittenNorSwappedIn) {
         writeSet(shp);
         std::ofstream(elsewhere / "keep.dbf") << "keep";
         const auto before = setBytes(shp);
-        const int code = commitWithSeam(shp, [&](std::string_view step) {
+        const std::string end = commitWithSeam(shp, [&](std::string_view step) {
             if (step != c.step) return;
             c.link(folder, elsewhere);
-            if (c.stopped) ::_exit(kStopped);
+            if (c.stopped) ::_exit(kStopCode);
         });
-        EXPECT_EQ(code, c.stopped ? kStopped : 1);
+        EXPECT_EQ(end, c.stopped ? kStopped : "failed");
         EXPECT_EQ(fileBytes(elsewhere / "keep.dbf"), "keep");
         if (c.stopped) {
             const auto all = everything(dir.path());
@@ -645,7 +636,7 @@ TEST(SetSwap, ANewFileSweptBeforeItsLockIsMadeAgain) {
                                  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove(made);
                                  ::close(fd);
                              }),
-              0);
+              "committed");
     EXPECT_EQ(readSet(shp), kNew);
     EXPECT_EQ(namesIn(dir.path()), names);
 }

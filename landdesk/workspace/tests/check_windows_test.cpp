@@ -1,36 +1,21 @@
-// The three checks and exports of the Utilities and Tools menus, driven
-// through the main window: the database check, the overlap check of two parcel
-// files and the KORAD parcel-shapefile export, each with its report or files
-// compared byte for byte and its failures.
+// The windows of the three checks and exports of the Utilities and Tools
+// menus, driven through the main window: what each says, its progress bar and
+// pickers, and the report or files it leaves (the checks themselves are tested
+// in landdesk/checks/tests).
 #include <QLineEdit>
 #include <QProgressBar>
 
-#include <gdal_priv.h>
-#include <ogrsf_frmts.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <set>
 
-#include "common/map/data/data_connection.h"
-#include "common/map/data/geo_dataset.h"
-#include "common/map/data/set_swap.h"
-#include "common/ui/error_text.h"
 #include "common/testing/file_bytes.h"
-#include "common/testing/temp_dir.h"
 #include "landdesk/checks/database_check.h"
-#include "landdesk/workspace/frm_create_korad_map.h"
-#include "landdesk/workspace/frm_overlay.h"
 #include "landdesk/checks/korad_export.h"
 #include "landdesk/checks/overlap_check.h"
+#include "landdesk/checks/tests/check_files.h"
+#include "landdesk/workspace/frm_create_korad_map.h"
+#include "landdesk/workspace/frm_overlay.h"
 #include "landdesk/workspace/tests/frm_main_fixture.h"
-#include "samples/samplecommune.h"
 
 namespace land::desk {
 namespace {
@@ -38,8 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using land::testing::fileBytes;
 using land::testing::FixtureCell;
-using land::testing::FixtureField;
-using land::testing::FixtureRow;
 using land::testing::squareWkt;
 
 QString u(const char* text) { return QString::fromUtf8(text); }
@@ -51,27 +34,11 @@ W& loaded(W* window) {
     return *window;
 }
 
-// Rows of the given cells, each with a unit square of its own along the x axis.
-std::vector<FixtureRow> squares(const std::vector<std::vector<FixtureCell>>& rows) {
-    std::vector<FixtureRow> records;
-    double x = 0;
-    for (const auto& cells : rows) {
-        records.push_back({squareWkt(x, 0, x + 1, 1), cells});
-        x += 2;
-    }
-    return records;
-}
-
 struct ChecksFixture : test::FrmMainFixture {
     // A parcel table: sheet, number, area, land use per row, each a unit square of its own.
     std::string parcelFile(const std::string& name, const std::vector<std::vector<FixtureCell>>& rows) {
         const std::string path = folder + "/" + name;
-        test::writeShapefile(path, wkbPolygon,
-                             {{"SHBANDO", OFTInteger, 5},
-                              {"SHTHUA", OFTInteger, 6},
-                              {"DIENTICH", OFTReal, 12, 1},
-                              {"KH2003", OFTString, 10}},
-                             squares(rows));
+        test::writeParcelTable(path, rows);
         return path;
     }
     std::string report(const char* name) { return fileBytes(fs::path(folder) / name); }
@@ -86,55 +53,6 @@ TEST_F(ChecksFixture, DatabaseCheckOfACleanTableWritesTheHeaderAloneAndSaysWhere
     EXPECT_EQ(report(kDatabaseCheckReport), "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung");
     EXPECT_EQ(script.busyShown(), 1);
     EXPECT_EQ(script.busyDepth(), 0);
-}
-
-TEST_F(ChecksFixture, DatabaseCheckNumbersBothPartsInOneSequence) {
-    // Three duplicate groups, then two incomplete parcels; parcel 4/0 is both
-    // duplicated and incomplete and so stands in both parts.
-    openFile(parcelFile("thua.shp", {{1, 5, 10.0, "LUC"},
-                                     {1, 5, 11.0, "LUC"},
-                                     {2, 9, 20.5, "ONT"},
-                                     {2, 9, 20.5, "ONT"},
-                                     {2, 9, 20.5, "ONT"},
-                                     {4, 0, 3.0, "CLN"},
-                                     {4, 0, 3.0, "CLN"},
-                                     {5, 3, 7.0, ""}}));
-    script.answerMessageBox(ui::vbOK, u("Thuc hien xong"));
-    form->mnuDup_Click();
-    const std::string text = report(kDatabaseCheckReport);
-    // The area and land use of a group are one of its rows'.
-    EXPECT_TRUE(text ==
-                    "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung"
-                    "\r\n0\t1\t5\t11\tLUC\t2\r\n1\t2\t9\t20.5\tONT\t3\r\n2\t4\t0\t3\tCLN\t2"
-                    "\r\n3\t4\t0\t3\tCLN\r\n4\t4\t0\t3\tCLN\r\n5\t5\t3\t7\t" ||
-                text ==
-                    "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung"
-                    "\r\n0\t1\t5\t10\tLUC\t2\r\n1\t2\t9\t20.5\tONT\t3\r\n2\t4\t0\t3\tCLN\t2"
-                    "\r\n3\t4\t0\t3\tCLN\r\n4\t4\t0\t3\tCLN\r\n5\t5\t3\t7\t")
-        << text;
-}
-
-TEST_F(ChecksFixture, DatabaseCheckWithoutDuplicatesStartsTheIncompleteLinesAtZeroAndReplacesTheReport) {
-    std::ofstream(fs::path(folder) / kDatabaseCheckReport) << "an earlier, longer report of another day";
-    // Blank cells read as 0 and the empty text.
-    openFile(parcelFile(
-        "thua.shp",
-        {{1, 1, 10.0, "LUC"}, {1, std::monostate{}, 4.0, "LUC"}, {1, 2, std::monostate{}, std::monostate{}}}));
-    script.answerMessageBox(ui::vbOK, u("Thuc hien xong"));
-    form->mnuDup_Click();
-    EXPECT_EQ(report(kDatabaseCheckReport),
-              "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung"
-              "\r\n0\t1\t0\t4\tLUC\r\n1\t1\t2\t0\t");
-}
-
-TEST_F(ChecksFixture, DatabaseCheckCountsPastSixteenBits) {
-    std::vector<std::vector<FixtureCell>> rows(33000, {1, 0, 1.0, "LUC"});
-    parcelFile("lon.shp", rows);
-    const auto text = databaseCheckReport(folder + "/lon.dbf", "lon");
-    ASSERT_TRUE(text) << text.error();
-    EXPECT_TRUE(text->starts_with(
-        "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung\r\n0\t1\t0\t1\tLUC\t33000\r\n1\t1\t0\t1\tLUC\r\n"));
-    EXPECT_TRUE(text->ends_with("\r\n33000\t1\t0\t1\tLUC")) << text->substr(text->size() - 40);
 }
 
 TEST_F(ChecksFixture, DatabaseCheckThatCannotWriteItsReportSaysSoAndNeverDone) {
@@ -158,23 +76,8 @@ TEST_F(ChecksFixture, DatabaseCheckOfAFileWithoutTheParcelFieldsFailsBeforeWriti
 struct OverlapFixture : ChecksFixture {
     // Parcels of one file: (x0, y0, x1, y1, sheet, number); a sheet of -1 is left blank.
     std::string file(const std::string& name, const std::vector<std::array<double, 6>>& parcels) {
-        std::vector<FixtureRow> rows;
-        for (const auto& p : parcels) {
-            FixtureRow row{squareWkt(p[0], p[1], p[2], p[3]), {std::monostate{}, static_cast<int>(p[5])}};
-            if (p[4] >= 0) row.cells[0] = static_cast<int>(p[4]);
-            rows.push_back(std::move(row));
-        }
-        const std::string path = folder + "/" + name;
-        test::writeShapefile(path, wkbPolygon, {{"SHBANDO", OFTInteger, 5}, {"SHTHUA", OFTInteger, 6}}, rows);
-        return path;
-    }
-    std::shared_ptr<map::MapLayer> layer(const std::string& name) {
-        map::DataConnection cn;
-        cn.Database = folder;
-        EXPECT_TRUE(cn.Connect());
-        auto ds = cn.FindGeoDataset(name);
-        EXPECT_TRUE(ds) << cn.lastError();
-        return std::make_shared<map::MapLayer>(ds);
+        test::writeSurvey(folder + "/" + name, parcels);
+        return folder + "/" + name;
     }
     FrmOverlay& window() {
         form->mnuOverlay_Click();
@@ -246,52 +149,6 @@ TEST_F(OverlapFixture, ParcelsWithoutNumbersAreNeverTheSameParcelAndAnEmptyFirst
     EXPECT_EQ(window().ProgressBar1->value(), 0);
 }
 
-TEST_F(OverlapFixture, ABowTieIsMeasuredByItsTwoLobes) {
-    test::writeShapefile(folder + "/a.shp", wkbPolygon, {{"SHBANDO", OFTInteger}, {"SHTHUA", OFTInteger}},
-                         {{"POLYGON ((0 0,10 10,10 0,0 10,0 0))", {1, 1}}, {squareWkt(20, 0, 30, 10), {1, 2}}});
-    const std::string b = file("b.shp", {{0, 0, 10, 10, 2, 1}, {25, 0, 35, 10, 2, 2}});
-    run(folder + "/a.shp", b, "0.1");
-    EXPECT_EQ(report(kOverlapReport), kOverlapHeader + "\r\n1\t1\t2\t1\t50\r\n1\t2\t2\t2\t50");
-}
-
-TEST_F(OverlapFixture, ARingThatRepeatsAPointIsMeasuredAsItsShape) {
-    const char* square = "POLYGON ((0 0,0 10,10 10,10 0,0 0))";
-    const char* repeating = "POLYGON ((5 -5,5 5,15 5,15 5,5 -5))";  // a triangle of 50 m², (15 5) twice
-    const char* small = "POLYGON ((6 2,6 4,8 4,8 2,6 2))";          // inside the triangle
-    const struct {
-        const char *first, *second;
-        std::string line;
-    } cases[] = {
-        {square, repeating, "\r\n1\t1\t1\t2\t25"},    {repeating, square, "\r\n1\t1\t1\t2\t25"},
-        {small, repeating, "\r\n1\t1\t1\t2\t4"},      {repeating, small, "\r\n1\t1\t1\t2\t4"},
-        {repeating, repeating, "\r\n1\t1\t1\t2\t50"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.first) + " against " + c.second);
-        const std::vector<FixtureField> fields{{"SHBANDO", OFTInteger, 5}, {"SHTHUA", OFTInteger, 6}};
-        test::writeShapefile(folder + "/a.shp", wkbPolygon, fields, {{c.first, {1, 1}}});
-        test::writeShapefile(folder + "/b.shp", wkbPolygon, fields, {{c.second, {1, 2}}});
-        run(folder + "/a.shp", folder + "/b.shp", "0.1");
-        EXPECT_EQ(report(kOverlapReport), kOverlapHeader + c.line);
-    }
-}
-
-TEST_F(OverlapFixture, TheAreaIsRoundedOnTheValueOfTheDoubleItself) {
-    // 1 x 1.115 measures the double nearest 1.115, which lies below the half:
-    // 1.11, not the 1.12 that rounding 111.5 would give; likewise 2.675.
-    const struct {
-        double height;
-        const char* area;
-    } cases[] = {{1.115, "1.11"}, {2.675, "2.67"}, {1.125, "1.12"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.height);
-        const std::string a = file("a.shp", {{0, 0, 1, c.height, 1, 1}});
-        const std::string b = file("b.shp", {{0, 0, 1, c.height, 1, 2}});
-        run(a, b, "0.1");
-        EXPECT_EQ(report(kOverlapReport), kOverlapHeader + "\r\n1\t1\t1\t2\t" + c.area);
-    }
-}
-
 TEST_F(OverlapFixture, AReportThatCannotBeWrittenOrAFileThatCannotBeOpenedEndsInAnError) {
     const std::string a = file("a.shp", {{0, 0, 10, 10, 1, 1}});
     fs::create_directory(fs::path(folder) / kOverlapReport);
@@ -353,43 +210,6 @@ TEST_F(OverlapFixture, ThePickersUseTheMainWindowsDialogAndExitUnloadsTheWindow)
     EXPECT_FALSE(forms().frmOverlay.loaded());
 }
 
-TEST(OverlapCheck, SampleCommuneReportIsTheSameOnOneThreadAndManyAndItsAreasAreGeos) {
-    QApplication& application = test::app();
-    (void)application;
-    land::testing::TempDir dir;
-    samples::CommuneOptions options;
-    options.parcels = 1500;
-    ASSERT_TRUE(samples::writeCommune(options, dir.path().string()));
-    map::DataConnection cn;
-    cn.Database = dir.path().string();
-    ASSERT_TRUE(cn.Connect());
-    map::MapLayer first(cn.FindGeoDataset("parcels")), second(cn.FindGeoDataset("parcels2"));
-    auto one = overlapReport(first, second, 0.1, {}, 1);
-    auto many = overlapReport(first, second, 0.1, {}, 8);
-    ASSERT_TRUE(one && many);
-    EXPECT_EQ(one->text, many->text);
-    EXPECT_GT(std::count(one->text.begin(), one->text.end(), '\n'), 5);
-    // Every common area agrees with GEOS's overlay to 1e-9 relative (slivers
-    // of 1e-8 m² that GEOS leaves between neighbours aside).
-    auto records = first.Records();
-    int compared = 0, overlapping = 0;
-    for (records->MoveFirst(); !records->Eof(); records->MoveNext()) {
-        const map::Shape s1 = records->shape();
-        auto found = second.SearchShape(s1, map::moExtentOverlap).value();
-        for (found->MoveFirst(); !found->Eof(); found->MoveNext()) {
-            const map::Shape s2 = found->shape();
-            const auto expected = geosCommonArea(map::geosContext(), s1.geos(), s2.geos());
-            const auto area = commonArea(map::geosContext(), s1.geos(), s2.geos());
-            ASSERT_TRUE(area && expected);
-            EXPECT_NEAR(*area, *expected, std::max(1e-9 * *expected, 1e-8)) << s1.toWkt() << "\n" << s2.toWkt();
-            ++compared;
-            overlapping += *expected > 1 ? 1 : 0;
-        }
-    }
-    EXPECT_GT(overlapping, 1500);
-    EXPECT_GT(compared, 1500);
-}
-
 // ---- the KORAD export ----
 
 struct KoradFixture : ChecksFixture {
@@ -401,13 +221,7 @@ struct KoradFixture : ChecksFixture {
     }
     // A MOREN parcel file: BdID, SoTo, SoThua, DienTich, LoaiDat per row.
     std::string moren(const std::string& path, const std::vector<std::vector<FixtureCell>>& rows) {
-        test::writeShapefile(path, wkbPolygon,
-                             {{"BdID", OFTInteger},
-                              {"SoTo", OFTString, 10},
-                              {"SoThua", OFTString, 10},
-                              {"DienTich", OFTReal, 12, 1},
-                              {"LoaiDat", OFTString, 40}},
-                             squares(rows));
+        test::writeMoren(path, rows);
         return path;
     }
     FrmCreateKoradmap& window() {
@@ -427,22 +241,7 @@ struct KoradFixture : ChecksFixture {
     }
     // The records of TD<code>.dbf as "ID ThuaID XaID ShBando SHThua DienTich KH2003" lines.
     std::vector<std::string> records(const std::string& code) {
-        GDALAllRegister();
-        const char* options[] = {"ENCODING=", nullptr};
-        const std::string table = folder + "/lone-" + code;
-        fs::create_directories(table);
-        fs::copy_file(program + "/TD" + code + ".dbf", table + "/t.dbf", fs::copy_options::overwrite_existing);
-        GDALDatasetUniquePtr ds(
-            GDALDataset::Open((table + "/t.dbf").c_str(), GDAL_OF_VECTOR, nullptr, options, nullptr));
-        std::vector<std::string> out;
-        if (!ds) return out;
-        for (auto& f : *ds->GetLayer(0)) {
-            std::string line;
-            for (int i = 0; i < f->GetFieldCount(); ++i)
-                line += (i ? " " : "") + std::string(f->IsFieldSetAndNotNull(i) ? f->GetFieldAsString(i) : "-");
-            out.push_back(line);
-        }
-        return out;
+        return test::tableRecords(program + "/TD" + code + ".dbf", folder + "/lone-" + code);
     }
 };
 
@@ -466,21 +265,6 @@ TEST_F(KoradFixture, OneRecordForEachRunOfEqualBdId) {
     EXPECT_EQ(fileBytes(program + "/TD12345.shp"), fileBytes(src));
     EXPECT_EQ(fileBytes(program + "/TD12345.shx"), fileBytes(folder + "/moren.shx"));
     EXPECT_EQ(window().ProgressBar1->maximum(), 5);
-}
-
-TEST_F(KoradFixture, RunsOfBdIdAndTheKeyOfThePart) {
-    const struct {
-        std::vector<int> ids;
-        size_t records;
-    } cases[] = {{{5, 5, 7}, 2}, {{5, 7, 5}, 3}, {{-1}, 0}, {{}, 0}};
-    for (const auto& c : cases) {
-        std::vector<std::vector<FixtureCell>> rows;
-        for (int id : c.ids) rows.push_back({id, "3", "17", 1.0, "LUC"});
-        runDone(moren(folder + "/m.shp", rows), "12345");
-        EXPECT_EQ(records("12345").size(), c.records) << c.ids.size();
-    }
-    runDone(moren(folder + "/m.shp", {{1, "3", "17", 1.0, "LUC"}}), "12345");
-    EXPECT_EQ(records("12345").front(), "1.000 450030017 12345.000 3.000 17.000 1.000 LUC");
 }
 
 // Keys that land in another parcel's place are counted in the closing
@@ -512,14 +296,6 @@ TEST_F(KoradFixture, KeysOutsideTheirPlaceAreCountedInTheClosingWarning) {
             // the keys of sheet 5 parcel 36, of parcel 0 and of parcel 12
             "7.000 450050036 12345.000 4.500 5036.000 1.000 LUC", "8.000 450010000 12345.000 1.000 -0.400 1.000 LUC",
             "9.000 450030012 12345.000 3.000 12.500 1.000 LUC"}));
-}
-
-TEST_F(KoradFixture, AKeyOutsideThirtyTwoBitsIsLeftBlankAndSaidSo) {
-    script.answerMessageBox(ui::vbOK, u("Thực hiện xong"));
-    script.answerMessageBox(ui::vbOK, u("1 bản ghi có ThuaID"));
-    run(moren(folder + "/m.shp", {{1, "999999", "1", 1.0, "LUC"}, {2, "3", "17", 1.0, "LUC"}}), "12345");
-    EXPECT_EQ(records("12345"), (std::vector<std::string>{"1.000 - 12345.000 999999.000 1.000 1.000 LUC",
-                                                          "2.000 450030017 12345.000 3.000 17.000 1.000 LUC"}));
 }
 
 TEST_F(KoradFixture, ACodeThatIsNotSignAndDigitsIsRefusedAndWritesNothing) {
@@ -618,173 +394,6 @@ TEST_F(KoradFixture, ALandUseLongerThanTheTemplateFieldIsCutAndCounted) {
     const size_t header = static_cast<unsigned char>(templ[8]) | (static_cast<unsigned char>(templ[9]) << 8);
     ASSERT_GE(table.size(), header);
     EXPECT_EQ(table.substr(8, header - 8), templ.substr(8, header - 8));
-}
-
-TEST_F(KoradFixture, ASourceAlreadyInThePlaceOfTheTargetKeepsItsShapes) {
-    const std::string src = moren(program + "/TD12345.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
-    const std::string shapes = fileBytes(src), index = fileBytes(program + "/TD12345.shx");
-    runDone(src, "12345");
-    EXPECT_EQ(fileBytes(program + "/TD12345.shp"), shapes);
-    EXPECT_EQ(fileBytes(program + "/TD12345.shx"), index);
-    EXPECT_EQ(records("12345").size(), 2u);
-}
-
-// Runs `work` in a child process, which ends with _exit as after a crash, and
-// gives what it wrote to its pipe ("" when it wrote nothing).
-std::string inChild(const std::function<std::string()>& work) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeEnds[0]);
-        ::alarm(60);
-        const std::string said = work();
-        [[maybe_unused]] const auto written = ::write(pipeEnds[1], said.data(), said.size());
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    if (pid > 0) ::waitpid(pid, &status, 0);
-    return said;
-}
-
-std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-    return names;
-}
-
-// The export stopped after each step of its swap, as a crash stops it: the
-// set then opens wholly earlier or wholly new, and the next export leaves
-// nothing beside the set.
-TEST_F(KoradFixture, AnExportStoppedAfterAnyStepOfItsSwapLeavesTheEarlierSetOrTheNewOne) {
-    const std::string earlier =
-        moren(folder + "/earlier.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
-    const std::string later = moren(folder + "/later.shp", {{4, "5", "1", 2.0, "CLN"}});
-    const std::string set = program + "/TD12345";
-    const auto bytes = [&] {
-        return std::vector<std::string>{fileBytes(set + ".shp"), fileBytes(set + ".shx"), fileBytes(set + ".dbf")};
-    };
-    ASSERT_TRUE(exportKoradMap(later, "12345", program).ok());
-    const auto laterBytes = bytes();
-    const auto names = namesIn(program);
-    const struct {
-        const char* step;
-        bool isNew;
-    } cases[] = {
-        {"flushed", false},
-        {"recorded", true},
-        {"renamed TD12345.shp", true},
-        {"renamed TD12345.shx", true},
-        {"renamed TD12345.dbf", true},
-        {"folders flushed", true},
-        {"journal removed", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.step);
-        ASSERT_TRUE(exportKoradMap(earlier, "12345", program).ok());
-        const auto earlierBytes = bytes();
-        EXPECT_EQ(inChild([&] {
-                      map::setSwapSeam([&](std::string_view done) {
-                          if (done == c.step) ::_exit(0);
-                      });
-                      return std::string(exportKoradMap(later, "12345", program).ok() ? "done" : "failed");
-                  }),
-                  "");
-        auto opened = map::GeoDataset::openShapefile(set + ".shp");
-        ASSERT_TRUE(opened.ok()) << opened.error();
-        EXPECT_EQ(bytes(), c.isNew ? laterBytes : earlierBytes);
-        EXPECT_FALSE(fs::exists(map::setSwapJournal(set + ".shp")));
-        ASSERT_TRUE(exportKoradMap(later, "12345", program).ok());
-        EXPECT_EQ(bytes(), laterBytes);
-        EXPECT_EQ(namesIn(program), names);
-    }
-}
-
-// An earlier version moved the set aside into a hidden work folder; one left
-// by a crash is finished or cleaned by the next export, whichever set it makes.
-TEST_F(KoradFixture, AWorkFolderLeftByAnEarlierExportIsFinishedAndRemoved) {
-    const std::string src = moren(folder + "/m.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
-    ASSERT_TRUE(exportKoradMap(src, "12345", program).ok());
-    const std::string set = program + "/TD12345";
-    const std::vector<std::string> earlier{fileBytes(set + ".shp"), fileBytes(set + ".shx"), fileBytes(set + ".dbf")};
-    const fs::path work = program + "/.TD12345-aB3xY9";
-    fs::create_directories(work / "old");
-    const char* exts[] = {".shp", ".shx", ".dbf"};
-
-    // stopped after its first new file was moved in: the earlier set goes back
-    for (const char* ext : exts) fs::rename(set + ext, work / "old" / ("TD12345" + std::string(ext)));
-    std::ofstream(set + ".shp") << "new shapes";
-    std::ofstream(work / "TD12345.shx") << "new index";
-    std::ofstream(work / "TD12345.dbf") << "new table";
-    ASSERT_TRUE(exportKoradMap(src, "777", program).ok());
-    EXPECT_FALSE(fs::exists(work));
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(fileBytes(set + exts[i]), earlier[i]) << exts[i];
-
-    // stopped after the new set was in: it stays
-    fs::create_directories(work / "old");
-    std::ofstream(work / "old" / "TD12345.shp") << "older shapes";
-    ASSERT_TRUE(exportKoradMap(src, "777", program).ok());
-    EXPECT_FALSE(fs::exists(work));
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(fileBytes(set + exts[i]), earlier[i]) << exts[i];
-    EXPECT_EQ(namesIn(program), (std::set<std::string>{"DATA", "TD12345.dbf", "TD12345.shp", "TD12345.shx", "TD777.dbf",
-                                                       "TD777.shp", "TD777.shx"}));
-}
-
-// A write that fails says why, in one line naming the file, and leaves the
-// earlier set: a program folder the user may not write, a full disk (a small
-// file system of its own, where the system lets the test mount one).
-TEST_F(KoradFixture, AWriteThatFailsSaysTheTrueReasonNamingTheFile) {
-    std::vector<std::vector<FixtureCell>> rows;
-    for (int i = 1; i <= 300; ++i) rows.push_back({i, "3", std::to_string(i), 1.0, "LUC"});
-    const std::string src = moren(folder + "/m.shp", rows);
-    ASSERT_TRUE(exportKoradMap(src, "12345", program).ok());
-    const std::string set = program + "/TD12345";
-    const std::vector<std::string> earlier{fileBytes(set + ".shp"), fileBytes(set + ".shx"), fileBytes(set + ".dbf")};
-    const auto names = namesIn(program);
-    fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-
-    const struct {
-        const char* name;
-        std::function<bool()> prepare;  // in the child; false when the system does not allow it
-        const char* says;
-    } cases[] = {
-        {"a program folder the user may not write",
-         [&] {
-             ::chmod(program.c_str(), 0555);
-             return ::getuid() != 0 || (::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0);
-         },
-         "Không ghi được tệp TD12345.shp (Permission denied)"},
-        {"a full disk",
-         [&] {
-             if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-                 return false;
-             const std::string templ = fileBytes(program + "/DATA/TD.dbf");
-             if (::mount("tmpfs", program.c_str(), "tmpfs", 0, "size=8k") != 0) return false;
-             fs::create_directories(program + "/DATA");
-             std::ofstream(program + "/DATA/TD.dbf", std::ios::binary) << templ;
-             return true;
-         },
-         "Không ghi được tệp TD12345.shp (No space left on device)"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string said = inChild([&] {
-            if (!c.prepare()) return std::string("not allowed");
-            auto exported = exportKoradMap(src, "12345", program);
-            return exported ? std::string("done") : ui::errorText(exported.status()).toStdString();
-        });
-        ::chmod(program.c_str(), 0755);
-        if (said == "not allowed") continue;
-        EXPECT_EQ(said, c.says);
-        EXPECT_EQ(std::vector<std::string>({fileBytes(set + ".shp"), fileBytes(set + ".shx"), fileBytes(set + ".dbf")}),
-                  earlier);
-        EXPECT_EQ(namesIn(program), names);
-    }
 }
 
 TEST_F(KoradFixture, SelectPutsTheChosenFileAndCancelKeepsTheEarlierOne) {

@@ -1,0 +1,32 @@
+#pragma once
+// Work run in a child process, for tests of what a crash or another program
+// leaves behind: the child ends with _exit, so no destructor or cleanup of
+// the test's runs in it, as after a crash.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace land::testing {
+
+// How a child ended.
+struct ChildEnd {
+    bool exited = false;    // by exit or _exit, with `code`
+    int code = -1;          // the exit code when it exited
+    int signal = 0;         // the signal that ended it, when one did
+    bool timedOut = false;  // still running at its limit, then killed
+    std::string said;       // what the work gave back
+
+    // What the work gave back when the child ended with code 0; otherwise how
+    // it ended: "exit 42", "signal 11 (Segmentation fault)", "still running
+    // after its time: killed".
+    std::string outcome() const;
+};
+
+// Runs `work` in a child process, which writes what `work` gives back to the
+// parent and ends with _exit(0). `work` may end the child itself with
+// _exit(code) (a seam that stops it at a step). A child still running after
+// `limit` is killed. A fork or pipe that fails ends as code -1, saying why.
+ChildEnd inChild(const std::function<std::string()>& work, std::chrono::seconds limit = std::chrono::seconds(60));
+
+}  // namespace land::testing

@@ -1,0 +1,408 @@
+// The database check, the overlap check of two parcel files and the KORAD
+// parcel-shapefile export, called as their windows call them: each report or
+// set compared byte for byte, and their failures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "common/map/data/data_connection.h"
+#include "common/map/data/geo_dataset.h"
+#include "common/map/data/set_swap.h"
+#include "common/testing/child_process.h"
+#include "common/testing/fault_files.h"
+#include "common/testing/file_bytes.h"
+#include "common/testing/required.h"
+#include "common/testing/temp_dir.h"
+#include "landdesk/checks/database_check.h"
+#include "landdesk/checks/korad_export.h"
+#include "landdesk/checks/overlap_check.h"
+#include "landdesk/checks/tests/check_files.h"
+#include "samples/samplecommune.h"
+
+namespace land::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using land::testing::fileBytes;
+using land::testing::FixtureCell;
+using land::testing::FixtureField;
+using land::testing::inChild;
+using test::namesIn;
+
+struct ChecksFixture : ::testing::Test {
+    land::testing::TempDir dir;
+    std::string folder = dir.path().string();
+
+    std::string report(const char* name) { return fileBytes(fs::path(folder) / name); }
+};
+
+// ---- the database check ----
+
+struct DatabaseCheck : ChecksFixture {
+    // The check of the parcel table `name` (sheet, number, area, land use per
+    // row), as the main window runs it on the file opened last: the report.
+    std::string check(const std::string& name, const std::vector<std::vector<FixtureCell>>& rows) {
+        test::writeParcelTable(folder + "/" + name, rows);
+        auto done = runDatabaseCheck(folder + "/" + name, folder, name);
+        EXPECT_TRUE(done.ok()) << done.error();
+        if (done) {
+            EXPECT_EQ(done.value(), folder);
+        }
+        return report(kDatabaseCheckReport);
+    }
+};
+
+TEST_F(DatabaseCheck, NumbersBothPartsInOneSequence) {
+    // Three duplicate groups, then two incomplete parcels; parcel 4/0 is both
+    // duplicated and incomplete and so stands in both parts.
+    const std::string text = check("thua.shp", {{1, 5, 10.0, "LUC"},
+                                                {1, 5, 11.0, "LUC"},
+                                                {2, 9, 20.5, "ONT"},
+                                                {2, 9, 20.5, "ONT"},
+                                                {2, 9, 20.5, "ONT"},
+                                                {4, 0, 3.0, "CLN"},
+                                                {4, 0, 3.0, "CLN"},
+                                                {5, 3, 7.0, ""}});
+    // The area and land use of a group are one of its rows'.
+    EXPECT_TRUE(text ==
+                    "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung"
+                    "\r\n0\t1\t5\t11\tLUC\t2\r\n1\t2\t9\t20.5\tONT\t3\r\n2\t4\t0\t3\tCLN\t2"
+                    "\r\n3\t4\t0\t3\tCLN\r\n4\t4\t0\t3\tCLN\r\n5\t5\t3\t7\t" ||
+                text ==
+                    "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung"
+                    "\r\n0\t1\t5\t10\tLUC\t2\r\n1\t2\t9\t20.5\tONT\t3\r\n2\t4\t0\t3\tCLN\t2"
+                    "\r\n3\t4\t0\t3\tCLN\r\n4\t4\t0\t3\tCLN\r\n5\t5\t3\t7\t")
+        << text;
+}
+
+TEST_F(DatabaseCheck, WithoutDuplicatesStartsTheIncompleteLinesAtZeroAndReplacesTheReport) {
+    std::ofstream(fs::path(folder) / kDatabaseCheckReport) << "an earlier, longer report of another day";
+    // Blank cells read as 0 and the empty text.
+    EXPECT_EQ(
+        check("thua.shp",
+              {{1, 1, 10.0, "LUC"}, {1, std::monostate{}, 4.0, "LUC"}, {1, 2, std::monostate{}, std::monostate{}}}),
+        "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung"
+        "\r\n0\t1\t0\t4\tLUC\r\n1\t1\t2\t0\t");
+}
+
+TEST_F(DatabaseCheck, CountsPastSixteenBits) {
+    std::vector<std::vector<FixtureCell>> rows(33000, {1, 0, 1.0, "LUC"});
+    test::writeParcelTable(folder + "/lon.shp", rows);
+    const auto text = databaseCheckReport(folder + "/lon.dbf", "lon");
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_TRUE(text->starts_with(
+        "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung\r\n0\t1\t0\t1\tLUC\t33000\r\n1\t1\t0\t1\tLUC\r\n"));
+    EXPECT_TRUE(text->ends_with("\r\n33000\t1\t0\t1\tLUC")) << text->substr(text->size() - 40);
+}
+
+// ---- the overlap check ----
+
+struct OverlapCheck : ChecksFixture {
+    std::shared_ptr<map::MapLayer> layer(const std::string& path) {
+        map::DataConnection cn;
+        cn.Database = fs::path(path).parent_path().string();
+        EXPECT_TRUE(cn.Connect());
+        auto ds = cn.FindGeoDataset(fs::path(path).filename().string());
+        EXPECT_TRUE(ds) << cn.lastError();
+        return std::make_shared<map::MapLayer>(ds);
+    }
+    // The report of the parcel files `a` against `b` with the tolerance, as the window gets it.
+    std::string run(const std::string& a, const std::string& b, double tolerance) {
+        auto result = overlapReport(*layer(a), *layer(b), tolerance);
+        EXPECT_TRUE(result.ok()) << result.error();
+        return result ? result->text : std::string();
+    }
+    std::string file(const std::string& name, const std::vector<std::array<double, 6>>& parcels) {
+        test::writeSurvey(folder + "/" + name, parcels);
+        return folder + "/" + name;
+    }
+};
+
+const std::string kOverlapHeader = "ShBanDo1\tShThua1\tShBando2\tShthua2\tDientich";
+
+TEST_F(OverlapCheck, ABowTieIsMeasuredByItsTwoLobes) {
+    test::writeFixture(
+        folder + "/a.shp", wkbPolygon, {{"SHBANDO", OFTInteger}, {"SHTHUA", OFTInteger}},
+        {{"POLYGON ((0 0,10 10,10 0,0 10,0 0))", {1, 1}}, {land::testing::squareWkt(20, 0, 30, 10), {1, 2}}});
+    const std::string b = file("b.shp", {{0, 0, 10, 10, 2, 1}, {25, 0, 35, 10, 2, 2}});
+    EXPECT_EQ(run(folder + "/a.shp", b, 0.1), kOverlapHeader + "\r\n1\t1\t2\t1\t50\r\n1\t2\t2\t2\t50");
+}
+
+TEST_F(OverlapCheck, ARingThatRepeatsAPointIsMeasuredAsItsShape) {
+    const char* square = "POLYGON ((0 0,0 10,10 10,10 0,0 0))";
+    const char* repeating = "POLYGON ((5 -5,5 5,15 5,15 5,5 -5))";  // a triangle of 50 m², (15 5) twice
+    const char* small = "POLYGON ((6 2,6 4,8 4,8 2,6 2))";          // inside the triangle
+    const struct {
+        const char *first, *second;
+        std::string line;
+    } cases[] = {
+        {square, repeating, "\r\n1\t1\t1\t2\t25"},    {repeating, square, "\r\n1\t1\t1\t2\t25"},
+        {small, repeating, "\r\n1\t1\t1\t2\t4"},      {repeating, small, "\r\n1\t1\t1\t2\t4"},
+        {repeating, repeating, "\r\n1\t1\t1\t2\t50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " against " + c.second);
+        const std::vector<FixtureField> fields{{"SHBANDO", OFTInteger, 5}, {"SHTHUA", OFTInteger, 6}};
+        test::writeFixture(folder + "/a.shp", wkbPolygon, fields, {{c.first, {1, 1}}});
+        test::writeFixture(folder + "/b.shp", wkbPolygon, fields, {{c.second, {1, 2}}});
+        EXPECT_EQ(run(folder + "/a.shp", folder + "/b.shp", 0.1), kOverlapHeader + c.line);
+    }
+}
+
+TEST_F(OverlapCheck, TheAreaIsRoundedOnTheValueOfTheDoubleItself) {
+    // 1 x 1.115 measures the double nearest 1.115, which lies below the half:
+    // 1.11, not the 1.12 that rounding 111.5 would give; likewise 2.675.
+    const struct {
+        double height;
+        const char* area;
+    } cases[] = {{1.115, "1.11"}, {2.675, "2.67"}, {1.125, "1.12"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        const std::string a = file("a.shp", {{0, 0, 1, c.height, 1, 1}});
+        const std::string b = file("b.shp", {{0, 0, 1, c.height, 1, 2}});
+        EXPECT_EQ(run(a, b, 0.1), kOverlapHeader + "\r\n1\t1\t1\t2\t" + c.area);
+    }
+}
+
+TEST(OverlapCheckOfTheSampleCommune, TheReportIsTheSameOnOneThreadAndManyAndItsAreasAreGeos) {
+    land::testing::TempDir dir;
+    samples::CommuneOptions options;
+    options.parcels = 1500;
+    ASSERT_TRUE(samples::writeCommune(options, dir.path().string()));
+    map::DataConnection cn;
+    cn.Database = dir.path().string();
+    ASSERT_TRUE(cn.Connect());
+    map::MapLayer first(cn.FindGeoDataset("parcels")), second(cn.FindGeoDataset("parcels2"));
+    auto one = overlapReport(first, second, 0.1, {}, 1);
+    auto many = overlapReport(first, second, 0.1, {}, 8);
+    ASSERT_TRUE(one && many);
+    EXPECT_EQ(one->text, many->text);
+    EXPECT_GT(std::count(one->text.begin(), one->text.end(), '\n'), 5);
+    // Every common area agrees with GEOS's overlay to 1e-9 relative (slivers
+    // of 1e-8 m² that GEOS leaves between neighbours aside).
+    auto records = first.Records();
+    int compared = 0, overlapping = 0;
+    for (records->MoveFirst(); !records->Eof(); records->MoveNext()) {
+        const map::Shape s1 = records->shape();
+        auto found = second.SearchShape(s1, map::moExtentOverlap).value();
+        for (found->MoveFirst(); !found->Eof(); found->MoveNext()) {
+            const map::Shape s2 = found->shape();
+            const auto expected = geosCommonArea(map::geosContext(), s1.geos(), s2.geos());
+            const auto area = commonArea(map::geosContext(), s1.geos(), s2.geos());
+            ASSERT_TRUE(area && expected);
+            EXPECT_NEAR(*area, *expected, std::max(1e-9 * *expected, 1e-8)) << s1.toWkt() << "\n" << s2.toWkt();
+            ++compared;
+            overlapping += *expected > 1 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(overlapping, 1500);
+    EXPECT_GT(compared, 1500);
+}
+
+// ---- the KORAD export ----
+
+struct KoradExport : ChecksFixture {
+    std::string program = folder + "/program";
+    KoradExport() {
+        fs::create_directories(program + "/DATA");
+        EXPECT_TRUE(writeKoradTemplate(program + "/DATA/TD.dbf"));
+    }
+    std::string moren(const std::string& path, const std::vector<std::vector<FixtureCell>>& rows) {
+        test::writeMoren(path, rows);
+        return path;
+    }
+    // Exports `source` as TD<code> into the program folder, as the window
+    // does, expecting it done.
+    KoradExportResult runDone(const std::string& source, const char* code) {
+        auto done = exportKoradMap(source, code, program);
+        EXPECT_TRUE(done.ok()) << done.error();
+        return done ? done.value() : KoradExportResult{};
+    }
+    // The records of TD<code>.dbf as "ID ThuaID XaID ShBando SHThua DienTich KH2003" lines.
+    std::vector<std::string> records(const std::string& code) {
+        return test::tableRecords(program + "/TD" + code + ".dbf", folder + "/lone-" + code);
+    }
+};
+
+TEST_F(KoradExport, RunsOfBdIdAndTheKeyOfThePart) {
+    const struct {
+        std::vector<int> ids;
+        size_t records;
+    } cases[] = {{{5, 5, 7}, 2}, {{5, 7, 5}, 3}, {{-1}, 0}, {{}, 0}};
+    for (const auto& c : cases) {
+        std::vector<std::vector<FixtureCell>> rows;
+        for (int id : c.ids) rows.push_back({id, "3", "17", 1.0, "LUC"});
+        runDone(moren(folder + "/m.shp", rows), "12345");
+        EXPECT_EQ(records("12345").size(), c.records) << c.ids.size();
+    }
+    runDone(moren(folder + "/m.shp", {{1, "3", "17", 1.0, "LUC"}}), "12345");
+    EXPECT_EQ(records("12345").front(), "1.000 450030017 12345.000 3.000 17.000 1.000 LUC");
+}
+
+TEST_F(KoradExport, AKeyOutsideThirtyTwoBitsIsLeftBlankAndCounted) {
+    const auto done =
+        runDone(moren(folder + "/m.shp", {{1, "999999", "1", 1.0, "LUC"}, {2, "3", "17", 1.0, "LUC"}}), "12345");
+    EXPECT_EQ(done.records, 2);
+    EXPECT_EQ(done.withoutKey, 1);
+    EXPECT_EQ(records("12345"), (std::vector<std::string>{"1.000 - 12345.000 999999.000 1.000 1.000 LUC",
+                                                          "2.000 450030017 12345.000 3.000 17.000 1.000 LUC"}));
+}
+
+TEST_F(KoradExport, ASourceAlreadyInThePlaceOfTheTargetKeepsItsShapes) {
+    const std::string src = moren(program + "/TD12345.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
+    const std::string shapes = fileBytes(src), index = fileBytes(program + "/TD12345.shx");
+    runDone(src, "12345");
+    EXPECT_EQ(fileBytes(program + "/TD12345.shp"), shapes);
+    EXPECT_EQ(fileBytes(program + "/TD12345.shx"), index);
+    EXPECT_EQ(records("12345").size(), 2u);
+}
+
+// The export stopped after each step of its swap, as a crash stops it: the
+// set then opens wholly earlier or wholly new, and the next export leaves
+// nothing beside the set.
+TEST_F(KoradExport, AnExportStoppedAfterAnyStepOfItsSwapLeavesTheEarlierSetOrTheNewOne) {
+    const std::string earlier =
+        moren(folder + "/earlier.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
+    const std::string later = moren(folder + "/later.shp", {{4, "5", "1", 2.0, "CLN"}});
+    const std::string set = program + "/TD12345";
+    const auto bytes = [&] {
+        return std::vector<std::string>{fileBytes(set + ".shp"), fileBytes(set + ".shx"), fileBytes(set + ".dbf")};
+    };
+    ASSERT_TRUE(exportKoradMap(later, "12345", program).ok());
+    const auto laterBytes = bytes();
+    const auto names = namesIn(program);
+    const struct {
+        const char* step;
+        bool isNew;
+    } cases[] = {
+        {"flushed", false},
+        {"recorded", true},
+        {"renamed TD12345.shp", true},
+        {"renamed TD12345.shx", true},
+        {"renamed TD12345.dbf", true},
+        {"folders flushed", true},
+        {"journal removed", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_TRUE(exportKoradMap(earlier, "12345", program).ok());
+        const auto earlierBytes = bytes();
+        EXPECT_EQ(inChild([&] {
+                      map::setSwapSeam([&](std::string_view done) {
+                          if (done == c.step) ::_exit(42);
+                      });
+                      return std::string(exportKoradMap(later, "12345", program).ok() ? "done" : "failed");
+                  }).outcome(),
+                  "exit 42");
+        auto opened = map::GeoDataset::openShapefile(set + ".shp");
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        EXPECT_EQ(bytes(), c.isNew ? laterBytes : earlierBytes);
+        EXPECT_FALSE(fs::exists(map::setSwapJournal(set + ".shp")));
+        ASSERT_TRUE(exportKoradMap(later, "12345", program).ok());
+        EXPECT_EQ(bytes(), laterBytes);
+        EXPECT_EQ(namesIn(program), names);
+    }
+}
+
+// A hidden work folder beside the set (".TD<code>-" and six letters or
+// digits: new files of the set, and in old/ the set moved aside), left by an
+// export stopped half way, is finished or cleaned by the next export,
+// whichever set it makes.
+TEST_F(KoradExport, AWorkFolderLeftByAStoppedExportIsFinishedAndRemoved) {
+    const std::string src = moren(folder + "/m.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
+    ASSERT_TRUE(exportKoradMap(src, "12345", program).ok());
+    const std::string set = program + "/TD12345";
+    const std::vector<std::string> earlier{fileBytes(set + ".shp"), fileBytes(set + ".shx"), fileBytes(set + ".dbf")};
+    const fs::path work = program + "/.TD12345-aB3xY9";
+    fs::create_directories(work / "old");
+    const char* exts[] = {".shp", ".shx", ".dbf"};
+
+    // stopped after its first new file was moved in: the earlier set goes back
+    for (const char* ext : exts) fs::rename(set + ext, work / "old" / ("TD12345" + std::string(ext)));
+    std::ofstream(set + ".shp") << "new shapes";
+    std::ofstream(work / "TD12345.shx") << "new index";
+    std::ofstream(work / "TD12345.dbf") << "new table";
+    ASSERT_TRUE(exportKoradMap(src, "777", program).ok());
+    EXPECT_FALSE(fs::exists(work));
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(fileBytes(set + exts[i]), earlier[i]) << exts[i];
+
+    // stopped after the new set was in: it stays
+    fs::create_directories(work / "old");
+    std::ofstream(work / "old" / "TD12345.shp") << "older shapes";
+    ASSERT_TRUE(exportKoradMap(src, "777", program).ok());
+    EXPECT_FALSE(fs::exists(work));
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(fileBytes(set + exts[i]), earlier[i]) << exts[i];
+    EXPECT_EQ(namesIn(program), (std::set<std::string>{"DATA", "TD12345.dbf", "TD12345.shp", "TD12345.shx", "TD777.dbf",
+                                                       "TD777.shp", "TD777.shx"}));
+}
+
+// A write that fails says why, in one line naming the file, and leaves the
+// earlier set and nothing beside it.
+struct FailingWrite : KoradExport {
+    std::string source() {
+        std::vector<std::vector<FixtureCell>> rows;
+        for (int i = 1; i <= 300; ++i) rows.push_back({i, "3", std::to_string(i), 1.0, "LUC"});
+        return moren(folder + "/m.shp", rows);
+    }
+    // What a window says of the failure: the file it names, the kind and the system's reason.
+    static std::string said(const Status& failure) {
+        return failure.file() + (failure.kind() == ErrorKind::Unwritable ? " cannot be written: " : " fails: ") +
+               failure.reason();
+    }
+    std::vector<std::string> setBytes(const std::string& programFolder) {
+        const std::string set = programFolder + "/TD12345";
+        return {fileBytes(set + ".shp"), fileBytes(set + ".shx"), fileBytes(set + ".dbf")};
+    }
+};
+
+// A program folder the user may not write: the export runs in a child that
+// gives up root, whose writes the modes refuse.
+TEST_F(FailingWrite, AProgramFolderTheUserMayNotWrite) {
+    const std::string src = source();
+    ASSERT_TRUE(exportKoradMap(src, "12345", program).ok());
+    const auto earlier = setBytes(program);
+    const auto names = namesIn(program);
+    fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    ::chmod(program.c_str(), 0555);
+    const auto end = inChild([&] {
+        if (::getuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+            return std::string("cannot give up root: ") + std::strerror(errno);
+        auto exported = exportKoradMap(src, "12345", program);
+        return exported ? std::string("done") : said(exported.status());
+    });
+    ::chmod(program.c_str(), 0755);
+    if (end.said.starts_with("cannot give up root")) LAND_CANNOT_SET_UP(end.said);
+    EXPECT_EQ(end.outcome(), "TD12345.shp cannot be written: " + std::string(std::strerror(EACCES)));
+    EXPECT_EQ(setBytes(program), earlier);
+    EXPECT_EQ(namesIn(program), names);
+}
+
+// A full disk: the program folder on a small file system of its own, seen by
+// this test's thread, which runs the export and then reads what it left.
+TEST_F(FailingWrite, AFullDisk) {
+    land::testing::SmallDisk disk(1 << 20);
+    if (!disk.whyUnavailable().empty()) LAND_CANNOT_SET_UP("no small disk: " + disk.whyUnavailable());
+    const std::string src = source();
+    const std::string small = (disk.path() / "program").string();
+    fs::create_directories(small + "/DATA");
+    fs::copy_file(program + "/DATA/TD.dbf", small + "/DATA/TD.dbf");
+    ASSERT_TRUE(exportKoradMap(src, "12345", small).ok());
+    const auto earlier = setBytes(small);
+    const auto names = namesIn(small);
+    disk.fillLeaving(0);
+    auto exported = exportKoradMap(src, "12345", small);
+    ASSERT_FALSE(exported.ok());
+    EXPECT_EQ(said(exported.status()), "TD12345.shp cannot be written: " + std::string(std::strerror(ENOSPC)));
+    EXPECT_EQ(setBytes(small), earlier);
+    EXPECT_EQ(namesIn(small), names);
+}
+
+}  // namespace
+}  // namespace land::desk
