@@ -70,6 +70,14 @@ bool isPolygonal(const GEOSGeometry* g) {
     return t == GEOS_POLYGON || t == GEOS_MULTIPOLYGON;
 }
 
+// Whether an overlay of these two may have a polygonal part: not when either
+// is a line or points (or a collection of them). GEOS would still node every
+// crossing of a long line with itself before finding that nothing has area.
+bool mayShareArea(const GEOSGeometry* a, const GEOSGeometry* b) {
+    auto* ctx = geosContext();
+    return GEOSGeom_getDimensions_r(ctx, a) == 2 && GEOSGeom_getDimensions_r(ctx, b) == 2;
+}
+
 void zRangeOf(const GEOSGeometry* g, double& lo, double& hi) {
     auto* ctx = geosContext();
     switch (GEOSGeomTypeId_r(ctx, g)) {
@@ -434,6 +442,7 @@ Result<std::optional<Polygon>> Shape::Intersect(const Shape& other) const {
     if (!boxes) return std::optional<Polygon>();
     const auto& [box, otherBox] = *boxes;
     if (auto refused = refuseInvalid(other)) return *refused;
+    if (!mayShareArea(geos(), other.geos())) return std::optional<Polygon>();
     auto* ctx = geosContext();
     const std::vector<double>* mine = convexRing();
     const std::vector<double>* theirs = mine ? other.convexRing() : nullptr;
@@ -488,7 +497,8 @@ Result<std::optional<Polygon>> Shape::Intersect(const Shape& other) const {
 Result<Polygon> Shape::Difference(const Shape& other) const {
     if (isEmpty()) return Polygon();
     if (auto refused = refuseInvalid(other)) return *refused;
-    if (other.isEmpty()) return Polygon::fromShape(adopt(extractPolygons(geos()), true));
+    if (other.isEmpty() || !mayShareArea(geos(), other.geos()))
+        return Polygon::fromShape(adopt(extractPolygons(geos()), true));
     GeosGeometryPtr g(GEOSDifference_r(geosContext(), geos(), other.geos()));
     if (!g) return Status::failure(ErrorKind::Geometry, {}, "The difference of two shapes could not be computed.");
     GeosGeometryPtr poly = extractPolygons(g.get());
@@ -501,6 +511,7 @@ Result<std::optional<ShapeCut>> Shape::CutOut(const Shape& other) const {
     if (!boxes) return std::optional<ShapeCut>();
     const auto& [box, otherBox] = *boxes;
     if (auto refused = refuseInvalid(other)) return *refused;
+    if (!mayShareArea(geos(), other.geos())) return std::optional<ShapeCut>();
     auto* ctx = geosContext();
     if (convexRing() && other.convexRing()) {
         // the quick clip measures, the overlay cuts only where there is something in common

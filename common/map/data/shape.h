@@ -112,10 +112,10 @@ public:
     Point Centroid() const;
 
     // The polygonal part of what this shape and `other` have in common:
-    // nothing when they share no area (disjoint or only touching), nor when
-    // what they share is the rounding noise of shapes that touch (at most
-    // 1e-12 of the larger one's area, or a strip a few ulps wide). A failed
-    // GEOS operation is an error.
+    // nothing when they share no area (disjoint, only touching, or either a
+    // line or points, which have none), nor when what they share is the
+    // rounding noise of shapes that touch (at most 1e-12 of the larger one's
+    // area, or a strip a few ulps wide). A failed GEOS operation is an error.
     Result<std::optional<Polygon>> Intersect(const Shape& other) const;
     // This shape less `other`, polygonal parts only; may be empty (area 0).
     Result<Polygon> Difference(const Shape& other) const;

@@ -81,10 +81,12 @@ bool isCertainlySimpleRing(const double* xy, size_t points) {
         right = std::max(right, a.x);
     }
     // One slot for all when the width is nothing or beyond the range of doubles.
+    // The share of the width is taken first: it lies in [0, 1] however narrow
+    // the ring, where n over a width below about n * 2^-1024 would be infinite.
     const double width = right - left;
-    const double scale = width > 0 && std::isfinite(width) ? static_cast<double>(n) / width : 0.0;
+    const bool spread = width > 0 && std::isfinite(width);
     const auto slotOf = [&](double x) {
-        return scale > 0 ? std::min(n - 1, static_cast<size_t>((x - left) * scale)) : size_t{0};
+        return spread ? std::min(n - 1, static_cast<size_t>((x - left) / width * static_cast<double>(n))) : size_t{0};
     };
     slots.resize(n);
     order.resize(n);

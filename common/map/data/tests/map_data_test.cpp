@@ -527,6 +527,47 @@ TEST(Shape, DifferenceCentroidAndRectangle) {
         15.0);
 }
 
+// A line or points have no area in common with anything: the overlays give
+// nothing, and cutting one out of a polygon leaves the polygon whole, however
+// often a line crosses itself (one of 400 corners scattered over the box).
+TEST(Shape, OverlaysWithLinesAndPointsShareNoArea) {
+    std::vector<Point> scattered;
+    for (int i = 0; i < 400; ++i)
+        scattered.push_back({static_cast<double>(i * 37 % 101), static_cast<double>(i * 61 % 97), 0});
+    const Line tangled(scattered);
+    const Line across({{-10, 50}, {110, 50}});
+    const MultiPoint points({{10, 10}, {50, 50}});
+    const Polygon box({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    const Shape square(Rectangle{20, 80, 80, 20});
+    const struct {
+        const char* what;
+        Shape a, b;
+        double restArea;  // of a less b
+    } cases[] = {
+        {"tangled line, box", tangled, box, 0},
+        {"box, tangled line", box, tangled, 10000},
+        {"line across, box", across, box, 0},
+        {"box, line across", box, across, 10000},
+        {"points, box", points, box, 0},
+        {"box, points", box, points, 10000},
+        {"tangled line, square", tangled, square, 0},
+        {"tangled line, itself", tangled, tangled, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto common = c.a.Intersect(c.b);
+        ASSERT_TRUE(common) << common.error();
+        EXPECT_FALSE(common->has_value());
+        auto cut = c.a.CutOut(c.b);
+        ASSERT_TRUE(cut) << cut.error();
+        EXPECT_FALSE(cut->has_value());
+        auto rest = c.a.Difference(c.b);
+        ASSERT_TRUE(rest) << rest.error();
+        EXPECT_EQ(rest->Area(), c.restArea);
+        EXPECT_EQ(rest->shapeType(), moShapeTypePolygon);
+    }
+}
+
 // --- layers ---
 
 TEST(Layers, AddPutsTheNewLayerOnTop) {

@@ -50,6 +50,9 @@ TEST(StoredRing, TellsValidRingsFromThoseGeosRepairs) {
           0x1.01f2c88128dbap-520, 0x1.32f28ec3dbae6p-520, 0x1.563436c95cd7fp-521, 0x1.1755703de9002p-521,
           0x1.b9a4e82a52a58p-522, 0x1.85480c3b7c0e6p-521},
          false},
+        // a bow-tie so narrow that its corner count over its width is beyond
+        // the range of doubles
+        {"bow-tie 1e-310 wide", {0, 0, 1e-310, 1e10, 1e-310, 0, 0, 1e10}, false},
         {"far from the origin",
          {549276.164, 2299257.318, 549290.5, 2299257.9, 549291.2, 2299270.1, 549275.8, 2299269.4},
          true},
