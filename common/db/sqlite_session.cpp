@@ -127,23 +127,6 @@ std::string journalMode(sqlite3* db) { return firstValue(db, "PRAGMA journal_mod
 // to it. A file holds only what it says; any other value reads as "delete".
 constexpr const char* kOwnModeTable = "landsuite_journal_mode";
 
-// The program's own bookkeeping in the file runs without the file's triggers:
-// a trigger the file brings on its table would otherwise run with it.
-class WithoutTriggers {
-public:
-    explicit WithoutTriggers(sqlite3* db) : m_db(db) {
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &m_was);
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    }
-    ~WithoutTriggers() { sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, m_was, nullptr); }
-    WithoutTriggers(const WithoutTriggers&) = delete;
-    WithoutTriggers& operator=(const WithoutTriggers&) = delete;
-
-private:
-    sqlite3* m_db;
-    int m_was = 1;
-};
-
 std::string keptOwnMode(sqlite3* db) {
     const std::string mode = firstValue(db, "SELECT mode FROM landsuite_journal_mode");
     if (mode.empty()) return {};
@@ -211,15 +194,19 @@ std::string immutableUri(const std::string& path) {
     return uri + "?immutable=1";
 }
 
-// Settings of every connection to a file, before it reads anything: what the
-// file brings (its views, triggers and schema) runs with SQLite's defensive
-// rules and may call only functions without side effects.
+}  // namespace
+
+WithoutTriggers::WithoutTriggers(sqlite3* db) : m_db(db) {
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &m_was);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+}
+
+WithoutTriggers::~WithoutTriggers() { sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, m_was, nullptr); }
+
 void distrustSchema(sqlite3* db) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 }
-
-}  // namespace
 
 void registerValueFunctions(sqlite3* db) {
     // Innocuous: they only compute, so a view or index of the file may use them.

@@ -67,4 +67,24 @@ private:
 // Registers Val and IsNumeric as SQL functions with the value rules of common/.
 void registerValueFunctions(sqlite3* db);
 
+// Settings of every connection to a file, before it reads anything: what the
+// file brings (its views, triggers and schema) runs under SQLite's defensive
+// rules and may call only functions without side effects.
+void distrustSchema(sqlite3* db);
+
+// While it lives, the connection runs none of the file's triggers: the
+// program's own bookkeeping in a file (its journal mode, its password) must
+// not run what the file brings with a table of that name.
+class WithoutTriggers {
+public:
+    explicit WithoutTriggers(sqlite3* db);
+    ~WithoutTriggers();
+    WithoutTriggers(const WithoutTriggers&) = delete;
+    WithoutTriggers& operator=(const WithoutTriggers&) = delete;
+
+private:
+    sqlite3* m_db;
+    int m_was = 1;
+};
+
 }  // namespace land::db
