@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include "common/testing/fault_files.h"
 #include "common/testing/file_bytes.h"
@@ -168,6 +169,31 @@ TEST(SqliteFileTest, TheFileKeepsItsOwnJournalModeOnceClosed) {
     EXPECT_EQ(rowsOf(again, "SELECT count(*) FROM T"), (Rows{{"2"}}));
 }
 
+// Sessions of the program on several threads, each reading or writing the
+// same file and closing it again, leave it with every row and its own mode.
+TEST(SqliteFileTest, SessionsOnSeveralThreadsGiveTheFileItsModeBack) {
+    TempDir dir;
+    const std::string path = dir.file("a.mdb");
+    createSqliteFile(path, {"CREATE TABLE T (A Long)"});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&path, t] {
+            for (int round = 0; round < 10; ++round) {
+                Connection cn;
+                ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
+                if (t % 2 == 0)
+                    EXPECT_TRUE(cn.Execute("INSERT INTO T VALUES (?)", {t * 100 + round}).ok());
+                else
+                    EXPECT_TRUE(cn.Rows("SELECT count(*) FROM T").ok());
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(journalModeOnDisk(path), "delete");
+    Connection cn;
+    ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
+    EXPECT_EQ(rowsOf(cn, "SELECT count(*) FROM T"), (Rows{{"30"}}));
+}
+
 // Opening and reading a file take no write lock and change nothing in it:
 // another program's write transaction does not hold them up, and the file
 // keeps its bytes and its time. A write meets that program's lock as before.
@@ -208,7 +234,7 @@ TEST(SqliteFileTest, ReadingNeitherWaitsForAnotherProgramsWriteNorChangesTheFile
 // nothing is made beside it, and a write fails as on a read-only file.
 TEST(SqliteFileTest, AFileLeftInWriteAheadLoggingIsReadFromReadOnlyStorage) {
     TempDir dir;
-    const std::string original = dir.file("a.mdb");
+    const std::string original = dir.file("số liệu #1 ?100%.mdb");  // a name an SQLite URI must escape
     createSqliteFile(original, {"CREATE TABLE T (A Long)", "INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)",
                                 "CREATE TABLE landsuite_journal_mode (mode TEXT NOT NULL)",
                                 "INSERT INTO landsuite_journal_mode VALUES ('delete')", "PRAGMA journal_mode=WAL"});
