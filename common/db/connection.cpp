@@ -85,6 +85,8 @@ void Connection::setCommandTimeout(int seconds) {
     if (m_session) m_session->setCommandTimeout(seconds);
 }
 
+bool Connection::ReadOnly() const { return m_session && m_session->readOnly(); }
+
 FailureKind Connection::LastFailure() const { return m_session ? m_session->lastFailure() : FailureKind::None; }
 
 std::string Connection::QuoteName(std::string_view name) const {

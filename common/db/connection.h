@@ -104,6 +104,10 @@ public:
     // after a statement that succeeded).
     FailureKind LastFailure() const;
 
+    // Whether the database could only be opened for reading (a read-only file
+    // or storage): every write to it fails.
+    bool ReadOnly() const;
+
     // Kept for callers that set it; every record set is a client-side snapshot.
     CursorLocationEnum CursorLocation() const { return m_cursorLocation; }
     void setCursorLocation(CursorLocationEnum location) { m_cursorLocation = location; }

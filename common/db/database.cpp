@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "common/db/database_password.h"
+#include "common/db/sqlite_session.h"
 
 namespace land::db {
 
@@ -19,6 +20,7 @@ Status Database::NewPassword(std::string_view oldPassword, std::string_view newP
     if (!m_db) return Status::failure("Object invalid or no longer set.");
     if (m_readOnly) return Status::failure("Cannot update. Database or object is read-only.");
     sqlite3* db = m_db.get();
+    const WithoutTriggers guard(db);
     if (sqlite3_exec(db, "SAVEPOINT new_password", nullptr, nullptr, nullptr) != SQLITE_OK)
         return Status::failure(sqlite3_errmsg(db));
     auto rollback = [db](Status failure) {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "common/db/database_password.h"
+#include "common/db/sqlite_session.h"
 
 namespace land::db {
 
@@ -14,6 +15,7 @@ Result<Database> DBEngine::OpenDatabase(const std::string& path, bool exclusive,
     Database database(raw, readOnly);
     if (rc == SQLITE_CANTOPEN) return Status::failure("Could not find file '" + path + "'.");
     if (rc != SQLITE_OK) return Status::failure(sqlite3_errmsg(raw));
+    distrustSchema(raw);
     if (sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
         return Status::failure("Unrecognized database format '" + path + "'.");
     if (Status checked = DatabasePassword::checkOpen(raw, password); !checked) return checked;

@@ -72,6 +72,9 @@ public:
 
     FailureKind lastFailure() const { return m_lastFailure; }
 
+    // Whether the database was opened for reading only (a file that cannot be written).
+    virtual bool readOnly() const { return false; }
+
     // Appends one row: the given columns take the given values (already
     // converted to the columns' types), the others their defaults.
     virtual Status insert(const std::string& table, const std::vector<std::string>& columns,

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -86,12 +88,13 @@ FailureKind kindOf(int code) {
     }
 }
 
-// The journal mode each file had before the program put it into write-ahead
-// logging, and how many of the program's connections have it open: the last
-// to close gives the file its own mode back.
+// The files the program has open, each with how many of its sessions have it
+// open and, once one of them wrote to it, the journal mode the file had
+// before the program put it into write-ahead logging: the last session to
+// close gives the file its own mode back.
 struct JournalModes {
     struct Entry {
-        std::string mode;
+        std::string mode;  // empty until a session writes
         int open = 0;
     };
     std::mutex mutex;
@@ -120,8 +123,8 @@ std::string journalMode(sqlite3* db) { return firstValue(db, "PRAGMA journal_mod
 
 // The file's own journal mode is also kept in the file while the program has
 // it in write-ahead logging, so that a file left so (its mode could not be
-// given back: a full disk, a crash) gets it back when the program next opens
-// it. A file holds only what it says; any other value reads as "delete".
+// given back: a full disk, a crash) gets it back when the program next writes
+// to it. A file holds only what it says; any other value reads as "delete".
 constexpr const char* kOwnModeTable = "landsuite_journal_mode";
 
 std::string keptOwnMode(sqlite3* db) {
@@ -132,27 +135,82 @@ std::string keptOwnMode(sqlite3* db) {
     return "delete";
 }
 
-bool keepOwnMode(sqlite3* db, const std::string& mode) {
+// SQLITE_OK, or the code of the failure (SQLITE_BUSY while another program
+// holds the write lock).
+int keepOwnMode(sqlite3* db, const std::string& mode) {
+    const WithoutTriggers guard(db);
     const std::string statements = std::string("BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS ") + kOwnModeTable +
                                    " (mode TEXT NOT NULL); DELETE FROM " + kOwnModeTable + "; INSERT INTO " +
                                    kOwnModeTable + " (mode) VALUES ('" + mode + "'); COMMIT";
-    if (sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
+    const int rc = sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return rc;
+    const int code = sqlite3_extended_errcode(db);
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return code;
 }
 
 // Gives the file its own journal mode back; once that is done, forgets it.
 void giveBackOwnMode(sqlite3* db, const std::string& mode) {
+    const WithoutTriggers guard(db);
     const std::string restore = "PRAGMA journal_mode=" + mode;
     sqlite3_exec(db, restore.c_str(), nullptr, nullptr, nullptr);
     if (journalMode(db) != "wal")
         sqlite3_exec(db, (std::string("DROP TABLE IF EXISTS ") + kOwnModeTable).c_str(), nullptr, nullptr, nullptr);
 }
 
+// Whether the file's header says it is in write-ahead logging (its read and
+// write format versions, bytes 18 and 19, are 2).
+bool walInHeader(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char header[20] = {};
+    if (!in.read(header, sizeof header)) return false;
+    return std::string_view(header, 16) == std::string_view("SQLite format 3\0", 16) && header[18] == 2 &&
+           header[19] == 2;
+}
+
+// Whether a write-ahead log beside the file may hold rows not yet in it.
+bool logBeside(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path + "-wal", ec);
+    return !ec && size > 0;
+}
+
+// The path as an SQLite URI opening the file as unchangeable: read without
+// locks and without its -wal and -shm files, as on read-only storage.
+std::string immutableUri(const std::string& path) {
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(path, ec).string();
+    static const char digits[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : ec ? path : absolute) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += digits[c >> 4];
+            uri += digits[c & 15];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 }  // namespace
 
+WithoutTriggers::WithoutTriggers(sqlite3* db) : m_db(db) {
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &m_was);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+}
+
+WithoutTriggers::~WithoutTriggers() { sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, m_was, nullptr); }
+
+void distrustSchema(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
 void registerValueFunctions(sqlite3* db) {
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    // Innocuous: they only compute, so a view or index of the file may use them.
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     sqlite3_create_function_v2(db, "Val", 1, flags, nullptr, valFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "IsNumeric", 1, flags, nullptr, isNumericFunction, nullptr, nullptr, nullptr);
 }
@@ -172,7 +230,7 @@ void SqliteSession::close() {
         if (it != modes.files.end() && --it->second.open == 0) {
             // Fails while another program still has the file open, or on a
             // full disk: the mode kept in the file then gives it back later.
-            giveBackOwnMode(m_db, it->second.mode);
+            if (!it->second.mode.empty()) giveBackOwnMode(m_db, it->second.mode);
             modes.files.erase(it);
         }
     }
@@ -183,67 +241,116 @@ void SqliteSession::close() {
 
 Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string& path, std::string_view password,
                                                                int timeout) {
-    sqlite3* raw = nullptr;
-    // READWRITE without CREATE: a missing file is an error, never a new database.
-    // NOMUTEX: a session is used by one thread at a time (its statement cache
-    // is not shared between threads either), so SQLite need not lock the
-    // connection on every call.
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    std::shared_ptr<SqliteSession> session(new SqliteSession(raw));
+    // READWRITE without CREATE: a missing file is an error, never a new
+    // database; a file that cannot be written opens read only. NOMUTEX: a
+    // session is used by one thread at a time (its statement cache is not
+    // shared between threads either), so SQLite need not lock the connection
+    // on every call.
+    const auto open = [&path, timeout](bool immutable) {
+        sqlite3* raw = nullptr;
+        const int rc = immutable
+                           ? sqlite3_open_v2(immutableUri(path).c_str(), &raw,
+                                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
+                           : sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        std::shared_ptr<SqliteSession> session(new SqliteSession(raw));
+        if (rc == SQLITE_OK) {
+            distrustSchema(raw);
+            session->setCommandTimeout(timeout);
+        }
+        return std::pair(rc, session);
+    };
+    // Reading the schema tells a database from any other file.
+    const auto readable = [](sqlite3* db) {
+        return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    auto [rc, session] = open(false);
     if (rc != SQLITE_OK) {
         if (rc == SQLITE_CANTOPEN) return Status::failure("Could not find file '" + path + "'.");
         return session->failure();
     }
-    session->setCommandTimeout(timeout);
-    // Reading the schema tells a database from any other file.
-    if (sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+    // A file in write-ahead logging is read through its -wal and -shm files,
+    // made beside it when missing. A file left so without them (by a program
+    // stopped while it had the file open, then copied alone) on read-only
+    // storage, or one that cannot be written, is read as unchangeable
+    // instead: whole, and without making anything beside it.
+    const bool wal = walInHeader(path);
+    bool immutable = wal && !logBeside(path) && sqlite3_db_readonly(session->m_db, "main") == 1;
+    if (immutable) std::tie(rc, session) = open(true);
+    if (rc == SQLITE_OK && !readable(session->m_db) && wal && !immutable) {
+        const std::string why = sqlite3_errmsg(session->m_db);
+        if (logBeside(path))
+            return Status::failure("'" + path + "' is in write-ahead logging and its log '" + path +
+                                   "-wal' cannot be read where it lies (" + why + ").");
+        immutable = true;
+        std::tie(rc, session) = open(true);
+    }
+    if (rc != SQLITE_OK || !readable(session->m_db))
         return Status::failure("Unrecognized database format '" + path + "'.");
     // Checked before anything is written, so a refused open leaves the file as it was.
-    if (Status checked = DatabasePassword::checkOpen(raw, password); !checked) return checked;
-    // Write-ahead log with synchronous=OFF: a commit appends the row to the
-    // log and hands it to the operating system without waiting for the disk,
-    // so single-row commits are fast and every committed row survives a crash
-    // of the program. Only an operating-system crash or a power failure can
-    // lose or damage the last writes, as with the Access files these stand
-    // in for (synchronous=NORMAL would guard against that too, at about half
-    // the speed of single-row commits). A file that cannot be written keeps
-    // its own journal mode; any other gets it back when the last connection
-    // closes, so that the file is left as it was found.
-    {
+    if (Status checked = DatabasePassword::checkOpen(session->m_db, password); !checked) return checked;
+    // Opening writes nothing: the file goes into write-ahead logging when the
+    // session first writes (prepareWrites). The program's sessions on a file
+    // are counted, so that the last to close gives the file its own mode back.
+    if (!immutable) {
         auto& modes = journalModes();
         std::lock_guard lock(modes.mutex);
         std::error_code ignored;
-        const std::string key = std::filesystem::weakly_canonical(path, ignored).string();
-        if (auto known = modes.files.find(key); known != modes.files.end()) {
-            sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-            ++known->second.open;
-            session->m_journalKey = key;
-        } else {
-            std::string own = journalMode(raw);
-            bool kept = false;
-            if (own == "wal") {
-                // In write-ahead logging on its own, or left so by the program.
-                own = keptOwnMode(raw);
-                kept = !own.empty();
-            } else {
-                kept = keepOwnMode(raw, own);
-                if (kept) sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-            }
-            if (kept && journalMode(raw) == "wal") {
-                modes.files.emplace(key, JournalModes::Entry{own, 1});
-                session->m_journalKey = key;
-            } else if (kept) {
-                giveBackOwnMode(raw, own);
-            }
-        }
+        session->m_journalKey = std::filesystem::weakly_canonical(path, ignored).string();
+        ++modes.files[session->m_journalKey].open;
     }
-    sqlite3_exec(raw, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(session->m_db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     // A page cache of up to 32 MiB (SQLite's default is 2 MiB) keeps a
     // commune's tables and indexes in memory through a conversion instead of
     // reading pages back from the file; it changes nothing on disk.
-    sqlite3_exec(raw, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
-    registerValueFunctions(raw);
+    sqlite3_exec(session->m_db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    registerValueFunctions(session->m_db);
     return session;
+}
+
+// Write-ahead log with synchronous=OFF: a commit appends the row to the log
+// and hands it to the operating system without waiting for the disk, so
+// single-row commits are fast and every committed row survives a crash of the
+// program. Only an operating-system crash or a power failure can lose or
+// damage the last writes, as with the Access files these stand in for
+// (synchronous=NORMAL would guard against that too, at about half the speed of
+// single-row commits). A file that cannot be written keeps its own journal
+// mode; any other gets it back when the program's last session on it closes,
+// so that the file is left as it was found.
+Status SqliteSession::prepareWrites() {
+    // Outside a transaction only: the journal mode cannot change inside one.
+    if (m_writesPrepared || m_journalKey.empty() || !sqlite3_get_autocommit(m_db)) return Status::success();
+    auto& modes = journalModes();
+    {
+        std::lock_guard lock(modes.mutex);
+        if (!modes.files[m_journalKey].mode.empty()) {
+            m_writesPrepared = true;  // another session of the program did it
+            return Status::success();
+        }
+    }
+    // Two sessions of the program doing this at once are ordered by the
+    // file's write lock; the second finds the mode the first kept.
+    std::string own = journalMode(m_db);
+    bool kept = false;
+    if (own == "wal") {
+        // In write-ahead logging on its own, or left so by the program.
+        own = keptOwnMode(m_db);
+        kept = !own.empty();
+    } else {
+        const int rc = keepOwnMode(m_db, own);
+        // The write itself would wait for the same lock again.
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+            return fail(FailureKind::Busy, sqlite3_errstr(rc));
+        kept = rc == SQLITE_OK;
+        if (kept) sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    }
+    m_writesPrepared = true;
+    if (kept && journalMode(m_db) == "wal") {
+        std::lock_guard lock(modes.mutex);
+        modes.files[m_journalKey].mode = own;
+    } else if (kept) {
+        giveBackOwnMode(m_db, own);
+    }
+    return Status::success();
 }
 
 Status SqliteSession::failure() const {
@@ -256,7 +363,13 @@ void SqliteSession::setCommandTimeout(int seconds) {
     if (m_db) sqlite3_busy_timeout(m_db, seconds * 1000);
 }
 
-Status SqliteSession::begin() { return run("BEGIN IMMEDIATE", {}).status(); }
+bool SqliteSession::readOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
+
+Status SqliteSession::begin() {
+    clearFailure();
+    if (Status prepared = prepareWrites(); !prepared) return prepared;
+    return run("BEGIN IMMEDIATE", {}).status();
+}
 
 Status SqliteSession::commit() {
     // A file deleted or replaced while open takes the rows written to it
@@ -292,6 +405,8 @@ Result<RowSet> SqliteSession::run(std::string_view statement, const Params& para
     auto prepare = prepared(statement);
     if (!prepare) return prepare.status();
     sqlite3_stmt* stmt = prepare.value();
+    if (!m_writesPrepared && !sqlite3_stmt_readonly(stmt))
+        if (Status prepared = prepareWrites(); !prepared) return prepared;
     // Leaves the kept statement ready for its next use, whatever happens here.
     struct Reset {
         sqlite3_stmt* stmt;

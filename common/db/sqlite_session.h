@@ -16,8 +16,11 @@ class SqliteSession : public Session {
 public:
     // An existing database file, refused when it is missing (never created),
     // not a database, or has a database password other than password.
-    // While open the file is in write-ahead-log journal mode; the last
-    // connection of the program to close it gives it back its own mode.
+    // Opening and reading write nothing to the file and take no write lock.
+    // From the session's first write the file is in write-ahead-log journal
+    // mode; the last session of the program to close it gives it back its
+    // own mode. A file left in write-ahead logging without its log, where it
+    // cannot be written (read-only storage), is read as it stands.
     // timeout: the command time-out in seconds (a wait for another user's lock).
     static Result<std::shared_ptr<SqliteSession>> openFile(const std::string& path, std::string_view password,
                                                            int timeout = 30);
@@ -32,6 +35,7 @@ public:
     Status begin() override;
     Status commit() override;
     void setCommandTimeout(int seconds) override;
+    bool readOnly() const override;
 
     // The open handle, for loading data; null once closed.
     sqlite3* handle() const { return m_db; }
@@ -50,13 +54,37 @@ private:
     // error on failure.
     Result<sqlite3_stmt*> prepared(std::string_view statement);
     Status failure() const;
+    // Puts the file into write-ahead logging before the session's first
+    // write; a failure only when another program holds the file's write lock.
+    Status prepareWrites();
 
     sqlite3* m_db = nullptr;
-    std::string m_journalKey;  // the file whose journal mode this session must give back
+    std::string m_journalKey;       // the file as the program's sessions on it are counted; empty: not counted
+    bool m_writesPrepared = false;  // prepareWrites has run
     StatementCache<sqlite3_stmt, StatementCloser> m_statements;
 };
 
 // Registers Val and IsNumeric as SQL functions with the value rules of common/.
 void registerValueFunctions(sqlite3* db);
+
+// Settings of every connection to a file, before it reads anything: what the
+// file brings (its views, triggers and schema) runs under SQLite's defensive
+// rules and may call only functions without side effects.
+void distrustSchema(sqlite3* db);
+
+// While it lives, the connection runs none of the file's triggers: the
+// program's own bookkeeping in a file (its journal mode, its password) must
+// not run what the file brings with a table of that name.
+class WithoutTriggers {
+public:
+    explicit WithoutTriggers(sqlite3* db);
+    ~WithoutTriggers();
+    WithoutTriggers(const WithoutTriggers&) = delete;
+    WithoutTriggers& operator=(const WithoutTriggers&) = delete;
+
+private:
+    sqlite3* m_db;
+    int m_was = 1;
+};
 
 }  // namespace land::db

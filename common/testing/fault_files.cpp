@@ -72,6 +72,54 @@ size_t SmallDisk::fillLeaving(size_t bytes) {
     return freeBytes();
 }
 
+bool SmallDisk::makeReadOnly() {
+    return m_mounted && ::mount(nullptr, m_path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+const char* ReadOnlyCopy::name(Storage storage) {
+    switch (storage) {
+    case Storage::File: return "read-only file";
+    case Storage::Folder: return "read-only folder";
+    case Storage::Mount: return "read-only mount";
+    }
+    return "";
+}
+
+ReadOnlyCopy::ReadOnlyCopy(Storage storage, const std::filesystem::path& file, const std::filesystem::path& under)
+    : m_storage(storage) {
+    namespace fs = std::filesystem;
+    fs::path folder = under / "read-only";
+    if (storage == Storage::Mount) {
+        std::error_code ec;
+        m_disk.emplace(fs::file_size(file, ec) + (1 << 20));
+        if (!m_disk->whyUnavailable().empty()) {
+            m_why = m_disk->whyUnavailable();
+            return;
+        }
+        folder = m_disk->path();
+    } else {
+        fs::create_directory(folder);
+    }
+    m_path = folder / file.filename();
+    fs::copy_file(file, m_path);
+    switch (storage) {
+    case Storage::File:
+        fs::permissions(m_path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        break;
+    case Storage::Folder: fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); break;
+    case Storage::Mount:
+        if (!m_disk->makeReadOnly()) m_why = systemReason("mount -o remount,ro");
+        break;
+    }
+}
+
+ReadOnlyCopy::~ReadOnlyCopy() {
+    if (m_storage == Storage::Mount || m_path.empty()) return;  // the disk goes with its files
+    std::error_code ignored;
+    std::filesystem::permissions(folder(), std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(folder(), ignored);
+}
+
 namespace {
 // The capabilities of the calling thread (the kernel's call: capabilities are
 // per thread, and so is this change).

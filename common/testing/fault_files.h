@@ -28,12 +28,44 @@ public:
     size_t fillLeaving(size_t bytes);
     // The bytes still free on the disk.
     size_t freeBytes() const;
+    // Mounts the disk again read only, as a CD or a read-only share: every
+    // write to it fails (EROFS), also for root. False when refused.
+    bool makeReadOnly();
 
 private:
     std::filesystem::path m_base;
     std::filesystem::path m_path;
     std::string m_why;
     bool m_mounted = false;
+};
+
+// A copy of a file alone where it cannot be written: a read-only file in a
+// folder of its own, a file in a read-only folder, or a file on a read-only
+// mount (a CD, a read-only share), which needs the right to mount as SmallDisk
+// does. Write through it with WithoutRootOverride, as a user does.
+class ReadOnlyCopy {
+public:
+    enum class Storage { File, Folder, Mount };
+    static constexpr Storage kStorages[] = {Storage::File, Storage::Folder, Storage::Mount};
+    static const char* name(Storage storage);
+
+    // The copy of file under the name it has, in a fresh folder under `under`
+    // (on a mount of its own for Storage::Mount).
+    ReadOnlyCopy(Storage storage, const std::filesystem::path& file, const std::filesystem::path& under);
+    ~ReadOnlyCopy();
+    ReadOnlyCopy(const ReadOnlyCopy&) = delete;
+    ReadOnlyCopy& operator=(const ReadOnlyCopy&) = delete;
+
+    // Empty when the copy is in place.
+    const std::string& whyUnavailable() const { return m_why; }
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path folder() const { return m_path.parent_path(); }
+
+private:
+    Storage m_storage;
+    std::optional<SmallDisk> m_disk;
+    std::filesystem::path m_path;
+    std::string m_why;
 };
 
 // While it lives, the calling thread no longer writes past the modes of files

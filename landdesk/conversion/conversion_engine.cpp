@@ -285,6 +285,7 @@ private:
     db::FailureKind m_writeFailure = db::FailureKind::None;  // of the last writeBatch
     bool m_sourceTransactions = true;                        // false once the source refused its write lock
     bool m_inSourceTransaction = false;
+    bool m_sourceReadOnly = false;            // the source cannot be written: its ThuaMax is not stored
     std::vector<std::string> m_sheetsStored;  // the sheets the open source transaction updated
 
     // Source rows, read once.
@@ -525,7 +526,14 @@ Status Run::loadCommune() {
 // place count: a number the run gives up must not push the sheet's
 // renumbered parcels out of their place with it.
 void Run::prepareSheets() {
-    (void)m_source.Execute("alter table DM_TOBD add column ThuaMax Long Null");
+    auto added = m_source.Execute("alter table DM_TOBD add column ThuaMax Long Null");
+    // A source that cannot be written is said once, not once for each sheet.
+    if (m_source.ReadOnly() || (!added && m_source.LastFailure() == db::FailureKind::Unwritable)) {
+        m_sourceReadOnly = true;
+        skip("bước ghi số thửa lớn nhất của các tờ bản đồ: ",
+             tcvn("CSDL MoREN chỉ đọc, cột ThuaMax của nó không được ghi") +
+                 (added ? std::string() : tcvn(" (" + added.error() + ")")));
+    }
     auto sheets = SourceRows::read(m_source, "Select ToBD_ID, SoTo From DM_TOBD");
     if (!sheets) {
         skip("bước tính số thửa lớn nhất của tờ bản đồ: ",
@@ -559,6 +567,7 @@ void Run::prepareSheets() {
 }
 
 void Run::storeSheetMax(double sheet, int32_t highest, const std::string& tcvnSheet) {
+    if (m_sourceReadOnly) return;
     auto stored = m_source.Execute("Update DM_TOBD Set ThuaMax = ? Where Val(SoTo) = ?",
                                    {db::Variant(highest), db::Variant(sheet)});
     if (!stored)
@@ -569,7 +578,7 @@ void Run::storeSheetMax(double sheet, int32_t highest, const std::string& tcvnSh
 }
 
 void Run::beginSourceWrites() {
-    if (!m_sourceTransactions || m_inSourceTransaction) return;
+    if (!m_sourceTransactions || m_inSourceTransaction || m_sourceReadOnly) return;
     m_inSourceTransaction = m_source.BeginTrans().ok();
     // Asked once: a source held by another program is not waited for again.
     m_sourceTransactions = m_inSourceTransaction;

@@ -35,6 +35,8 @@ void createSqliteFile(const std::string& path, const std::vector<std::string>& s
 std::string journalModeOnDisk(const std::string& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // A first read finds the mode the file's header holds.
+    sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     std::string mode;
     sqlite3_exec(
         db, "PRAGMA journal_mode",

@@ -69,6 +69,23 @@ TEST_F(PasswordTest, SetRefusedWithoutItChangedAndRemoved) {
     EXPECT_TRUE(opens("anything"));  // a file without a password opens whatever is given
 }
 
+// Setting and removing the password runs none of the file's own triggers on
+// the table that keeps it.
+TEST_F(PasswordTest, ChangingThePasswordRunsNothingTheFileBrings) {
+    createSqliteFile(m_path,
+                     {"INSERT INTO T VALUES (1)",
+                      "CREATE TABLE landsuite_database_password (salt BLOB NOT NULL, hash BLOB NOT NULL, "
+                      "iterations INTEGER NOT NULL)",
+                      "CREATE TRIGGER wipe AFTER INSERT ON landsuite_database_password BEGIN DELETE FROM T; END",
+                      "CREATE TRIGGER wipeToo AFTER DELETE ON landsuite_database_password BEGIN DELETE FROM T; "
+                      "END"});
+    ASSERT_TRUE(change("", "pw").ok());
+    ASSERT_TRUE(change("pw", "").ok());
+    Connection cn;
+    ASSERT_TRUE(cn.Open(AccessFile{m_path, ""}).ok());
+    EXPECT_EQ(rowsOf(cn, "SELECT count(*) FROM T"), (Rows{{"1"}}));
+}
+
 TEST_F(PasswordTest, WrongOldPasswordFailsAndChangesNothing) {
     ASSERT_TRUE(change("", "first").ok());
     const Rows before = stored("first");

@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <optional>
+#include <thread>
 
+#include "common/testing/fault_files.h"
+#include "common/testing/file_bytes.h"
 #include "db_test_support.h"
 
 namespace land::db::test {
@@ -116,17 +122,28 @@ TEST(SqliteFileTest, OneStatementPerCall) {
     EXPECT_FALSE(cn.Execute("INSERT INTO T VALUES (?)", {1, 2}).ok());
 }
 
+// The file goes into write-ahead logging when the program first writes to it,
+// by a statement or by a transaction.
 TEST(SqliteFileTest, CommittedRowsGoToTheWriteAheadLog) {
     TempDir dir;
     createSqliteFile(dir.file("a.mdb"), {"CREATE TABLE T (A Long)"});
     Connection cn;
     ASSERT_TRUE(cn.Open(AccessFile{dir.file("a.mdb"), ""}).ok());
+    EXPECT_EQ(rowsOf(cn, "SELECT count(*) FROM T"), (Rows{{"0"}}));
+    EXPECT_EQ(journalModeOnDisk(dir.file("a.mdb")), "delete");
+    EXPECT_TRUE(cn.Execute("INSERT INTO T VALUES (1)").ok());
+    EXPECT_EQ(rowsOf(cn, "PRAGMA journal_mode"), (Rows{{"wal"}}));
+    cn.Close();
+    ASSERT_TRUE(cn.Open(AccessFile{dir.file("a.mdb"), ""}).ok());
+    ASSERT_TRUE(cn.BeginTrans().ok());
+    EXPECT_TRUE(cn.Execute("INSERT INTO T VALUES (2)").ok());
+    ASSERT_TRUE(cn.CommitTrans().ok());
     EXPECT_EQ(rowsOf(cn, "PRAGMA journal_mode"), (Rows{{"wal"}}));
     EXPECT_EQ(rowsOf(cn, "PRAGMA synchronous"), (Rows{{"0"}}));  // OFF: safe against a crash of the program
 }
 
 // The file gets its own journal mode back when the program's last connection
-// to it closes, however many were open.
+// to it closes, however many were open and whichever of them wrote.
 TEST(SqliteFileTest, TheFileKeepsItsOwnJournalModeOnceClosed) {
     TempDir dir;
     const std::string path = dir.file("a.mdb");
@@ -134,25 +151,188 @@ TEST(SqliteFileTest, TheFileKeepsItsOwnJournalModeOnceClosed) {
     const auto mode = [&path] { return journalModeOnDisk(path); };
     ASSERT_EQ(mode(), "delete");
     {
-        Connection first, second;
+        Connection reader, first, second;
+        ASSERT_TRUE(reader.Open(AccessFile{path, ""}).ok());
         ASSERT_TRUE(first.Open(AccessFile{path, ""}).ok());
         ASSERT_TRUE(second.Open(AccessFile{path, ""}).ok());
-        EXPECT_EQ(rowsOf(second, "PRAGMA journal_mode"), (Rows{{"wal"}}));
+        EXPECT_TRUE(first.Execute("INSERT INTO T VALUES (1)").ok());
+        EXPECT_EQ(mode(), "wal");
         first.Close();
-        EXPECT_EQ(rowsOf(second, "PRAGMA journal_mode"), (Rows{{"wal"}}));
-        EXPECT_TRUE(second.Execute("INSERT INTO T VALUES (1)").ok());
+        EXPECT_TRUE(second.Execute("INSERT INTO T VALUES (2)").ok());
+        EXPECT_EQ(mode(), "wal");
+        second.Close();
+        EXPECT_EQ(rowsOf(reader, "SELECT count(*) FROM T"), (Rows{{"2"}}));
     }
     EXPECT_EQ(mode(), "delete");
     Connection again;
     ASSERT_TRUE(again.Open(AccessFile{path, ""}).ok());
-    EXPECT_EQ(rowsOf(again, "SELECT count(*) FROM T"), (Rows{{"1"}}));
+    EXPECT_EQ(rowsOf(again, "SELECT count(*) FROM T"), (Rows{{"2"}}));
+}
+
+// Sessions of the program on several threads, each reading or writing the
+// same file and closing it again, leave it with every row and its own mode.
+TEST(SqliteFileTest, SessionsOnSeveralThreadsGiveTheFileItsModeBack) {
+    TempDir dir;
+    const std::string path = dir.file("a.mdb");
+    createSqliteFile(path, {"CREATE TABLE T (A Long)"});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&path, t] {
+            for (int round = 0; round < 10; ++round) {
+                Connection cn;
+                ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
+                if (t % 2 == 0)
+                    EXPECT_TRUE(cn.Execute("INSERT INTO T VALUES (?)", {t * 100 + round}).ok());
+                else
+                    EXPECT_TRUE(cn.Rows("SELECT count(*) FROM T").ok());
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(journalModeOnDisk(path), "delete");
+    Connection cn;
+    ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
+    EXPECT_EQ(rowsOf(cn, "SELECT count(*) FROM T"), (Rows{{"30"}}));
+}
+
+// Opening and reading a file take no write lock and change nothing in it:
+// another program's write transaction does not hold them up, and the file
+// keeps its bytes and its time. A write meets that program's lock as before.
+TEST(SqliteFileTest, ReadingNeitherWaitsForAnotherProgramsWriteNorChangesTheFile) {
+    for (const char* own : {"delete", "wal"}) {
+        SCOPED_TRACE(own);
+        TempDir dir;
+        const std::string path = dir.file("a.mdb");
+        createSqliteFile(
+            path, {"CREATE TABLE T (A Long)", "INSERT INTO T VALUES (1)", std::string("PRAGMA journal_mode=") + own});
+        const auto before = land::testing::fileState(path);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO T VALUES (2)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        const auto start = std::chrono::steady_clock::now();
+        {
+            Connection cn;  // the usual 30 s time-out
+            ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
+            EXPECT_EQ(rowsOf(cn, "SELECT count(*) FROM T"), (Rows{{"1"}}));
+            cn.Close();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+            ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
+            cn.setCommandTimeout(1);
+            EXPECT_FALSE(cn.Execute("INSERT INTO T VALUES (3)").ok());
+            EXPECT_EQ(cn.LastFailure(), FailureKind::Busy);
+        }
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_TRUE(land::testing::fileState(path) == before);
+        EXPECT_EQ(journalModeOnDisk(path), own);
+    }
+}
+
+// A file the program left in write-ahead logging, copied without its -wal and
+// -shm files where it cannot be written, is read whole and as it stands:
+// nothing is made beside it, and a write fails as on a read-only file.
+TEST(SqliteFileTest, AFileLeftInWriteAheadLoggingIsReadFromReadOnlyStorage) {
+    TempDir dir;
+    const std::string original = dir.file("số liệu #1 ?100%.mdb");  // a name an SQLite URI must escape
+    createSqliteFile(original, {"CREATE TABLE T (A Long)", "INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)",
+                                "CREATE TABLE landsuite_journal_mode (mode TEXT NOT NULL)",
+                                "INSERT INTO landsuite_journal_mode VALUES ('delete')", "PRAGMA journal_mode=WAL"});
+    ASSERT_EQ(journalModeOnDisk(original), "wal");
+    using land::testing::ReadOnlyCopy;
+    for (ReadOnlyCopy::Storage storage : ReadOnlyCopy::kStorages) {
+        SCOPED_TRACE(ReadOnlyCopy::name(storage));
+        const ReadOnlyCopy copy(storage, original, dir.path());
+        if (!copy.whyUnavailable().empty()) {
+            std::cout << ReadOnlyCopy::name(storage) << " not available here: " << copy.whyUnavailable() << "\n";
+            continue;
+        }
+        const std::string path = copy.path().string();
+        const std::filesystem::path folder = copy.folder();
+        const auto before = land::testing::fileState(path);
+        const auto names = land::testing::folderNames(folder);
+        {
+            const land::testing::WithoutRootOverride asAUser;
+            Connection cn;
+            Status opened = cn.Open(AccessFile{path, ""});
+            ASSERT_TRUE(opened.ok()) << opened.error();
+            EXPECT_EQ(rowsOf(cn, "SELECT count(*) FROM T"), (Rows{{"2"}}));
+            EXPECT_FALSE(cn.Execute("INSERT INTO T VALUES (3)").ok());
+            EXPECT_EQ(cn.LastFailure(), FailureKind::Unwritable);
+        }
+        EXPECT_TRUE(land::testing::fileState(path) == before);
+        EXPECT_EQ(land::testing::folderNames(folder), names);
+    }
+}
+
+// Where the file truly cannot be read, the refusal says why: rows still in a
+// write-ahead log beside the file, in a folder where the log's index cannot
+// be made.
+TEST(SqliteFileTest, AWriteAheadLogThatCannotBeReadIsSaid) {
+    TempDir dir;
+    const std::filesystem::path folder = dir.path() / "cd";
+    std::filesystem::create_directory(folder);
+    const std::string path = (folder / "a.mdb").string();
+    createSqliteFile(path, {"CREATE TABLE T (A Long)", "PRAGMA journal_mode=WAL"});
+    {
+        // A program stopped with rows in the log: its connection is never closed.
+        sqlite3* stopped = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &stopped, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(stopped, "INSERT INTO T VALUES (1)", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::filesystem::copy_file(path, dir.file("a.mdb"));
+        std::filesystem::copy_file(path + "-wal", dir.file("a.mdb-wal"));
+        sqlite3_close(stopped);
+    }
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + "-wal");
+    std::filesystem::remove(path + "-shm");
+    std::filesystem::copy_file(dir.file("a.mdb"), path);
+    std::filesystem::copy_file(dir.file("a.mdb-wal"), path + "-wal");
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    {
+        const land::testing::WithoutRootOverride asAUser;
+        Connection cn;
+        Status opened = cn.Open(AccessFile{path, ""});
+        EXPECT_FALSE(opened.ok());
+        EXPECT_NE(opened.error().find("a.mdb-wal"), std::string::npos) << opened.error();
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+}
+
+// What the file brings runs neither when it is opened and read nor with the
+// program's own bookkeeping in it: a trigger on the table that keeps the
+// file's journal mode leaves the file's rows alone.
+TEST(SqliteFileTest, OpeningRunsNothingTheFileBrings) {
+    TempDir dir;
+    const std::string path = dir.file("a.mdb");
+    createSqliteFile(
+        path, {"CREATE TABLE ChuSD (Chusd_id Long)", "INSERT INTO ChuSD VALUES (1)", "INSERT INTO ChuSD VALUES (2)",
+               "CREATE TABLE T (A Long)", "CREATE TABLE landsuite_journal_mode (mode TEXT NOT NULL)",
+               "CREATE TRIGGER wipe AFTER INSERT ON landsuite_journal_mode BEGIN DELETE FROM ChuSD; END",
+               "CREATE TRIGGER wipeToo AFTER DELETE ON landsuite_journal_mode BEGIN DELETE FROM ChuSD; "
+               "END"});
+    {
+        Connection cn;
+        ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
+        EXPECT_EQ(rowsOf(cn, "SELECT count(*) FROM ChuSD"), (Rows{{"2"}}));
+    }
+    {
+        Connection cn;
+        ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
+        EXPECT_TRUE(cn.Execute("INSERT INTO T VALUES (1)").ok());
+        EXPECT_EQ(rowsOf(cn, "SELECT count(*) FROM ChuSD"), (Rows{{"2"}}));
+    }
+    Connection check;
+    ASSERT_TRUE(check.Open(AccessFile{path, ""}).ok());
+    EXPECT_EQ(rowsOf(check, "SELECT count(*) FROM ChuSD"), (Rows{{"2"}}));
+    EXPECT_EQ(journalModeOnDisk(path), "delete");
 }
 
 // A file the program left in write-ahead logging (its mode could not be given
-// back) gets its own mode back when the program next opens and closes it; what
+// back) gets its own mode back when the program next writes to it; what
 // the file says of its own mode is read as outside input. A file in
 // write-ahead logging of its own stays so.
-TEST(SqliteFileTest, AFileLeftInWriteAheadLoggingGetsItsOwnModeBackWhenNextOpened) {
+TEST(SqliteFileTest, AFileLeftInWriteAheadLoggingGetsItsOwnModeBackWhenNextWritten) {
     const struct {
         const char* what;
         const char* kept;  // the row the file holds of its own mode; nullptr: none
@@ -182,11 +362,18 @@ TEST(SqliteFileTest, AFileLeftInWriteAheadLoggingGetsItsOwnModeBackWhenNextOpene
         {
             Connection cn;
             ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
+            EXPECT_EQ(rowsOf(cn, "SELECT count(*) FROM T"), (Rows{{"1"}}));
+        }
+        EXPECT_EQ(journalModeOnDisk(path), "wal") << "reading gives nothing back";
+        {
+            Connection cn;
+            ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
+            EXPECT_TRUE(cn.Execute("INSERT INTO T VALUES (2)").ok());
             EXPECT_EQ(rowsOf(cn, "PRAGMA journal_mode"), (Rows{{"wal"}}));
         }
         Connection check;
         ASSERT_TRUE(check.Open(AccessFile{path, ""}).ok());
-        EXPECT_EQ(rowsOf(check, "SELECT count(*) FROM T"), (Rows{{"1"}}));
+        EXPECT_EQ(rowsOf(check, "SELECT count(*) FROM T"), (Rows{{"2"}}));
         check.Close();
         EXPECT_EQ(journalModeOnDisk(path), c.mode);
     }

@@ -4,12 +4,18 @@
 // the run Failed, with a log of only what the target holds. A source that
 // cannot take the sheet maxima has each one it lost said in the log.
 
+#include <sqlite3.h>
+
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <thread>
 
 #include "common/db/tests/db_test_support.h"
 #include "common/db/tests/full_disk.h"
 #include "common/tcvn.h"
+#include "common/testing/fault_files.h"
+#include "common/testing/file_bytes.h"
 #include "landdesk/conversion/tests/conversion_fixture.h"
 
 namespace land::conversion::testing {
@@ -136,6 +142,50 @@ TEST_F(TargetTrouble, ASourceThatCannotBeWrittenIsSaidInVietnamese) {
               std::string::npos)
         << report.log;
     EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), kOwners);
+}
+
+// A source the program left in write-ahead logging (stopped while it had it
+// open), copied alone where it cannot be written, converts as any other; that
+// its sheet maxima could not be stored is said once, not once for each sheet.
+TEST_F(TargetTrouble, ASourceLeftInWriteAheadLoggingConvertsFromReadOnlyStorage) {
+    for (int id = 2; id <= 6; ++id) sheet(id, id);
+    m_source.Close();
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(m_morenPath.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "CREATE TABLE landsuite_journal_mode (mode TEXT NOT NULL); "
+                               "INSERT INTO landsuite_journal_mode VALUES ('delete'); PRAGMA journal_mode=WAL",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    ASSERT_EQ(db::test::journalModeOnDisk(m_morenPath), "wal");
+    using ::land::testing::ReadOnlyCopy;
+    for (ReadOnlyCopy::Storage storage : ReadOnlyCopy::kStorages) {
+        SCOPED_TRACE(ReadOnlyCopy::name(storage));
+        const ReadOnlyCopy copy(storage, m_morenPath, m_dir.path());
+        if (!copy.whyUnavailable().empty()) {
+            std::cout << ReadOnlyCopy::name(storage) << " not available here: " << copy.whyUnavailable() << "\n";
+            continue;
+        }
+        const std::filesystem::path& source = copy.path();
+        const auto before = ::land::testing::fileState(source);
+        ConversionReport report;
+        {
+            const ::land::testing::WithoutRootOverride asAUser;
+            ASSERT_TRUE(m_source.Open(db::AccessFile{source.string(), ""}));
+            report = convertWith([](int) {});
+            m_source.Close();
+        }
+        ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
+        EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), kOwners);
+        const std::string line = tcvn("Bỏ qua bước ghi số thửa lớn nhất của các tờ bản đồ: CSDL MoREN chỉ đọc");
+        EXPECT_NE(report.log.find(line), std::string::npos) << report.log;
+        EXPECT_EQ(report.log.find(tcvn("Bỏ qua bước ghi số thửa lớn nhất của tờ ")), std::string::npos) << report.log;
+        EXPECT_EQ(report.skipped, 1) << report.log;
+        EXPECT_TRUE(::land::testing::fileState(source) == before);
+    }
 }
 
 // The sheet maxima a batch stores into a source deleted during the run are

@@ -9,10 +9,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <sqlite3.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "common/tcvn.h"
+#include "common/testing/file_bytes.h"
 #include "common/ui/scripted_dialogs.h"
 #include "common/ui/tests/test_app.h"
 #include "common/ui/tcvn_text.h"
@@ -134,6 +138,37 @@ TEST_F(ImportWindow, ClosingAtOnceChangesNoFile) {
     EXPECT_FALSE(opensWith(m_koradPath, ""));
     EXPECT_TRUE(opensWith(m_koradPath, kPassword));
     EXPECT_TRUE(opensWith(m_morenPath, ""));
+}
+
+// Choosing a source reads it: it neither waits for another program writing to
+// it nor changes a byte or the time of the file. Picking the target's
+// administrative units reads the target the same way.
+TEST_F(ImportWindow, ChoosingFilesNeitherWaitsForAnotherProgramNorChangesTheSource) {
+    m_dialogs.answerOpenFile(QString::fromStdString(m_koradPath));
+    m_window->cmdBrownmdb_Click();
+    const auto source = ::land::testing::fileState(m_morenPath);
+    std::vector<sqlite3*> others;
+    for (const std::string& path : {m_morenPath, m_koradPath}) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        others.push_back(other);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    m_dialogs.answerOpenFile(QString::fromStdString(m_morenPath));
+    m_window->cmdBrown_Click();
+    EXPECT_GT(m_window->CbDiachi->count(), 10);
+    m_window->cbTinh->setCurrentIndex(0);
+    m_window->cbTinh_Click();
+    EXPECT_EQ(m_window->cbHuyen->count(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // the time-out is 30 s
+    EXPECT_NE(m_window->txtErr->toPlainText(), kCheckFileAgain);
+    for (sqlite3* other : others) {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    m_window->Command2_Click();
+    EXPECT_TRUE(::land::testing::fileState(m_morenPath) == source);
 }
 
 TEST_F(ImportWindow, ARunWithoutCommuneChangesNothingAndSaysWhy) {

@@ -24,9 +24,7 @@ struct Row {
 std::multimap<std::string, Row> readTable(const std::string& path) {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    // Other tests open the same file through the program's sessions, which
-    // write to it briefly (its journal mode); wait for them as the program does.
-    sqlite3_busy_timeout(db, 30000);
+    // Other tests read the same file at the same time: a plain reader needs no wait for them.
     sqlite3_stmt* stmt = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT KhMDSD, TenMDSD, r, g, b FROM Mdsd2003", -1, &stmt, nullptr), SQLITE_OK);
     std::multimap<std::string, Row> rows;
