@@ -619,15 +619,6 @@ Status GeoDataset::reload() {
     return Status::success();
 }
 
-namespace {
-
-void removeQuietly(const std::filesystem::path& p) {
-    std::error_code ec;
-    std::filesystem::remove(p, ec);
-}
-
-}  // namespace
-
 size_t GeoDataset::committedRecordOf(const Batch& batch, FeatureId feature) const {
     return feature < batch.stored ? recordOf(feature) : batch.fileRecords + (feature - batch.stored);
 }
@@ -666,11 +657,7 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
     if (shapesChanged)
         if (auto s = writeNewShapes(batch, swap[0].fresh, swap[1].fresh); !s) return s;
 
-    if (auto s = swapSetFiles(m_path, std::move(reserved).value()); !s) return s;
-    if (shapesChanged)
-        for (const char* ext : {".qix", ".sbn", ".sbx"})
-            if (auto stale = findNoCase(m_path.parent_path(), m_path.stem().string() + ext)) removeQuietly(*stale);
-    return Status::success();
+    return swapSetFiles(m_path, std::move(reserved).value());
 }
 
 Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path& current,
