@@ -512,14 +512,7 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
         m_zMin = std::min(m_zMin, lo);
         m_zMax = std::max(m_zMax, hi);
     }
-    if (shape) {
-        // a spatial index beside the files no longer matches them
-        for (const char* ext : {".qix", ".sbn", ".sbx"})
-            if (auto stale = findNoCase(m_path.parent_path(), m_path.stem().string() + ext)) {
-                std::error_code ec;
-                std::filesystem::remove(*stale, ec);
-            }
-    }
+    if (shape) removeSpatialIndexes(m_path);  // they no longer match the files
     remember();
     return id;
 }

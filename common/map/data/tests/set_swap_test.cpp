@@ -278,6 +278,25 @@ TEST(SetSwap, TheSpatialIndexesOfAReplacedSetAreRemovedBesideItsLinksAndItsFiles
     }
 }
 
+// A shape written in place, outside a batch, leaves the indexes as stale: they
+// go beside the links and beside the files they point to.
+TEST(SetSwap, AShapeWrittenInPlaceRemovesTheSpatialIndexesBesideItsLinksAndItsFiles) {
+    TempDir dir;
+    const fs::path store = dir.path() / "store", view = dir.path() / "view";
+    writeLinkedSet(store, view);
+    ASSERT_TRUE(land::testing::writeSpatialIndex(store / "real.shp").ok());
+    ASSERT_TRUE(land::testing::writeSpatialIndex(view / "thua.shp").ok());
+    {
+        auto opened = GeoDataset::openShapefile(view / "thua.shp");
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        auto written = opened.value()->writeRecord(0, {std::nullopt, std::nullopt}, rectangle(200, 0, 201, 1));
+        ASSERT_TRUE(written.ok()) << written.error();
+    }
+    EXPECT_FALSE(fs::exists(store / "real.qix"));
+    EXPECT_FALSE(fs::exists(view / "thua.qix"));
+    EXPECT_EQ(land::testing::featuresInBox(store / "real.shp", 150, 0, 300, 1), 1);
+}
+
 TEST(SetSwap, AFolderMovedBeforeTheSwapIsFinishedStillFinishesIt) {
     TempDir dir;
     fs::create_directories(dir.path() / "before");
