@@ -278,6 +278,22 @@ TEST(SetSwap, TheSpatialIndexesOfAReplacedSetAreRemovedBesideItsLinksAndItsFiles
     }
 }
 
+// An index that cannot be removed (here a folder of that name) is left, and
+// the commit is done all the same: the set is whole and new.
+TEST(SetSwap, AnIndexThatCannotBeRemovedLeavesTheCommitDone) {
+    TempDir dir;
+    const fs::path store = dir.path() / "store", view = dir.path() / "view";
+    writeLinkedSet(store, view);
+    fs::create_directories(view / "thua.qix");
+    std::ofstream(view / "thua.qix" / "kept") << "kept";
+    ASSERT_TRUE(land::testing::writeSpatialIndex(store / "real.shp").ok());
+    const Status committed = commitEdits(view / "thua.shp");
+    EXPECT_TRUE(committed.ok()) << committed.error();
+    EXPECT_EQ(readSet(view / "thua.shp"), kNew);
+    EXPECT_TRUE(fs::exists(view / "thua.qix" / "kept"));
+    EXPECT_FALSE(fs::exists(store / "real.qix"));
+}
+
 // A shape written in place, outside a batch, leaves the indexes as stale: they
 // go beside the links and beside the files they point to.
 TEST(SetSwap, AShapeWrittenInPlaceRemovesTheSpatialIndexesBesideItsLinksAndItsFiles) {
