@@ -108,7 +108,7 @@ ReadOnlyCopy::ReadOnlyCopy(Storage storage, const std::filesystem::path& file, c
         break;
     case Storage::Folder: fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); break;
     case Storage::Mount:
-        if (!m_disk->makeReadOnly()) m_why = systemReason("mount -o remount,ro");
+        if (!m_disk->makeReadOnly()) m_why = stepFailed("mount -o remount,ro");
         break;
     }
 }

@@ -53,6 +53,31 @@ Status writeShapefile(const std::filesystem::path& file, OGRwkbGeometryType type
     return Status::success();
 }
 
+Status writeSpatialIndex(const std::filesystem::path& shp) {
+    land::registerGdalDrivers();
+    GDALDatasetUniquePtr dataset(
+        GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr));
+    if (!dataset || dataset->GetLayerCount() < 1) return Status::failure("cannot open " + shp.string());
+    const std::string sql = "CREATE SPATIAL INDEX ON \"" + std::string(dataset->GetLayer(0)->GetName()) + "\"";
+    dataset->ExecuteSQL(sql.c_str(), nullptr, nullptr);
+    dataset.reset();
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(shp).replace_extension(".qix"), ec))
+        return Status::failure("GDAL wrote no spatial index beside " + shp.string());
+    return Status::success();
+}
+
+long featuresInBox(const std::filesystem::path& shp, double x0, double y0, double x1, double y1) {
+    land::registerGdalDrivers();
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
+    if (!dataset || dataset->GetLayerCount() < 1) return -1;
+    OGRLayer* layer = dataset->GetLayer(0);
+    layer->SetSpatialFilterRect(x0, y0, x1, y1);
+    long found = 0;
+    for (const auto& feature : *layer) found += feature ? 1 : 0;
+    return found;
+}
+
 namespace {
 
 // The shortest text that reads back as the same double.

@@ -42,6 +42,16 @@ Status writeShapefile(const std::filesystem::path& file, OGRwkbGeometryType type
 // .dbf `dbf`, as a program that deletes records without packing leaves them.
 Status markDbfRecordDeleted(const std::filesystem::path& dbf, size_t record);
 
+// Writes GDAL's spatial index (.qix) of the set `shp` beside it, as a user's
+// GDAL or QGIS does on request.
+Status writeSpatialIndex(const std::filesystem::path& shp);
+
+// The number of features of `shp` that GDAL finds in the box from (x0, y0) to
+// (x1, y1): a query that reads the spatial index beside the set when there is
+// one and the box does not hold the whole set (GDAL drops such a filter).
+// -1 when GDAL cannot open the set.
+long featuresInBox(const std::filesystem::path& shp, double x0, double y0, double x1, double y1);
+
 // The WKT of the axis-aligned square (or rectangle) from (x0, y0) to (x1, y1),
 // its ring clockwise from (x0, y0) as the parcel files store it; the
 // coordinates exact.

@@ -6,7 +6,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
@@ -31,38 +30,6 @@ namespace land::desk {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Whether `name` is that of a hidden work folder of an export in the program
-// folder: "." "TD" code "-" six letters or digits.
-bool isWorkFolder(const std::string& name) {
-    if (name.size() < 3 + 1 + 7 || name.compare(0, 3, ".TD") != 0 || name[name.size() - 7] != '-') return false;
-    if (!isAdministrativeCode(name.substr(3, name.size() - 10))) return false;
-    return std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-}
-
-// A work folder left by an export stopped while it moved its set in still
-// holds new files of the set: the earlier set it moved aside into old/ goes
-// back into place. Then the folder goes.
-void recoverWorkFolders(const fs::path& folder) {
-    std::error_code ec;
-    std::vector<fs::path> found;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (isWorkFolder(it->path().filename().string()) && it->symlink_status().type() == fs::file_type::directory)
-            found.push_back(it->path());
-    for (const auto& work : found) {
-        const std::string set = work.filename().string().substr(1, work.filename().string().size() - 8);
-        bool unfinished = false;
-        for (const char* ext : {".shp", ".shx", ".dbf"})
-            unfinished = unfinished || fs::is_regular_file(fs::symlink_status(work / (set + ext), ec));
-        if (unfinished)
-            for (const char* ext : {".shp", ".shx", ".dbf"}) {
-                const fs::path old = work / "old" / (set + ext);
-                if (fs::is_regular_file(fs::symlink_status(old, ec)))
-                    fs::rename(old, findNoCase(folder.string(), set + ext), ec);
-            }
-        fs::remove_all(work, ec);
-    }
-}
 
 // The values of one source row that an output record takes.
 struct RowValues {
@@ -256,8 +223,6 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
 
     // The new files go beside the set's files (those its links point to) and
     // are swapped in whole; a swap stopped earlier is finished first.
-    const fs::path folder(programFolder);
-    recoverWorkFolders(folder);
     const fs::path setShp = findNoCase(programFolder, set + ".shp");
     if (auto s = map::finishSetSwap(setShp); !s) return s;
     std::vector<fs::path> targets;

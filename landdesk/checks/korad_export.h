@@ -6,10 +6,11 @@
 // SHThua, DienTich and KH2003 of the run's last row.
 //
 // The set is written as new files beside the earlier one and swapped in with
-// the journalled swap of the map component: a run replaces all three files or,
-// when it fails or is stopped, leaves the earlier set as it was (a swap
-// stopped after its journal is finished when the set is next opened or
-// exported) and says why.
+// the journalled swap of the map component: a run replaces all three files
+// (the spatial indexes of the earlier set go with it) and touches nothing else
+// in the folder or, when it fails or is stopped, leaves the earlier set as it
+// was (a swap stopped after its journal is finished when the set is next
+// opened or exported) and says why.
 
 #include <functional>
 #include <string>

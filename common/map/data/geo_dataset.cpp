@@ -512,14 +512,7 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
         m_zMin = std::min(m_zMin, lo);
         m_zMax = std::max(m_zMax, hi);
     }
-    if (shape) {
-        // a spatial index beside the files no longer matches them
-        for (const char* ext : {".qix", ".sbn", ".sbx"})
-            if (auto stale = findNoCase(m_path.parent_path(), m_path.stem().string() + ext)) {
-                std::error_code ec;
-                std::filesystem::remove(*stale, ec);
-            }
-    }
+    if (shape) removeSpatialIndexes(m_path);  // they no longer match the files
     remember();
     return id;
 }
@@ -657,11 +650,7 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
     if (shapesChanged)
         if (auto s = writeNewShapes(batch, swap[0].fresh, swap[1].fresh); !s) return s;
 
-    if (auto s = swapSetFiles(m_path, std::move(reserved).value()); !s) return s;
-    if (shapesChanged)
-        for (const char* ext : {".qix", ".sbn", ".sbx"})
-            if (auto stale = findNoCase(m_path.parent_path(), m_path.stem().string() + ext)) removeQuietly(*stale);
-    return Status::success();
+    return swapSetFiles(m_path, std::move(reserved).value());
 }
 
 Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path& current,

@@ -25,6 +25,7 @@
 #include "common/system_reason.h"
 #include "common/map/shapefile/shapefile_files.h"
 #include "common/scope_guard.h"
+#include "common/values.h"
 
 namespace land::map {
 
@@ -44,6 +45,8 @@ constexpr size_t kTokenLength = 6;
 // A journal names at most three files, each path at most a few kilobytes.
 constexpr off_t kJournalLimit = 64 * 1024;
 constexpr std::array<const char*, 3> kSetExtensions{".shp", ".shx", ".dbf"};
+// The spatial indexes a reader may keep beside a set: GDAL's and ESRI's.
+constexpr std::array<const char*, 3> kIndexExtensions{".qix", ".sbn", ".sbx"};
 
 std::function<void(std::string_view)>& seam() {
     static std::function<void(std::string_view)> s;
@@ -424,8 +427,13 @@ Status leftToTheJournal(const fs::path& journal, const std::string& file, const 
                            why);
 }
 
-// Renames `files` into place, flushes `folders` and removes the journal.
-Status completeSwap(const fs::path& journal, const std::vector<SwapFile>& files, const std::set<fs::path>& folders) {
+// Renames `files` into place, flushes `folders` and removes the journal. The
+// spatial indexes of the set `shp` go first: the journal decides the swap, and
+// one stopped from here on is finished by whoever opens the set next, perhaps
+// by another path than the links `shp` may be.
+Status completeSwap(const fs::path& journal, const fs::path& shp, const std::vector<SwapFile>& files,
+                    const std::set<fs::path>& folders) {
+    removeSpatialIndexes(shp);
     for (const auto& f : files) {
         if (::rename(f.fresh.c_str(), f.target.c_str()) != 0)
             return leftToTheJournal(journal, f.target.filename().string(),
@@ -453,7 +461,7 @@ Status finishJournal(const fs::path& journal, const fs::path& shp) {
     if (!left) return left.status();
     std::set<fs::path> folders;
     for (const auto& e : *entries) folders.insert(folderOf(e.file.target));
-    return completeSwap(journal, left.value(), folders);
+    return completeSwap(journal, shp, left.value(), folders);
 }
 
 // Finishes the swaps the journals of `shp` record, the set's lock held. The
@@ -644,6 +652,22 @@ Result<FreshFiles> FreshFiles::reserve(const fs::path& shp, const std::vector<fs
                                folderOf(targets.front()).string() + ".");
 }
 
+void removeSpatialIndexes(const fs::path& shp) {
+    std::set<fs::path> looked;
+    for (const fs::path& named : {shp, resolved(shp)}) {
+        if (!looked.insert(canonicalFolder(named) / named.stem()).second) continue;
+        const std::string stem = named.stem().string();
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (fs::directory_iterator it(folderOf(named), ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            for (const char* ext : kIndexExtensions)
+                if (EqualsNoCase(name, stem + ext)) found.push_back(it->path());
+        }
+        for (const auto& index : found) ::unlink(index.c_str());
+    }
+}
+
 fs::path setSwapJournal(const fs::path& shp) { return fs::path(resolved(shp).string() + "-journal"); }
 
 fs::path setSwapLock(const fs::path& shp) { return fs::path(resolved(shp).string() + "-lock"); }
@@ -727,7 +751,7 @@ Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
             name + " is gone before it replaced " + f.target.string() + " (" + why + "); the set is left as it was.",
             why);
     }
-    return completeSwap(journal, fresh.files(), folders);
+    return completeSwap(journal, shp, fresh.files(), folders);
 }
 
 Status finishSetSwap(const fs::path& shp) {

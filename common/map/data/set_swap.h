@@ -116,6 +116,15 @@ Status swapSetFiles(const std::filesystem::path& shp, FreshFiles fresh);
 // part old, part new, and must not be read.
 Status finishSetSwap(const std::filesystem::path& shp);
 
+// Removes the spatial indexes of the set whose .shp is `shp` (.qix, .sbn and
+// .sbx of its name, in any letter case): those beside `shp` and those beside
+// the file it links to. swapSetFiles and finishSetSwap call it once the
+// journal stands, before the renames: the indexes describe the shapes being
+// replaced, and a reader that finds one searches those.
+// An index that cannot be removed is left without a word: the set itself is
+// whole either way.
+void removeSpatialIndexes(const std::filesystem::path& shp);
+
 // For tests that stop a swap after one of its steps, as a crash would: `seam`
 // is called with the name of each step done ("flushed", "journal written",
 // "journal in place", "recorded", "renamed " and the target's file name,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "common/map/data/data_connection.h"
@@ -311,36 +312,76 @@ TEST_F(KoradExport, AnExportStoppedAfterAnyStepOfItsSwapLeavesTheEarlierSetOrThe
     }
 }
 
-// A hidden work folder beside the set (".TD<code>-" and six letters or
-// digits: new files of the set, and in old/ the set moved aside), left by an
-// export stopped half way, is finished or cleaned by the next export,
-// whichever set it makes.
-TEST_F(KoradExport, AWorkFolderLeftByAStoppedExportIsFinishedAndRemoved) {
+// The export writes its own set and nothing else: another commune's set, and
+// hidden folders named like a set's, whatever they hold, stay as they are.
+TEST_F(KoradExport, AnExportLeavesEverythingButItsOwnSetAsItIs) {
     const std::string src = moren(folder + "/m.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
+    ASSERT_TRUE(exportKoradMap(moren(folder + "/other.shp", {{7, "1", "1", 3.0, "CLN"}}), "99999", program).ok());
+    for (const char* code : {"99999", "12345"}) {
+        const fs::path work = program + "/.TD" + code + "-aB3xY9";
+        fs::create_directories(work / "old");
+        for (const char* ext : {".shp", ".shx", ".dbf"}) {
+            std::ofstream(work / ("TD" + std::string(code) + ext)) << "new " << ext;
+            std::ofstream(work / "old" / ("TD" + std::string(code) + ext)) << "old " << ext;
+        }
+    }
+    const auto before = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(program))
+            if (e.is_regular_file() && e.path().filename().string().rfind("TD12345.", 0) != 0)
+                files[fs::relative(e.path(), program).string()] = fileBytes(e.path());
+        return files;
+    };
+    const auto others = before();
     ASSERT_TRUE(exportKoradMap(src, "12345", program).ok());
-    const std::string set = program + "/TD12345";
-    const std::vector<std::string> earlier{fileBytes(set + ".shp"), fileBytes(set + ".shx"), fileBytes(set + ".dbf")};
-    const fs::path work = program + "/.TD12345-aB3xY9";
-    fs::create_directories(work / "old");
-    const char* exts[] = {".shp", ".shx", ".dbf"};
+    EXPECT_EQ(before(), others);
+    EXPECT_EQ(fileBytes(program + "/TD12345.shp"), fileBytes(src));
+    EXPECT_EQ(records("99999"), std::vector<std::string>{"7.000 990010001 99999.000 1.000 1.000 3.000 CLN"});
+    EXPECT_EQ(records("12345").size(), 2u);
+}
 
-    // stopped after its first new file was moved in: the earlier set goes back
-    for (const char* ext : exts) fs::rename(set + ext, work / "old" / ("TD12345" + std::string(ext)));
-    std::ofstream(set + ".shp") << "new shapes";
-    std::ofstream(work / "TD12345.shx") << "new index";
-    std::ofstream(work / "TD12345.dbf") << "new table";
-    ASSERT_TRUE(exportKoradMap(src, "777", program).ok());
-    EXPECT_FALSE(fs::exists(work));
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(fileBytes(set + exts[i]), earlier[i]) << exts[i];
-
-    // stopped after the new set was in: it stays
-    fs::create_directories(work / "old");
-    std::ofstream(work / "old" / "TD12345.shp") << "older shapes";
-    ASSERT_TRUE(exportKoradMap(src, "777", program).ok());
-    EXPECT_FALSE(fs::exists(work));
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(fileBytes(set + exts[i]), earlier[i]) << exts[i];
-    EXPECT_EQ(namesIn(program), (std::set<std::string>{"DATA", "TD12345.dbf", "TD12345.shp", "TD12345.shx", "TD777.dbf",
-                                                       "TD777.shp", "TD777.shx"}));
+// The spatial indexes beside the replaced set describe the old shapes: the
+// export removes them beside the set and beside the files its links point
+// to, and keeps the projection and code page. GDAL's box query then finds
+// every feature of the new set.
+TEST_F(KoradExport, AnExportRemovesTheSpatialIndexesOfTheSetItReplaces) {
+    const std::string earlier =
+        moren(folder + "/earlier.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
+    std::vector<std::vector<FixtureCell>> rows;
+    for (int i = 1; i <= 30; ++i) rows.push_back({i, "3", std::to_string(i), 1.0, "LUC"});
+    const std::string later = moren(folder + "/later.shp", rows);
+    const fs::path set = program + "/TD12345", store = folder + "/store";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked" : "plain");
+        ASSERT_TRUE(exportKoradMap(earlier, "12345", program).ok());
+        std::vector<fs::path> stems{set};
+        if (linked) {
+            fs::create_directories(store);
+            for (const char* ext : {".shp", ".shx", ".dbf"}) {
+                fs::rename(fs::path(set).replace_extension(ext), store / ("real" + std::string(ext)));
+                fs::create_symlink(store / ("real" + std::string(ext)), fs::path(set).replace_extension(ext));
+            }
+            stems.push_back(store / "real");
+        }
+        for (const fs::path& stem : stems) {
+            ASSERT_TRUE(land::testing::writeSpatialIndex(fs::path(stem).replace_extension(".shp")).ok());
+            std::ofstream(fs::path(stem).replace_extension(".sbn")) << "old shapes";
+            std::ofstream(fs::path(stem).replace_extension(".SBX")) << "old shapes";
+            std::ofstream(fs::path(stem).replace_extension(".prj")) << "VN-2000";
+            std::ofstream(fs::path(stem).replace_extension(".cpg")) << "1258";
+        }
+        ASSERT_TRUE(exportKoradMap(later, "12345", program).ok());
+        for (const fs::path& stem : stems) {
+            const std::string name = stem.filename().string();
+            std::set<std::string> expected{name + ".cpg", name + ".dbf", name + ".prj", name + ".shp", name + ".shx"};
+            if (stem == set) expected.insert("DATA");
+            EXPECT_EQ(namesIn(stem.parent_path().string()), expected);
+            EXPECT_EQ(land::testing::featuresInBox(fs::path(stem).replace_extension(".shp"), -1, 0.5, 100, 2), 30);
+        }
+        fs::remove_all(store);
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+            fs::remove(fs::path(set).replace_extension(ext));
+    }
 }
 
 // A write that fails says why, in one line naming the file, and leaves the

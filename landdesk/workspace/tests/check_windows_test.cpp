@@ -332,7 +332,7 @@ TEST_F(KoradFixture, ARerunReplacesAllThreeAndAFailedRunLeavesTheEarlierSet) {
     EXPECT_EQ(fileBytes(program + "/TD12345.shp"), before[0]);
     EXPECT_EQ(fileBytes(program + "/TD12345.shx"), before[1]);
     EXPECT_EQ(fileBytes(program + "/TD12345.dbf"), before[2]);
-    EXPECT_EQ(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 4);  // no work folder left
+    EXPECT_EQ(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 4);  // nothing beside the set
     EXPECT_FALSE(script.shown().filter(u("Thực hiện xong")).size() > 2);
 }
 
@@ -354,7 +354,7 @@ TEST_F(KoradFixture, ATruncatedSourceIsRefusedAndTheEarlierSetStaysByteForByte) 
     EXPECT_EQ(fileBytes(program + "/TD12345.shp"), before[0]);
     EXPECT_EQ(fileBytes(program + "/TD12345.shx"), before[1]);
     EXPECT_EQ(fileBytes(program + "/TD12345.dbf"), before[2]);
-    EXPECT_EQ(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 4);  // no work folder left
+    EXPECT_EQ(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 4);  // nothing beside the set
 }
 
 // A source whose table is damaged keeps the words "Error opening shapefile"

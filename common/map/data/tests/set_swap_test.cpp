@@ -185,6 +185,15 @@ TEST(SetSwap, ReplacedFilesKeepTheirMode) {
     }
 }
 
+// The set store/real.* and, in `view`, the links thua.* to its files.
+void writeLinkedSet(const fs::path& store, const fs::path& view) {
+    fs::create_directories(store);
+    fs::create_directories(view);
+    writeSet(store / "real.shp");
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        fs::create_symlink(fs::path("../store") / ("real" + std::string(ext)), view / ("thua" + std::string(ext)));
+}
+
 // The set opened through links to files kept elsewhere under other names: the
 // files they point to are replaced, the links stay, also when the swap was
 // stopped half way and finished by the next opening, through the links or by
@@ -204,11 +213,7 @@ TEST(SetSwap, LinkedFilesAreReplacedAndTheLinksStay) {
         SCOPED_TRACE(std::string(c.step) + ", opened as " + c.opened);
         TempDir dir;
         const fs::path store = dir.path() / "store", view = dir.path() / "view";
-        fs::create_directories(store);
-        fs::create_directories(view);
-        writeSet(store / "real.shp");
-        for (const char* ext : {".shp", ".shx", ".dbf"})
-            fs::create_symlink(fs::path("../store") / ("real" + std::string(ext)), view / ("thua" + std::string(ext)));
+        writeLinkedSet(store, view);
         const auto storeNames = namesIn(store);
         EXPECT_EQ(setSwapJournal(view / "thua.shp"), setSwapJournal(store / "real.shp"));
 
@@ -224,6 +229,80 @@ TEST(SetSwap, LinkedFilesAreReplacedAndTheLinksStay) {
         EXPECT_EQ(namesIn(store), storeNames);
         EXPECT_EQ(namesIn(view), (std::set<std::string>{"thua.dbf", "thua.shp", "thua.shx"}));
     }
+}
+
+// The spatial indexes beside a replaced set describe the old shapes: they go,
+// beside the set as it was opened and beside the real files its links point
+// to, also when the swap is finished by the next opening; the projection and
+// code page, which the commit keeps, stay. GDAL's box query then finds every
+// feature of the new set.
+TEST(SetSwap, TheSpatialIndexesOfAReplacedSetAreRemovedBesideItsLinksAndItsFiles) {
+    const struct {
+        const char* step;
+        const char* opened;
+    } cases[] = {
+        {"", "view/thua.shp"},
+        {"renamed real.dbf", "view/thua.shp"},
+        {"renamed real.shx", "store/real.shp"},
+        {"folders flushed", "store/real.shp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + ", opened as " + c.opened);
+        TempDir dir;
+        const fs::path store = dir.path() / "store", view = dir.path() / "view";
+        writeLinkedSet(store, view);
+        ASSERT_TRUE(land::testing::writeSpatialIndex(store / "real.shp").ok());
+        ASSERT_TRUE(land::testing::writeSpatialIndex(view / "thua.shp").ok());
+        for (const fs::path& stem : {store / "real", view / "thua"}) {
+            std::ofstream(fs::path(stem).replace_extension(".SBN")) << "old shapes";
+            std::ofstream(fs::path(stem).replace_extension(".sbx")) << "old shapes";
+            std::ofstream(fs::path(stem).replace_extension(".prj")) << "VN-2000";
+            std::ofstream(fs::path(stem).replace_extension(".cpg")) << "1258";
+        }
+        ASSERT_EQ(land::testing::featuresInBox(view / "thua.shp", 0, 0, 200, 3), 4);
+
+        ASSERT_EQ(commitStoppedAfter(view / "thua.shp", c.step), *c.step ? kStopped : std::string("committed"));
+        EXPECT_EQ(readSet(dir.path() / c.opened), kNew);
+        EXPECT_EQ(namesIn(store), (std::set<std::string>{"real.cpg", "real.dbf", "real.prj", "real.shp", "real.shx"}));
+        EXPECT_EQ(namesIn(view), (std::set<std::string>{"thua.cpg", "thua.dbf", "thua.prj", "thua.shp", "thua.shx"}));
+        EXPECT_EQ(land::testing::featuresInBox(view / "thua.shp", 0, 0, 200, 3), 6);
+        EXPECT_EQ(land::testing::featuresInBox(store / "real.shp", 0, 0, 200, 3), 6);
+    }
+}
+
+// An index that cannot be removed (here a folder of that name) is left, and
+// the commit is done all the same: the set is whole and new.
+TEST(SetSwap, AnIndexThatCannotBeRemovedLeavesTheCommitDone) {
+    TempDir dir;
+    const fs::path store = dir.path() / "store", view = dir.path() / "view";
+    writeLinkedSet(store, view);
+    fs::create_directories(view / "thua.qix");
+    std::ofstream(view / "thua.qix" / "kept") << "kept";
+    ASSERT_TRUE(land::testing::writeSpatialIndex(store / "real.shp").ok());
+    const Status committed = commitEdits(view / "thua.shp");
+    EXPECT_TRUE(committed.ok()) << committed.error();
+    EXPECT_EQ(readSet(view / "thua.shp"), kNew);
+    EXPECT_TRUE(fs::exists(view / "thua.qix" / "kept"));
+    EXPECT_FALSE(fs::exists(store / "real.qix"));
+}
+
+// A shape written in place, outside a batch, leaves the indexes as stale: they
+// go beside the links and beside the files they point to.
+TEST(SetSwap, AShapeWrittenInPlaceRemovesTheSpatialIndexesBesideItsLinksAndItsFiles) {
+    TempDir dir;
+    const fs::path store = dir.path() / "store", view = dir.path() / "view";
+    writeLinkedSet(store, view);
+    ASSERT_TRUE(land::testing::writeSpatialIndex(store / "real.shp").ok());
+    ASSERT_TRUE(land::testing::writeSpatialIndex(view / "thua.shp").ok());
+    {
+        auto opened = GeoDataset::openShapefile(view / "thua.shp");
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        auto written = opened.value()->writeRecord(0, {std::nullopt, std::nullopt}, rectangle(200, 0, 201, 1));
+        ASSERT_TRUE(written.ok()) << written.error();
+    }
+    EXPECT_FALSE(fs::exists(store / "real.qix"));
+    EXPECT_FALSE(fs::exists(view / "thua.qix"));
+    EXPECT_EQ(land::testing::featuresInBox(store / "real.shp", 150, 0, 300, 1), 1);
 }
 
 TEST(SetSwap, AFolderMovedBeforeTheSwapIsFinishedStillFinishesIt) {
