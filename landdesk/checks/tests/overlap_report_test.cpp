@@ -45,6 +45,9 @@ double commonAreaOf(const std::string& a, const std::string& b) {
     return area;
 }
 
+// Pairs of plain parcels beside the ones looked at.
+constexpr int kRow = 300;
+
 struct Parcel {
     int sheet, number;
     std::string wkt;
@@ -82,8 +85,17 @@ TEST(OverlapReport, APolygonIsMeasuredOnlyOnceValidAndOneLeftUnrepairedIsNamed) 
             land::testing::TempDir dir;
             std::vector<Parcel> others = neighbours;
             others.push_back(inFirst ? laterOther : later);
-            write(dir.path() / "a.shp", inFirst ? std::vector<Parcel>{tangled, later} : others);
-            write(dir.path() / "b.shp", inFirst ? others : std::vector<Parcel>{tangled, laterOther});
+            std::vector<Parcel> a = inFirst ? std::vector<Parcel>{tangled, later} : others;
+            std::vector<Parcel> b = inFirst ? others : std::vector<Parcel>{tangled, laterOther};
+            // enough pairs after them for the measuring to take several threads
+            std::string rows;
+            for (int i = 0; i < kRow; ++i) {
+                a.push_back({2, i, squareWkt(200 + 20 * i, 0, 210 + 20 * i, 10)});
+                b.push_back({8, i, squareWkt(208 + 20 * i, 0, 212 + 20 * i, 10)});
+                rows += "\r\n2\t" + std::to_string(i) + "\t8\t" + std::to_string(i) + "\t20";
+            }
+            write(dir.path() / "a.shp", a);
+            write(dir.path() / "b.shp", b);
             map::DataConnection cn;
             cn.Database = dir.path().string();
             ASSERT_TRUE(cn.Connect());
@@ -94,22 +106,22 @@ TEST(OverlapReport, APolygonIsMeasuredOnlyOnceValidAndOneLeftUnrepairedIsNamed) 
                 std::string expected = "ShBanDo1\tShThua1\tShBando2\tShthua2\tDientich";
                 std::vector<std::string> unmeasured;
                 const auto pair = [&](const Parcel& n) {
-                    const Parcel& a = inFirst ? tangled : n;
-                    const Parcel& b = inFirst ? n : tangled;
-                    const std::string names = std::to_string(a.sheet) + "\t" + std::to_string(a.number) + "\t" +
-                                              std::to_string(b.sheet) + "\t" + std::to_string(b.number);
+                    const Parcel& p = inFirst ? tangled : n;
+                    const Parcel& q = inFirst ? n : tangled;
+                    const std::string names = std::to_string(p.sheet) + "\t" + std::to_string(p.number) + "\t" +
+                                              std::to_string(q.sheet) + "\t" + std::to_string(q.number);
                     if (!shape.repaired) {
-                        unmeasured.push_back(std::to_string(a.sheet) + "/" + std::to_string(a.number) + " - " +
-                                             std::to_string(b.sheet) + "/" + std::to_string(b.number));
+                        unmeasured.push_back(std::to_string(p.sheet) + "/" + std::to_string(p.number) + " - " +
+                                             std::to_string(q.sheet) + "/" + std::to_string(q.number));
                         return;
                     }
-                    const double common = commonAreaOf(a.wkt, b.wkt);
+                    const double common = commonAreaOf(p.wkt, q.wkt);
                     ASSERT_GT(common, 1.0);
-                    ASSERT_LE(common, std::min(areaOf(a.wkt), areaOf(b.wkt)));
+                    ASSERT_LE(common, std::min(areaOf(p.wkt), areaOf(q.wkt)));
                     expected += "\r\n" + names + "\t" + NumberToText(roundedArea(common));
                 };
                 for (const auto& n : neighbours) pair(n);
-                expected += "\r\n1\t2\t7\t4\t20";
+                expected += "\r\n1\t2\t7\t4\t20" + rows;
                 EXPECT_EQ(result->text, expected);
                 EXPECT_EQ(result->unmeasured, unmeasured);
             }
