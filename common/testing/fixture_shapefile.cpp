@@ -3,12 +3,17 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <numbers>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/gdal_drivers.h"
 
@@ -125,6 +130,68 @@ std::string tangledWkt(unsigned seed, int corners, double x0, double y0, double 
         wkt += std::string(corner) + ",";
     }
     return wkt + first + "))";
+}
+
+namespace {
+
+// A closed ring of (x, y) corners as WKT, to the millimetre.
+std::string ringText(const std::vector<std::pair<double, double>>& corners) {
+    std::string text = "(";
+    for (size_t i = 0; i <= corners.size(); ++i) {
+        const auto& [x, y] = corners[i % corners.size()];
+        char corner[64];
+        std::snprintf(corner, sizeof corner, "%s%.3f %.3f", i > 0 ? "," : "", x, y);
+        text += corner;
+    }
+    return text + ")";
+}
+
+std::vector<std::pair<double, double>> circle(int corners, int step, double cx, double cy, double radius) {
+    std::vector<std::pair<double, double>> out;
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2 * std::numbers::pi * ((i * step) % corners) / corners;
+        out.emplace_back(cx + radius * std::cos(angle), cy + radius * std::sin(angle));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string starWkt(int points, int step, double cx, double cy, double radius) {
+    return "POLYGON(" + ringText(circle(points, step, cx, cy, radius)) + ")";
+}
+
+std::string touchingDiamondsWkt(int touches, double x0, double y0, double unit) {
+    std::vector<std::pair<double, double>> ring;
+    for (int i = 0; i <= touches; ++i) {
+        ring.emplace_back(x0 + i * unit, y0);
+        ring.emplace_back(x0 + (i + 0.5) * unit, y0 + unit / 2);
+    }
+    for (int i = touches + 1; i > 0; --i) {
+        ring.emplace_back(x0 + i * unit, y0);
+        ring.emplace_back(x0 + (i - 0.5) * unit, y0 - unit / 2);
+    }
+    return "POLYGON(" + ringText(ring) + ")";
+}
+
+std::string ringTwiceWkt(int corners, double cx, double cy, double radius) {
+    const std::string ring = ringText(circle(corners, 1, cx, cy, radius));
+    return "MULTIPOLYGON((" + ring + "),(" + ring + "))";
+}
+
+std::string sharedLineWkt(int corners, double x0, double y0, double length) {
+    std::vector<std::pair<double, double>> line;
+    for (int i = 0; i < corners; ++i) {
+        const double t = static_cast<double>(i) / (corners - 1);
+        line.emplace_back(x0 + t * length, y0 + length / 20 * std::sin(7 * std::numbers::pi * t));
+    }
+    auto above = line, below = line;
+    above.emplace_back(x0 + length, y0 + length / 2);
+    above.emplace_back(x0, y0 + length / 2);
+    std::reverse(below.begin(), below.end());
+    below.emplace_back(x0, y0 - length / 2);
+    below.emplace_back(x0 + length, y0 - length / 2);
+    return "MULTIPOLYGON((" + ringText(above) + "),(" + ringText(below) + "))";
 }
 
 }  // namespace land::testing

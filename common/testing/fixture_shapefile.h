@@ -63,4 +63,19 @@ std::string pointWkt(double x, double y);
 // itself in thousands of places, as damaged drawings hold.
 std::string tangledWkt(unsigned seed, int corners, double x0, double y0, double side);
 
+// Polygons that are not valid as stored, for the repair's tests and benchmark
+// (coordinates to the millimetre):
+// - a star of `points` corners on the circle round (cx, cy), each joined to
+//   the one `step` places on: points × (step - 1) crossings (step and points
+//   without a common divisor);
+// - a ring touching itself at `touches` corners: a row of touches + 1
+//   diamonds from (x0, y0), each `unit` wide, drawn as one ring;
+// - one ring of `corners` corners round (cx, cy) stored twice, as two parts;
+// - two parts, above and below, along one wavy line of `corners` corners
+//   from (x0, y0), `length` long.
+std::string starWkt(int points, int step, double cx, double cy, double radius);
+std::string touchingDiamondsWkt(int touches, double x0, double y0, double unit);
+std::string ringTwiceWkt(int corners, double cx, double cy, double radius);
+std::string sharedLineWkt(int corners, double x0, double y0, double length);
+
 }  // namespace land::testing

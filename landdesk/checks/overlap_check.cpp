@@ -60,6 +60,7 @@ struct Candidate {
     map::Shape shape;
     ParcelNumbers numbers;
     bool measure = false;        // the area decides whether the pair is reported
+    bool measurable = true;      // both polygons valid: a polygon kept as stored has no area to share
     std::optional<double> area;  // measured common area
 };
 
@@ -86,7 +87,7 @@ void measure(std::vector<FirstParcel>& block, int threads) {
     std::vector<Candidate*> work;
     for (auto& p : block)
         for (auto& c : p.candidates)
-            if (c.measure) work.push_back(&c);
+            if (c.measure && c.measurable) work.push_back(&c);
     // The geometries are taken here, on this thread: a shape read from a file
     // is built when first asked for, and the workers must only read them.
     std::vector<const GEOSGeometry*> firstOf(work.size()), secondOf(work.size());
@@ -94,7 +95,7 @@ void measure(std::vector<FirstParcel>& block, int threads) {
         size_t k = 0;
         for (auto& p : block)
             for (auto& c : p.candidates)
-                if (c.measure) {
+                if (c.measure && c.measurable) {
                     firstOf[k] = p.shape.geos();
                     secondOf[k++] = c.shape.geos();
                 }
@@ -368,9 +369,12 @@ Result<OverlapResult> overlapReport(const map::MapLayer& first, const map::MapLa
             settleEnvelopes(ctx, p.shape.geos());
             auto other = found.value()->Fields();
             for (found.value()->MoveFirst(); !found.value()->Eof(); found.value()->MoveNext()) {
-                Candidate c{other("Shape").shape(), numbersOf(other), false, std::nullopt};
+                Candidate c{other("Shape").shape(), numbersOf(other), false, true, std::nullopt};
                 c.measure = worthMeasuring(p, c, tolerance);
-                if (c.measure) settleEnvelopes(ctx, c.shape.geos());
+                // The area routine is for valid polygons: a pair with a polygon
+                // too tangled to repair is named as not measured, never measured wrong.
+                c.measurable = !p.shape.invalidPolygon() && !c.shape.invalidPolygon();
+                if (c.measure && c.measurable) settleEnvelopes(ctx, c.shape.geos());
                 p.candidates.push_back(std::move(c));
             }
         }

@@ -25,8 +25,10 @@ inline constexpr const char* kOverlapReport = "LoiTrungThua.txt";
 
 struct OverlapResult {
     std::string text;  // the report: header, then CR LF before each line
-    // Pairs whose common part GEOS could not build even on a fine grid
-    // ("sheet/parcel - sheet/parcel"): left out of the report, never counted as 0.
+    // Pairs whose common part GEOS could not build even on a fine grid, or
+    // with a polygon too tangled to repair (kept as stored, see
+    // map::Shape::invalidPolygon), as "sheet/parcel - sheet/parcel": left out
+    // of the report, never counted as 0.
     std::vector<std::string> unmeasured;
 };
 

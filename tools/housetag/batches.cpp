@@ -18,9 +18,7 @@ Result<std::shared_ptr<map::Recordset>> recordsOf(const map::MapLayer& layer) {
 // Sets `target` field of the record being edited to the numeric value of the
 // text of `source` field of the current record of `from`.
 Status copyNumber(map::Recordset& from, std::string_view source, map::Recordset& to, std::string_view target) {
-    auto field = requireField(from, source);
-    if (!field) return field.status();
-    auto number = numericValueOfText(field.value());
+    auto number = numericValueOfText(from, source);
     if (!number) return number.status();
     return setField(to, target, map::Value(number.value()));
 }

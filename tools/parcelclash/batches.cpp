@@ -23,7 +23,7 @@ Result<ParcelNumbers> numbersOf(map::Recordset& records) {
     if (!sheet) return sheet.status();
     auto number = requireField(records, "SHTHUA");
     if (!number) return number.status();
-    auto whole = tools::toLong(id.value());
+    auto whole = tools::toLong(records, "ID");
     if (!whole) return whole.status();
     return ParcelNumbers{whole.value(), sheet->ValueAsString(), number->ValueAsString()};
 }
@@ -50,8 +50,13 @@ Status clipOverlaps(const map::MapLayer& agricultural, const map::MapLayer& resi
             bool clipped = false;
             std::optional<ParcelNumbers> first;
             for (b.MoveFirst(); !b.Eof(); b.MoveNext()) {
+                // A polygon too tangled to repair is left out and named: the
+                // parcel keeps its stored shape, the batch goes on.
+                if (tools::leftOutOfOverlay(p, a, progress)) break;
+                const map::Shape other = b.shape();
+                if (tools::leftOutOfOverlay(other, b, progress)) continue;
                 // the common part measured and cut out at once; kept only when it counts
-                auto cut = p.CutOut(b.shape());
+                auto cut = p.CutOut(other);
                 if (!cut) return cut.status();
                 if (!cut.value()) continue;
                 const double area = cut.value()->area;

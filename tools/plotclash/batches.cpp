@@ -23,9 +23,7 @@ struct Parcel {
 Result<Parcel> readParcel(map::Recordset& records) {
     Parcel p;
     p.shape = records.shape();
-    auto id = requireField(records, "ID");
-    if (!id) return id.status();
-    auto whole = tools::toLong(id.value());
+    auto whole = tools::toLong(records, "ID");
     if (!whole) return whole.status();
     p.id = whole.value();
     auto sheet = requireField(records, "SHBANDO");
@@ -77,6 +75,10 @@ Status reportOverlaps(const map::MapLayer& commune1, const map::MapLayer& commun
                 if (!second) return second.status();
                 const auto differ = sheetsDiffer(first->sheet, second->sheet);
                 if (!differ || !*differ || second->id == first->id) continue;
+                // A polygon too tangled to repair is left out of the overlay and named.
+                if (tools::leftOutOfOverlay(first->shape, a, progress) ||
+                    tools::leftOutOfOverlay(second->shape, b, progress))
+                    continue;
                 auto overlap = first->shape.Intersect(second->shape);
                 if (!overlap) return overlap.status();
                 if (!overlap.value()) continue;

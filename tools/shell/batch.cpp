@@ -1,5 +1,6 @@
 #include "tools/shell/batch.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -19,6 +20,25 @@ void BatchProgress::advance() {
     if (m_sink) m_sink(m_value, m_maximum);
 }
 
+void BatchProgress::leaveOut(const std::string& parcel) {
+    if (std::find(m_leftOut.begin(), m_leftOut.end(), parcel) == m_leftOut.end()) m_leftOut.push_back(parcel);
+}
+
+std::string parcelName(map::Recordset& records) {
+    const std::string file = " (tệp " + records.dataset()->path().filename().string() + ")";
+    const map::Field sheet = records.Fields()("SHBANDO"), number = records.Fields()("SHTHUA");
+    const std::string sheetText(TrimBlanks(sheet.ValueAsString())), numberText(TrimBlanks(number.ValueAsString()));
+    if (sheet.exists() && number.exists() && !sheetText.empty() && !numberText.empty())
+        return "thửa số " + tcvnToUtf8(numberText) + ", tờ bản đồ số " + tcvnToUtf8(sheetText) + file;
+    return "bản ghi số " + std::to_string(records.featureId() + 1) + file;
+}
+
+bool leftOutOfOverlay(const map::Shape& shape, map::Recordset& records, BatchProgress& progress) {
+    if (!shape.invalidPolygon()) return false;
+    progress.leaveOut(parcelName(records));
+    return true;
+}
+
 Result<map::Field> requireField(map::Recordset& records, std::string_view name) {
     map::Field field = records.Fields()(name);
     // said in the user's words, as the overlap check of the workspace says it
@@ -34,29 +54,42 @@ Status setField(map::Recordset& records, std::string_view name, const map::Value
     return field->setValue(value);
 }
 
-Result<double> numericValueOfText(const map::Field& field) {
-    const map::Value v = field.Value();
-    if (v.isNull()) return Status::failure("The field " + field.Name() + " is Null where a number is read from it.");
-    return ValIgnoringBlanks(field.ValueAsString());
+namespace {
+
+// "Trường ID của thửa số 12, tờ bản đồ số 5 (tệp nn.shp) " followed by what is wrong with it.
+Status valueFault(map::Recordset& records, const map::Field& field, const std::string& fault) {
+    return Status::failure("Trường " + field.Name() + " của " + parcelName(records) + " " + fault);
 }
 
-Result<int32_t> toLong(const map::Field& field) {
-    const map::Value v = field.Value();
-    if (v.isNull())
-        return Status::failure("The field " + field.Name() + " is Null where a whole number is read from it.");
+}  // namespace
+
+Result<double> numericValueOfText(map::Recordset& records, std::string_view name) {
+    auto field = requireField(records, name);
+    if (!field) return field.status();
+    if (field->Value().isNull()) return valueFault(records, field.value(), "để trống, không đọc được số.");
+    return ValIgnoringBlanks(field->ValueAsString());
+}
+
+Result<int32_t> toLong(map::Recordset& records, std::string_view name) {
+    auto field = requireField(records, name);
+    if (!field) return field.status();
+    const map::Value v = field->Value();
+    if (v.isNull()) return valueFault(records, field.value(), "để trống, không đọc được số nguyên.");
     double number = 0;
     if (v.isText()) {
         const std::string text = v.toString();
         if (!IsNumeric(text))
-            return Status::failure("The field " + field.Name() + " holds \"" + text + "\", not a number.");
+            return valueFault(records, field.value(), "có giá trị \"" + tcvnToUtf8(text) + "\", không phải là số.");
         number = Val(text);
     } else {
         number = v.toDouble();
     }
     auto whole = ToInt32(number);
     if (!whole)
-        return Status::failure("The field " + field.Name() + " holds " + NumberToText(number) +
-                               ", out of the range of a whole number.");
+        return valueFault(records, field.value(),
+                          "có giá trị " + NumberToText(number) +
+                              ", vượt quá giới hạn của số nguyên (từ -2147483648 "
+                              "đến 2147483647).");
     return whole.value();
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/map/data/map_layer.h"
 #include "common/report_file.h"
@@ -22,6 +23,8 @@ namespace land::tools {
 
 // The progress of a batch: the range is set once, then each record advances it
 // by one before its work. The counter is wide: a batch walks every record.
+// It also gathers the parcels the batch left out of its overlays (polygons
+// too tangled to repair), which the end message names.
 class BatchProgress {
 public:
     using Sink = std::function<void(long value, long maximum)>;
@@ -29,12 +32,21 @@ public:
     void start(long count);
     void advance();
     long value() const { return m_value; }
+    // Notes a parcel (as parcelName gives it) left out of an overlay; each once.
+    void leaveOut(const std::string& parcel);
+    const std::vector<std::string>& leftOut() const { return m_leftOut; }
 
 private:
     Sink m_sink;
     long m_value = 0;
     long m_maximum = 0;
+    std::vector<std::string> m_leftOut;
 };
+
+// The current record in the officer's words (UTF-8): "thửa số 12, tờ bản đồ
+// số 5 (tệp nn.shp)" from its SHTHUA and SHBANDO, or "bản ghi số 17 (tệp
+// nn.shp)" when the record set lacks either or either is empty.
+std::string parcelName(map::Recordset& records);
 
 // The field `name` of the current record; an error naming the field and the
 // layer when the record set has no such field.
@@ -44,13 +56,22 @@ Result<map::Field> requireField(map::Recordset& records, std::string_view name);
 // the field when it is missing or the value does not fit it.
 Status setField(map::Recordset& records, std::string_view name, const map::Value& value);
 
-// The numeric value of a field's text: its value taken as text, then read as
-// the number it begins with, blanks anywhere ignored ("1 5" is 15). A Null value cannot be taken as text: an error.
-Result<double> numericValueOfText(const map::Field& field);
+// The numeric value of the text of the current record's field `name`: its
+// value taken as text, then read as the number it begins with, blanks anywhere
+// ignored ("1 5" is 15). A Null value cannot be taken as text: an error. Errors
+// are the officer's sentences, naming the field, the value and the record
+// (parcelName).
+Result<double> numericValueOfText(map::Recordset& records, std::string_view name);
 
-// A field value converted to a 32-bit integer (halves to even); an error for
-// Null, a text that is not a number and a value out of range.
-Result<int32_t> toLong(const map::Field& field);
+// The current record's field `name` converted to a 32-bit integer (halves to
+// even); an error for a missing field, Null, a text that is not a number and a
+// value out of range, said as numericValueOfText says it.
+Result<int32_t> toLong(map::Recordset& records, std::string_view name);
+
+// Whether `shape` is a polygon too tangled to repair, which no overlay takes:
+// the batch then leaves the current record of `records` out of the overlay
+// and notes it in `progress`.
+bool leftOutOfOverlay(const map::Shape& shape, map::Recordset& records, BatchProgress& progress);
 
 // The permitted overlap area typed in the tolerance box: blanks anywhere are
 // ignored, "." is the decimal point and reading stops at the first character

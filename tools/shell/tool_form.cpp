@@ -133,6 +133,7 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
         }
     Status outcome = Status::success();
     Status lostEdits = Status::success();  // a commit that failed after the work had failed
+    std::vector<std::string> leftOut;      // parcels left out of the overlays
     {
         ui::BusyPointer busy;
         std::vector<std::shared_ptr<map::GeoDataset>> transactions;
@@ -152,6 +153,7 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
                 m_progress->setValue(static_cast<int>(std::min<long>(value, m_progress->maximum())));
             });
             outcome = work(progress);
+            leftOut = progress.leftOut();
         }
         // what was done before a failure stays, as the frame promises
         for (auto& dataset : transactions)
@@ -173,6 +175,10 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
     if (!outcome) message += QLatin1Char('\n') + ui::errorText(outcome);
     // the edits made before the failure could not be kept either: said too
     if (!lostEdits) message += QLatin1Char('\n') + ui::errorText(lostEdits);
+    if (!leftOut.empty()) {
+        message += QLatin1Char('\n') + QString::fromUtf8(kLeftOutNote);
+        for (const auto& parcel : leftOut) message += QStringLiteral("\n- ") + QString::fromStdString(parcel);
+    }
     ui::MsgBox(message);
 }
 

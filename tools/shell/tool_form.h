@@ -31,6 +31,9 @@ enum class Slot { Layer1 = 0, Layer2 = 1, Layer3 = 2 };
 // The end messages of every batch.
 inline constexpr const char* kBatchFailed = "Loi so lieu";
 inline constexpr const char* kBatchDone = "Đã xử lý xong";
+// Said after the end message, above the parcels a batch left out of its overlays.
+inline constexpr const char* kLeftOutNote =
+    "Các thửa sau có ranh giới tự cắt quá nhiều chỗ, không sửa được nên không chồng xếp (không có trong báo cáo):";
 
 class ToolForm : public QDialog {
 public:
@@ -53,6 +56,7 @@ public:
     // or not, so that what was done stays and the files stay whole. Ends with
     // "Đã xử lý xong", or "Loi so lieu" with the reason on a second line when
     // the work or a commit failed; the progress bar is then set back to 0.
+    // The parcels the work left out of its overlays are named after it.
     void runBatch(const std::vector<Slot>& needed, const std::vector<Slot>& edited,
                   const std::function<Status(BatchProgress&)>& work);
 

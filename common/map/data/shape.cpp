@@ -227,16 +227,24 @@ bool isValidPolygonal(const GEOSGeometry* geometry) {
 
 namespace {
 
-// GEOS's repair (MakeValid) takes time that grows far faster than the number
-// of places where a polygon's rings meet: 30 ms at 150 of them, two minutes
-// for one ring of 488 scattered corners. A polygon past this bound is kept as
-// it stands. Parcels that cross themselves by mistake meet a handful of times.
-constexpr size_t kRepairableMeetings = 100;
+// GEOS's repair (MakeValid) takes time that grows with the square of the
+// places where a polygon's edges cross or touch (bench_repair): about 20 ms at
+// 200, 0.3 to 0.9 s at 1,000 to 1,270, 1.3 to 1.8 s at 2,000, two minutes for
+// one ring of 488 scattered corners. Edges stored twice (a ring repeated, two
+// parts along one line) and points repeated in place cost it little and are
+// not counted. A polygon past this bound is kept as it stands.
+constexpr size_t kRepairableMeetings = 1200;
 // Pairs of edges compared to tell that (about a tenth of a second at most).
 constexpr size_t kRepairCheckBudget = size_t{1} << 25;
 
 // Whether GEOS can repair the polygons of `geometry` in bounded time.
 bool cheapToRepair(const GEOSGeometry* geometry) {
+    return countEdgeMeetings(polygonRings(geometry), kRepairableMeetings, kRepairCheckBudget).whole;
+}
+
+}  // namespace
+
+std::vector<std::vector<double>> polygonRings(const GEOSGeometry* geometry) {
     auto* ctx = geosContext();
     std::vector<std::vector<double>> rings;
     const auto addRing = [&](const GEOSGeometry* ring) {
@@ -250,10 +258,8 @@ bool cheapToRepair(const GEOSGeometry* geometry) {
         addRing(GEOSGetExteriorRing_r(ctx, g));
         for (int i = 0; i < GEOSGetNumInteriorRings_r(ctx, g); ++i) addRing(GEOSGetInteriorRingN_r(ctx, g, i));
     });
-    return edgesMeetAtMost(rings, kRepairableMeetings, kRepairCheckBudget);
+    return rings;
 }
-
-}  // namespace
 
 GeosGeometryPtr polygonalPart(const GEOSGeometry* geometry) {
     auto* ctx = geosContext();

@@ -194,9 +194,9 @@ public:
 };
 
 // The polygonal parts of a geometry, made valid: a Polygon or MultiPolygon, or
-// an empty polygon when it has none. Polygons whose rings meet in more places
-// than a repair can take in bounded time (a hundred) are kept as they stand,
-// invalid. Null only when GEOS fails.
+// an empty polygon when it has none. Polygons whose edges cross or touch in
+// more places than a repair takes well under a second for (1,200; see
+// countEdgeMeetings) are kept as they stand, invalid. Null only when GEOS fails.
 GeosGeometryPtr polygonalPart(const GEOSGeometry* geometry);
 
 // Whether a polygonal geometry is valid; a quick check for the common small

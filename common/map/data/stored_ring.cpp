@@ -1,6 +1,7 @@
 #include "common/map/data/stored_ring.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -111,37 +112,65 @@ bool isCertainlySimpleRing(const double* xy, size_t points) {
     return true;
 }
 
-bool edgesMeetAtMost(const std::vector<std::vector<double>>& rings, size_t limit, size_t budget) {
+EdgeMeetings countEdgeMeetings(const std::vector<std::vector<double>>& rings, size_t limit, size_t budget) {
     struct Edge {
         XY from, to;
         double minX, maxX;
         size_t ring, index, count;  // its ring, its place there, and that ring's edges
     };
     std::vector<Edge> edges;
+    std::vector<XY> corners;
     for (size_t r = 0; r < rings.size(); ++r) {
         const std::vector<double>& xy = rings[r];
-        const size_t count = xy.size() / 2 > 0 ? xy.size() / 2 - 1 : 0;
+        corners.clear();
+        for (size_t i = 0; i + 1 < xy.size(); i += 2) {
+            const XY p{xy[i], xy[i + 1]};
+            if (corners.empty() || !(corners.back() == p)) corners.push_back(p);
+        }
+        const size_t count = corners.empty() ? 0 : corners.size() - 1;
         for (size_t i = 0; i < count; ++i) {
-            const XY a{xy[2 * i], xy[2 * i + 1]}, b{xy[2 * i + 2], xy[2 * i + 3]};
+            const XY a = corners[i], b = corners[i + 1];
             edges.push_back({a, b, std::min(a.x, b.x), std::max(a.x, b.x), r, i, count});
         }
     }
+    // An edge stored again is one piece of boundary for the repair: the first kept.
+    const auto ends = [](const Edge& e) {
+        const bool forward = e.from.x < e.to.x || (e.from.x == e.to.x && e.from.y < e.to.y);
+        return forward ? std::array{e.from.x, e.from.y, e.to.x, e.to.y}
+                       : std::array{e.to.x, e.to.y, e.from.x, e.from.y};
+    };
+    std::stable_sort(edges.begin(), edges.end(), [&](const Edge& a, const Edge& b) { return ends(a) < ends(b); });
+    edges.erase(
+        std::unique(edges.begin(), edges.end(), [&](const Edge& a, const Edge& b) { return ends(a) == ends(b); }),
+        edges.end());
     // A sweep across x: each edge against those after it that begin before it ends.
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.minX < b.minX; });
-    size_t meetings = 0, compared = 0;
+    EdgeMeetings met;
+    size_t compared = 0;
     for (size_t k = 0; k < edges.size(); ++k) {
         const Edge& e = edges[k];
         for (size_t l = k + 1; l < edges.size() && !(edges[l].minX > e.maxX); ++l) {
-            if (++compared > budget) return false;
+            if (++compared > budget) {
+                met.whole = false;
+                return met;
+            }
             const Edge& f = edges[l];
             if (e.ring == f.ring) {
                 const size_t gap = e.index > f.index ? e.index - f.index : f.index - e.index;
                 if (gap == 1 || gap == e.count - 1) continue;  // neighbours share a corner
             }
-            if (!certainlyApart(e.from, e.to, f.from, f.to) && ++meetings > limit) return false;
+            if (certainlyApart(e.from, e.to, f.from, f.to)) continue;
+            const int a = turn(e.from, e.to, f.from), b = turn(e.from, e.to, f.to);
+            const int c = turn(f.from, f.to, e.from), d = turn(f.from, f.to, e.to);
+            if (a == 0 && b == 0 && c == 0 && d == 0) continue;  // along one line
+            ++(a != 0 && b != 0 && c != 0 && d != 0 ? met.crossings : met.touches);
+            if (met.crossings + met.touches > limit) {
+                met.whole = false;
+                return met;
+            }
         }
     }
-    return true;
+    return met;
 }
 
 Point ringCentroid(const double* xy, size_t points) {

@@ -17,12 +17,24 @@ namespace land::map {
 // test is too close to call in floating point: the caller then asks GEOS.
 bool isCertainlySimpleRing(const double* xy, size_t points);
 
-// Whether the edges of closed rings (x, y pairs each, last point equal to the
-// first) meet one another at no more than `limit` pairs of edges, neighbours
-// on a ring at their shared corner aside; a pair too close to call counts as
-// meeting. False too when telling would compare more than `budget` pairs of
-// edges whose x-ranges overlap: the answer is then not worth its cost.
-bool edgesMeetAtMost(const std::vector<std::vector<double>>& rings, size_t limit, size_t budget);
+// How the edges of closed rings (x, y pairs each, last point equal to the
+// first) meet one another: the places a repair must cut them at. Not counted:
+// neighbours on a ring at their shared corner, a point repeated in place, an
+// edge stored again (in either direction, on any ring: a ring stored twice,
+// two parts along one line) and edges that meet only along a line they share.
+struct EdgeMeetings {
+    size_t crossings = 0;  // pairs of edges that certainly cross, each through the other's inside
+    size_t touches = 0;    // pairs that meet at a point otherwise, or too close to call
+    // False when the count stopped past `limit` meetings in all, or because
+    // telling would compare more than `budget` pairs of edges whose x-ranges
+    // overlap: the counts are then those found so far.
+    bool whole = true;
+};
+EdgeMeetings countEdgeMeetings(const std::vector<std::vector<double>>& rings, size_t limit, size_t budget);
+
+// The rings of the polygons of a geometry (polygon, multipolygon or
+// collection) as x, y pairs, as countEdgeMeetings takes them.
+std::vector<std::vector<double>> polygonRings(const GEOSGeometry* geometry);
 
 // isCertainlySimpleRing of the x, y pairs `xy`, worked out once per feature:
 // `known` keeps the answer (-1 until it is known), from any thread.

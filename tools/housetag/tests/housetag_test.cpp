@@ -105,7 +105,7 @@ TEST_F(HousetagWindow, ANullSheetStopsTheBatchAndKeepsWhatWasDoneInValidFiles) {
     pick(form.Command3, dir.path() / "thua.shp");
     pick(form.Command5, dir.path() / "nha.shp");
     run(form.Command8, QStringLiteral("Loi so lieu"));
-    EXPECT_NE(form.lastBatchError().find("Null"), std::string::npos) << form.lastBatchError();
+    EXPECT_EQ(form.lastBatchError(), "Trường SHBANDO của bản ghi số 3 (tệp thua.shp) để trống, không đọc được số.");
     // the parcels before the third were done; the rest not
     const std::vector<std::pair<int, int>> expected{{12, 7}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
     EXPECT_EQ(houseNumbers(dir.path() / "nha.shp"), expected);
@@ -193,7 +193,8 @@ TEST_F(HousetagWindow, ARefusedCommitSaysWhyAndResetsTheBar) {
     } cases[] = {
         {"a run done", std::string("3"), QStringLiteral("Loi so lieu\n") + refused},
         {"a run stopped by a Null sheet", std::monostate{},
-         QStringLiteral("Loi so lieu\nThe field SHBANDO is Null where a number is read from it.\n") + refused},
+         QStringLiteral("Loi so lieu\nTrường SHBANDO của bản ghi số 3 (tệp thua.shp) để trống, không đọc được số.\n") +
+             refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -144,6 +144,40 @@ TEST_F(ParcelclashWindow, ABowTieParcelIsCutAsItsTwoLobesAndWrittenBackValid) {
         << tools::testing::ogrinfoAll(dir.path() / "nn.shp");
 }
 
+// A parcel whose polygon is not valid as stored, in either file, against a
+// square over its right half; a later pair overlaps too. A polygon the map
+// component repairs is cut as an independent repair gives it; one too tangled
+// to repair is left out and named, and the batch goes on to the later pair.
+TEST_F(ParcelclashWindow, AnInvalidParcelIsCutRepairedOrLeftOutAndNamedAndTheBatchGoesOn) {
+    for (const auto& shape : tools::testing::tangledParcels()) {
+        for (const bool agricultural : {true, false}) {
+            SCOPED_TRACE(std::string(shape.name) + (agricultural ? ", agricultural" : ", residential"));
+            land::testing::TempDir folder;
+            const fs::path nn = folder.path() / "nn.shp", tc = folder.path() / "tc.shp";
+            const std::string square = squareWkt(20, 0, 60, 40);
+            write(nn,
+                  {parcel(agricultural ? shape.wkt : square, 1, 1, 1), parcel(squareWkt(100, 0, 110, 10), 2, 1, 2)});
+            write(tc, {parcel(agricultural ? square : shape.wkt, 101, 5, 1),
+                       parcel(squareWkt(108, 0, 112, 10), 102, 5, 2)});
+            const double common = tools::testing::independentCommonArea(nn, 0, tc, 0);
+            ASSERT_GT(common, 1.0);
+            pick(form.Command3, nn);
+            pick(form.Command5, tc);
+            run(form.Command9, QStringLiteral("Đã xử lý xong"));
+            const std::string later = " 2\t1\t2\t 102\t5\t2\t20.00\r\n";
+            const std::string lines =
+                shape.repaired ? " 1\t1\t1\t 101\t5\t1\t" + tools::testing::reportArea(common) + "\r\n" + later : later;
+            const QString leftOut = agricultural ? QStringLiteral("thửa số 1, tờ bản đồ số 1 (tệp nn.shp)")
+                                                 : QStringLiteral("thửa số 1, tờ bản đồ số 5 (tệp tc.shp)");
+            const QString message = tools::testing::doneLeavingOut(shape.repaired ? QString() : leftOut);
+            const std::string report = land::testing::fileBytes(folder.path() / "THuaTrung.txt");
+            EXPECT_EQ(report.substr(report.find("\r\n") + 2), lines);
+            EXPECT_EQ(lastMessage(), message);
+            EXPECT_EQ(areas(nn)[1], 80);
+        }
+    }
+}
+
 TEST_F(ParcelclashWindow, MergeAppendsEveryAgriculturalParcelWithItsBytesAndRefusesOneFileTwice) {
     writeClipFixture(dir.path());
     pick(form.Command3, dir.path() / "nn.shp");

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/testing/fault_files.h"
+#include "common/tcvn.h"
 #include "common/testing/file_bytes.h"
 #include "tools/plotclash/batches.h"
 #include "tools/plotclash/form1.h"
@@ -95,11 +96,68 @@ TEST_F(PlotclashWindow, ReportsPairsOnOtherSheetsWithOtherIdsAboveTheToleranceAn
               std::string::npos);
 }
 
+// A parcel whose polygon is not valid as stored, in either commune, against a
+// square over its right half, first of the overlapping pairs: one the map
+// component repairs is measured as an independent repair measures it; one too
+// tangled to repair is left out and named, and the later pair is reported.
+TEST_F(PlotclashWindow, AnInvalidParcelIsMeasuredRepairedOrLeftOutAndNamedAndTheBatchGoesOn) {
+    const auto row = [](std::string wkt, const char* id, const char* sheet, const char* number) {
+        return FixtureRow{std::move(wkt), {std::string(id), std::string(sheet), std::string(number)}};
+    };
+    for (const auto& shape : tools::testing::tangledParcels()) {
+        for (const bool first : {true, false}) {
+            SCOPED_TRACE(std::string(shape.name) + (first ? ", commune 1" : ", commune 2"));
+            land::testing::TempDir folder;
+            const fs::path xa1 = folder.path() / "xa1.shp", xa2 = folder.path() / "xa2.shp";
+            const std::string square = squareWkt(20, 0, 60, 40);
+            write(xa1,
+                  {row(first ? shape.wkt : square, "1", "1", "1"), row(squareWkt(100, 0, 110, 10), "2", "1", "2")});
+            write(xa2,
+                  {row(first ? square : shape.wkt, "101", "5", "1"), row(squareWkt(108, 0, 112, 10), "102", "5", "2")});
+            const double common = tools::testing::independentCommonArea(xa1, 0, xa2, 0);
+            ASSERT_GT(common, 1.0);
+            pick(form.Command3, xa1);
+            pick(form.Command5, xa2);
+            run(QStringLiteral("Đã xử lý xong"));
+            const std::string later = " 2\t1\t2\t 102\t5\t2\t20.00\r\n";
+            const std::string lines =
+                shape.repaired ? " 1\t1\t1\t 101\t5\t1\t" + tools::testing::reportArea(common) + "\r\n" + later : later;
+            const QString leftOut = first ? QStringLiteral("thửa số 1, tờ bản đồ số 1 (tệp xa1.shp)")
+                                          : QStringLiteral("thửa số 1, tờ bản đồ số 5 (tệp xa2.shp)");
+            const QString message = tools::testing::doneLeavingOut(shape.repaired ? QString() : leftOut);
+            EXPECT_EQ(land::testing::fileBytes(folder.path() / "THuaTrung.txt"), kHeader + lines);
+            EXPECT_EQ(lastMessage(), message);
+        }
+    }
+}
+
 TEST_F(PlotclashWindow, ABadIdStopsTheBatchAndTheReportKeepsTheLinesBefore) {
     writeCommunes(dir.path(), std::string("x9"));
     pickBoth();
     run(QStringLiteral("Loi so lieu"));
     EXPECT_EQ(land::testing::fileBytes(dir.path() / "THuaTrung.txt"), kHeader + " 1\t1\t1\t 21\t7\t1\t10.00\r\n");
+}
+
+// A value that stops the batch is told in the officer's words, naming the
+// field, the value and the parcel.
+TEST_F(PlotclashWindow, AValueFaultIsToldNamingTheFieldTheValueAndTheParcel) {
+    const std::string parcel = "Trường ID của thửa số " + tcvnToUtf8("\xb8") + ", tờ bản đồ số 8 (tệp xa2.shp) ";
+    const struct {
+        FixtureCell id;
+        std::string fault;
+    } cases[] = {
+        {std::string("x1678"), "có giá trị \"x1678\", không phải là số."},
+        {std::monostate{}, "để trống, không đọc được số nguyên."},
+        {std::string("3000000000"),
+         "có giá trị 3000000000, vượt quá giới hạn của số nguyên (từ -2147483648 đến 2147483647)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        writeCommunes(dir.path(), c.id);
+        pickBoth();
+        run(QStringLiteral("Loi so lieu"));
+        EXPECT_EQ(lastMessage(), QStringLiteral("Loi so lieu\n") + QString::fromStdString(parcel + c.fault));
+    }
 }
 
 // A run that fails before it found an overlap says why, shows no progress

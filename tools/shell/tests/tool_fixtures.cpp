@@ -8,7 +8,13 @@
 #include <cstdio>
 #include <sstream>
 
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
 #include "common/map/data/data_connection.h"
+#include "common/map/data/geos.h"
+#include "common/values.h"
+#include "tools/shell/tool_form.h"
 
 namespace land::tools::testing {
 
@@ -37,9 +43,53 @@ void ScriptedWindowTest::run(QAbstractButton* button, const QString& message) {
 void ScriptedWindowTest::runFailing(QAbstractButton* button, const QString& message, const QProgressBar* bar) {
     run(button, message);
     ASSERT_FALSE(dialogs.shown().isEmpty());
-    const QString shown = dialogs.shown().last();
-    EXPECT_EQ(shown.mid(shown.indexOf(QStringLiteral("): ")) + 3), message);
+    EXPECT_EQ(lastMessage(), message);
     EXPECT_EQ(bar->value(), bar->minimum());
+}
+
+QString ScriptedWindowTest::lastMessage() const {
+    if (dialogs.shown().isEmpty()) return {};
+    const QString shown = dialogs.shown().last();
+    return shown.mid(shown.indexOf(QStringLiteral("): ")) + 3);
+}
+
+std::vector<TangledParcel> tangledParcels() {
+    using land::testing::sharedLineWkt;
+    return {
+        {"a star crossing itself 202 times", land::testing::starWkt(101, 3, 20, 20, 20), true},
+        {"a star crossing itself 1,111 times", land::testing::starWkt(101, 12, 20, 20, 20), true},
+        {"two parts along a ditch of 62 corners", sharedLineWkt(62, 0, 20, 40), true},
+        {"a ring of 56 corners stored twice", land::testing::ringTwiceWkt(56, 20, 20, 20), true},
+        {"a bow-tie with every corner stored twice", "POLYGON((0 0,0 0,40 40,40 40,40 0,40 0,0 40,0 40,0 0,0 0))",
+         true},
+        {"a ring through 200 corners scattered at random", land::testing::tangledWkt(488, 200, 0, 0, 40), false},
+    };
+}
+
+double independentCommonArea(const std::filesystem::path& shpA, int a, const std::filesystem::path& shpB, int b) {
+    auto* ctx = map::geosContext();
+    const auto read = [ctx](const std::filesystem::path& shp, int record) {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR));
+        OGRFeatureUniquePtr f(ds ? ds->GetLayer(0)->GetFeature(record) : nullptr);
+        map::GeosGeometryPtr g(f && f->GetGeometryRef() ? f->GetGeometryRef()->exportToGEOS(ctx) : nullptr);
+        if (g && GEOSisValid_r(ctx, g.get()) != 1) g.reset(GEOSMakeValid_r(ctx, g.get()));
+        return g;
+    };
+    const map::GeosGeometryPtr ga = read(shpA, a), gb = read(shpB, b);
+    if (!ga || !gb) return -1;
+    const map::GeosGeometryPtr common(GEOSIntersection_r(ctx, ga.get(), gb.get()));
+    double area = -1;
+    if (common) GEOSArea_r(ctx, common.get(), &area);
+    return area;
+}
+
+std::string reportArea(double area) { return FormatNumber(RoundToDecimals(area, 2, Halves::AwayFromZero), "0.00"); }
+
+QString doneLeavingOut(const QString& parcel) {
+    QString message = QString::fromUtf8(kBatchDone);
+    if (!parcel.isEmpty())
+        message += QLatin1Char('\n') + QString::fromUtf8(kLeftOutNote) + QStringLiteral("\n- ") + parcel;
+    return message;
 }
 
 std::shared_ptr<map::MapLayer> openLayer(const std::filesystem::path& dir, const std::string& name) {

@@ -36,6 +36,26 @@ std::string holedSquareWkt(double x0, double y0, double side, double hole0, doub
 std::string twoPartWkt(double x0, double y0, double x1, double y1, double gap);
 std::string bowTieWkt(double x0, double y0, double side);
 
+// Parcels whose polygons are not valid as stored, each within the square
+// (0, 0)-(40, 40), and whether the map component repairs them; one it does
+// not repair is too tangled, and a batch leaves it out of its overlays.
+struct TangledParcel {
+    const char* name;
+    std::string wkt;
+    bool repaired;
+};
+std::vector<TangledParcel> tangledParcels();
+
+// The area of the common part of record `a` of `shpA` and record `b` of
+// `shpB` as GDAL reads them, each made valid by GEOS: an independent repair's figure.
+double independentCommonArea(const std::filesystem::path& shpA, int a, const std::filesystem::path& shpB, int b);
+
+// An overlap area as the report "THuaTrung.txt" writes it.
+std::string reportArea(double area);
+// The end message of a batch done, naming the parcel it left out of its
+// overlays (as "thửa số 1, tờ bản đồ số 5 (tệp tc.shp)") unless that is empty.
+QString doneLeavingOut(const QString& parcel);
+
 // The test program's application, made on first use (before any widget).
 void ensureApplication();
 
@@ -52,6 +72,8 @@ protected:
     // whole (the platform's "Loi so lieu" and the reason on a second line),
     // and the progress bar `bar` is back at its start.
     void runFailing(QAbstractButton* button, const QString& message, const QProgressBar* bar);
+    // The text of the last message box shown.
+    QString lastMessage() const;
 
     bool started = (ensureApplication(), true);
     land::testing::TempDir dir;

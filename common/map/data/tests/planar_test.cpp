@@ -8,6 +8,8 @@
 
 #include "common/map/data/planar.h"
 #include "common/map/data/shape.h"
+#include "common/map/data/stored_ring.h"
+#include "common/testing/fixture_shapefile.h"
 
 namespace land::map {
 namespace {
@@ -154,6 +156,52 @@ TEST(ShapeCutOut, MeasuresAsIntersectAndLeavesWhatDifferenceLeaves) {
         auto rest = a.Difference(b);
         ASSERT_TRUE(rest);
         EXPECT_EQ(cut.value()->rest.toWkt(), rest.value().toWkt());
+    }
+}
+
+// The repair's bound counts crossings, not the corners where parts touch,
+// stretches they share or points stored twice: such polygons are repaired as
+// GEOS repairs them; a ring crossing itself thousands of times is kept as
+// stored.
+TEST(PolygonRepair, RepairsWhereRingsCrossAFewHundredTimesOrOnlyTouchAndKeepsATangle) {
+    const struct {
+        const char* name;
+        std::string wkt;
+        size_t crossings;
+        bool repaired;
+    } cases[] = {
+        {"a star crossing itself 202 times", land::testing::starWkt(101, 3, 0, 0, 20), 202, true},
+        {"two parts along a line of 62 corners", land::testing::sharedLineWkt(62, 0, 0, 40), 0, true},
+        {"a ring of 56 corners stored twice", land::testing::ringTwiceWkt(56, 0, 0, 20), 0, true},
+        {"a bow-tie with every corner stored twice", "POLYGON((0 0,0 0,9 9,9 9,9 0,9 0,0 9,0 9,0 0,0 0))", 1, true},
+        {"a ring touching itself at 300 corners", land::testing::touchingDiamondsWkt(300, 0, 0, 2), 0, true},
+        {"a ring through 200 corners scattered at random", land::testing::tangledWkt(488, 200, 0, 0, 40), 0, false},
+    };
+    auto* ctx = geosContext();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GeosGeometryPtr stored = fromWkt(c.wkt);
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(GEOSisValid_r(ctx, stored.get()), 0);
+        const EdgeMeetings met = countEdgeMeetings(polygonRings(stored.get()), SIZE_MAX, SIZE_MAX);
+        if (c.repaired) {
+            EXPECT_EQ(met.crossings, c.crossings);
+        }
+        const GeosGeometryPtr part = polygonalPart(stored.get());
+        ASSERT_TRUE(part);
+        EXPECT_EQ(GEOSisValid_r(ctx, part.get()) == 1, c.repaired);
+        const Shape shape = Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(ctx, stored.get())));
+        EXPECT_EQ(shape.invalidPolygon(), !c.repaired);
+        if (c.repaired) {
+            const GeosGeometryPtr expected(GEOSMakeValid_r(ctx, stored.get()));
+            double area = 0;
+            GEOSArea_r(ctx, expected.get(), &area);
+            EXPECT_EQ(shape.Area(), area);
+            EXPECT_GT(area, 0);
+        } else {
+            EXPECT_GT(met.crossings, 1200u);
+            EXPECT_EQ(GEOSGetNumCoordinates_r(ctx, shape.geos()), GEOSGetNumCoordinates_r(ctx, stored.get()));
+        }
     }
 }
 

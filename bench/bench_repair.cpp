@@ -1,0 +1,112 @@
+// What GEOS's repair of an invalid polygon (MakeValid) costs against the
+// places where its rings meet, and where the map component's bound leaves a
+// polygon unrepaired. Each benchmark times MakeValid alone; its counters are
+// the pairs of edges that cross and that touch (countEdgeMeetings) and
+// whether polygonalPart repairs the polygon (1) or keeps it as stored (0).
+//   BM_RepairStar/P/S        a star of P corners, each joined to the one S on
+//   BM_RepairScattered/N     one ring through N corners scattered at random
+//   BM_RepairTouching/T      a row of diamonds drawn as one ring touching itself T times
+//   BM_RepairRingTwice/N     a ring of N corners stored twice
+//   BM_RepairSharedLine/N    two parts along one wavy line of N corners
+//   BM_RepairRepeated/N      the star of 101/3 with every corner stored N times
+//   BM_MeetingCount/N        the count polygonalPart makes first, on N scattered corners
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "common/map/data/geos.h"
+#include "common/map/data/shape.h"
+#include "common/map/data/stored_ring.h"
+#include "common/testing/fixture_shapefile.h"
+
+namespace {
+
+using namespace land::map;
+
+GeosGeometryPtr fromWkt(const std::string& wkt) {
+    auto* ctx = geosContext();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(ctx);
+    GeosGeometryPtr g(GEOSWKTReader_read_r(ctx, reader, wkt.c_str()));
+    GEOSWKTReader_destroy_r(ctx, reader);
+    return g;
+}
+
+void timeRepair(benchmark::State& state, const std::string& wkt) {
+    auto* ctx = geosContext();
+    const GeosGeometryPtr g = fromWkt(wkt);
+    if (!g || GEOSisValid_r(ctx, g.get()) == 1) {
+        state.SkipWithError("the polygon is not an invalid polygon");
+        return;
+    }
+    const EdgeMeetings met = countEdgeMeetings(polygonRings(g.get()), SIZE_MAX, SIZE_MAX);
+    for (auto _ : state) {
+        GeosGeometryPtr valid(GEOSMakeValid_r(ctx, g.get()));
+        benchmark::DoNotOptimize(valid.get());
+    }
+    const GeosGeometryPtr part = polygonalPart(g.get());
+    state.counters["crossings"] = static_cast<double>(met.crossings);
+    state.counters["touches"] = static_cast<double>(met.touches);
+    state.counters["repaired"] = part && GEOSisValid_r(ctx, part.get()) == 1 ? 1 : 0;
+}
+
+void BM_RepairStar(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0)), step = static_cast<int>(state.range(1));
+    timeRepair(state, land::testing::starWkt(points, step, 0, 0, 20));
+}
+BENCHMARK(BM_RepairStar)
+    ->Args({101, 3})
+    ->Args({101, 11})
+    ->Args({101, 21})
+    ->Args({101, 31})
+    ->Args({101, 41})
+    ->Args({201, 31})
+    ->Args({301, 31})
+    ->Args({401, 31})
+    ->Args({1001, 3})
+    ->Args({5001, 3})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RepairScattered(benchmark::State& state) {
+    timeRepair(state, land::testing::tangledWkt(488, static_cast<int>(state.range(0)), 0, 0, 500));
+}
+BENCHMARK(BM_RepairScattered)->Arg(20)->Arg(40)->Arg(60)->Arg(80)->Arg(100)->Arg(120)->Unit(benchmark::kMillisecond);
+
+void BM_RepairTouching(benchmark::State& state) {
+    timeRepair(state, land::testing::touchingDiamondsWkt(static_cast<int>(state.range(0)), 0, 0, 2));
+}
+BENCHMARK(BM_RepairTouching)->Arg(100)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_RepairRingTwice(benchmark::State& state) {
+    timeRepair(state, land::testing::ringTwiceWkt(static_cast<int>(state.range(0)), 0, 0, 20));
+}
+BENCHMARK(BM_RepairRingTwice)->Arg(56)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_RepairSharedLine(benchmark::State& state) {
+    timeRepair(state, land::testing::sharedLineWkt(static_cast<int>(state.range(0)), 0, 0, 100));
+}
+BENCHMARK(BM_RepairSharedLine)->Arg(62)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_RepairRepeated(benchmark::State& state) {
+    // every corner of the star written state.range(0) times in a row
+    const std::string star = land::testing::starWkt(101, 3, 0, 0, 20);
+    const size_t open = star.find("((") + 2, close = star.find("))");
+    std::string ring;
+    size_t at = open;
+    while (at < close) {
+        const size_t end = std::min(star.find(',', at), close);
+        for (int i = 0; i < state.range(0); ++i) ring += (ring.empty() ? "" : ",") + star.substr(at, end - at);
+        at = end + 1;
+    }
+    timeRepair(state, "POLYGON((" + ring + "))");
+}
+BENCHMARK(BM_RepairRepeated)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
+
+void BM_MeetingCount(benchmark::State& state) {
+    const GeosGeometryPtr g = fromWkt(land::testing::tangledWkt(700, static_cast<int>(state.range(0)), 0, 0, 500));
+    for (auto _ : state) benchmark::DoNotOptimize(polygonalPart(g.get()));
+}
+BENCHMARK(BM_MeetingCount)->Arg(700)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

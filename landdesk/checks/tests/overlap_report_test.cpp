@@ -1,0 +1,133 @@
+// The overlap report of two parcel files written by GDAL, where a parcel's
+// polygon is not valid as stored.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/map/data/data_connection.h"
+#include "common/map/data/geos.h"
+#include "common/testing/fixture_shapefile.h"
+#include "common/testing/temp_dir.h"
+#include "common/values.h"
+#include "landdesk/checks/overlap_check.h"
+
+namespace land::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using land::testing::FixtureRow;
+using land::testing::squareWkt;
+
+map::GeosGeometryPtr fromWkt(const std::string& wkt) {
+    auto* ctx = map::geosContext();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(ctx);
+    map::GeosGeometryPtr g(GEOSWKTReader_read_r(ctx, reader, wkt.c_str()));
+    GEOSWKTReader_destroy_r(ctx, reader);
+    if (g && GEOSisValid_r(ctx, g.get()) != 1) g.reset(GEOSMakeValid_r(ctx, g.get()));
+    return g;
+}
+
+// Areas as an independent repair gives them: GEOS's MakeValid, then its overlay.
+double areaOf(const std::string& wkt) {
+    double area = 0;
+    GEOSArea_r(map::geosContext(), fromWkt(wkt).get(), &area);
+    return area;
+}
+double commonAreaOf(const std::string& a, const std::string& b) {
+    auto* ctx = map::geosContext();
+    const map::GeosGeometryPtr common(GEOSIntersection_r(ctx, fromWkt(a).get(), fromWkt(b).get()));
+    double area = 0;
+    GEOSArea_r(ctx, common.get(), &area);
+    return area;
+}
+
+// Pairs of plain parcels beside the ones looked at.
+constexpr int kRow = 300;
+
+struct Parcel {
+    int sheet, number;
+    std::string wkt;
+};
+
+void write(const fs::path& shp, const std::vector<Parcel>& parcels) {
+    std::vector<FixtureRow> rows;
+    for (const auto& p : parcels) rows.push_back({p.wkt, {p.sheet, p.number}});
+    const Status written =
+        land::testing::writeShapefile(shp, wkbPolygon, {{"SHBANDO", OFTInteger, 4}, {"SHTHUA", OFTInteger, 5}}, rows);
+    ASSERT_TRUE(written.ok()) << written.error();
+}
+
+// A parcel not valid as stored, in either file, against three neighbours in
+// the other; a later pair overlaps too. One the map component repairs is
+// measured as an independent repair measures it, no area beyond the smaller
+// parcel's; one too tangled to repair is never measured: its pairs are named
+// as not measured, and the later pair is still reported.
+TEST(OverlapReport, APolygonIsMeasuredOnlyOnceValidAndOneLeftUnrepairedIsNamed) {
+    const struct {
+        const char* name;
+        std::string wkt;
+        bool repaired;
+    } shapes[] = {
+        {"a star crossing itself 202 times", land::testing::starWkt(101, 3, 20, 20, 20), true},
+        {"a ring through 200 corners scattered at random", land::testing::tangledWkt(488, 200, 0, 0, 40), false},
+    };
+    const std::vector<Parcel> neighbours{
+        {7, 1, squareWkt(30, 0, 50, 20)}, {7, 2, squareWkt(30, 20, 50, 40)}, {7, 3, squareWkt(-10, 10, 5, 30)}};
+    const Parcel later{1, 2, squareWkt(100, 0, 110, 10)}, laterOther{7, 4, squareWkt(108, 0, 112, 10)};
+    for (const auto& shape : shapes) {
+        for (const bool inFirst : {true, false}) {
+            SCOPED_TRACE(std::string(shape.name) + (inFirst ? ", first file" : ", second file"));
+            const Parcel tangled{1, 1, shape.wkt};
+            land::testing::TempDir dir;
+            std::vector<Parcel> others = neighbours;
+            others.push_back(inFirst ? laterOther : later);
+            std::vector<Parcel> a = inFirst ? std::vector<Parcel>{tangled, later} : others;
+            std::vector<Parcel> b = inFirst ? others : std::vector<Parcel>{tangled, laterOther};
+            // enough pairs after them for the measuring to take several threads
+            std::string rows;
+            for (int i = 0; i < kRow; ++i) {
+                a.push_back({2, i, squareWkt(200 + 20 * i, 0, 210 + 20 * i, 10)});
+                b.push_back({8, i, squareWkt(208 + 20 * i, 0, 212 + 20 * i, 10)});
+                rows += "\r\n2\t" + std::to_string(i) + "\t8\t" + std::to_string(i) + "\t20";
+            }
+            write(dir.path() / "a.shp", a);
+            write(dir.path() / "b.shp", b);
+            map::DataConnection cn;
+            cn.Database = dir.path().string();
+            ASSERT_TRUE(cn.Connect());
+            map::MapLayer first(cn.FindGeoDataset("a")), second(cn.FindGeoDataset("b"));
+            for (const int threads : {1, 4}) {
+                auto result = overlapReport(first, second, 0.1, {}, threads);
+                ASSERT_TRUE(result) << result.error();
+                std::string expected = "ShBanDo1\tShThua1\tShBando2\tShthua2\tDientich";
+                std::vector<std::string> unmeasured;
+                const auto pair = [&](const Parcel& n) {
+                    const Parcel& p = inFirst ? tangled : n;
+                    const Parcel& q = inFirst ? n : tangled;
+                    const std::string names = std::to_string(p.sheet) + "\t" + std::to_string(p.number) + "\t" +
+                                              std::to_string(q.sheet) + "\t" + std::to_string(q.number);
+                    if (!shape.repaired) {
+                        unmeasured.push_back(std::to_string(p.sheet) + "/" + std::to_string(p.number) + " - " +
+                                             std::to_string(q.sheet) + "/" + std::to_string(q.number));
+                        return;
+                    }
+                    const double common = commonAreaOf(p.wkt, q.wkt);
+                    ASSERT_GT(common, 1.0);
+                    ASSERT_LE(common, std::min(areaOf(p.wkt), areaOf(q.wkt)));
+                    expected += "\r\n" + names + "\t" + NumberToText(roundedArea(common));
+                };
+                for (const auto& n : neighbours) pair(n);
+                expected += "\r\n1\t2\t7\t4\t20" + rows;
+                EXPECT_EQ(result->text, expected);
+                EXPECT_EQ(result->unmeasured, unmeasured);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace land::desk
