@@ -582,8 +582,12 @@ TEST(SetSwap, TwoCommitsOfOneSetAtOnceLeaveItWhole) {
         });
         ::_exit(commitEdits(shp).ok() ? 0 : 1);
     }
+    // The parent keeps no writing end of B's pipe, so a B that ends before its
+    // pause (a crash, its alarm) ends the wait with nothing read.
+    ::close(paused[1]);
+    ::close(resume[0]);
     char c = 0;
-    ASSERT_EQ(::read(paused[0], &c, 1), 1);
+    ASSERT_EQ(::read(paused[0], &c, 1), 1) << "B ended before it paused";
     ASSERT_EQ(::pipe(waiting), 0);
     const pid_t a = ::fork();
     if (a == 0) {
@@ -600,10 +604,10 @@ TEST(SetSwap, TwoCommitsOfOneSetAtOnceLeaveItWhole) {
     for (const pid_t child : {a, b}) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_TRUE(WIFEXITED(status)) << (child == a ? "A" : "B") << " ended by signal " << WTERMSIG(status);
         if (WEXITSTATUS(status) == 0) ++successes;
     }
-    for (int fd : {paused[0], paused[1], resume[0], resume[1], waiting[0]}) ::close(fd);
+    for (int fd : {paused[0], resume[1], waiting[0]}) ::close(fd);
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(readSet(shp), kNew);
 }
