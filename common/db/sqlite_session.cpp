@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,11 @@
 namespace land::db {
 
 namespace {
+
+// How long opening a file waits for another program's lock: long enough for a
+// commit under way, short enough that a file held for a long write is named
+// as in use at once rather than after the command time-out.
+constexpr int kOpenWaitSeconds = 2;
 
 void valFunction(sqlite3_context* context, int, sqlite3_value** args) {
     switch (sqlite3_value_type(args[0])) {
@@ -255,14 +261,23 @@ Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string
         std::shared_ptr<SqliteSession> session(new SqliteSession(raw));
         if (rc == SQLITE_OK) {
             distrustSchema(raw);
-            session->setCommandTimeout(timeout);
+            // Opening waits only briefly for another program's lock (its
+            // commit under way); the command time-out applies once open.
+            session->setCommandTimeout(std::min(timeout, kOpenWaitSeconds));
         }
         return std::pair(rc, session);
     };
-    // Reading the schema tells a database from any other file.
-    const auto readable = [](sqlite3* db) {
-        return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // Reading the schema tells a database from any other file; a file another
+    // program holds exclusively cannot be read at all while it does.
+    const auto readSchema = [](sqlite3* db) {
+        return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     };
+    const auto inUse = [&path](int code) {
+        return Status::failure(ErrorKind::Unreadable, path,
+                               "'" + path + "' is in use by another program, which holds it locked.",
+                               sqlite3_errstr(code));
+    };
+    const auto isLock = [](int code) { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; };
     auto [rc, session] = open(false);
     if (rc != SQLITE_OK) {
         if (rc == SQLITE_CANTOPEN) return Status::failure("Could not find file '" + path + "'.");
@@ -276,18 +291,24 @@ Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string
     const bool wal = walInHeader(path);
     bool immutable = wal && !logBeside(path) && sqlite3_db_readonly(session->m_db, "main") == 1;
     if (immutable) std::tie(rc, session) = open(true);
-    if (rc == SQLITE_OK && !readable(session->m_db) && wal && !immutable) {
+    int schema = rc == SQLITE_OK ? readSchema(session->m_db) : rc;
+    if (isLock(schema)) return inUse(schema);
+    if (rc == SQLITE_OK && schema != SQLITE_OK && wal && !immutable) {
         const std::string why = sqlite3_errmsg(session->m_db);
         if (logBeside(path))
             return Status::failure("'" + path + "' is in write-ahead logging and its log '" + path +
                                    "-wal' cannot be read where it lies (" + why + ").");
         immutable = true;
         std::tie(rc, session) = open(true);
+        schema = rc == SQLITE_OK ? readSchema(session->m_db) : rc;
     }
-    if (rc != SQLITE_OK || !readable(session->m_db))
-        return Status::failure("Unrecognized database format '" + path + "'.");
+    if (rc != SQLITE_OK || schema != SQLITE_OK) return Status::failure("Unrecognized database format '" + path + "'.");
     // Checked before anything is written, so a refused open leaves the file as it was.
-    if (Status checked = DatabasePassword::checkOpen(session->m_db, password); !checked) return checked;
+    if (Status checked = DatabasePassword::checkOpen(session->m_db, password); !checked) {
+        if (isLock(sqlite3_extended_errcode(session->m_db))) return inUse(sqlite3_extended_errcode(session->m_db));
+        return checked;
+    }
+    session->setCommandTimeout(timeout);
     // Opening writes nothing: the file goes into write-ahead logging when the
     // session first writes (prepareWrites). The program's sessions on a file
     // are counted, so that the last to close gives the file its own mode back.

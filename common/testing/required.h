@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace land::testing {
 
 // Whether a test that cannot set up its case must fail: CI is set (to
@@ -26,3 +28,14 @@ bool setUpRequired(const char* alsoVariable = nullptr);
 
 // A test that cannot set up its fault: fails under CI, skips elsewhere.
 #define LAND_CANNOT_SET_UP(why) LAND_FAIL_OR_SKIP(::land::testing::setUpRequired(), why)
+
+// One case of a table that cannot set up its fault: a failure under CI, the
+// other cases running on; elsewhere the case is left out, saying why.
+#define LAND_CANNOT_SET_UP_CASE(why)                                 \
+    do {                                                             \
+        if (::land::testing::setUpRequired()) {                      \
+            ADD_FAILURE() << (why);                                  \
+        } else {                                                     \
+            std::cout << "[  SKIPPED ] one case: " << (why) << "\n"; \
+        }                                                            \
+    } while (false)

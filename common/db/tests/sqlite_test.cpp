@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/testing/required.h"
 #include "common/testing/fault_files.h"
 #include "common/testing/file_bytes.h"
 #include "db_test_support.h"
@@ -229,6 +230,29 @@ TEST(SqliteFileTest, ReadingNeitherWaitsForAnotherProgramsWriteNorChangesTheFile
     }
 }
 
+// Another program holding a file exclusively (a write under way in the
+// rollback journal, or EXCLUSIVE) keeps every reader out. Opening says so at
+// once, naming the lock, instead of waiting out the command time-out and
+// taking the file for one that is not a database.
+TEST(SqliteFileTest, AFileHeldExclusivelyByAnotherProgramIsRefusedAtOnceAsInUse) {
+    TempDir dir;
+    const std::string path = dir.file("a.mdb");
+    createSqliteFile(path, {"CREATE TABLE T (A Long)", "INSERT INTO T VALUES (1)"});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto start = std::chrono::steady_clock::now();
+    Connection cn;  // the usual 30 s time-out
+    const Status opened = cn.Open(AccessFile{path, ""});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_FALSE(opened.ok());
+    EXPECT_NE(opened.error().find("in use by another program"), std::string::npos) << opened.error();
+    EXPECT_EQ(opened.error().find("Unrecognized"), std::string::npos) << opened.error();
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(cn.Open(AccessFile{path, ""}).ok());
+}
+
 // A file the program left in write-ahead logging, copied without its -wal and
 // -shm files where it cannot be written, is read whole and as it stands:
 // nothing is made beside it, and a write fails as on a read-only file.
@@ -244,7 +268,8 @@ TEST(SqliteFileTest, AFileLeftInWriteAheadLoggingIsReadFromReadOnlyStorage) {
         SCOPED_TRACE(ReadOnlyCopy::name(storage));
         const ReadOnlyCopy copy(storage, original, dir.path());
         if (!copy.whyUnavailable().empty()) {
-            std::cout << ReadOnlyCopy::name(storage) << " not available here: " << copy.whyUnavailable() << "\n";
+            LAND_CANNOT_SET_UP_CASE(std::string(ReadOnlyCopy::name(storage)) +
+                                    " not available here: " + copy.whyUnavailable());
             continue;
         }
         const std::string path = copy.path().string();

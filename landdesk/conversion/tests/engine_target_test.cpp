@@ -14,6 +14,7 @@
 #include "common/db/tests/db_test_support.h"
 #include "common/db/tests/full_disk.h"
 #include "common/tcvn.h"
+#include "common/testing/required.h"
 #include "common/testing/fault_files.h"
 #include "common/testing/file_bytes.h"
 #include "landdesk/conversion/tests/conversion_fixture.h"
@@ -166,7 +167,8 @@ TEST_F(TargetTrouble, ASourceLeftInWriteAheadLoggingConvertsFromReadOnlyStorage)
         SCOPED_TRACE(ReadOnlyCopy::name(storage));
         const ReadOnlyCopy copy(storage, m_morenPath, m_dir.path());
         if (!copy.whyUnavailable().empty()) {
-            std::cout << ReadOnlyCopy::name(storage) << " not available here: " << copy.whyUnavailable() << "\n";
+            LAND_CANNOT_SET_UP_CASE(std::string(ReadOnlyCopy::name(storage)) +
+                                    " not available here: " + copy.whyUnavailable());
             continue;
         }
         const std::filesystem::path& source = copy.path();
