@@ -166,11 +166,16 @@ std::string reason(db::FailureKind kind, const std::string& error, const std::st
     return sentence + " (" + error + ")";
 }
 
-// The number of a parcel text that is numeric, as a key reads it; none for a
-// text that is renumbered.
+// The number of a parcel text that is numeric, as the run reads it: the
+// number written, to the nearest whole number (halves to even: "12.5" is 12,
+// "13.5" is 14). A number written below 0 or above 9,999 stays as written, so
+// that its key is out of place ("-0.4" is not parcel 0). None for a text that
+// is renumbered.
 std::optional<double> parcelNumber(const std::string& soThua) {
     if (!IsNumeric(soThua)) return std::nullopt;
-    return Val(soThua);
+    const double written = Val(soThua);
+    if (!(written >= 0 && written <= 9999)) return written;
+    return RoundHalfEven(written);
 }
 
 // Why a sheet and parcel number have no key of their own (UTF-8, after the

@@ -220,8 +220,9 @@ const PlaceCase kPlaceCases[] = {
      "Bỏ qua thửa 5036(4.5): số tờ bản đồ không phải số nguyên", "5|101|\n", 750050036, "Chin\n"},
     {"parcel below 0 on the key of parcel 1/0", "Chu Hai", 1, "-0.4",
      "Bỏ qua thửa -0.4(1): số thửa ngoài khoảng 0 đến 9999", "5|102|\n", 750010000, "Chin\n"},
-    {"parcel with a fraction on the key of parcel 3/12", "Chu Ba", 2, "12.5",
-     "Bỏ qua thửa 12.5(3): số thửa không phải số nguyên", "5|103|\n", 750030012, "Chin\n"},
+    {"parcel 12.5 read as 12, a second parcel 3/12", "Chu Ba", 2, "12.5",
+     "Bỏ qua diện tích 100.00 của thửa 12.5(3): trùng số tờ và số thửa với thửa đã chuyển, đăng ký gắn vào thửa đó",
+     "3|12|\n5|103|\n", 750030012, "Chin\nBa\n"},
     {"parcel of 12,345 on a free key", "Chu Bon", 1, "12345", "Bỏ qua thửa 12345(1): số thửa ngoài khoảng 0 đến 9999",
      "5|104|\n", 750022345, ""},
     {"renumbered after the highest number in place", "Chu Nam", 1, "7a", "Thửa 7a(1) đã chuyển thành thửa 240(1).",
@@ -259,9 +260,10 @@ void ConversionFixture::placeCases() {
 void ConversionFixture::checkPlaceCases(const ConversionReport& report) {
     const std::vector<std::string> lines = caseLines(report, 4);
     ASSERT_EQ(lines.size(), std::size(kPlaceCases)) << report.log;
-    // Owner 9's four parcels, each owner's sound parcel and the two renumbered ones.
+    // Owner 9's four parcels, each owner's sound parcel and the two renumbered
+    // ones; the registration of 12.5 goes onto parcel 3/12.
     EXPECT_EQ(report.parcels, 4 + 6 + 2);
-    EXPECT_EQ(report.registrations, 4 + 6 + 2);
+    EXPECT_EQ(report.registrations, 4 + 6 + 2 + 1);
     for (size_t i = 0; i < std::size(kPlaceCases); ++i) {
         const PlaceCase& c = kPlaceCases[i];
         SCOPED_TRACE(c.what);
