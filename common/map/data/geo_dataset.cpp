@@ -29,16 +29,8 @@ namespace land::map {
 
 namespace {
 
-// Sizes and times of a dataset's files, to tell whether a dataset already in
-// memory still matches them.
-struct Stamp {
-    std::array<uintmax_t, 3> sizes{};
-    std::array<std::filesystem::file_time_type, 3> times{};
-    bool operator==(const Stamp&) const = default;
-};
-
-Stamp stampOf(const std::array<const std::filesystem::path*, 3>& files) {
-    Stamp s;
+FileStamp stampOf(const std::array<const std::filesystem::path*, 3>& files) {
+    FileStamp s;
     std::error_code ec;
     for (size_t i = 0; i < files.size(); ++i) {
         if (files[i]->empty()) continue;
@@ -50,7 +42,7 @@ Stamp stampOf(const std::array<const std::filesystem::path*, 3>& files) {
 
 struct RegistryEntry {
     std::weak_ptr<GeoDataset> dataset;
-    Stamp stamp;
+    FileStamp stamp;  // of the files the dataset in memory matches
 };
 
 // The datasets open in the process, by the canonical path of their main file.
@@ -156,7 +148,7 @@ Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesys
     auto files = ShapefileFiles::check(shpPath);
     if (!files) return files.status();
     const std::string key = canonicalKey(files->shp);
-    const Stamp now = stampOf({&files->shp, &files->shx, &files->dbf});
+    const FileStamp now = stampOf({&files->shp, &files->shx, &files->dbf});
     auto& entries = registry();
     if (auto it = entries.find(key); it != entries.end() && it->second.stamp == now)
         if (auto live = it->second.dataset.lock()) return live;
@@ -176,6 +168,7 @@ Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesys
                              files->shp.filename().string() +
                              "; the shapes past its last record have no attributes until records are added for them.";
     entries[key] = {dataset, now};
+    dataset->m_stamp = now;
     return dataset;
 }
 
@@ -536,9 +529,9 @@ FeatureId GeoDataset::featureOf(size_t record) const {
 }
 
 void GeoDataset::remember() {
+    m_stamp = stampOf({&m_path, &m_shxPath, &m_dbfPath});
     auto& entries = registry();
-    if (auto it = entries.find(m_key); it != entries.end())
-        it->second.stamp = stampOf({&m_path, &m_shxPath, &m_dbfPath});
+    if (auto it = entries.find(m_key); it != entries.end()) it->second.stamp = m_stamp;
 }
 
 Status GeoDataset::beginBatch() {
@@ -618,7 +611,11 @@ size_t GeoDataset::committedRecordOf(const Batch& batch, FeatureId feature) cons
 
 Status GeoDataset::writeBatchFiles(const Batch& batch) {
     const std::string title = m_path.filename().string();
-    m_writer.reset();
+    // Writes of this dataset's own still open go to disk now, as its own.
+    if (m_writer) {
+        m_writer.reset();
+        remember();
+    }
     // The set's lock is held from here to the end of the swap: no other
     // commit of the set changes its files between the reading below and the
     // swap. A swap of another program stopped half way is finished first: its
@@ -631,7 +628,10 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
     if (!files)
         return Status::failure(ErrorKind::Unwritable, title, title + " cannot be written: " + files.error(),
                                files.status().reason());
-    if (files->shapes != batch.fileRecords || files->dbfRecords != batch.fileRecords)
+    // Another program's commit since this dataset read the set: the batch's
+    // edits were made on the set before it, so they are not written over it.
+    if (files->shapes != batch.fileRecords || files->dbfRecords != batch.fileRecords ||
+        stampOf({&m_path, &m_shxPath, &m_dbfPath}) != m_stamp)
         return Status::failure(ErrorKind::ChangedOnDisk, title,
                                title + " has changed on disk since it was opened; open it again to edit it.");
     const std::vector<SwapFile> swap = reserved->files();  // removed with `reserved` unless swapped in

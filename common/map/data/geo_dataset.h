@@ -7,6 +7,8 @@
 // dataset, so that edits through one are seen by the other and only one
 // writer ever has the files open.
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,6 +20,14 @@
 #include "common/result.h"
 
 namespace land::map {
+
+// Sizes and modification times of a set's .shp, .shx and .dbf, to tell
+// whether the files are still those a dataset last read or wrote.
+struct FileStamp {
+    std::array<uintmax_t, 3> sizes{};
+    std::array<std::filesystem::file_time_type, 3> times{};
+    bool operator==(const FileStamp&) const = default;
+};
 
 class LinkFolder;
 struct ShapefileFiles;
@@ -135,6 +145,9 @@ private:
     std::unique_ptr<Writer> m_writer;
     std::unique_ptr<Batch> m_batch;
     std::unique_ptr<LinkFolder> m_links;
+    // The set's files as this dataset last read or wrote them: a commit
+    // refuses a set another program changed since.
+    FileStamp m_stamp;
 };
 
 }  // namespace land::map

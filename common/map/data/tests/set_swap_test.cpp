@@ -612,6 +612,38 @@ TEST(SetSwap, TwoCommitsOfOneSetAtOnceLeaveItWhole) {
     EXPECT_EQ(readSet(shp), kNew);
 }
 
+// A batch made on the set as it was opened is not committed over another
+// program's commit made since, even one that kept the number of records: the
+// later commit refuses, and the set stays as the other program left it.
+TEST(SetSwap, ABatchOnASetAnotherProgramCommittedSinceItWasOpenedIsRefused) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    auto opened = GeoDataset::openShapefile(shp);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    GeoDataset& set = *opened.value();
+    ASSERT_TRUE(set.beginBatch().ok());
+    ASSERT_TRUE(set.writeRecord(1, {Value(int32_t{8}), std::nullopt}, std::nullopt).ok());
+    // Another program's commit: the set replaced by a version with as many
+    // records, its first parcel renumbered.
+    const fs::path other = dir.path() / "other";
+    fs::create_directories(other);
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        fs::copy_file(fs::path(shp).replace_extension(ext), other / ("thua" + std::string(ext)));
+    ASSERT_TRUE(renumberFirst(other / "thua.shp").ok());
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        fs::copy_file(other / ("thua" + std::string(ext)), fs::path(shp).replace_extension(ext),
+                      fs::copy_options::overwrite_existing);
+    const auto theirs = setBytes(shp);
+    const Status committed = set.commitBatch();
+    EXPECT_FALSE(committed.ok());
+    EXPECT_EQ(committed.kind(), ErrorKind::ChangedOnDisk) << committed.error();
+    EXPECT_EQ(setBytes(shp), theirs);
+    EXPECT_EQ(readSet(shp), (std::vector<std::string>{"7 1", "2 4", "3 9", "4 16"}));
+    // the refused dataset reads the set as it now is
+    EXPECT_EQ(set.features()->value(1, 0).toString(), "2");
+}
+
 // Once the journal stands, the files it names stay, whatever fails after it:
 // a folder that cannot be flushed leaves the swap for the next opening.
 TEST(SetSwap, AFolderFlushFailingOnceTheJournalStandsLeavesTheSwapToTheNextOpening) {
