@@ -60,7 +60,7 @@ struct Candidate {
     map::Shape shape;
     ParcelNumbers numbers;
     bool measure = false;        // the area decides whether the pair is reported
-    bool measurable = true;      // both polygons valid: a polygon kept as stored has no area to share
+    bool measurable = true;      // of a pair to measure: both polygons valid (one kept as stored has no area to share)
     std::optional<double> area;  // measured common area
 };
 
@@ -372,8 +372,9 @@ Result<OverlapResult> overlapReport(const map::MapLayer& first, const map::MapLa
                 Candidate c{other("Shape").shape(), numbersOf(other), false, true, std::nullopt};
                 c.measure = worthMeasuring(p, c, tolerance);
                 // The area routine is for valid polygons: a pair with a polygon
-                // too tangled to repair is named as not measured, never measured wrong.
-                c.measurable = !p.shape.invalidPolygon() && !c.shape.invalidPolygon();
+                // too tangled to repair is named as not measured, never measured
+                // wrong. Only pairs to be measured are looked at.
+                c.measurable = !c.measure || (!p.shape.invalidPolygon() && !c.shape.invalidPolygon());
                 if (c.measure && c.measurable) settleEnvelopes(ctx, c.shape.geos());
                 p.candidates.push_back(std::move(c));
             }
