@@ -126,8 +126,7 @@ void FrmXlsMdb::restorePasswords() {
     m_unprotected.clear();
 }
 
-void FrmXlsMdb::sourceFailed(bool failed) {
-    m_sourceFailed = failed;
+void FrmXlsMdb::showCheckFile() {
     // A good file is not told to be checked again, but the other one still may be.
     if (m_sourceFailed || m_targetFailed)
         txtErr->setPlainText(kCheckFile);
@@ -135,9 +134,14 @@ void FrmXlsMdb::sourceFailed(bool failed) {
         txtErr->clear();
 }
 
+void FrmXlsMdb::sourceFailed(bool failed) {
+    m_sourceFailed = failed;
+    showCheckFile();
+}
+
 void FrmXlsMdb::targetFailed(bool failed) {
     m_targetFailed = failed;
-    sourceFailed(m_sourceFailed);
+    showCheckFile();
 }
 
 void FrmXlsMdb::cmdBrown_Click() {

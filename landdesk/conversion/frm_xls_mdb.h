@@ -82,6 +82,7 @@ private:
     // target, failed; txtErr says "Kiểm tra lại file" while either did.
     void sourceFailed(bool failed);
     void targetFailed(bool failed);
+    void showCheckFile();
 
     std::string m_password;
     std::vector<std::string> m_unprotected;  // target files whose password was removed
