@@ -1,6 +1,5 @@
 #include "common/testing/file_bytes.h"
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -18,12 +17,10 @@ FileState fileState(const std::filesystem::path& file) {
     return FileState{fileBytes(file), std::filesystem::last_write_time(file, ignored)};
 }
 
-std::vector<std::string> folderNames(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
+std::set<std::string> folderNames(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
     return names;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
-#include <vector>
 
 namespace land::testing {
 
@@ -17,7 +17,9 @@ struct FileState {
 };
 FileState fileState(const std::filesystem::path& file);
 
-// The names in a folder, sorted.
-std::vector<std::string> folderNames(const std::filesystem::path& folder);
+// The names in a folder. Throws std::filesystem::filesystem_error when the
+// folder cannot be listed (gone, not a folder), so that a folder that vanished
+// never reads as one left as it was.
+std::set<std::string> folderNames(const std::filesystem::path& folder);
 
 }  // namespace land::testing

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <filesystem>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -89,13 +88,6 @@ inline std::vector<std::string> tableRecords(const std::string& dbf, const std::
         out.push_back(line);
     }
     return out;
-}
-
-// The names of the entries of `folder`.
-inline std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
-    return names;
 }
 
 }  // namespace land::desk::test

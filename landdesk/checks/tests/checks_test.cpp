@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 using land::testing::fileBytes;
 using land::testing::FixtureCell;
 using land::testing::FixtureField;
+using land::testing::folderNames;
 using land::testing::inChild;
-using test::namesIn;
 
 struct ChecksFixture : ::testing::Test {
     land::testing::TempDir dir;
@@ -278,7 +278,7 @@ TEST_F(KoradExport, AnExportStoppedAfterAnyStepOfItsSwapLeavesTheEarlierSetOrThe
     };
     ASSERT_TRUE(exportKoradMap(later, "12345", program).ok());
     const auto laterBytes = bytes();
-    const auto names = namesIn(program);
+    const auto names = folderNames(program);
     const struct {
         const char* step;
         bool isNew;
@@ -308,7 +308,7 @@ TEST_F(KoradExport, AnExportStoppedAfterAnyStepOfItsSwapLeavesTheEarlierSetOrThe
         EXPECT_FALSE(fs::exists(map::setSwapJournal(set + ".shp")));
         ASSERT_TRUE(exportKoradMap(later, "12345", program).ok());
         EXPECT_EQ(bytes(), laterBytes);
-        EXPECT_EQ(namesIn(program), names);
+        EXPECT_EQ(folderNames(program), names);
     }
 }
 
@@ -375,7 +375,7 @@ TEST_F(KoradExport, AnExportRemovesTheSpatialIndexesOfTheSetItReplaces) {
             const std::string name = stem.filename().string();
             std::set<std::string> expected{name + ".cpg", name + ".dbf", name + ".prj", name + ".shp", name + ".shx"};
             if (stem == set) expected.insert("DATA");
-            EXPECT_EQ(namesIn(stem.parent_path().string()), expected);
+            EXPECT_EQ(folderNames(stem.parent_path().string()), expected);
             EXPECT_EQ(land::testing::featuresInBox(fs::path(stem).replace_extension(".shp"), -1, 0.5, 100, 2), 30);
         }
         fs::remove_all(store);
@@ -409,7 +409,7 @@ TEST_F(FailingWrite, AProgramFolderTheUserMayNotWrite) {
     const std::string src = source();
     ASSERT_TRUE(exportKoradMap(src, "12345", program).ok());
     const auto earlier = setBytes(program);
-    const auto names = namesIn(program);
+    const auto names = folderNames(program);
     fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     ::chmod(program.c_str(), 0555);
     const auto end = inChild([&] {
@@ -422,7 +422,7 @@ TEST_F(FailingWrite, AProgramFolderTheUserMayNotWrite) {
     if (end.said.starts_with("cannot give up root")) LAND_CANNOT_SET_UP(end.said);
     EXPECT_EQ(end.outcome(), "TD12345.shp cannot be written: " + std::string(std::strerror(EACCES)));
     EXPECT_EQ(setBytes(program), earlier);
-    EXPECT_EQ(namesIn(program), names);
+    EXPECT_EQ(folderNames(program), names);
 }
 
 // A full disk: the program folder on a small file system of its own, seen by
@@ -436,13 +436,13 @@ TEST_F(FailingWrite, AFullDisk) {
     fs::copy_file(program + "/DATA/TD.dbf", small + "/DATA/TD.dbf");
     ASSERT_TRUE(exportKoradMap(src, "12345", small).ok());
     const auto earlier = setBytes(small);
-    const auto names = namesIn(small);
+    const auto names = folderNames(small);
     disk.fillLeaving(0);
     auto exported = exportKoradMap(src, "12345", small);
     ASSERT_FALSE(exported.ok());
     EXPECT_EQ(said(exported.status()), "TD12345.shp cannot be written: " + std::string(std::strerror(ENOSPC)));
     EXPECT_EQ(setBytes(small), earlier);
-    EXPECT_EQ(namesIn(small), names);
+    EXPECT_EQ(folderNames(small), names);
 }
 
 }  // namespace

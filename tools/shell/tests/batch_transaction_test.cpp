@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using land::testing::fileBytes;
 using land::testing::FixtureField;
+using land::testing::folderNames;
 using land::testing::squareWkt;
 using land::testing::TempDir;
 using testing::openLayer;
@@ -147,15 +148,9 @@ TEST(BatchTransaction, ACommitThatCannotWriteLeavesTheOldFilesAndRereadsThem) {
     EXPECT_TRUE(testing::ogrinfoClean(dir.path() / "thua.shp"));
 }
 
-// The bytes of the set's three files and the names in its folder.
+// The bytes of the set's three files.
 std::string setBytes(const fs::path& dir) {
     return fileBytes(dir / "thua.shp") + "|" + fileBytes(dir / "thua.shx") + "|" + fileBytes(dir / "thua.dbf");
-}
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A batch that writes every part of a new set: a shape and a value changed,
@@ -201,7 +196,7 @@ TEST(BatchTransaction, ACommitOnAFullDiskSaysSoInOneLineAndLeavesTheSetAsItWas) 
     for (size_t free = 0; free <= (256 << 10) && !committed; free += 4096) {
         fs::remove(disk.path() / ".filler");
         disk.fillLeaving(free);
-        const auto names = namesIn(disk.path());
+        const auto names = folderNames(disk.path());
         SCOPED_TRACE("free " + std::to_string(disk.freeBytes()));
         const Status outcome = commitABigBatch(disk.path());
         if (outcome.ok()) {
@@ -210,7 +205,7 @@ TEST(BatchTransaction, ACommitOnAFullDiskSaysSoInOneLineAndLeavesTheSetAsItWas) 
         }
         EXPECT_EQ(outcome.kind(), ErrorKind::Unwritable) << outcome.error();
         EXPECT_EQ(setBytes(disk.path()), before);
-        EXPECT_EQ(namesIn(disk.path()), names);
+        EXPECT_EQ(folderNames(disk.path()), names);
         EXPECT_EQ(ui::errorText(outcome).count(QLatin1Char('\n')), 0) << outcome.error();
         // the swap's journal, written once the new set is whole, tells its own failure
         if (outcome.file() == "thua.shp-journal") continue;

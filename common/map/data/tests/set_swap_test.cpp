@@ -33,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using land::testing::fileBytes;
+using land::testing::folderNames;
 using land::testing::inChild;
 using land::testing::TempDir;
 
@@ -105,12 +106,6 @@ std::array<std::string, 3> setBytes(const fs::path& shp) {
             fileBytes(fs::path(shp).replace_extension(".dbf"))};
 }
 
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-    return names;
-}
-
 constexpr int kStopCode = 42;
 const std::string kStopped = "exit 42";  // how a child stopped at its seam ends
 
@@ -155,7 +150,7 @@ TEST(SetSwap, StoppedAfterAnyStepTheSetReopensWhollyOldOrWhollyNew) {
         const fs::path shp = dir.path() / "thua.shp";
         writeSet(shp);
         const auto oldBytes = setBytes(shp);
-        const auto names = namesIn(dir.path());
+        const auto names = folderNames(dir.path());
         ASSERT_EQ(commitStoppedAfter(shp, c.step), kStopped);
 
         EXPECT_EQ(readSet(shp), c.isNew ? kNew : kOld);
@@ -165,7 +160,7 @@ TEST(SetSwap, StoppedAfterAnyStepTheSetReopensWhollyOldOrWhollyNew) {
         // it: no new file, no half-written journal, no lock file
         ASSERT_TRUE(commitEdits(shp).ok());
         EXPECT_EQ(readSet(shp).size(), (c.isNew ? kNew : kOld).size() + 2);
-        EXPECT_EQ(namesIn(dir.path()), names);
+        EXPECT_EQ(folderNames(dir.path()), names);
     }
 }
 
@@ -214,7 +209,7 @@ TEST(SetSwap, LinkedFilesAreReplacedAndTheLinksStay) {
         TempDir dir;
         const fs::path store = dir.path() / "store", view = dir.path() / "view";
         writeLinkedSet(store, view);
-        const auto storeNames = namesIn(store);
+        const auto storeNames = folderNames(store);
         EXPECT_EQ(setSwapJournal(view / "thua.shp"), setSwapJournal(store / "real.shp"));
 
         ASSERT_EQ(commitStoppedAfter(view / "thua.shp", c.step), *c.step ? kStopped : "committed");
@@ -226,8 +221,8 @@ TEST(SetSwap, LinkedFilesAreReplacedAndTheLinksStay) {
             EXPECT_TRUE(fs::is_symlink(link)) << link;
             EXPECT_EQ(fs::read_symlink(link), fs::path("../store") / ("real" + std::string(ext)));
         }
-        EXPECT_EQ(namesIn(store), storeNames);
-        EXPECT_EQ(namesIn(view), (std::set<std::string>{"thua.dbf", "thua.shp", "thua.shx"}));
+        EXPECT_EQ(folderNames(store), storeNames);
+        EXPECT_EQ(folderNames(view), (std::set<std::string>{"thua.dbf", "thua.shp", "thua.shx"}));
     }
 }
 
@@ -263,8 +258,10 @@ TEST(SetSwap, TheSpatialIndexesOfAReplacedSetAreRemovedBesideItsLinksAndItsFiles
 
         ASSERT_EQ(commitStoppedAfter(view / "thua.shp", c.step), *c.step ? kStopped : std::string("committed"));
         EXPECT_EQ(readSet(dir.path() / c.opened), kNew);
-        EXPECT_EQ(namesIn(store), (std::set<std::string>{"real.cpg", "real.dbf", "real.prj", "real.shp", "real.shx"}));
-        EXPECT_EQ(namesIn(view), (std::set<std::string>{"thua.cpg", "thua.dbf", "thua.prj", "thua.shp", "thua.shx"}));
+        EXPECT_EQ(folderNames(store),
+                  (std::set<std::string>{"real.cpg", "real.dbf", "real.prj", "real.shp", "real.shx"}));
+        EXPECT_EQ(folderNames(view),
+                  (std::set<std::string>{"thua.cpg", "thua.dbf", "thua.prj", "thua.shp", "thua.shx"}));
         EXPECT_EQ(land::testing::featuresInBox(view / "thua.shp", 0, 0, 200, 3), 6);
         EXPECT_EQ(land::testing::featuresInBox(store / "real.shp", 0, 0, 200, 3), 6);
     }
@@ -487,14 +484,14 @@ TEST(SetSwap, ACommitKeepsAUserSetNamedLikeItsNewFiles) {
     writeSet(shp);
     writeSet(dir.path() / "thua~new.shp");
     std::ofstream(dir.path() / "thua~new.prj") << "GEOGCS[]";
-    const auto names = namesIn(dir.path());
+    const auto names = folderNames(dir.path());
     std::map<std::string, std::string> userSet;
     for (const char* ext : {".shp", ".shx", ".dbf", ".prj"})
         userSet[ext] = fileBytes(dir.path() / ("thua~new" + std::string(ext)));
 
     ASSERT_TRUE(commitEdits(shp).ok());
     EXPECT_EQ(readSet(shp), kNew);
-    EXPECT_EQ(namesIn(dir.path()), names);
+    EXPECT_EQ(folderNames(dir.path()), names);
     for (const auto& [ext, bytes] : userSet) EXPECT_EQ(fileBytes(dir.path() / ("thua~new" + ext)), bytes) << ext;
     EXPECT_EQ(readSet(dir.path() / "thua~new.shp"), kOld);
 }
@@ -507,7 +504,7 @@ TEST(SetSwap, NewFilesOfASwapUnderWayAreKeptAndThoseLeftAreRemoved) {
     TempDir dir;
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
-    const auto setNames = namesIn(dir.path());
+    const auto setNames = folderNames(dir.path());
     const std::vector<fs::path> targets{shp, dir.path() / "thua.shx", dir.path() / "thua.dbf"};
     {
         auto first = FreshFiles::reserve(shp, targets);
@@ -522,7 +519,7 @@ TEST(SetSwap, NewFilesOfASwapUnderWayAreKeptAndThoseLeftAreRemoved) {
                   kStopped);
         for (const auto& f : first.value().files()) EXPECT_TRUE(fs::exists(f.fresh));
     }
-    EXPECT_EQ(namesIn(dir.path()), setNames);
+    EXPECT_EQ(folderNames(dir.path()), setNames);
     // a program stopped before its journal: its files stay, unlocked
     ASSERT_EQ(inChild([&] {
                   auto left = FreshFiles::reserve(shp, targets);
@@ -530,13 +527,13 @@ TEST(SetSwap, NewFilesOfASwapUnderWayAreKeptAndThoseLeftAreRemoved) {
                   return left.error();
               }).outcome(),
               kStopped);
-    EXPECT_EQ(namesIn(dir.path()).size(), setNames.size() + 4);  // three new files and the lock file
+    EXPECT_EQ(folderNames(dir.path()).size(), setNames.size() + 4);  // three new files and the lock file
     {
         auto third = FreshFiles::reserve(shp, targets);
         ASSERT_TRUE(third.ok()) << third.error();
-        EXPECT_EQ(namesIn(dir.path()).size(), setNames.size() + 4);
+        EXPECT_EQ(folderNames(dir.path()).size(), setNames.size() + 4);
     }
-    EXPECT_EQ(namesIn(dir.path()), setNames);
+    EXPECT_EQ(folderNames(dir.path()), setNames);
 }
 
 TEST(SetSwap, AJournalThatCannotBeReadStopsTheOpeningAndChangesNothing) {
@@ -650,14 +647,14 @@ TEST(SetSwap, AFolderFlushFailingOnceTheJournalStandsLeavesTheSwapToTheNextOpeni
     TempDir dir;
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
-    const auto names = namesIn(dir.path());
+    const auto names = folderNames(dir.path());
     EXPECT_EQ(commitWithSeam(shp,
                              [](std::string_view step) {
                                  if (step == "journal in place") setSwapFlushFault([](const fs::path&) { return EIO; });
                              }),
               "failed");
     EXPECT_EQ(readSet(shp), kNew);
-    EXPECT_EQ(namesIn(dir.path()), names);
+    EXPECT_EQ(folderNames(dir.path()), names);
 }
 
 // A new file removed by another program after the journal, before any
@@ -666,7 +663,7 @@ TEST(SetSwap, ANewFileGoneBeforeItsRenameFailsTheCommitAndLeavesTheSetOld) {
     TempDir dir;
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
-    const auto names = namesIn(dir.path());
+    const auto names = folderNames(dir.path());
     const auto before = setBytes(shp);
     EXPECT_EQ(commitWithSeam(shp,
                              [&](std::string_view step) {
@@ -675,7 +672,7 @@ TEST(SetSwap, ANewFileGoneBeforeItsRenameFailsTheCommitAndLeavesTheSetOld) {
               "failed");
     EXPECT_EQ(setBytes(shp), before);
     EXPECT_EQ(readSet(shp), kOld);
-    EXPECT_EQ(namesIn(dir.path()), names);
+    EXPECT_EQ(folderNames(dir.path()), names);
 }
 
 // A new file that has a second name elsewhere would share the set's bytes
@@ -740,7 +737,7 @@ TEST(SetSwap, ANewFileSweptBeforeItsLockIsMadeAgain) {
     TempDir dir;
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
-    const auto names = namesIn(dir.path());
+    const auto names = folderNames(dir.path());
     bool swept = false;
     EXPECT_EQ(commitWithSeam(shp,
                              [&](std::string_view step) {
@@ -753,7 +750,7 @@ TEST(SetSwap, ANewFileSweptBeforeItsLockIsMadeAgain) {
                              }),
               "committed");
     EXPECT_EQ(readSet(shp), kNew);
-    EXPECT_EQ(namesIn(dir.path()), names);
+    EXPECT_EQ(folderNames(dir.path()), names);
 }
 
 // The lock file a stopped commit left holds nothing. A file of its name that
@@ -780,14 +777,14 @@ TEST(SetSwap, ALockFileLeftBehindHoldsNothingAndNoOtherFileIsTakenForOne) {
         fs::create_directories(elsewhere);
         const fs::path shp = folder / "thua.shp";
         writeSet(shp);
-        const auto names = namesIn(folder);
+        const auto names = folderNames(folder);
         c.make(setSwapLock(shp), elsewhere);
         const auto before = everything(dir.path());
         const Status committed = commitEdits(shp);
         EXPECT_EQ(committed.ok(), c.commits) << committed.error();
         if (c.commits) {
             EXPECT_EQ(readSet(shp), kNew);
-            EXPECT_EQ(namesIn(folder), names);
+            EXPECT_EQ(folderNames(folder), names);
         } else {
             EXPECT_NE(committed.error().find("thua.shp-lock"), std::string::npos) << committed.error();
             EXPECT_EQ(everything(dir.path()), before);

@@ -3,21 +3,35 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <QTemporaryDir>
 #include <chrono>
 #include <filesystem>
+#include <string>
 
 #include "common/db/recordset.h"
 #include "common/testing/fault_files.h"
 #include "common/testing/file_bytes.h"
-#include "landdesk/workspace/tests/shapefile_fixture.h"
-#include "landdesk/workspace/tests/test_app.h"
+#include "common/testing/temp_dir.h"
+#include "landdesk/checks/tests/check_files.h"
 
 namespace land::desk {
 namespace {
 
+// A program database at `path` as the build writes data/Data.mdb: the land-use
+// colour table Mdsd2003, a dozen codes with their colours.
+void writeProgramDatabase(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    std::string sql = "CREATE TABLE Mdsd2003 (KhMDSD TEXT, TenMDSD TEXT, r INTEGER, g INTEGER, b INTEGER);";
+    for (const char* code : {"LUC", "LUK", "LUN", "BHK", "NHK", "CLN", "LNP", "NTS", "ONT", "ODT", "TSC", "DGD"})
+        sql += std::string("INSERT INTO Mdsd2003 VALUES ('") + code + "', '" + code + "', 255, 255, 100);";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
 TEST(ConnectionModule, OpensTheProgramsDatabaseAndReopensIt) {
-    const std::string path = std::string(LANDDESK_PROGRAM_FOLDER) + "/data/Data.mdb";
+    const land::testing::TempDir dir;
+    const std::string path = dir.file("Data.mdb");
+    writeProgramDatabase(path);
     ASSERT_TRUE(OpenMdbConnection(path).ok());
     ASSERT_TRUE(OpenMdbConnection(path).ok());  // closed first, then opened again
     EXPECT_EQ(Connection().cnData.CursorLocation(), db::adUseClient);
@@ -31,9 +45,9 @@ TEST(ConnectionModule, OpensTheProgramsDatabaseAndReopensIt) {
 // bytes or time. A copy left in write-ahead logging on read-only storage
 // (copied without its log) opens too.
 TEST(ConnectionModule, ReadingTheProgramsDatabaseWaitsForNobodyAndChangesNothing) {
-    QTemporaryDir dir;
-    const std::string path = test::str(dir) + "/Data.mdb";
-    std::filesystem::copy_file(std::string(LANDDESK_PROGRAM_FOLDER) + "/data/Data.mdb", path);
+    const land::testing::TempDir dir;
+    const std::string path = dir.file("Data.mdb");
+    writeProgramDatabase(path);
     const auto before = land::testing::fileState(path);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
@@ -53,7 +67,7 @@ TEST(ConnectionModule, ReadingTheProgramsDatabaseWaitsForNobodyAndChangesNothing
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
-    std::filesystem::permissions(test::str(dir),
+    std::filesystem::permissions(dir.path().string(),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     {
         const land::testing::WithoutRootOverride asAUser;
@@ -64,21 +78,21 @@ TEST(ConnectionModule, ReadingTheProgramsDatabaseWaitsForNobodyAndChangesNothing
         EXPECT_FALSE(rows->Eof());
         Connection().cnData.Close();
     }
-    std::filesystem::permissions(test::str(dir), std::filesystem::perms::owner_all);
+    std::filesystem::permissions(dir.path().string(), std::filesystem::perms::owner_all);
 }
 
 TEST(ConnectionModule, FailuresReachTheCaller) {
-    QTemporaryDir dir;
-    EXPECT_FALSE(OpenMdbConnection(test::str(dir) + "/none.mdb").ok());
+    const land::testing::TempDir dir;
+    EXPECT_FALSE(OpenMdbConnection(dir.path().string() + "/none.mdb").ok());
     EXPECT_EQ(Connection().cnData.State(), db::adStateClosed);
-    EXPECT_FALSE(OpenDbfConnection(test::str(dir) + "/none.dbf").ok());
+    EXPECT_FALSE(OpenDbfConnection(dir.path().string() + "/none.dbf").ok());
 }
 
 TEST(ConnectionModule, ReopensTheDbfConnectionOnTheTableToQuery) {
-    QTemporaryDir dir;
-    test::writeParcels(test::str(dir) + "/thua.shp", test::blockOfFour());
-    ASSERT_TRUE(OpenDbfConnection(test::str(dir) + "/thua.dbf").ok());
-    ASSERT_TRUE(OpenDbfConnection(test::str(dir) + "/thua.dbf").ok());  // closed first
+    const land::testing::TempDir dir;
+    test::writeParcelTable(dir.file("thua.shp"), {{7, 1, 100.0, "LUC"}, {7, 2, 100.0, "ONT"}, {7, 0, 100.0, "CLN"}});
+    ASSERT_TRUE(OpenDbfConnection(dir.path().string() + "/thua.dbf").ok());
+    ASSERT_TRUE(OpenDbfConnection(dir.path().string() + "/thua.dbf").ok());  // closed first
     db::Connection& cn = Connection().cnDbf;
     auto rows = cn.Execute("SELECT count(SHTHUA) AS n FROM " + cn.QuoteName("thua") + " WHERE SHTHUA = 0");
     ASSERT_TRUE(rows.ok()) << rows.error();

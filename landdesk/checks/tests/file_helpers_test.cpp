@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include <filesystem>
 #include <fstream>
 
 #include "common/testing/file_bytes.h"
-#include "landdesk/workspace/tests/test_app.h"
+#include "common/testing/temp_dir.h"
 
 namespace land::desk {
 namespace {
@@ -45,8 +43,8 @@ TEST(GetFolder, NoSeparatorBeforeTheLastCharacterFails) {
 }
 
 TEST(WriteTextFile, WritesTheBytesExactlyAndReplacesAnOldFile) {
-    QTemporaryDir dir;
-    const std::string folder = test::str(dir);
+    const land::testing::TempDir dir;
+    const std::string folder = dir.path().string();
     {
         std::ofstream old(folder + "/r.txt", std::ios::binary);
         old << "a much longer old content that must vanish";
@@ -59,8 +57,8 @@ TEST(WriteTextFile, WritesTheBytesExactlyAndReplacesAnOldFile) {
 }
 
 TEST(WriteTextFile, AnUnwritableFolderIsReportedAndLeavesNoFile) {
-    QTemporaryDir dir;
-    const std::string missing = test::str(dir) + "/no/such/folder";
+    const land::testing::TempDir dir;
+    const std::string missing = dir.path().string() + "/no/such/folder";
     auto status = WriteTextFile("x", missing, "r.txt");
     EXPECT_FALSE(status.ok());
     EXPECT_NE(status.error().find("r.txt"), std::string::npos);
@@ -68,8 +66,8 @@ TEST(WriteTextFile, AnUnwritableFolderIsReportedAndLeavesNoFile) {
 }
 
 TEST(CopyFileTo, CopiesAndReplacesOrReportsAMissingSource) {
-    QTemporaryDir dir;
-    const std::string folder = test::str(dir);
+    const land::testing::TempDir dir;
+    const std::string folder = dir.path().string();
     ASSERT_TRUE(WriteTextFile("new", folder, "src.shp").ok());
     ASSERT_TRUE(WriteTextFile("old content", folder, "TD1.shp").ok());
     ASSERT_TRUE(CopyFileTo(folder + "/src.shp", "TD1.shp", folder).ok());
@@ -81,8 +79,8 @@ TEST(CopyFileTo, CopiesAndReplacesOrReportsAMissingSource) {
 }
 
 TEST(FindNoCase, FindsAnEntryWhateverItsLetterCase) {
-    QTemporaryDir dir;
-    const std::string folder = test::str(dir);
+    const land::testing::TempDir dir;
+    const std::string folder = dir.path().string();
     std::filesystem::create_directory(folder + "/Data");
     EXPECT_EQ(findNoCase(folder, "data"), folder + "/Data");
     EXPECT_EQ(findNoCase(folder, "Data"), folder + "/Data");
