@@ -234,10 +234,13 @@ void SqliteSession::close() {
         std::lock_guard lock(modes.mutex);
         auto it = modes.files.find(m_journalKey);
         if (it != modes.files.end() && --it->second.open == 0) {
-            // Fails while another program still has the file open, or on a
-            // full disk: the mode kept in the file then gives it back later.
+            // Fails while another connection still has the file open: another
+            // program's, or one of this program's still opening (it reads the
+            // file before it is counted). The entry then stays, so that the
+            // next session of the program to close tries again; a full disk or
+            // a program that ends first leaves it to the mode kept in the file.
             if (!it->second.mode.empty()) giveBackOwnMode(m_db, it->second.mode);
-            modes.files.erase(it);
+            if (it->second.mode.empty() || journalMode(m_db) != "wal") modes.files.erase(it);
         }
     }
     m_journalKey.clear();
