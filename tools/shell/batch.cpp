@@ -66,7 +66,11 @@ Status valueFault(map::Recordset& records, const map::Field& field, const std::s
 Result<double> numericValueOfText(map::Recordset& records, std::string_view name) {
     auto field = requireField(records, name);
     if (!field) return field.status();
-    if (field->Value().isNull()) return valueFault(records, field.value(), "để trống, không đọc được số.");
+    const map::Value v = field->Value();
+    if (v.isNull()) return valueFault(records, field.value(), "để trống, không đọc được số.");
+    // A numeric field's cell that holds no number reads as its text: it is not 0.
+    if (v.isText() && (field->Type() == map::moLong || field->Type() == map::moDouble))
+        return valueFault(records, field.value(), "có giá trị \"" + tcvnToUtf8(v.toString()) + "\", không phải là số.");
     return ValIgnoringBlanks(field->ValueAsString());
 }
 
