@@ -259,6 +259,11 @@ TEST_F(ParcelclashWindow, AValueFaultIsToldNamingTheFieldTheValueAndTheParcel) {
         pick(form.Command5, dir.path() / "tc.shp");
         runFailing(form.Command9, c.message, form.ProgressBar1());
         EXPECT_FALSE(fs::exists(dir.path() / "THuaTrung.txt"));
+        // The merge copies the cell: it stops on it too, and the residential set keeps its parcels.
+        run(form.Command1, QStringLiteral("Loi so lieu"));
+        EXPECT_NE(form.lastBatchError().find(std::string("\"") + c.cell + "\""), std::string::npos)
+            << form.lastBatchError();
+        EXPECT_EQ(areas(dir.path() / "tc.shp").size(), 7u);
     }
 }
 
