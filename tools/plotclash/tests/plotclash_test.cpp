@@ -150,6 +150,7 @@ TEST_F(PlotclashWindow, AValueFaultIsToldNamingTheFieldTheValueAndTheParcel) {
         {std::monostate{}, "để trống, không đọc được số nguyên."},
         {std::string("3000000000"),
          "có giá trị 3000000000, vượt quá giới hạn của số nguyên (từ -2147483648 đến 2147483647)."},
+        {std::string("1e400"), "có giá trị 1e400, vượt quá giới hạn của số nguyên (từ -2147483648 đến 2147483647)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
