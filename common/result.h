@@ -16,6 +16,7 @@ enum class ErrorKind {
     Other,           // no kind given: the message is all there is to show
     Missing,         // the file, folder or field is not there
     Unreadable,      // the file is there but cannot be opened or read
+    InUse,           // another program holds the file locked: it may be used once that program lets it go
     Damaged,         // the file reads, but its content is not what its format says
     ReadOnly,        // the data was opened for reading only
     ChangedOnDisk,   // another program changed the file since it was opened

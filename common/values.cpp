@@ -36,16 +36,57 @@ size_t numberLength(std::string_view text, bool* hasDigits) {
     return i;
 }
 
+// Whether a number that no double holds lies past the largest double rather
+// than below the smallest: its first significant digit stands at 10^0 or
+// above. `number` is one numberLength accepted, exponent letter E.
+bool pastLargest(std::string_view number) {
+    size_t i = (!number.empty() && (number[0] == '+' || number[0] == '-')) ? 1 : 0;
+    long long power = 0;  // the power of ten of the first significant digit
+    bool significant = false;
+    for (; i < number.size() && isDigit(number[i]); ++i) {
+        if (significant)
+            ++power;
+        else if (number[i] != '0')
+            significant = true;
+    }
+    if (i < number.size() && number[i] == '.') {
+        for (++i; i < number.size() && isDigit(number[i]); ++i) {
+            if (significant) break;
+            --power;
+            if (number[i] != '0') significant = true;
+        }
+        while (i < number.size() && isDigit(number[i])) ++i;
+    }
+    long long exponent = 0;
+    if (i < number.size() && number[i] == 'E') {
+        ++i;
+        const bool negative = i < number.size() && number[i] == '-';
+        if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+        // Saturated: an exponent of any length still says which way the number lies.
+        for (; i < number.size() && isDigit(number[i]); ++i)
+            exponent = std::min(exponent * 10 + (number[i] - '0'), 1'000'000'000LL);
+        if (negative) exponent = -exponent;
+    }
+    return power + exponent >= 0;
+}
+
 // Reads with from_chars, which never looks at the locale (a Qt program runs
-// under the user's LC_NUMERIC, where strtod may take "," as the point).
+// under the user's LC_NUMERIC, where strtod may take "," as the point). A
+// number past the largest double is infinite (with its sign), never 0, so
+// that whatever takes it to a whole number or a key finds it out of range; one
+// below the smallest is 0 with its sign.
 double parseNumber(std::string_view number) {
     std::string copy(number);
     for (char& c : copy)
-        if (c == 'd' || c == 'D') c = 'E';
+        if (c == 'd' || c == 'D' || c == 'e') c = 'E';
     const char* first = copy.data();
     if (!copy.empty() && copy[0] == '+') ++first;
     double value = 0.0;
-    std::from_chars(first, copy.data() + copy.size(), value);
+    if (std::from_chars(first, copy.data() + copy.size(), value).ec == std::errc::result_out_of_range) {
+        const bool negative = !copy.empty() && copy[0] == '-';
+        value = pastLargest(copy) ? std::numeric_limits<double>::infinity() : 0.0;
+        if (negative) value = -value;
+    }
     return value;
 }
 

@@ -14,7 +14,9 @@ namespace land {
 // The number the text begins with: leading blanks (space, tab, CR, LF) skipped,
 // an optional sign, digits with "." as the only decimal point, an optional
 // exponent (E or D followed by digits). Reading stops at the first character
-// that cannot continue the number; 0 when no number begins the text.
+// that cannot continue the number; 0 when no number begins the text. A number
+// past the largest double ("1e400") is infinite with its sign, never 0; one
+// below the smallest is 0.
 double Val(std::string_view text);
 
 // The same reading with blanks (space, tab, CR, LF) anywhere in the text

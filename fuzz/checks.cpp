@@ -60,8 +60,8 @@ void checkNumberText(std::string_view what, double value, std::string_view text,
     }
     const double magnitude = std::fabs(value);
     // 15 significant digits of the largest doubles round past the largest
-    // double: such a text is right although no double reads it back (Val,
-    // like the platform, gives 0 for it).
+    // double: such a text is right although no double reads it back (Val
+    // gives infinity for it).
     double back = 0;
     const char* const first = number.data();
     const auto [end, error] = std::from_chars(first, first + number.size(), back);

@@ -212,7 +212,8 @@ void FrmLayerSymbol::ApplySLRenderer() {
     symbol.Font = dialogFont(cdlgLayerProp);
     symbol.Color = cdlgLayerProp.Color;
     const double shown = Val(lblSL[7]->text().toStdString());
-    symbol.Rotation = shown == 0 ? 0 : 360 - shown;
+    // A number past the largest double turns nothing.
+    symbol.Rotation = shown == 0 || std::isinf(shown) ? 0 : 360 - shown;
     // A typed name that is no field gives no offset (and no labels for the text field).
     renderer->XOffsetField = ui::tcvnText(*cboSL[3]);
     renderer->YOffsetField = ui::tcvnText(*cboSL[4]);

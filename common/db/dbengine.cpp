@@ -16,15 +16,27 @@ Result<Database> DBEngine::OpenDatabase(const std::string& path, bool exclusive,
     if (rc == SQLITE_CANTOPEN) return Status::failure("Could not find file '" + path + "'.");
     if (rc != SQLITE_OK) return Status::failure(sqlite3_errmsg(raw));
     distrustSchema(raw);
+    // Another program's lock is waited for as briefly as an opening waits (a
+    // commit under way), then named as such: a file held is not a bad file.
+    sqlite3_busy_timeout(raw, kOpenWaitSeconds * 1000);
+    const auto inUse = [raw] {
+        const int code = sqlite3_extended_errcode(raw);
+        return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+    };
+    const auto heldFailure = [&path, raw] {
+        return Status::failure(ErrorKind::InUse, path, "Could not use '" + path + "'; file already in use.",
+                               sqlite3_errmsg(raw));
+    };
     if (sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return Status::failure("Unrecognized database format '" + path + "'.");
-    if (Status checked = DatabasePassword::checkOpen(raw, password); !checked) return checked;
+        return inUse() ? heldFailure() : Status::failure("Unrecognized database format '" + path + "'.");
+    if (Status checked = DatabasePassword::checkOpen(raw, password); !checked) return inUse() ? heldFailure() : checked;
     if (exclusive) {
-        // Without a busy timeout the lock is refused at once while another
-        // connection uses the file; once taken it is held until Close.
+        // Once taken the lock is held until Close.
         sqlite3_exec(raw, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
-        if (sqlite3_exec(raw, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(raw, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            if (inUse()) return heldFailure();
             return Status::failure("Could not use '" + path + "'; file already in use.");
+        }
     }
     return database;
 }

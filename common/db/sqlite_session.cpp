@@ -16,11 +16,6 @@ namespace land::db {
 
 namespace {
 
-// How long opening a file waits for another program's lock: long enough for a
-// commit under way, short enough that a file held for a long write is named
-// as in use at once rather than after the command time-out.
-constexpr int kOpenWaitSeconds = 2;
-
 void valFunction(sqlite3_context* context, int, sqlite3_value** args) {
     switch (sqlite3_value_type(args[0])) {
     case SQLITE_NULL:
@@ -276,7 +271,7 @@ Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string
         return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     };
     const auto inUse = [&path](int code) {
-        return Status::failure(ErrorKind::Unreadable, path,
+        return Status::failure(ErrorKind::InUse, path,
                                "'" + path + "' is in use by another program, which holds it locked.",
                                sqlite3_errstr(code));
     };
@@ -446,6 +441,10 @@ Result<RowSet> SqliteSession::run(std::string_view statement, const Params& para
     for (size_t i = 0; i < params.size(); ++i)
         if (bind(stmt, static_cast<int>(i) + 1, params[i]) != SQLITE_OK) return failure();
 
+    // The first step before the columns are read: a kept statement that SQLite
+    // prepares again for a schema changed since ("SELECT *" after a column was
+    // added) has its new columns only then.
+    int rc = sqlite3_step(stmt);
     RowSet rows;
     const int count = sqlite3_column_count(stmt);
     for (int i = 0; i < count; ++i) {
@@ -456,8 +455,7 @@ Result<RowSet> SqliteSession::run(std::string_view statement, const Params& para
         if (const char* declared = sqlite3_column_decltype(stmt, i)) column.type = ColumnType::fromDeclared(declared);
         rows.columns.push_back(std::move(column));
     }
-    for (;;) {
-        const int rc = sqlite3_step(stmt);
+    for (;; rc = sqlite3_step(stmt)) {
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) return failure();
         std::vector<Variant> row;

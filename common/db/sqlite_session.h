@@ -64,6 +64,11 @@ private:
     StatementCache<sqlite3_stmt, StatementCloser> m_statements;
 };
 
+// How long opening a file waits for another program's lock: long enough for a
+// commit under way, short enough that a file held for a long write is named
+// as in use at once rather than after the command time-out.
+inline constexpr int kOpenWaitSeconds = 2;
+
 // Registers Val and IsNumeric as SQL functions with the value rules of common/.
 void registerValueFunctions(sqlite3* db);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <random>
@@ -108,6 +109,32 @@ Status markDbfRecordDeleted(const std::filesystem::path& dbf, size_t record) {
     file.put('*');
     if (!file.flush()) return Status::failure(dbf.string() + " cannot be written.");
     return Status::success();
+}
+
+Status setDbfCell(const std::filesystem::path& dbf, size_t record, std::string_view field, std::string_view text) {
+    std::fstream file(dbf, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char head[32] = {};
+    if (!file.read(reinterpret_cast<char*>(head), sizeof head))
+        return Status::failure(dbf.string() + " cannot be read.");
+    const size_t headerLength = head[8] | (size_t{head[9]} << 8);
+    const size_t recordLength = head[10] | (size_t{head[11]} << 8);
+    size_t offset = 1;
+    for (size_t at = 32; at + 32 <= headerLength; at += 32) {
+        char descriptor[32] = {};
+        file.seekg(static_cast<std::streamoff>(at));
+        if (!file.read(descriptor, sizeof descriptor) || descriptor[0] == 0x0D) break;
+        const size_t width = static_cast<unsigned char>(descriptor[16]);
+        if (std::string_view(descriptor, ::strnlen(descriptor, 11)) == field) {
+            if (text.size() > width) return Status::failure(std::string(field) + " is too narrow.");
+            const std::string cell = std::string(width - text.size(), ' ') + std::string(text);
+            file.seekp(static_cast<std::streamoff>(headerLength + record * recordLength + offset));
+            file.write(cell.data(), static_cast<std::streamsize>(cell.size()));
+            if (!file.flush()) return Status::failure(dbf.string() + " cannot be written.");
+            return Status::success();
+        }
+        offset += width;
+    }
+    return Status::failure(dbf.string() + " has no field " + std::string(field) + ".");
 }
 
 std::string pointWkt(double x, double y) { return "POINT(" + number(x) + " " + number(y) + ")"; }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -41,6 +42,11 @@ Status writeShapefile(const std::filesystem::path& file, OGRwkbGeometryType type
 // Sets the dBASE deletion mark ('*') of the 0-based record `record` of the
 // .dbf `dbf`, as a program that deletes records without packing leaves them.
 Status markDbfRecordDeleted(const std::filesystem::path& dbf, size_t record);
+
+// Writes `text` into the cell of field `field` of the 0-based record `record`
+// of the .dbf `dbf`, right-aligned and blank-padded to the field's width, as
+// another program may leave any bytes in a cell ("abc" in a numeric field).
+Status setDbfCell(const std::filesystem::path& dbf, size_t record, std::string_view field, std::string_view text);
 
 // Writes GDAL's spatial index (.qix) of the set `shp` beside it, as a user's
 // GDAL or QGIS does on request.

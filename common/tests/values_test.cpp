@@ -27,6 +27,46 @@ TEST(Values, Val) {
     }
 }
 
+// A number no double holds: past the largest it is infinite with its sign,
+// never 0, so that no whole number or key is made of it; below the smallest it
+// is 0. The numeric test takes it as a number, as it does 1e308.
+TEST(Values, NumbersPastTheRangeOfADouble) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string digits400 = "1" + std::string(399, '0');
+    struct Case {
+        std::string text;
+        double expected;
+        bool numeric;
+    };
+    const Case cases[] = {
+        {"1e400", inf, true},
+        {"-1e400", -inf, true},
+        {"+1E400", inf, true},
+        {"1D400", inf, true},
+        {digits400, inf, true},
+        {"-" + digits400, -inf, true},
+        {"0.0001e400", inf, true},
+        {"1e99999999999999999999", inf, true},
+        {"1e400abc", inf, false},
+        {"1e-400", 0, true},
+        {"-1e-400", 0, true},
+        {"0." + std::string(400, '0') + "1", 0, true},
+        {digits400 + "e-800", 0, true},
+        {"1e308", 1e308, true},
+        {"99999999999999999999", 1e20, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(Val(c.text), c.expected);
+        EXPECT_EQ(ValIgnoringBlanks(c.text), c.expected);
+        EXPECT_EQ(IsNumeric(c.text), c.numeric);
+        if (std::isinf(c.expected)) {
+            EXPECT_FALSE(ToInt32(Val(c.text)).has_value());
+        }
+    }
+    EXPECT_TRUE(std::signbit(Val("-1e-400")));
+}
+
 // Two rules read numbers: from the first non-blank character up to the first
 // that cannot continue the number, or with blanks anywhere ignored.
 TEST(Values, ValBlankRules) {

@@ -14,6 +14,8 @@ struct Words {
 constexpr Words kWords[] = {
     {ErrorKind::Missing, "Không tìm thấy tệp %1", "Không tìm thấy dữ liệu"},
     {ErrorKind::Unreadable, "Không đọc được tệp %1", "Không đọc được dữ liệu"},
+    {ErrorKind::InUse, "Tệp %1 đang bị chương trình khác khoá: hãy đóng chương trình đó rồi mở lại tệp",
+     "Dữ liệu đang bị chương trình khác khoá: hãy đóng chương trình đó rồi mở lại"},
     {ErrorKind::Damaged, "Tệp %1 bị hỏng", "Dữ liệu bị hỏng"},
     {ErrorKind::ReadOnly, "Tệp %1 chỉ được mở để đọc, không sửa được", "Dữ liệu chỉ được mở để đọc, không sửa được"},
     {ErrorKind::ChangedOnDisk, "Tệp %1 đã bị thay đổi từ khi mở: hãy mở lại tệp",

@@ -66,7 +66,10 @@ QString featuresFoundText(int count, const QString& one) {
     return (count >= 0 ? QStringLiteral(" ") : QString()) + QString::number(count) + QStringLiteral(" features found");
 }
 
-bool isErrorParcel(std::string_view shthua, std::string_view kh2003) { return Val(shthua) == 0 || kh2003.empty(); }
+bool isErrorParcel(std::string_view shthua, std::string_view kh2003) {
+    const double number = Val(shthua);
+    return number == 0 || std::isinf(number) || kh2003.empty();
+}
 
 QString openingErrorText(const QString& name, const QString& reason) {
     QString text = QStringLiteral("Error opening shapefile ") + name;

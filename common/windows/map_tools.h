@@ -46,8 +46,8 @@ std::string locationText(double x, double y, std::string_view prefix = "Location
 // `one` for a count of 1.
 QString featuresFoundText(int count, const QString& one = QStringLiteral("1 feature found"));
 
-// Whether a parcel's data is incomplete: its SHTHUA text reads as the number 0,
-// or its KH2003 text is empty.
+// Whether a parcel's data is incomplete: its SHTHUA text reads as the number 0
+// or as a number past the largest double ("1e400"), or its KH2003 text is empty.
 bool isErrorParcel(std::string_view shthua, std::string_view kh2003);
 
 // The banner text rotated left by one character (one Unicode character).

@@ -230,6 +230,10 @@ private:
     // not give its write lock takes them one at a time, as they come.
     void beginSourceWrites();
     void endSourceWrites();
+    // Whether a write to the source failed because another program holds
+    // it: the run then stores no more ThuaMax, so that it waits for the
+    // source once, and says so in one line.
+    bool sourceHeld(const std::string& error);
     Status writeBatch();
     void convertOwner(size_t row);
     void convertRegistration(size_t row, int32_t ownerId, int32_t ownerType);
@@ -290,7 +294,7 @@ private:
     db::FailureKind m_writeFailure = db::FailureKind::None;  // of the last writeBatch
     bool m_sourceTransactions = true;                        // false once the source refused its write lock
     bool m_inSourceTransaction = false;
-    bool m_sourceReadOnly = false;            // the source cannot be written: its ThuaMax is not stored
+    bool m_sourceReadOnly = false;  // the source cannot be written, or another program holds it: no ThuaMax is stored
     std::vector<std::string> m_sheetsStored;  // the sheets the open source transaction updated
 
     // Source rows, read once.
@@ -453,7 +457,8 @@ Status Run::openTarget() {
 }
 
 Status Run::removeCommune() {
-    if (Status begun = m_target.BeginTrans(); !begun) return begun;
+    if (Status begun = m_target.BeginTrans(); !begun)
+        return Status::failure(reason(m_target.LastFailure(), begun.error()));
     for (const std::string& statement : m_variant.removals()) {
         if (auto done = m_target.Execute(statement, {db::Variant(m_in.xaId)}); !done) {
             const db::FailureKind kind = m_target.LastFailure();
@@ -533,7 +538,9 @@ Status Run::loadCommune() {
 void Run::prepareSheets() {
     auto added = m_source.Execute("alter table DM_TOBD add column ThuaMax Long Null");
     // A source that cannot be written is said once, not once for each sheet.
-    if (m_source.ReadOnly() || (!added && m_source.LastFailure() == db::FailureKind::Unwritable)) {
+    if (!added && sourceHeld(added.error())) {
+        // the column may be missing: nothing more is written to the source
+    } else if (m_source.ReadOnly() || (!added && m_source.LastFailure() == db::FailureKind::Unwritable)) {
         m_sourceReadOnly = true;
         skip("bước ghi số thửa lớn nhất của các tờ bản đồ: ",
              tcvn("CSDL MoREN chỉ đọc, cột ThuaMax của nó không được ghi") +
@@ -575,6 +582,7 @@ void Run::storeSheetMax(double sheet, int32_t highest, const std::string& tcvnSh
     if (m_sourceReadOnly) return;
     auto stored = m_source.Execute("Update DM_TOBD Set ThuaMax = ? Where Val(SoTo) = ?",
                                    {db::Variant(highest), db::Variant(sheet)});
+    if (!stored && sourceHeld(stored.error())) return;
     if (!stored)
         skip("bước ghi số thửa lớn nhất của tờ ",
              tcvnSheet + ": " + tcvn(reason(m_source.LastFailure(), stored.error(), "MoREN")));
@@ -584,9 +592,19 @@ void Run::storeSheetMax(double sheet, int32_t highest, const std::string& tcvnSh
 
 void Run::beginSourceWrites() {
     if (!m_sourceTransactions || m_inSourceTransaction || m_sourceReadOnly) return;
-    m_inSourceTransaction = m_source.BeginTrans().ok();
+    const Status begun = m_source.BeginTrans();
+    m_inSourceTransaction = begun.ok();
     // Asked once: a source held by another program is not waited for again.
     m_sourceTransactions = m_inSourceTransaction;
+    if (!begun) (void)sourceHeld(begun.error());
+}
+
+bool Run::sourceHeld(const std::string& error) {
+    if (m_source.LastFailure() != db::FailureKind::Busy) return false;
+    m_sourceReadOnly = true;
+    skip("bước ghi số thửa lớn nhất của các tờ bản đồ: ",
+         tcvn("CSDL MoREN đang bị chương trình khác khoá, cột ThuaMax của nó không được ghi (" + error + ")"));
+    return true;
 }
 
 void Run::endSourceWrites() {

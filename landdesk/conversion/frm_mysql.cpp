@@ -161,8 +161,12 @@ void FrmMySql::cmdBrown_Click() {
     }
     // A new source replaces the one open before.
     cnSource.Close();
-    if (!cnSource.Open(db::AccessFile{path.toStdString(), ""}) ||
-        !fillList(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {}, "Diachi",
+    if (Status opened = cnSource.Open(db::AccessFile{path.toStdString(), ""}); !opened) {
+        // A good file another program holds is named as held, not as bad.
+        txtErr->setPlainText(opened.kind() == ErrorKind::InUse ? kSourceHeld : QStringLiteral("Kiểm tra lại file"));
+        return;
+    }
+    if (!fillList(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {}, "Diachi",
                   "Chusd_id"))
         txtErr->setPlainText(QStringLiteral("Kiểm tra lại file"));
 }

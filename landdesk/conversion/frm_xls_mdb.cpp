@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <algorithm>
 
 #include "common/db/recordset.h"
@@ -103,7 +104,7 @@ void FrmXlsMdb::Form_Load() {
     m_unloaded = false;
     for (QComboBox* list : {cbDiadanh, cbXa, cbTinh, cbHuyen}) list->clear();
     lngXaID = 0;
-    m_sourceFailed = m_targetFailed = false;
+    m_source = m_target = FileState::Good;
 }
 
 void FrmXlsMdb::Form_Unload() {
@@ -122,25 +123,36 @@ void FrmXlsMdb::closeEvent(QCloseEvent* event) {
 void FrmXlsMdb::Command2_Click() { close(); }
 
 void FrmXlsMdb::restorePasswords() {
-    for (const std::string& path : m_unprotected) ChangePassword(cnTarget, path, "", m_password);
-    m_unprotected.clear();
+    // A file another program holds keeps its place, to be tried again later
+    // (the next choice of a target, the window's closing).
+    std::vector<std::string> held;
+    for (const std::string& path : m_unprotected)
+        if (ChangePassword(cnTarget, path, "", m_password) == PasswordChange::InUse) held.push_back(path);
+    m_unprotected = std::move(held);
 }
 
 void FrmXlsMdb::showCheckFile() {
-    // A good file is not told to be checked again, but the other one still may be.
-    if (m_sourceFailed || m_targetFailed)
-        txtErr->setPlainText(kCheckFile);
-    else if (txtErr->toPlainText() == kCheckFile)
+    // A good file is not told to be checked again, but the other one still may
+    // be; a file another program holds is named as held, not as bad.
+    QStringList lines;
+    if (m_source == FileState::Failed || m_target == FileState::Failed) lines << kCheckFile;
+    if (m_source == FileState::Held) lines << kSourceHeld;
+    if (m_target == FileState::Held) lines << kTargetHeld;
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (!text.isEmpty())
+        txtErr->setPlainText(text);
+    else if (!m_shown.isEmpty() && txtErr->toPlainText() == m_shown)
         txtErr->clear();
+    m_shown = text;
 }
 
-void FrmXlsMdb::sourceFailed(bool failed) {
-    m_sourceFailed = failed;
+void FrmXlsMdb::sourceState(FileState state) {
+    m_source = state;
     showCheckFile();
 }
 
-void FrmXlsMdb::targetFailed(bool failed) {
-    m_targetFailed = failed;
+void FrmXlsMdb::targetState(FileState state) {
+    m_target = state;
     showCheckFile();
 }
 
@@ -156,7 +168,8 @@ void FrmXlsMdb::cmdBrown_Click() {
     // A new source replaces the one open before.
     cnSource.Close();
     CbDiachi->clear();
-    if (Status opened = cnSource.Open(db::AccessFile{path.toStdString(), ""}); !opened) return sourceFailed(true);
+    if (Status opened = cnSource.Open(db::AccessFile{path.toStdString(), ""}); !opened)
+        return sourceState(opened.kind() == ErrorKind::InUse ? FileState::Held : FileState::Failed);
     sourceFailed(!fillList(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {},
                            "Diachi", "Chusd_id"));
 }
@@ -175,10 +188,22 @@ void FrmXlsMdb::cmdBrownmdb_Click() {
     // The target chosen before gets its password back before the next one loses its own.
     restorePasswords();
     const std::string file = path.toStdString();
-    ChangePassword(cnTarget, file, m_password, "");
+    // A file another program holds keeps its password: it is not opened, and
+    // may be chosen again once that program lets it go.
+    const PasswordChange removed = ChangePassword(cnTarget, file, m_password, "");
+    if (removed == PasswordChange::InUse) return targetState(FileState::Held);
     m_unprotected.push_back(file);
-    if (Status opened = cnTarget.Open(db::AccessFile{file, ""}); !opened) return targetFailed(true);
+    if (Status opened = cnTarget.Open(db::AccessFile{file, ""}); !opened) {
+        if (opened.kind() != ErrorKind::InUse) return targetFailed(true);
+        // Taken by another program in between: its password goes back at once
+        // where it can, else when the window closes.
+        if (removed == PasswordChange::Changed &&
+            ChangePassword(cnTarget, file, "", m_password) == PasswordChange::Changed)
+            m_unprotected.pop_back();
+        return targetState(FileState::Held);
+    }
     txtErr->clear();
+    m_shown.clear();
 
     strFileCode = fileCodeOf(path);
     const std::string province(Left(strFileCode, 3));

@@ -6,6 +6,7 @@
 // window works on it and set again on every target file that lost it when
 // the window closes, when another target is chosen, and at program exit.
 
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <string>
@@ -78,17 +79,22 @@ protected:
 
 private:
     void restorePasswords();
-    // Whether the source (the target) chosen last, or a picker reading the
-    // target, failed; txtErr says "Kiểm tra lại file" while either did.
-    void sourceFailed(bool failed);
-    void targetFailed(bool failed);
+    // How the source (the target) chosen last, or a picker reading the
+    // target, fared: txtErr says "Kiểm tra lại file" while either failed, and
+    // names a file another program holds, which is not a bad file.
+    enum class FileState { Good, Failed, Held };
+    void sourceFailed(bool failed) { sourceState(failed ? FileState::Failed : FileState::Good); }
+    void targetFailed(bool failed) { targetState(failed ? FileState::Failed : FileState::Good); }
+    void sourceState(FileState state);
+    void targetState(FileState state);
     void showCheckFile();
 
     std::string m_password;
     std::vector<std::string> m_unprotected;  // target files whose password was removed
     bool m_unloaded = false;
-    bool m_sourceFailed = false;
-    bool m_targetFailed = false;
+    FileState m_source = FileState::Good;
+    FileState m_target = FileState::Good;
+    QString m_shown;  // what showCheckFile put into txtErr
 };
 
 }  // namespace land::conversion

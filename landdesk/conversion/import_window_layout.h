@@ -21,6 +21,13 @@ namespace land::conversion {
 // A path label's text while no file is chosen.
 inline const QString kPathDesign = QStringLiteral("Đường Dẫn");
 
+// The error box's words for a chosen file that another program holds: a good
+// file, to be chosen again once that program lets it go.
+inline const QString kSourceHeld =
+    QStringLiteral("File MoREN đang bị chương trình khác khoá: hãy đóng chương trình đó rồi chọn lại file.");
+inline const QString kTargetHeld =
+    QStringLiteral("File KoRAD đang bị chương trình khác khoá: hãy đóng chương trình đó rồi chọn lại file.");
+
 // Frames of files span the window: from 60 twips, 6165 twips wide.
 struct FilePicker {
     QLabel* path;

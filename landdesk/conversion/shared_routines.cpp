@@ -271,13 +271,15 @@ std::string CutAddress(const std::string& address, std::string_view separator) {
     return address.substr(0, at);
 }
 
-void ChangePassword(db::Connection& cn, const std::string& path, std::string_view oldPassword,
-                    std::string_view newPassword) {
+PasswordChange ChangePassword(db::Connection& cn, const std::string& path, std::string_view oldPassword,
+                              std::string_view newPassword) {
     if (cn.State() != db::adStateClosed) cn.Close();
     auto database = db::DBEngine().OpenDatabase(path, true, false, oldPassword);
-    if (!database) return;
-    (void)database->NewPassword(oldPassword, newPassword);
+    if (!database)
+        return database.status().kind() == ErrorKind::InUse ? PasswordChange::InUse : PasswordChange::Refused;
+    const Status changed = database->NewPassword(oldPassword, newPassword);
     database->Close();
+    return changed ? PasswordChange::Changed : PasswordChange::Refused;
 }
 
 }  // namespace land::conversion

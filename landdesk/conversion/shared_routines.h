@@ -142,11 +142,18 @@ std::string FormatValOf(const db::Variant& value, std::string_view pattern);
 // empty and stands after the first character; otherwise the whole address.
 std::string CutAddress(const std::string& address, std::string_view separator);
 
+// What became of a password change.
+enum class PasswordChange {
+    Changed,
+    Refused,  // file missing, not a database, wrong old password: left as it was
+    InUse,    // another program holds the file: left as it was
+};
+
 // Changes the database password of the Access file at path from oldPassword to
 // newPassword (empty: no password), after closing cn when it is open. Any
-// failure (file missing, in use, wrong old password) leaves the file as it was
-// and is not reported; the passwords never leave this routine.
-void ChangePassword(db::Connection& cn, const std::string& path, std::string_view oldPassword,
-                    std::string_view newPassword);
+// failure leaves the file as it was and shows nothing; the caller learns only
+// which of the outcomes it was, and the passwords never leave this routine.
+PasswordChange ChangePassword(db::Connection& cn, const std::string& path, std::string_view oldPassword,
+                              std::string_view newPassword);
 
 }  // namespace land::conversion

@@ -66,7 +66,11 @@ Status valueFault(map::Recordset& records, const map::Field& field, const std::s
 Result<double> numericValueOfText(map::Recordset& records, std::string_view name) {
     auto field = requireField(records, name);
     if (!field) return field.status();
-    if (field->Value().isNull()) return valueFault(records, field.value(), "để trống, không đọc được số.");
+    const map::Value v = field->Value();
+    if (v.isNull()) return valueFault(records, field.value(), "để trống, không đọc được số.");
+    // A numeric field's cell that holds no number reads as its text: it is not 0.
+    if (v.isText() && (field->Type() == map::moLong || field->Type() == map::moDouble))
+        return valueFault(records, field.value(), "có giá trị \"" + tcvnToUtf8(v.toString()) + "\", không phải là số.");
     return ValIgnoringBlanks(field->ValueAsString());
 }
 
@@ -76,18 +80,21 @@ Result<int32_t> toLong(map::Recordset& records, std::string_view name) {
     const map::Value v = field->Value();
     if (v.isNull()) return valueFault(records, field.value(), "để trống, không đọc được số nguyên.");
     double number = 0;
+    std::string shown;  // the value as the message names it: a text as written ("1e400")
     if (v.isText()) {
         const std::string text = v.toString();
         if (!IsNumeric(text))
             return valueFault(records, field.value(), "có giá trị \"" + tcvnToUtf8(text) + "\", không phải là số.");
         number = Val(text);
+        shown = tcvnToUtf8(std::string(TrimBlanks(text)));
     } else {
         number = v.toDouble();
+        shown = NumberToText(number);
     }
     auto whole = ToInt32(number);
     if (!whole)
         return valueFault(records, field.value(),
-                          "có giá trị " + NumberToText(number) +
+                          "có giá trị " + shown +
                               ", vượt quá giới hạn của số nguyên (từ -2147483648 "
                               "đến 2147483647).");
     return whole.value();

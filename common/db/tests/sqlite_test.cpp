@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/db/sqlite_session.h"
 #include "common/testing/required.h"
 #include "common/testing/fault_files.h"
 #include "common/testing/file_bytes.h"
@@ -69,6 +70,9 @@ TEST(SqliteFileTest, ValAndIsNumericFollowTheValueRules) {
         {42, "42", "1"},
         {2.5, "2.5", "1"},
         {".", "0", "0"},
+        {"1e400", "Inf", "1"},
+        {"-1e400", "-Inf", "1"},
+        {"1e-400", "0", "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input.toString());
@@ -351,6 +355,41 @@ TEST(SqliteFileTest, OpeningRunsNothingTheFileBrings) {
     ASSERT_TRUE(check.Open(AccessFile{path, ""}).ok());
     EXPECT_EQ(rowsOf(check, "SELECT count(*) FROM ChuSD"), (Rows{{"2"}}));
     EXPECT_EQ(journalModeOnDisk(path), "delete");
+}
+
+// A statement the session keeps, run again after the schema changed, gives
+// the table's columns as they are now.
+TEST(SqliteFileTest, AKeptStatementGivesTheColumnsOfAChangedTable) {
+    TempDir dir;
+    const std::string path = dir.file("a.mdb");
+    createSqliteFile(path, {"CREATE TABLE T (A Long)", "INSERT INTO T VALUES (1)"});
+    Connection cn;
+    ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
+    EXPECT_EQ(rowsOf(cn, "SELECT * FROM T"), (Rows{{"1"}}));
+    ASSERT_TRUE(cn.Execute("ALTER TABLE T ADD COLUMN B Long").ok());
+    ASSERT_TRUE(cn.Execute("UPDATE T SET B = 2").ok());
+    EXPECT_EQ(rowsOf(cn, "SELECT * FROM T"), (Rows{{"1", "2"}}));
+}
+
+// Every connection runs with SQLite's defensive mode and the file's schema
+// untrusted: the schema cannot be rewritten through a statement, and what the
+// file's views and triggers may call is limited to functions without side effects.
+TEST(SqliteFileTest, EveryConnectionRunsDefensiveWithTheSchemaUntrusted) {
+    TempDir dir;
+    const std::string path = dir.file("a.mdb");
+    createSqliteFile(path, {"CREATE TABLE T (A Long)"});
+    auto session = SqliteSession::openFile(path, "");
+    ASSERT_TRUE(session.ok()) << session.error();
+    int defensive = -1, trusted = -1;
+    sqlite3_db_config(session.value()->handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    sqlite3_db_config(session.value()->handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
+    EXPECT_EQ(defensive, 1);
+    EXPECT_EQ(trusted, 0);
+    session.value()->close();
+    Connection cn;
+    ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
+    ASSERT_TRUE(cn.Execute("PRAGMA writable_schema=ON").ok());
+    EXPECT_FALSE(cn.Execute("UPDATE sqlite_master SET sql = 'CREATE TABLE T (B Long)' WHERE name = 'T'").ok());
 }
 
 // A file the program left in write-ahead logging (its mode could not be given

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include "common/values.h"
+
 namespace land::map {
 
 namespace {
@@ -119,6 +121,10 @@ Value decodeDbfCell(std::string_view cell, DbfDecode decode) {
     }
     // numbers: all blanks, or a leading '*', is Null
     if (text.empty() || text.front() == '*') return Value();
+    // A cell that holds no number (another program wrote "abc" or "12x" into
+    // it) is kept as the text it holds, never read as 0 or as the number it
+    // begins with: a reader that needs a number finds it is not one.
+    if (!IsNumeric(text)) return Value(std::string(text));
     const std::string s(text);
     if (decode == DbfDecode::Real) return Value(strtod_l(s.c_str(), nullptr, cLocale()));
     const long long n = std::strtoll(s.c_str(), nullptr, 10);

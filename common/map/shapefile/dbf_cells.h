@@ -37,7 +37,9 @@ struct DbfLayout {
 std::optional<std::string> encodeDbfCell(const Value& value, const DbfLayout::Column& column, DbfDecode decode);
 
 // The value of one .dbf cell as GDAL reads a field of kind `decode` (not
-// ByGdal, which gives Null); `cell` is the field's bytes in the record.
+// ByGdal, which gives Null); `cell` is the field's bytes in the record. A
+// numeric cell that is not a number as a whole (IsNumeric) gives its text,
+// trimmed, where GDAL would give 0 or the number the text begins with.
 Value decodeDbfCell(std::string_view cell, DbfDecode decode);
 
 }  // namespace land::map

@@ -206,7 +206,10 @@ Result<std::optional<ShapefileStore::Opened>> ShapefileStore::open(const Shapefi
     store->m_dbfRecords = files.dbfRecords;
     for (size_t i = 0; i < fields.size(); ++i) {
         const auto& c = table->columns[i];
-        if (static_cast<size_t>(fields[i].width) != c.width) return leftToGdal();
+        // GDAL gives a date (D, 8 bytes) the width of its text, 10; GDAL reads
+        // its cells here too (ByGdal)
+        const bool gdalDate = c.type == 'D' && decodes[i] == Decode::ByGdal;
+        if (static_cast<size_t>(fields[i].width) != c.width && !gdalDate) return leftToGdal();
         store->m_fields.push_back({c.offset, c.width, decodes[i]});
     }
 

@@ -15,6 +15,8 @@ TEST(ErrorText, EachKindGivesItsSentenceNamingTheFileThenTheReason) {
     } cases[] = {
         {ErrorKind::Missing, QStringLiteral("Không tìm thấy tệp Thửa đất.dbf (the reason)")},
         {ErrorKind::Unreadable, QStringLiteral("Không đọc được tệp Thửa đất.dbf (the reason)")},
+        {ErrorKind::InUse, QStringLiteral("Tệp Thửa đất.dbf đang bị chương trình khác khoá: hãy đóng chương trình đó "
+                                          "rồi mở lại tệp (the reason)")},
         {ErrorKind::Damaged, QStringLiteral("Tệp Thửa đất.dbf bị hỏng (the reason)")},
         {ErrorKind::ReadOnly, QStringLiteral("Tệp Thửa đất.dbf chỉ được mở để đọc, không sửa được (the reason)")},
         {ErrorKind::ChangedOnDisk,

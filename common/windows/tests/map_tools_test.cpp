@@ -79,8 +79,9 @@ TEST(MapTools, ErrorParcels) {
         const char* shthua;
         const char* kh2003;
         bool error;
-    } cases[] = {{"0", "LUC", true},   {"12", "", true},     {"12", "LUC", false}, {"", "LUC", true},
-                 {"abc", "ONT", true}, {"7a", "ONT", false}, {" 3", "ONT", false}};
+    } cases[] = {{"0", "LUC", true},   {"12", "", true},       {"12", "LUC", false},
+                 {"", "LUC", true},    {"abc", "ONT", true},   {"7a", "ONT", false},
+                 {" 3", "ONT", false}, {"1e400", "ONT", true}, {"-1e400", "ONT", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.shthua) + "/" + c.kh2003);
         EXPECT_EQ(isErrorParcel(c.shthua, c.kh2003), c.error);

@@ -117,11 +117,11 @@ std::vector<std::string> logLines(const std::string& log) {
 }
 
 // The log lines of a run over one of the case tables below, one for each
-// case, once the run is checked: completed with its seven owners, and the
+// case, once the run is checked: completed with its owners, and the
 // count of the steps given up as its last line.
-std::vector<std::string> caseLines(const ConversionReport& report, int skipped) {
+std::vector<std::string> caseLines(const ConversionReport& report, int skipped, int owners) {
     EXPECT_EQ(report.outcome, ConversionReport::Outcome::Completed) << report.error;
-    EXPECT_EQ(report.owners, 7);
+    EXPECT_EQ(report.owners, owners);
     EXPECT_EQ(report.skipped, skipped) << report.log;
     std::vector<std::string> lines = logLines(report.log);
     EXPECT_EQ(lines.back(), utf8ToTcvn("Số bước bị bỏ qua: " + std::to_string(skipped)));
@@ -182,7 +182,7 @@ void ConversionFixture::keyCases() {
 }
 
 void ConversionFixture::checkKeyCases(const ConversionReport& report) {
-    const std::vector<std::string> lines = caseLines(report, 6);
+    const std::vector<std::string> lines = caseLines(report, 6, 7);
     ASSERT_EQ(lines.size(), std::size(kKeyCases)) << report.log;
     for (size_t i = 0; i < std::size(kKeyCases); ++i) {
         const KeyCase& c = kKeyCases[i];
@@ -213,8 +213,8 @@ struct PlaceCase {
     const char* keyOwners;  // the Ten of the owner registered on that key, a line of its own
 };
 
-// Owners 1 to 6 in this order, after owner 9 ("Chu Chin"). Sheets: 1 "1",
-// 2 "3", 3 "4.5", 4 "5".
+// Owners 1 to 8 in this order, after owner 9 ("Chu Chin"). Sheets: 1 "1",
+// 2 "3", 3 "4.5", 4 "5", 5 "1e400" (past the largest double).
 const PlaceCase kPlaceCases[] = {
     {"sheet with a fraction on the key of parcel 5/36", "Chu Mot", 3, "5036",
      "Bỏ qua thửa 5036(4.5): số tờ bản đồ không phải số nguyên", "5|101|\n", 750050036, "Chin\n"},
@@ -229,13 +229,17 @@ const PlaceCase kPlaceCases[] = {
      "1|240|7a\n5|105|\n", 750010240, "Nam\n"},
     {"and the next one", "Chu Sau", 1, "7b", "Thửa 7b(1) đã chuyển thành thửa 241(1).", "1|241|7b\n5|106|\n", 750010241,
      "Sau\n"},
+    {"parcel past the largest double on the key of parcel 1/0", "Chu Bay", 1, "1e400",
+     "Bỏ qua thửa 1e400(1): số thửa ngoài khoảng 0 đến 9999", "5|107|\n", 750010000, "Chin\n"},
+    {"sheet past the largest double on the key of parcel 0/12", "Chu Tam", 5, "12",
+     "Bỏ qua thửa 12(1e400): số tờ bản đồ ngoài khoảng 0 đến 999", "5|108|\n", 750000012, ""},
 };
 
 }  // namespace
 
 void ConversionFixture::placeCases() {
-    const char* sheets[] = {"1", "3", "4.5", "5"};
-    for (int i = 0; i < 4; ++i) sheet(i + 1, sheets[i]);
+    const char* sheets[] = {"1", "3", "4.5", "5", "1e400"};
+    for (int i = 0; i < 5; ++i) sheet(i + 1, sheets[i]);
     // A parcel the commune's map draws past the sheet's place.
     exec(m_target, "INSERT INTO Ftd (xaid, shbando, shthua) VALUES (?, 1, 12345), (?, 1, 200)", {kXa, kXa});
     owner(9, "Chu Chin");
@@ -247,7 +251,7 @@ void ConversionFixture::placeCases() {
         parcel(91 + i, sound[i].sheetId, sound[i].number);
         registration(91 + i, 91 + i, 9);
     }
-    for (int id = 1; id <= 6; ++id) {
+    for (int id = 1; id <= static_cast<int>(std::size(kPlaceCases)); ++id) {
         const PlaceCase& c = kPlaceCases[id - 1];
         owner(id, c.name);
         parcel(id * 10, 4, std::to_string(100 + id));
@@ -258,12 +262,12 @@ void ConversionFixture::placeCases() {
 }
 
 void ConversionFixture::checkPlaceCases(const ConversionReport& report) {
-    const std::vector<std::string> lines = caseLines(report, 4);
+    const std::vector<std::string> lines = caseLines(report, 6, 9);
     ASSERT_EQ(lines.size(), std::size(kPlaceCases)) << report.log;
     // Owner 9's four parcels, each owner's sound parcel and the two renumbered
     // ones; the registration of 12.5 goes onto parcel 3/12.
-    EXPECT_EQ(report.parcels, 4 + 6 + 2);
-    EXPECT_EQ(report.registrations, 4 + 6 + 2 + 1);
+    EXPECT_EQ(report.parcels, 4 + 8 + 2);
+    EXPECT_EQ(report.registrations, 4 + 8 + 2 + 1);
     for (size_t i = 0; i < std::size(kPlaceCases); ++i) {
         const PlaceCase& c = kPlaceCases[i];
         SCOPED_TRACE(c.what);
@@ -283,7 +287,8 @@ void ConversionFixture::checkPlaceCases(const ConversionReport& report) {
                   c.keyOwners);
     }
     // The sheet maxima written back count only the numbers in place, and the renumbered ones.
-    EXPECT_EQ(dump(m_source, "SELECT SoTo, ThuaMax FROM DM_TOBD ORDER BY ToBD_ID"), "1|241\n3|12\n4.5|0\n5|106\n");
+    EXPECT_EQ(dump(m_source, "SELECT SoTo, ThuaMax FROM DM_TOBD ORDER BY ToBD_ID"),
+              "1|241\n3|12\n4.5|0\n5|108\n1e400|0\n");
 }
 
 ConversionReport ConversionFixture::convert(int xaId) {

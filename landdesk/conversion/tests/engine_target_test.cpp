@@ -86,6 +86,22 @@ TEST_F(TargetTrouble, ALockHeldPastTheTimeOutEndsTheRunWithWhatWasCommitted) {
     EXPECT_EQ(report.log, tcvn("Thửa 5a(1) đã chuyển thành thửa 301(1)."));
 }
 
+// A target another program holds from before the run to past the time-out:
+// the removal fails, said in Vietnamese as every other step says it, and the
+// commune is left as it was.
+TEST_F(TargetTrouble, ATargetHeldBeforeTheRunIsSaidInVietnamese) {
+    m_target.setCommandTimeout(1);
+    db::Connection other;
+    ASSERT_TRUE(other.Open(db::AccessFile{m_koradPath, ""}));
+    ASSERT_TRUE(other.BeginTrans());
+    const ConversionReport report = convertWith([](int) {});
+    other.RollbackTrans();
+    EXPECT_EQ(report.outcome, Outcome::Failed);
+    EXPECT_EQ(report.error,
+              "Không xoá được dữ liệu cũ của xã: CSDL KoRAD đang bị chương trình khác khoá (database is locked)");
+    EXPECT_EQ(report.done, "Dữ liệu của xã không bị thay đổi.");
+}
+
 TEST_F(TargetTrouble, ATargetFileDeletedDuringTheRunEndsItFailed) {
     const ConversionReport report = convertWith([&](int step) {
         if (step == 260) {
@@ -127,22 +143,40 @@ TEST_F(TargetTrouble, AFullDiskEndsTheRunAndTheFileGetsItsOwnJournalModeBack) {
     EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), kOwners);
 }
 
-// Database errors reach the log as a Vietnamese sentence with the database's
-// own words after it.
-TEST_F(TargetTrouble, ASourceThatCannotBeWrittenIsSaidInVietnamese) {
-    ASSERT_EQ(convertWith([](int) {}).outcome, Outcome::Completed);  // the source has its ThuaMax column
-    m_source.setCommandTimeout(1);
-    db::Connection other;
-    ASSERT_TRUE(other.Open(db::AccessFile{m_morenPath, ""}));
-    ASSERT_TRUE(other.BeginTrans());
-    const ConversionReport report = convertWith([](int) {});
-    other.RollbackTrans();
-    ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
-    EXPECT_NE(report.log.find(tcvn("Bỏ qua bước ghi số thửa lớn nhất của tờ 1: CSDL MoREN đang bị chương trình khác "
-                                   "khoá (database is locked)")),
-              std::string::npos)
-        << report.log;
-    EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), kOwners);
+// A source another program holds (a database browser with unsaved edits)
+// for the whole run, converted before (it has its ThuaMax column) or never: the
+// run waits for it once, goes on without storing the sheet maxima, and says so
+// in one line. Each write it tried would wait out the command time-out again
+// and add a line of its own, so the one line is also the one wait.
+TEST_F(TargetTrouble, ASourceHeldForTheWholeRunIsWaitedForOnceAndSaidInOneLine) {
+    for (const bool convertedBefore : {false, true}) {
+        SCOPED_TRACE(convertedBefore ? "converted before" : "never converted");
+        if (convertedBefore) {
+            ASSERT_EQ(convertWith([](int) {}).outcome, Outcome::Completed);
+        }
+        const std::string before = dump(m_source, "SELECT * FROM DM_TOBD ORDER BY ToBD_ID");
+        m_source.setCommandTimeout(1);
+        db::Connection other;
+        ASSERT_TRUE(other.Open(db::AccessFile{m_morenPath, ""}));
+        ASSERT_TRUE(other.BeginTrans());
+        const ConversionReport report = convertWith([](int) {});
+        other.RollbackTrans();
+        ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
+        const std::string line = tcvn(
+            "Bỏ qua bước ghi số thửa lớn nhất của các tờ bản đồ: CSDL MoREN đang bị chương trình khác khoá, cột "
+            "ThuaMax "
+            "của nó không được ghi (database is locked)");
+        EXPECT_NE(report.log.find(line), std::string::npos) << report.log;
+        EXPECT_EQ(report.log.find("MoREN"), report.log.rfind("MoREN")) << report.log;
+        EXPECT_EQ(report.skipped, 1) << report.log;
+        EXPECT_NE(report.log.find(tcvn("Thửa 280a(1) đã chuyển thành thửa 302(1).")), std::string::npos) << report.log;
+        EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), kOwners);
+        EXPECT_EQ(dump(m_source, "SELECT * FROM DM_TOBD ORDER BY ToBD_ID"), before);
+        m_source.setCommandTimeout(30);
+        // Free again: the next run stores them.
+        ASSERT_EQ(convertWith([](int) {}).outcome, Outcome::Completed);
+        EXPECT_EQ(value(m_source, "SELECT ThuaMax FROM DM_TOBD WHERE ToBD_ID = 1").toDouble(), 302);
+    }
 }
 
 // A source the program left in write-ahead logging (stopped while it had it

@@ -80,6 +80,33 @@ TEST_F(MySqlConversion, ANumberOutOfPlaceCostsOnlyItsParcelAndNeverTakesAnotherP
     checkPlaceCases(convertMySql());
 }
 
+// A source another program holds for the whole run: one wait, one line, the
+// commune converted all the same (each write tried would add a line and a wait).
+TEST_F(MySqlConversion, ASourceHeldForTheWholeRunIsWaitedForOnceAndSaidInOneLine) {
+    manyOwners();
+    for (const bool convertedBefore : {false, true}) {
+        SCOPED_TRACE(convertedBefore ? "converted before" : "never converted");
+        if (convertedBefore) {
+            ASSERT_EQ(convertMySql().outcome, Outcome::Completed);
+        }
+        m_source.setCommandTimeout(1);
+        db::Connection other;
+        ASSERT_TRUE(other.Open(db::AccessFile{m_morenPath, ""}));
+        ASSERT_TRUE(other.BeginTrans());
+        const ConversionReport report = convertMySql();
+        other.RollbackTrans();
+        m_source.setCommandTimeout(30);
+        ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
+        EXPECT_NE(report.log.find(tcvn("Bỏ qua bước ghi số thửa lớn nhất của các tờ bản đồ: CSDL MoREN đang bị chương "
+                                       "trình khác khoá, cột ThuaMax của nó không được ghi (database is locked)")),
+                  std::string::npos)
+            << report.log;
+        EXPECT_EQ(report.log.find("MoREN"), report.log.rfind("MoREN")) << report.log;
+        EXPECT_EQ(report.skipped, 1) << report.log;
+        EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), kOwners);
+    }
+}
+
 TEST_F(MySqlConversion, TheRunsFaultsStayMendedOnTheServer) {
     sheet(1, "1");
     parcel(1, 1, "12a");

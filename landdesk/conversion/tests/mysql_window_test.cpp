@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <sqlite3.h>
 
 #include "common/testing/file_bytes.h"
 #include "common/ui/scripted_dialogs.h"
@@ -127,6 +128,36 @@ TEST_F(MySqlWindow, AWrongPasswordIsNeitherShownNorStored) {
     EXPECT_EQ(m_window->cbTinh->count(), 0);
     for (const QString& shown : m_dialogs.shown()) EXPECT_FALSE(shown.contains(QString::fromStdString(wrong)));
     EXPECT_EQ(settingsFile().find("txthost"), std::string::npos);
+}
+
+// A good source another program holds is never called bad: one with a write
+// under way is read, one held exclusively is named as held; once free it is
+// chosen as any other.
+TEST_F(MySqlWindow, AGoodSourceAnotherProgramHoldsIsNeverCalledBad) {
+    m_source.Close();
+    const struct {
+        const char* lock;
+        QString log;
+    } cases[] = {
+        {"BEGIN IMMEDIATE", QString()},
+        {"BEGIN EXCLUSIVE",
+         QStringLiteral("File MoREN đang bị chương trình khác khoá: hãy đóng chương trình đó rồi chọn lại file.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lock);
+        m_window->txtErr->clear();
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(m_morenPath.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        m_dialogs.answerOpenFile(QString::fromStdString(m_morenPath));
+        m_window->cmdBrown_Click();
+        EXPECT_EQ(m_window->txtErr->toPlainText(), c.log);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        m_dialogs.answerOpenFile(QString::fromStdString(m_morenPath));
+        m_window->cmdBrown_Click();
+        EXPECT_EQ(m_window->cnSource.State(), db::adStateOpen);
+    }
 }
 
 TEST_F(MySqlWindow, ARunWithoutConnectionOrCommuneSaysWhy) {

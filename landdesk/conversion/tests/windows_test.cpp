@@ -24,6 +24,7 @@
 #include "landdesk/conversion/frm_choise.h"
 #include "landdesk/conversion/frm_mysql.h"
 #include "landdesk/conversion/frm_xls_mdb.h"
+#include "landdesk/conversion/shared_routines.h"
 #include "landdesk/conversion/tests/conversion_fixture.h"
 #include "samples/land_databases.h"
 
@@ -270,6 +271,72 @@ TEST_F(ImportWindow, TheCheckLineStaysWhileEitherChoiceIsBad) {
         // The bad one chosen again, good this time.
         choose(!o.goodTarget, file(!o.goodTarget, true));
         EXPECT_EQ(m_window->txtErr->toPlainText(), QString());
+    }
+}
+
+// A good file another program holds (a write under way, a browser with unsaved
+// edits, a program that has it open exclusively) is never called bad: the
+// window reads it, or says that another program holds it. The target keeps
+// the password it had, and once free it is chosen as any other.
+TEST_F(ImportWindow, AGoodFileAnotherProgramHoldsIsNeverCalledBad) {
+    // A copy without a password, under the same name in a folder of its own.
+    std::filesystem::create_directory(m_dir.file("open"));
+    const std::string open = m_dir.file("open/KORAD10375.mdb");
+    std::filesystem::copy_file(m_koradPath, open);
+    {
+        db::Connection probe;
+        ASSERT_EQ(ChangePassword(probe, open, kPassword, ""), PasswordChange::Changed);
+    }
+    const QString sourceHeld =
+        QStringLiteral("File MoREN đang bị chương trình khác khoá: hãy đóng chương trình đó rồi chọn lại file.");
+    const QString targetHeld =
+        QStringLiteral("File KoRAD đang bị chương trình khác khoá: hãy đóng chương trình đó rồi chọn lại file.");
+    const struct {
+        const char* what;
+        bool target;
+        bool password;  // the target has the configured password
+        const char* lock;
+        QString log;
+    } cases[] = {
+        {"source, a write under way", false, false, "BEGIN IMMEDIATE", QString()},
+        {"source, held exclusively", false, false, "BEGIN EXCLUSIVE", sourceHeld},
+        {"target with its password, a write under way", true, true, "BEGIN IMMEDIATE", targetHeld},
+        {"target with its password, held exclusively", true, true, "BEGIN EXCLUSIVE", targetHeld},
+        {"target without a password, a write under way", true, false, "BEGIN IMMEDIATE", targetHeld},
+        {"target without a password, held exclusively", true, false, "BEGIN EXCLUSIVE", targetHeld},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_window = std::make_unique<FrmXlsMdb>(kPassword);
+        m_window->Form_Load();
+        const std::string path = !c.target ? m_morenPath : c.password ? m_koradPath : open;
+        const auto passwordAsItWas = [&] {
+            if (!c.target) return;
+            EXPECT_EQ(opensWith(path, ""), !c.password);
+            EXPECT_TRUE(opensWith(path, kPassword));
+        };
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        choose(c.target, path);
+        EXPECT_EQ(m_window->txtErr->toPlainText(), c.log);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        passwordAsItWas();
+        // Free again: chosen as any other file.
+        choose(c.target, path);
+        EXPECT_EQ(m_window->txtErr->toPlainText(), QString());
+        EXPECT_EQ(c.target ? m_window->cbTinh->count() : std::min(m_window->CbDiachi->count(), 1), 1);
+        m_window->Command2_Click();
+        deleteClosedWindows();
+        if (c.target) {
+            EXPECT_TRUE(opensWith(path, kPassword));
+            EXPECT_FALSE(opensWith(path, "")) << "the window gives every target it chose the password";
+            if (!c.password) {
+                db::Connection probe;
+                ASSERT_EQ(ChangePassword(probe, path, kPassword, ""), PasswordChange::Changed);
+            }
+        }
     }
 }
 

@@ -113,6 +113,37 @@ TEST_F(HousetagWindow, ANullSheetStopsTheBatchAndKeepsWhatWasDoneInValidFiles) {
         << tools::testing::ogrinfoAll(dir.path() / "nha.shp");
 }
 
+// A parcel whose numeric field holds no number in its cell (a file another
+// program edited) stops the batch, naming the field, the value and the
+// parcel; no house is given 0 or the number the text begins with for it.
+TEST_F(HousetagWindow, AValueFaultIsToldNamingTheFieldTheValueAndTheParcel) {
+    const struct {
+        const char* field;
+        const char* cell;
+        QString message;
+    } cases[] = {
+        {"SHTHUA", "abc",
+         QStringLiteral("Loi so lieu\nTrường SHTHUA của thửa số abc, tờ bản đồ số 12 (tệp thua.shp) có giá trị "
+                        "\"abc\", không phải là số.")},
+        {"SHBANDO", "12x",
+         QStringLiteral("Loi so lieu\nTrường SHBANDO của thửa số 7, tờ bản đồ số 12x (tệp thua.shp) có giá trị "
+                        "\"12x\", không phải là số.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        land::testing::TempDir folder;
+        write(folder.path() / "thua.shp", wkbPolygon, {{"SHBANDO", OFTInteger, 6}, {"SHTHUA", OFTInteger, 6}},
+              {{squareWkt(0, 0, 20, 20), {12, 7}}});
+        ASSERT_TRUE(land::testing::setDbfCell(folder.path() / "thua.dbf", 0, c.field, c.cell));
+        writeHouses(folder.path());
+        pick(form.Command3, folder.path() / "thua.shp");
+        pick(form.Command5, folder.path() / "nha.shp");
+        runFailing(form.Command8, c.message, form.ProgressBar1());
+        const std::vector<std::pair<int, int>> untouched(kHouses.size(), {0, 0});
+        EXPECT_EQ(houseNumbers(folder.path() / "nha.shp"), untouched);
+    }
+}
+
 TEST_F(HousetagWindow, PickersRefuseWithoutMovingTheSlotOrTheWorkFolder) {
     writeParcels(dir.path());
     writeHouses(dir.path());

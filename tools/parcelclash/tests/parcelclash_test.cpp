@@ -239,6 +239,34 @@ TEST_F(ParcelclashWindow, AFileWithoutIdSaysSoResetsTheBarAndLeavesNoReport) {
     EXPECT_EQ(land::testing::fileBytes(dir.path() / "nn.shp"), before);
 }
 
+// A cell of the numeric field ID that holds no number (a file another program
+// edited) stops the batch, named as a text ID is, never read as ID 0.
+TEST_F(ParcelclashWindow, AValueFaultIsToldNamingTheFieldTheValueAndTheParcel) {
+    const struct {
+        const char* cell;
+        QString message;
+    } cases[] = {
+        {"abc", QStringLiteral("Loi so lieu\nTrường ID của thửa số 1, tờ bản đồ số 1 (tệp nn.shp) có giá trị \"abc\", "
+                               "không phải là số.")},
+        {"12x", QStringLiteral("Loi so lieu\nTrường ID của thửa số 1, tờ bản đồ số 1 (tệp nn.shp) có giá trị \"12x\", "
+                               "không phải là số.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        writeClipFixture(dir.path());
+        ASSERT_TRUE(land::testing::setDbfCell(dir.path() / "nn.dbf", 0, "ID", c.cell));
+        pick(form.Command3, dir.path() / "nn.shp");
+        pick(form.Command5, dir.path() / "tc.shp");
+        runFailing(form.Command9, c.message, form.ProgressBar1());
+        EXPECT_FALSE(fs::exists(dir.path() / "THuaTrung.txt"));
+        // The merge copies the cell: it stops on it too, and the residential set keeps its parcels.
+        run(form.Command1, QStringLiteral("Loi so lieu"));
+        EXPECT_NE(form.lastBatchError().find(std::string("\"") + c.cell + "\""), std::string::npos)
+            << form.lastBatchError();
+        EXPECT_EQ(areas(dir.path() / "tc.shp").size(), 7u);
+    }
+}
+
 // The disk fills up while the merge writes the residential set: one line
 // says so, naming the set, which is left as it was.
 TEST_F(ParcelclashWindow, AMergeOnAFullDiskSaysSoInOneLineAndLeavesTheSet) {

@@ -150,6 +150,7 @@ TEST_F(PlotclashWindow, AValueFaultIsToldNamingTheFieldTheValueAndTheParcel) {
         {std::monostate{}, "để trống, không đọc được số nguyên."},
         {std::string("3000000000"),
          "có giá trị 3000000000, vượt quá giới hạn của số nguyên (từ -2147483648 đến 2147483647)."},
+        {std::string("1e400"), "có giá trị 1e400, vượt quá giới hạn của số nguyên (từ -2147483648 đến 2147483647)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -157,6 +158,21 @@ TEST_F(PlotclashWindow, AValueFaultIsToldNamingTheFieldTheValueAndTheParcel) {
         pickBoth();
         run(QStringLiteral("Loi so lieu"));
         EXPECT_EQ(lastMessage(), QStringLiteral("Loi so lieu\n") + QString::fromStdString(parcel + c.fault));
+    }
+    // A numeric ID field whose cell holds no number (a file another program
+    // edited) is told the same way, never read as ID 0.
+    std::vector<FixtureField> numericId = kFields;
+    numericId[0] = {"ID", OFTInteger, 10};
+    for (const char* cell : {"abc", "12x"}) {
+        SCOPED_TRACE(cell);
+        writeCommunes(dir.path());
+        write(dir.path() / "xa2.shp", commune2Rows(std::string("29")), numericId);
+        ASSERT_TRUE(land::testing::setDbfCell(dir.path() / "xa2.dbf", 5, "ID", cell));
+        pickBoth();
+        run(QStringLiteral("Loi so lieu"));
+        EXPECT_EQ(lastMessage(), QStringLiteral("Loi so lieu\n") +
+                                     QString::fromStdString(parcel + "có giá trị \"" + cell + "\", không phải là số."));
+        EXPECT_EQ(land::testing::fileBytes(dir.path() / "THuaTrung.txt").find(" 0\t"), std::string::npos);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/values.h"
 #include "common/gdal_messages.h"
 #include "common/map/data/geo_dataset.h"
 #include "common/map/data/shape.h"
@@ -190,6 +191,9 @@ struct CellCase {
     std::vector<std::string> cells;
 };
 
+// Every cell as GDAL reads it, but a numeric cell that holds no number ("12ab",
+// "x", "1,5"), which is kept as its text rather than read as 0 or as the number
+// it begins with.
 TEST(ShapefileReading, CellsReadAsGdalReadsThem) {
     const std::vector<CellCase> cases{
         {"SO",
@@ -288,6 +292,10 @@ TEST(ShapefileReading, CellsReadAsGdalReadsThem) {
                 default: expected = Value(std::string(feature->GetFieldAsString(i)));
                 }
             }
+            // A numeric cell that is no number is kept as its text, where GDAL reads 0 or what it begins with.
+            const std::string held(land::TrimBlanks(cases[f].cells[r]));
+            const bool numeric = table->fields()[f].type == moLong || table->fields()[f].type == moDouble;
+            if (numeric && !held.empty() && held.front() != '*' && !land::IsNumeric(held)) expected = Value(held);
             EXPECT_EQ(table->value(r, i), expected)
                 << "read " << table->value(r, i).toString() << ", GDAL " << expected.toString();
         }
