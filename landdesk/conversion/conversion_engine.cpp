@@ -1,5 +1,6 @@
 #include "landdesk/conversion/conversion_engine.h"
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <unordered_set>
@@ -62,6 +63,12 @@ namespace {
 
 // A source value as text: Null gives the empty text, numbers their usual text.
 std::string text(const db::Variant& value) { return value.toString(); }
+
+// Whether a number is past the range of a double: a text Val reads as
+// infinite, or a column that keeps one so (SQLite stores "1e400" as such).
+bool pastRange(const db::Variant& value) {
+    return std::isinf(value.isDouble() ? value.real() : ValOf(value));
+}
 std::string trimmed(const db::Variant& value) { return std::string(TrimBlanks(value.toString())); }
 
 }  // namespace
@@ -920,8 +927,12 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         std::vector<NamedValue> columns = {{"ThuaID", key.value()}};
         if (placeId > 0) columns.push_back({"DiaDanhID", placeId});
         columns.insert(columns.end(), {{"SHBanDo", soTo}, {"SHThua", number}});
-        // A parcel without an area of its own takes the total of its registrations.
-        if (const db::Variant& area = parcel["DienTich"]; ValOf(area) != 0) {
+        // A parcel without an area of its own takes the total of its registrations;
+        // so does one whose area is past the range of a number, said once.
+        const db::Variant& area = parcel["DienTich"];
+        const bool areaPastRange = pastRange(area);
+        if (areaPastRange) skip("diện tích ", text(area) + tcvn(" của thửa ") + where + tcvn(": vượt quá giới hạn của số"));
+        if (!areaPastRange && ValOf(area) != 0) {
             columns.push_back({"DienTich", FormatValOf(area, "0.00")});
         } else if (auto total = m_areaOf.find(parcelId); total != m_areaOf.end() && total->second.second > 0) {
             columns.push_back({"DienTich", FormatNumber(total->second.first, "0.00")});
@@ -957,12 +968,16 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
     const int32_t landUseId = m_ids.daMDSD + 1;
     std::vector<NamedValue> use = {{"DaMDSDID", landUseId}, {"DKSDDatID", registrationId}};
     const std::string registrationOf = text(registration["DKSD_ID"]) + tcvn(" (thửa ") + where + ")";
-    // The registration's areas: a Null one is not written, and said so.
+    // The registration's areas: a Null one, or one past the range of a number,
+    // is not written, and said so.
     const auto area = [&](const char* column, const char* into, std::string_view utf8What) {
-        if (const db::Variant& value = registration[column]; !value.isNull())
-            use.push_back({into, FormatValOf(value, "0.00")});
-        else
+        const db::Variant& value = registration[column];
+        if (value.isNull())
             skip(utf8What, registrationOf + tcvn(": không có giá trị"));
+        else if (pastRange(value))
+            skip(utf8What, registrationOf + tcvn(": giá trị ") + text(value) + tcvn(" vượt quá giới hạn của số"));
+        else
+            use.push_back({into, FormatValOf(value, "0.00")});
     };
     area("DienTich", "DTRieng", "diện tích riêng của đăng ký ");
     area("DTChung", "DTChung", "diện tích chung của đăng ký ");

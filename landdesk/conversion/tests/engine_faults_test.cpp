@@ -338,6 +338,27 @@ TEST_F(ConversionFaults, EveryValueNotWrittenIsLoggedAndCounted) {
     EXPECT_EQ(dump(m_target, "SELECT DTRieng, DTChung FROM DaMDSD"), "<null>|<null>\n");
 }
 
+// An area past the range of a number (the source's column keeps "1e400" as
+// infinite; Val reads such a text so too) is never written as a number: the parcel takes its registrations' total, as a
+// parcel without an area does, and a registration's area is left empty; each
+// is said once.
+TEST_F(ConversionFaults, AnAreaPastTheRangeOfANumberIsNotWritten) {
+    sheet(1, "1");
+    parcel(1, 1, "1");
+    owner(1, "Nguyen Van An");
+    registration(1, 1, 1, "", 0, 120.5);
+    exec(m_source, "UPDATE ThuaDat SET DienTich = '1e400' WHERE Thuadat_id = 1");
+    exec(m_source, "UPDATE DKSD SET DTChung = '-1e400' WHERE DKSD_ID = 1");
+    const ConversionReport report = convert();
+    ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
+    EXPECT_EQ(report.skipped, 2) << report.log;
+    for (const char* line : {"Bỏ qua diện tích Inf của thửa 1(1): vượt quá giới hạn của số",
+                             "Bỏ qua diện tích chung của đăng ký 1 (thửa 1(1)): giá trị -Inf vượt quá giới hạn của số"})
+        EXPECT_NE(report.log.find(tcvn(line)), std::string::npos) << line << "\n" << report.log;
+    EXPECT_EQ(dump(m_target, "SELECT DienTich FROM Thua"), "120.50\n");
+    EXPECT_EQ(dump(m_target, "SELECT DTRieng, DTChung FROM DaMDSD"), "120.50|<null>\n");
+}
+
 // The target refuses one owner's row: the batch is written again owner by
 // owner, the refused owner alone is given up, and what it had taken (its
 // renumbered parcel's number) goes to the owners after it.
