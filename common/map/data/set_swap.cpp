@@ -341,6 +341,10 @@ Status checkEntries(const fs::path& journal, const fs::path& shp, const std::vec
         if (fresh.parent_path() != target.parent_path() || !isFreshName(fresh.filename().string(), target))
             return refused(journal, fresh.string() + " is not a new file of " + target.filename().string());
     }
+    // every swap replaces the three files: a journal naming fewer would leave a set of two versions
+    if (seen.size() != own.size())
+        return refused(journal, "it names " + std::to_string(seen.size()) + " of the set's " +
+                                    std::to_string(own.size()) + " files");
     return Status::success();
 }
 
@@ -451,6 +455,18 @@ Status completeSwap(const fs::path& journal, const fs::path& shp, const std::vec
     return Status::success();
 }
 
+// A swap whose journal stands and that `failed` on the way (a folder flush or
+// a rename the system refused once) is finished again at once, the set's lock
+// still held: the change is then made, and no failure is said. Only when that
+// fails too is `failed` given, and the next opening finishes the swap.
+Status finishLocked(const fs::path& shp);
+
+Status finishedAgain(const fs::path& shp, const Status& failed) {
+    if (failed) return failed;
+    if (auto again = finishLocked(shp); again) return again;
+    return failed;
+}
+
 Status finishJournal(const fs::path& journal, const fs::path& shp) {
     auto text = journalBytes(journal);
     if (!text) return text.status();
@@ -487,9 +503,9 @@ bool journalStands(const fs::path& shp) {
 // flock() belongs to the open file, not to the process, so it keeps out a
 // commit of the same set in this program as well as in another; the system
 // drops it when its holder ends, however it ends, so a lock file left behind
-// holds nothing and is never trusted: only the lock on it counts. On a shared
-// folder (NFS) the client passes flock() to the server as a lock on the whole
-// file, so two machines exclude each other too. The lock file lies beside the
+// holds nothing and is never trusted: only the lock on it counts. flock()
+// needs no right to write the file: one another user made (and this user
+// may only read) is locked all the same. The lock file lies beside the
 // journal, links followed, so that a set opened by a link or by its real path
 // has one lock. A lock on the .shp itself would not do: each swap puts a new
 // .shp in place, and a program waiting on the old one would take a lock
@@ -501,45 +517,92 @@ bool journalStands(const fs::path& shp) {
 // place: it then tries again on the one that is. The file is taken only when
 // it is an empty regular file (no link, FIFO or folder, and never a file with
 // content, which a release would remove).
-// `busy` tells a lock held by another program too long from any other
-// failure; `made` whether the file was made here. A failure names the set's
-// .shp, the file the user knows.
-Result<int> takeSetLock(const fs::path& lock, bool& busy, bool& made) {
+//
+// Every wait ends: at kLockWait with ErrorKind::SetBusy, at once when the
+// folder is gone (ErrorKind::Missing) or no lock file can be made in it
+// (ErrorKind::ReadOnly: read-only storage or a folder this user may not
+// write, where no commit runs either). Without `create` a missing lock file is
+// not made and nothing is held (fd -1). A failure names the set's .shp, the
+// file the user knows.
+struct TakenLock {
+    int fd = -1;
+    bool made = false;  // the file was made here
+};
+
+std::function<void(std::string_view)>& waitHook() {
+    static thread_local std::function<void(std::string_view)> hook;
+    return hook;
+}
+
+Result<TakenLock> takeSetLock(const fs::path& lock, bool create) {
     const std::string lockName = lock.filename().string();
     const std::string name = lockName.substr(0, lockName.size() - std::string_view("-lock").size());
-    const auto failed = [&](const std::string& why) {
-        return Status::failure(ErrorKind::Unwritable, name,
-                               "The lock " + lock.string() + " of the set cannot be taken: " + why + ".", why);
+    const auto failed = [&](ErrorKind kind, const std::string& why) {
+        return Status::failure(kind, name, "The lock " + lock.string() + " of the set cannot be taken: " + why + ".",
+                               why);
     };
     const auto until = std::chrono::steady_clock::now() + kLockWait;
-    for (bool waited = false;;) {
-        constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-        int fd = ::open(lock.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
-        made = fd >= 0;
-        if (fd < 0 && errno == EEXIST) fd = ::open(lock.c_str(), kFlags);
-        if (fd < 0 && errno == ENOENT) continue;  // removed by its holder meanwhile
-        if (fd < 0) return failed(systemReason(errno));
+    // said in the user's words alone: the message stays in the log
+    const auto busy = [&] {
+        return Status::failure(ErrorKind::SetBusy, name,
+                               "The lock " + lock.string() +
+                                   " of the set cannot be taken: another program has been changing the set for " +
+                                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count()) +
+                                   " seconds.");
+    };
+    bool waited = false;
+    const ScopeGuard endWait([&] {
+        if (waited && waitHook()) waitHook()({});
+    });
+    for (;;) {
+        constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+        TakenLock taken;
+        int fd = create ? ::open(lock.c_str(), O_RDWR | kFlags | O_CREAT | O_EXCL, 0666) : -1;
+        taken.made = fd >= 0;
+        if (create && fd < 0 && errno != EEXIST) {
+            const int error = errno;
+            if (error == ENOENT) return failed(ErrorKind::Missing, "its folder is gone (" + systemReason(error) + ")");
+            if (error == EROFS || error == EACCES || error == EPERM)
+                return failed(ErrorKind::ReadOnly, systemReason(error));
+            return failed(ErrorKind::Unwritable, systemReason(error));
+        }
+        // a lock file another user made may be one this user can only read
+        if (fd < 0) fd = ::open(lock.c_str(), O_RDWR | kFlags);
+        if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = ::open(lock.c_str(), O_RDONLY | kFlags);
+        if (fd < 0 && errno == ENOENT) {
+            if (!create) return taken;  // no change under way
+            // removed by its holder meanwhile: made anew, unless the wait is over
+            if (std::chrono::steady_clock::now() > until) return busy();
+            continue;
+        }
+        if (fd < 0) return failed(ErrorKind::Unwritable, systemReason(errno));
+        passed("lock opened");
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
             ::close(fd);
-            return failed("it is not an empty file; move it aside if no program of this suite is running");
+            return failed(ErrorKind::Unwritable,
+                          "it is not an empty file; move it aside if no program of this suite is running");
         }
+        int error = 0;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // the file locked must still be the one in place: its last holder
+            // may have removed it between the opening and the lock
             struct stat now {};
-            if (::lstat(lock.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) return fd;
-            ::close(fd);  // removed by its last holder meanwhile
-            continue;
+            if (::lstat(lock.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+                taken.fd = fd;
+                return taken;
+            }
+        } else {
+            error = errno;
         }
-        const int error = errno;
         ::close(fd);
-        if (error != EWOULDBLOCK && error != EINTR) return failed(systemReason(error));
-        busy = std::chrono::steady_clock::now() > until;
-        if (busy)
-            return failed("another program has been changing the set for " +
-                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count()) +
-                          " seconds");
+        if (error != 0 && error != EWOULDBLOCK && error != EINTR)
+            return failed(ErrorKind::Unwritable, systemReason(error));
+        if (std::chrono::steady_clock::now() > until) return busy();
+        if (error == 0) continue;  // removed meanwhile: the one in place is taken
         if (!waited) passed("waiting for the lock");
         waited = true;
+        if (waitHook()) waitHook()(name);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -553,6 +616,36 @@ void releaseLock(int fd, const fs::path& lock, bool remove) {
         now.st_ino == held.st_ino)
         ::unlink(lock.c_str());
     ::close(fd);
+}
+
+// What tells that the set may have changed while it was read without its
+// lock: the lock file and journals there, and the time of the folder they lie
+// in, which every change of the set's files by this suite moves (a lock file
+// made or removed, new files renamed in).
+struct FolderLook {
+    bool lockThere = false;
+    bool journalThere = false;
+    struct timespec modified {};
+    struct timespec changed {};
+    ino_t inode = 0;
+    bool operator==(const FolderLook& o) const {
+        return lockThere == o.lockThere && journalThere == o.journalThere && inode == o.inode &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+FolderLook lookAt(const fs::path& shp, const fs::path& lock) {
+    FolderLook look;
+    struct stat st {};
+    look.lockThere = ::lstat(lock.c_str(), &st) == 0;
+    look.journalThere = journalStands(shp);
+    if (::stat(folderOf(lock).c_str(), &st) == 0) {
+        look.modified = st.st_mtim;
+        look.changed = st.st_ctim;
+        look.inode = st.st_ino;
+    }
+    return look;
 }
 
 }  // namespace
@@ -588,10 +681,12 @@ void FreshFiles::releaseSetLock() {
 Result<FreshFiles> FreshFiles::reserve(const fs::path& shp, const std::vector<fs::path>& files) {
     FreshFiles fresh;
     fresh.m_setLockPath = setSwapLock(shp);
-    bool busy = false, madeLock = false;
-    auto lock = takeSetLock(fresh.m_setLockPath, busy, madeLock);
+    auto lock = takeSetLock(fresh.m_setLockPath, true);
+    // a folder that takes no lock file takes no new file either: the set cannot be written
+    if (!lock && lock.status().kind() == ErrorKind::ReadOnly)
+        return Status::failure(ErrorKind::Unwritable, lock.status().file(), lock.error(), lock.status().reason());
     if (!lock) return lock.status();
-    fresh.m_setLock = lock.value();
+    fresh.m_setLock = lock->fd;
     if (auto s = finishLocked(shp); !s) return s;
     // With the lock held and no journal standing, new files of the set's
     // targets and half-written journals are what stopped programs left.
@@ -676,6 +771,8 @@ void setSwapSeam(std::function<void(std::string_view step)> s) { seam() = std::m
 
 void passedSwapStep(std::string_view step) { passed(step); }
 
+void setSetWaitHook(std::function<void(std::string_view set)> waiting) { waitHook() = std::move(waiting); }
+
 void setSwapFlushFault(std::function<int(const fs::path& folder)> fault) { flushFault() = std::move(fault); }
 
 Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
@@ -726,11 +823,11 @@ Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
     bool inPlace = false;
     const Status recorded = recordSwap(journal, journalText(entries, canonicalFolder(journal)), inPlace);
     if (inPlace) fresh.m_owned = false;  // the journal now needs them
+    if (!recorded && !inPlace) return recorded;
     if (!recorded)
-        return inPlace ? leftToTheJournal(journal, journal.filename().string(),
-                                          "The journal " + journal.string() + " cannot be flushed to disk",
-                                          recorded.reason())
-                       : recorded;
+        return finishedAgain(
+            shp, leftToTheJournal(journal, journal.filename().string(),
+                                  "The journal " + journal.string() + " cannot be flushed to disk", recorded.reason()));
     passed("recorded");
     // A new file gone before any rename (a sync client or a scanner removing
     // hidden files) leaves a swap that cannot be done: it is undone while
@@ -751,23 +848,84 @@ Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
             name + " is gone before it replaced " + f.target.string() + " (" + why + "); the set is left as it was.",
             why);
     }
-    return completeSwap(journal, shp, fresh.files(), folders);
+    return finishedAgain(shp, completeSwap(journal, shp, fresh.files(), folders));
 }
 
 Status finishSetSwap(const fs::path& shp) {
     if (!journalStands(shp)) return Status::success();  // the common case: two look-ups
     // A journal stands: it is followed under the set's lock, so that a commit
-    // still renaming its files ends first. Where no lock can be made (a
+    // still renaming its files ends first. Where no lock can be had (a
     // read-only folder) no commit runs either, and the journal is looked at
     // without one; a set held too long by another program is left.
     const fs::path lockPath = setSwapLock(shp);
-    bool busy = false, made = false;
-    auto lock = takeSetLock(lockPath, busy, made);
-    if (busy) return lock.status();
+    auto lock = takeSetLock(lockPath, true);
+    if (!lock && lock.status().kind() == ErrorKind::SetBusy) return lock.status();
     Status finished = finishLocked(shp);
     // a lock file the stopped commit left goes with its swap; one beside a journal not followed stays
-    if (lock) releaseLock(lock.value(), lockPath, made || finished.ok());
+    if (lock) releaseLock(lock->fd, lockPath, lock->made || finished.ok());
     return finished;
+}
+
+SetLock::SetLock(SetLock&& other) noexcept : m_fd(other.m_fd), m_made(other.m_made), m_path(std::move(other.m_path)) {
+    other.m_fd = -1;
+}
+
+SetLock::~SetLock() {
+    if (m_fd >= 0) releaseLock(m_fd, m_path, true);
+}
+
+Result<SetLock> SetLock::forChange(const fs::path& shp) {
+    SetLock held;
+    held.m_path = setSwapLock(shp);
+    auto lock = takeSetLock(held.m_path, true);
+    // read-only storage, or a folder this user may not write: no commit can
+    // replace the set there, and the change goes on without the lock
+    if (!lock && lock.status().kind() == ErrorKind::ReadOnly) return held;
+    if (!lock) return lock.status();
+    held.m_fd = lock->fd;
+    held.m_made = lock->made;
+    return held;
+}
+
+Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& read) {
+    const fs::path lockPath = setSwapLock(shp);
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    // The first reading makes no file: it takes the lock only where its file
+    // stands. Once a change came between, the lock is made and taken.
+    for (bool make = false;; make = true) {
+        const bool journal = journalStands(shp);
+        auto lock = takeSetLock(lockPath, make || journal);
+        if (!lock && lock.status().kind() == ErrorKind::SetBusy) return lock.status();
+        // a folder gone or one where no lock can be had (read-only, a file
+        // of the lock's name that is none) is read without it
+        const bool lockUsable = lock.ok();
+        const TakenLock taken = lock ? lock.value() : TakenLock{};
+        Status finished = finishLocked(shp);
+        if (!finished) {
+            if (taken.fd >= 0) releaseLock(taken.fd, lockPath, taken.made);
+            return finished;
+        }
+        const FolderLook start = lookAt(shp, lockPath);
+        passed("reading " + shp.filename().string());
+        const Result<bool> got = read();
+        if (taken.fd >= 0) {
+            // one left by a stopped program stays, unless its swap was finished here
+            releaseLock(taken.fd, lockPath, taken.made || journal);
+            if (!got) return got.status();
+            return Status::success();
+        }
+        FolderLook end = lookAt(shp, lockPath);
+        // where no lock can be had, a file of its name tells nothing
+        const bool undisturbed = end == start && (!end.lockThere || !lockUsable) && !end.journalThere;
+        if (undisturbed && !got) return got.status();
+        if (undisturbed && got.value()) return Status::success();
+        if (!lockUsable && std::chrono::steady_clock::now() > until) {
+            if (!got) return got.status();
+            return Status::failure(ErrorKind::SetBusy, shp.filename().string(),
+                                   "The set " + shp.string() + " kept changing while it was read.");
+        }
+        if (!lockUsable) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 }  // namespace land::map
