@@ -890,6 +890,10 @@ Result<SetLock> SetLock::forChange(const fs::path& shp) {
 Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& read) {
     const fs::path lockPath = setSwapLock(shp);
     const auto until = std::chrono::steady_clock::now() + kLockWait;
+    bool waited = false;
+    const ScopeGuard endWait([&] {
+        if (waited && waitHook()) waitHook()({});
+    });
     // The first reading makes no file: it takes the lock only where its file
     // stands. Once a change came between, the lock is made and taken.
     for (bool make = false;; make = true) {
@@ -924,7 +928,11 @@ Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& re
             return Status::failure(ErrorKind::SetBusy, shp.filename().string(),
                                    "The set " + shp.string() + " kept changing while it was read.");
         }
-        if (!lockUsable) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!lockUsable) {  // read again after a pause, as a wait for the lock
+            waited = true;
+            if (waitHook()) waitHook()(shp.filename().string());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 }
 
