@@ -47,6 +47,10 @@ FileStamp stampOf(const std::array<const std::filesystem::path*, 3>& files) {
     return s;
 }
 
+Status readOnlyFailure(const std::filesystem::path& file) {
+    return Status::failure(ErrorKind::ReadOnly, file.filename().string(), file.filename().string() + " is read-only.");
+}
+
 Status changedOnDisk(const std::filesystem::path& shp) {
     return Status::failure(
         ErrorKind::ChangedOnDisk, shp.filename().string(),
@@ -412,9 +416,7 @@ Rectangle GeoDataset::extent() const {
 }
 
 Status GeoDataset::openWriter(bool needShapes) {
-    if (m_readOnly)
-        return Status::failure(ErrorKind::ReadOnly, m_path.filename().string(),
-                               m_path.filename().string() + " is read-only.");
+    if (m_readOnly) return readOnlyFailure(m_path);
     const bool full = m_dbfRecords == m_shapes;
     if (needShapes && !full)
         return Status::failure(ErrorKind::Unsupported, m_dbfPath.filename().string(),
@@ -461,6 +463,7 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
     // In place, under the set's lock, and only into the files this dataset
     // read or last wrote: after another program's swap its writer would write
     // into the files replaced, and the record would be lost.
+    if (m_readOnly) return readOnlyFailure(m_path);  // before any lock is made beside a drawing
     auto lock = SetLock::forChange(m_path);
     if (!lock) return lock.status();
     if (auto s = stillTheFilesRead(); !s) return s;
@@ -584,9 +587,7 @@ void GeoDataset::remember(const FileStamp& stamp) {
 }
 
 Status GeoDataset::beginBatch() {
-    if (m_readOnly)
-        return Status::failure(ErrorKind::ReadOnly, m_path.filename().string(),
-                               m_path.filename().string() + " is read-only.");
+    if (m_readOnly) return readOnlyFailure(m_path);
     if (m_dbfRecords != m_shapes)
         return Status::failure(ErrorKind::Unsupported, m_dbfPath.filename().string(),
                                m_dbfPath.filename().string() + " holds " + std::to_string(m_dbfRecords) +

@@ -70,7 +70,6 @@ struct JournalEntry {
     std::optional<Identity> old;  // the file replaced; nothing when there was none
 };
 
-
 // The journal's text for `entries`, and the entries a journal's text records
 // (nothing when it is not a journal of this program, whole).
 std::string journalText(const std::vector<JournalEntry>& entries, const fs::path& journalFolder);
@@ -100,7 +99,6 @@ struct TakenLock {
     int fd = -1;
     bool made = false;  // the file was made here
 };
-
 
 // The hook the calling thread waits with (setSetWaitHook).
 std::function<void(std::string_view)>& waitHook();
