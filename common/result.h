@@ -26,6 +26,7 @@ enum class ErrorKind {
     Geometry,        // a geometric computation on the shapes failed
     JournalRefused,  // the journal beside a set is not one that may be followed: nothing moved
     JournalStale,    // the set changed since the interrupted change its journal records: nothing moved
+    SetBusy,         // another program kept changing the set for longer than any change takes
 };
 
 // The outcome of an operation that gives nothing back: success, or a failure.

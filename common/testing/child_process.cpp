@@ -22,19 +22,19 @@ std::string ChildEnd::outcome() const {
     return said;
 }
 
-ChildEnd inChild(const std::function<std::string()>& work, std::chrono::seconds limit) {
-    ChildEnd end;
+RunningChild startChild(const std::function<std::string()>& work, std::chrono::seconds limit) {
+    RunningChild child;
     int ends[2];
     if (::pipe(ends) != 0) {
-        end.said = "pipe: " + systemReason(errno);
-        return end;
+        child.m_end.said = "pipe: " + systemReason(errno);
+        return child;
     }
     const pid_t pid = ::fork();
     if (pid < 0) {
-        end.said = "fork: " + systemReason(errno);
+        child.m_end.said = "fork: " + systemReason(errno);
         ::close(ends[0]);
         ::close(ends[1]);
-        return end;
+        return child;
     }
     if (pid == 0) {
         ::close(ends[0]);
@@ -54,22 +54,43 @@ ChildEnd inChild(const std::function<std::string()>& work, std::chrono::seconds 
         ::_exit(code);
     }
     ::close(ends[1]);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    child.m_pid = pid;
+    child.m_said = ends[0];
+    child.m_deadline = std::chrono::steady_clock::now() + limit;
+    return child;
+}
+
+RunningChild::RunningChild(RunningChild&& other) noexcept
+    : m_pid(other.m_pid), m_said(other.m_said), m_deadline(other.m_deadline), m_end(std::move(other.m_end)) {
+    other.m_pid = -1;
+    other.m_said = -1;
+}
+
+RunningChild::~RunningChild() {
+    if (m_pid > 0) (void)wait();
+}
+
+ChildEnd RunningChild::wait() {
+    if (m_pid <= 0) return m_end;
+    ChildEnd end;
+    const pid_t pid = m_pid;
+    m_pid = -1;
     const auto left = [&] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
     };
     // What it says, until it closes its end of the pipe (it ends) or its time is up.
     char buffer[512];
-    for (pollfd p{ends[0], POLLIN, 0}; left().count() > 0;) {
+    for (pollfd p{m_said, POLLIN, 0}; left().count() > 0;) {
         const int ready = ::poll(&p, 1, static_cast<int>(left().count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
-        const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+        const ssize_t n = ::read(m_said, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         end.said.append(buffer, static_cast<size_t>(n));
     }
-    ::close(ends[0]);
+    ::close(m_said);
+    m_said = -1;
     int status = 0;
     pid_t waited = 0;
     while ((waited = ::waitpid(pid, &status, WNOHANG)) == 0 && left().count() > 0)
@@ -88,6 +109,10 @@ ChildEnd inChild(const std::function<std::string()>& work, std::chrono::seconds 
         end.signal = WTERMSIG(status);
     }
     return end;
+}
+
+ChildEnd inChild(const std::function<std::string()>& work, std::chrono::seconds limit) {
+    return startChild(work, limit).wait();
 }
 
 }  // namespace land::testing

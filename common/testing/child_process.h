@@ -23,6 +23,32 @@ struct ChildEnd {
     std::string outcome() const;
 };
 
+// A child process started by startChild, running while the test goes on
+// (another program holding or changing the same files). wait() collects how
+// it ended; one not waited for is waited for when the object goes.
+class RunningChild {
+public:
+    RunningChild(RunningChild&& other) noexcept;
+    RunningChild& operator=(RunningChild&&) = delete;
+    RunningChild(const RunningChild&) = delete;
+    ~RunningChild();
+
+    // Waits for the child's end, killing it when it still runs at its limit.
+    ChildEnd wait();
+
+private:
+    friend RunningChild startChild(const std::function<std::string()>& work, std::chrono::seconds limit);
+    RunningChild() = default;
+    int m_pid = -1;
+    int m_said = -1;  // the parent's end of the pipe the child writes what it says into
+    std::chrono::steady_clock::time_point m_deadline;
+    ChildEnd m_end;  // how a child that could not be started ended
+};
+
+// Starts `work` in a child process as inChild does, without waiting for it.
+RunningChild startChild(const std::function<std::string()>& work,
+                        std::chrono::seconds limit = std::chrono::seconds(60));
+
 // Runs `work` in a child process, which writes what `work` gives back to the
 // parent and ends with _exit(0). `work` may end the child itself with
 // _exit(code) (a seam that stops it at a step). A child still running after

@@ -32,6 +32,11 @@ constexpr Words kWords[] = {
      "Bộ tệp đã bị thay đổi từ sau lần xử lý bị ngắt mà nhật ký %1 ghi lại, nên nhật ký không được thực hiện; bộ "
      "tệp được giữ nguyên như hiện có. Hãy kiểm tra bộ tệp, chuyển tệp %1 sang thư mục khác rồi mở lại",
      "Bộ tệp đã bị thay đổi từ sau lần xử lý bị ngắt; bộ tệp được giữ nguyên như hiện có"},
+    {ErrorKind::SetBusy,
+     "Chương trình khác đang thay đổi bộ tệp %1 và đã chờ quá lâu mà chưa xong; hãy thử lại khi chương trình kia "
+     "làm xong",
+     "Chương trình khác đang thay đổi bộ tệp và đã chờ quá lâu mà chưa xong; hãy thử lại khi chương trình kia làm "
+     "xong"},
 };
 
 QString sentence(ErrorKind kind, const QString& file) {
@@ -44,8 +49,13 @@ QString sentence(ErrorKind kind, const QString& file) {
 
 QString errorText(const Status& status) {
     if (status.ok()) return {};
-    QString text = status.kind() == ErrorKind::Other
-                       ? QString::fromStdString(status.error())
+    // A set changed or held by another program: the sentence says all there
+    // is, and the English message alone (no reason of its own) stays in the log.
+    const bool sentenceAlone = (status.kind() == ErrorKind::ChangedOnDisk || status.kind() == ErrorKind::SetBusy) &&
+                               status.reason() == status.error();
+    QString text = status.kind() == ErrorKind::Other ? QString::fromStdString(status.error())
+                   : sentenceAlone
+                       ? sentence(status.kind(), QString::fromStdString(status.file()))
                        : sentence(status.kind(), QString::fromStdString(status.file())) + QStringLiteral(" (") +
                              QString::fromStdString(status.reason()) + QLatin1Char(')');
     if (!status.context().empty()) text = QString::fromStdString(status.context()) + QLatin1Char('\n') + text;

@@ -1,16 +1,22 @@
 #include "tools/shell/tool_form.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "common/map/data/data_connection.h"
+#include "common/map/data/set_swap.h"
+#include "common/scope_guard.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/error_text.h"
@@ -26,6 +32,47 @@ using ui::toPixels;
 QString missingFileMessage(const QString& pickerCaption) {
     return QStringLiteral("Chưa chọn file: hãy bấm \"%1\" trước.").arg(pickerCaption);
 }
+
+// While the window works on its own thread: its buttons are off, and a wait
+// for another program's change of a set runs the window's events (it repaints,
+// its timers tick, it moves) and says in the progress bar what it waits for.
+class WorkingWindow {
+public:
+    WorkingWindow(QWidget* window, QProgressBar* bar) : m_bar(bar) {
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->isEnabled()) {
+                button->setEnabled(false);
+                m_off.emplace_back(button);
+            }
+        map::setSetWaitHook([this](std::string_view set) { waiting(set); });
+    }
+    ~WorkingWindow() {
+        map::setSetWaitHook({});
+        waiting({});
+        for (const auto& button : m_off)
+            if (button) button->setEnabled(true);
+    }
+    WorkingWindow(const WorkingWindow&) = delete;
+    WorkingWindow& operator=(const WorkingWindow&) = delete;
+
+private:
+    void waiting(std::string_view set) {
+        if (m_bar && !set.empty() && !m_noted) {
+            m_noted = true;
+            m_bar->setFormat(QString::fromUtf8(kWaitingNote).arg(QString::fromUtf8(set.data(), qsizetype(set.size()))));
+            m_bar->setTextVisible(true);
+        } else if (m_bar && set.empty() && m_noted) {
+            m_noted = false;
+            m_bar->setTextVisible(false);
+            m_bar->resetFormat();
+        }
+        if (!set.empty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    QPointer<QProgressBar> m_bar;
+    std::vector<QPointer<QPushButton>> m_off;
+    bool m_noted = false;
+};
 
 }  // namespace
 
@@ -89,6 +136,10 @@ QProgressBar* ToolForm::addProgressBar(int left, int top, int width, int height)
 }
 
 void ToolForm::PickShapeLayer(Slot slot, QLabel* label, int requiredType, bool setsWorkFolder) {
+    if (m_running) return;
+    m_running = true;
+    const ScopeGuard ended([this] { m_running = false; });
+    const WorkingWindow working(this, m_progress);
     CommonDialog1.Filter = QStringLiteral("ESRI Shapefiles (*.shp)|*.shp");
     // A cancelled dialog leaves its file name as it was: the last file picked
     // must not be picked again in its place.
@@ -126,6 +177,10 @@ void ToolForm::PickShapeLayer(Slot slot, QLabel* label, int requiredType, bool s
 
 void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>& edited,
                         const std::function<Status(BatchProgress&)>& work) {
+    if (m_running) return;  // a click that came while a batch waited
+    m_running = true;
+    const ScopeGuard ended([this] { m_running = false; });
+    const WorkingWindow working(this, m_progress);
     for (Slot s : needed)
         if (!layer(s)) {
             ui::MsgBox(missingFileMessage(m_slotNames[static_cast<size_t>(s)]));

@@ -31,6 +31,9 @@ enum class Slot { Layer1 = 0, Layer2 = 1, Layer3 = 2 };
 // The end messages of every batch.
 inline constexpr const char* kBatchFailed = "Loi so lieu";
 inline constexpr const char* kBatchDone = "Đã xử lý xong";
+// Shown in the progress bar while a batch or a picker waits for another
+// program's change of a set (%1: the set's file name).
+inline constexpr const char* kWaitingNote = "Chương trình khác đang thay đổi tệp %1, xin chờ...";
 // Said after the end message, above the parcels a batch left out of its overlays.
 inline constexpr const char* kLeftOutNote =
     "Các thửa sau có ranh giới tự cắt quá nhiều chỗ, không sửa được nên không chồng xếp (không có trong báo cáo):";
@@ -57,6 +60,9 @@ public:
     // "Đã xử lý xong", or "Loi so lieu" with the reason on a second line when
     // the work or a commit failed; the progress bar is then set back to 0.
     // The parcels the work left out of its overlays are named after it.
+    // While it runs the window's buttons are off, so that a second click
+    // starts nothing; a wait for another program's change of a set keeps the
+    // window answering and says in the progress bar what it waits for.
     void runBatch(const std::vector<Slot>& needed, const std::vector<Slot>& edited,
                   const std::function<Status(BatchProgress&)>& work);
 
@@ -85,6 +91,7 @@ private:
     std::string m_workFolder;
     std::string m_lastError;
     QProgressBar* m_progress = nullptr;
+    bool m_running = false;  // a batch or a picker is under way
 };
 
 // The window Parcelclash and Plotclash share: the pickers of Layer1 (polygons

@@ -1,6 +1,7 @@
 #include "common/map/data/geo_dataset.h"
 
 #include <gdal_priv.h>
+#include <sys/stat.h>
 #include <ogr_geometry.h>
 #include <ogrsf_frmts.h>
 
@@ -23,6 +24,7 @@
 #include "common/map/shapefile/shapefile_files.h"
 #include "common/map/shapefile/shapefile_store.h"
 #include "common/scope_guard.h"
+#include "common/system_reason.h"
 #include "common/values.h"
 
 namespace land::map {
@@ -34,10 +36,25 @@ FileStamp stampOf(const std::array<const std::filesystem::path*, 3>& files) {
     std::error_code ec;
     for (size_t i = 0; i < files.size(); ++i) {
         if (files[i]->empty()) continue;
+        struct stat st {};
+        if (::stat(files[i]->c_str(), &st) == 0) {
+            s.devices[i] = st.st_dev;
+            s.inodes[i] = st.st_ino;
+        }
         s.sizes[i] = std::filesystem::file_size(*files[i], ec);
         s.times[i] = std::filesystem::last_write_time(*files[i], ec);
     }
     return s;
+}
+
+Status readOnlyFailure(const std::filesystem::path& file) {
+    return Status::failure(ErrorKind::ReadOnly, file.filename().string(), file.filename().string() + " is read-only.");
+}
+
+Status changedOnDisk(const std::filesystem::path& shp) {
+    return Status::failure(
+        ErrorKind::ChangedOnDisk, shp.filename().string(),
+        shp.filename().string() + " has changed on disk since it was opened; open it again to edit it.");
 }
 
 struct RegistryEntry {
@@ -143,32 +160,45 @@ GeoDataset::~GeoDataset() {
 }
 
 Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesystem::path& shpPath) {
-    // a commit another program was stopped in the middle of is finished first
-    if (auto s = finishSetSwap(shpPath); !s) return s;
-    auto files = ShapefileFiles::check(shpPath);
-    if (!files) return files.status();
-    const std::string key = canonicalKey(files->shp);
-    const FileStamp now = stampOf({&files->shp, &files->shx, &files->dbf});
-    auto& entries = registry();
-    if (auto it = entries.find(key); it != entries.end() && it->second.stamp == now)
-        if (auto live = it->second.dataset.lock()) return live;
-
-    std::shared_ptr<GeoDataset> dataset(new GeoDataset());
-    dataset->m_path = files->shp;
-    dataset->m_shxPath = files->shx;
-    dataset->m_dbfPath = files->dbf;
-    dataset->m_key = key;
-    dataset->m_name = files->shp.stem().string();
-    dataset->m_dbfRecords = files->dbfRecords;
-    dataset->m_shapes = files->shapes;
-    if (auto s = dataset->loadShapefile(files.value()); !s) return s;
-    if (files->dbfRecords < files->shapes)
-        dataset->m_warning = files->dbf.filename().string() + " holds " + std::to_string(files->dbfRecords) +
-                             " records for the " + std::to_string(files->shapes) + " shapes of " +
-                             files->shp.filename().string() +
-                             "; the shapes past its last record have no attributes until records are added for them.";
-    entries[key] = {dataset, now};
-    dataset->m_stamp = now;
+    // A commit another program was stopped in the middle of is finished
+    // first; one under way ends before the files are read, and a reading a
+    // change came into is made again (set_swap.h).
+    std::shared_ptr<GeoDataset> dataset;
+    FileStamp stamp;
+    const Status read = readSetWhole(shpPath, [&]() -> Result<bool> {
+        dataset.reset();
+        auto files = ShapefileFiles::check(shpPath);
+        if (!files) return files.status();
+        const std::string key = canonicalKey(files->shp);
+        stamp = stampOf({&files->shp, &files->shx, &files->dbf});
+        auto& entries = registry();
+        if (auto it = entries.find(key); it != entries.end() && it->second.stamp == stamp)
+            if (auto live = it->second.dataset.lock()) {
+                dataset = std::move(live);
+                return true;
+            }
+        std::shared_ptr<GeoDataset> made(new GeoDataset());
+        made->m_path = files->shp;
+        made->m_shxPath = files->shx;
+        made->m_dbfPath = files->dbf;
+        made->m_key = key;
+        made->m_name = files->shp.stem().string();
+        made->m_dbfRecords = files->dbfRecords;
+        made->m_shapes = files->shapes;
+        if (auto s = made->loadShapefile(files.value()); !s) return s;
+        if (files->dbfRecords < files->shapes)
+            made->m_warning = files->dbf.filename().string() + " holds " + std::to_string(files->dbfRecords) +
+                              " records for the " + std::to_string(files->shapes) + " shapes of " +
+                              files->shp.filename().string() +
+                              "; the shapes past its last record have no attributes until records are added for them.";
+        dataset = std::move(made);
+        return stampOf({&files->shp, &files->shx, &files->dbf}) == stamp;
+    });
+    if (!read) return read;
+    if (dataset->m_stamp == FileStamp{}) {  // made here, not found open
+        registry()[dataset->m_key] = {dataset, stamp};
+        dataset->m_stamp = stamp;
+    }
     return dataset;
 }
 
@@ -386,9 +416,7 @@ Rectangle GeoDataset::extent() const {
 }
 
 Status GeoDataset::openWriter(bool needShapes) {
-    if (m_readOnly)
-        return Status::failure(ErrorKind::ReadOnly, m_path.filename().string(),
-                               m_path.filename().string() + " is read-only.");
+    if (m_readOnly) return readOnlyFailure(m_path);
     const bool full = m_dbfRecords == m_shapes;
     if (needShapes && !full)
         return Status::failure(ErrorKind::Unsupported, m_dbfPath.filename().string(),
@@ -405,10 +433,7 @@ Status GeoDataset::openWriter(bool needShapes) {
         return Status::failure(ErrorKind::Unwritable, m_path.filename().string(),
                                m_path.filename().string() + " cannot be written: " + files.error(),
                                files.status().reason());
-    if (files->shapes != m_shapes || files->dbfRecords != m_dbfRecords)
-        return Status::failure(
-            ErrorKind::ChangedOnDisk, m_path.filename().string(),
-            m_path.filename().string() + " has changed on disk since it was opened; open it again to edit it.");
+    if (files->shapes != m_shapes || files->dbfRecords != m_dbfRecords) return changedOnDisk(m_path);
     std::filesystem::path target;
     if (full) {
         auto made = m_links->link(m_dbfPath, "d.dbf");
@@ -426,9 +451,7 @@ Status GeoDataset::openWriter(bool needShapes) {
                                messages.text());
     writer->layer = writer->dataset->GetLayer(0);
     if (writer->layer->GetLayerDefn()->GetFieldCount() != static_cast<int>(m_table->fields().size()))
-        return Status::failure(
-            ErrorKind::ChangedOnDisk, m_path.filename().string(),
-            m_path.filename().string() + " has changed on disk since it was opened; open it again to edit it.");
+        return changedOnDisk(m_path);
     writer->withShapes = full;
     m_writer = std::move(writer);
     return Status::success();
@@ -437,6 +460,13 @@ Status GeoDataset::openWriter(bool needShapes) {
 Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std::optional<Value>>& values,
                                           const std::optional<Shape>& shape) {
     if (m_batch) return writeToBatch(feature, values, shape);
+    // In place, under the set's lock, and only into the files this dataset
+    // read or last wrote: after another program's swap its writer would write
+    // into the files replaced, and the record would be lost.
+    if (m_readOnly) return readOnlyFailure(m_path);  // before any lock is made beside a drawing
+    auto lock = SetLock::forChange(m_path);
+    if (!lock) return lock.status();
+    if (auto s = stillTheFilesRead(); !s) return s;
     const std::string title = m_path.filename().string();
     const size_t count = m_table->size();
     const bool append = feature >= count;
@@ -512,6 +542,10 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
 
 Status GeoDataset::flush() {
     if (m_batch || !m_writer) return Status::success();
+    auto lock = SetLock::forChange(m_path);
+    if (!lock) return lock.status();
+    // every record is on disk already; a set changed since is not written to
+    if (stampOf({&m_path, &m_shxPath, &m_dbfPath}) != m_stamp) return Status::success();
     GdalMessages messages;
     if (m_writer->layer->SyncToDisk() != OGRERR_NONE || messages.failed())
         return Status::failure(ErrorKind::Unwritable, m_path.filename().string(),
@@ -528,16 +562,32 @@ FeatureId GeoDataset::featureOf(size_t record) const {
     return static_cast<FeatureId>(std::lower_bound(m_records.begin(), m_records.end(), record) - m_records.begin());
 }
 
-void GeoDataset::remember() {
-    m_stamp = stampOf({&m_path, &m_shxPath, &m_dbfPath});
+Status GeoDataset::stillTheFilesRead() const {
+    const FileStamp now = stampOf({&m_path, &m_shxPath, &m_dbfPath});
+    if (now == m_stamp) return Status::success();
+    // a file of the set gone: nothing can be written, and nothing is written into the file it was
+    for (const auto* file : {&m_path, &m_shxPath, &m_dbfPath}) {
+        struct stat st {};
+        if (::stat(file->c_str(), &st) != 0) {
+            const std::string why = systemReason(errno);
+            return Status::failure(
+                ErrorKind::Unwritable, m_path.filename().string(),
+                m_path.filename().string() + " cannot be written: " + file->string() + ": " + why + ".", why);
+        }
+    }
+    return changedOnDisk(m_path);
+}
+
+void GeoDataset::remember() { remember(stampOf({&m_path, &m_shxPath, &m_dbfPath})); }
+
+void GeoDataset::remember(const FileStamp& stamp) {
+    m_stamp = stamp;
     auto& entries = registry();
     if (auto it = entries.find(m_key); it != entries.end()) it->second.stamp = m_stamp;
 }
 
 Status GeoDataset::beginBatch() {
-    if (m_readOnly)
-        return Status::failure(ErrorKind::ReadOnly, m_path.filename().string(),
-                               m_path.filename().string() + " is read-only.");
+    if (m_readOnly) return readOnlyFailure(m_path);
     if (m_dbfRecords != m_shapes)
         return Status::failure(ErrorKind::Unsupported, m_dbfPath.filename().string(),
                                m_dbfPath.filename().string() + " holds " + std::to_string(m_dbfRecords) +
@@ -577,7 +627,8 @@ Status GeoDataset::commitBatch() {
     if (!m_batch) return Status::success();
     const std::unique_ptr<Batch> batch = std::move(m_batch);
     if (batch->changedFields.empty() && m_table->size() == batch->stored) return Status::success();
-    Status written = writeBatchFiles(*batch);
+    FileStamp swappedIn;
+    Status written = writeBatchFiles(*batch, swappedIn);
     if (!written) {
         if (auto reread = reload(); !reread)
             return Status::failure(written.kind(), written.file(), written.error() + " " + reread.error(),
@@ -589,41 +640,49 @@ Status GeoDataset::commitBatch() {
     if (!m_records.empty())
         for (size_t k = 0; k < added; ++k) m_records.push_back(batch->fileRecords + k);
     m_dbfRecords = m_shapes = batch->fileRecords + added;
-    remember();
+    remember(swappedIn);
     return Status::success();
 }
 
 Status GeoDataset::reload() {
     m_writer.reset();
-    if (auto s = finishSetSwap(m_path); !s) return s;
-    auto files = ShapefileFiles::check(m_path);
-    if (!files) return files.status();
-    m_dbfRecords = files->dbfRecords;
-    m_shapes = files->shapes;
-    if (auto s = loadShapefile(files.value()); !s) return s;
-    remember();
-    return Status::success();
+    return readSetWhole(m_path, [&]() -> Result<bool> {
+        auto files = ShapefileFiles::check(m_path);
+        if (!files) return files.status();
+        const FileStamp read = stampOf({&m_path, &m_shxPath, &m_dbfPath});
+        m_dbfRecords = files->dbfRecords;
+        m_shapes = files->shapes;
+        if (auto s = loadShapefile(files.value()); !s) return s;
+        remember();
+        return m_stamp == read;
+    });
 }
 
 size_t GeoDataset::committedRecordOf(const Batch& batch, FeatureId feature) const {
     return feature < batch.stored ? recordOf(feature) : batch.fileRecords + (feature - batch.stored);
 }
 
-Status GeoDataset::writeBatchFiles(const Batch& batch) {
+Status GeoDataset::writeBatchFiles(const Batch& batch, FileStamp& swappedIn) {
     const std::string title = m_path.filename().string();
-    // Writes of this dataset's own still open go to disk now, as its own.
-    if (m_writer) {
-        m_writer.reset();
-        remember();
-    }
     // The set's lock is held from here to the end of the swap: no other
     // commit of the set changes its files between the reading below and the
     // swap. A swap of another program stopped half way is finished first: its
     // new files are the set.
     auto reserved = FreshFiles::reserve(m_path, {m_path, m_shxPath, m_dbfPath});
-    if (!reserved)
+    if (!reserved) {
+        const Status& why = reserved.status();
+        // a set held too long or a folder gone is said of the set as it stands
+        if (why.kind() == ErrorKind::SetBusy || why.kind() == ErrorKind::Missing) return why;
         return Status::failure(ErrorKind::Unwritable, title, title + " cannot be written: " + reserved.error(),
-                               reserved.status().reason());
+                               why.reason());
+    }
+    // Writes of this dataset's own still open go to disk now, as its own,
+    // while the set is still the one they went to.
+    if (m_writer) {
+        const bool ours = stampOf({&m_path, &m_shxPath, &m_dbfPath}) == m_stamp;
+        m_writer.reset();
+        if (ours) remember();
+    }
     auto files = ShapefileFiles::check(m_path);
     if (!files)
         return Status::failure(ErrorKind::Unwritable, title, title + " cannot be written: " + files.error(),
@@ -632,8 +691,7 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
     // edits were made on the set before it, so they are not written over it.
     if (files->shapes != batch.fileRecords || files->dbfRecords != batch.fileRecords ||
         stampOf({&m_path, &m_shxPath, &m_dbfPath}) != m_stamp)
-        return Status::failure(ErrorKind::ChangedOnDisk, title,
-                               title + " has changed on disk since it was opened; open it again to edit it.");
+        return changedOnDisk(m_path);
     const std::vector<SwapFile> swap = reserved->files();  // removed with `reserved` unless swapped in
     // The new set starts as a copy of the files; then the records the batch
     // changed are written over their copies and the new ones added, the
@@ -650,6 +708,10 @@ Status GeoDataset::writeBatchFiles(const Batch& batch) {
     if (shapesChanged)
         if (auto s = writeNewShapes(batch, swap[0].fresh, swap[1].fresh); !s) return s;
 
+    // Taken of the new files before the lock goes with the swap: renamed into
+    // place they keep their identity, size and time, and what is remembered
+    // is this commit's set, never one another program put there after it.
+    swappedIn = stampOf({&swap[0].fresh, &swap[1].fresh, &swap[2].fresh});
     return swapSetFiles(m_path, std::move(reserved).value());
 }
 

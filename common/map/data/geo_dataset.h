@@ -21,9 +21,14 @@
 
 namespace land::map {
 
-// Sizes and modification times of a set's .shp, .shx and .dbf, to tell
-// whether the files are still those a dataset last read or wrote.
+// The identity (device and inode), size and modification time of a set's
+// .shp, .shx and .dbf, to tell whether the files are still those a dataset
+// last read or wrote. A swap always puts new files in place, so their
+// identity tells every swap apart, also where the file system keeps times to
+// the second and the new files have the old sizes.
 struct FileStamp {
+    std::array<uintmax_t, 3> devices{};
+    std::array<uintmax_t, 3> inodes{};
     std::array<uintmax_t, 3> sizes{};
     std::array<std::filesystem::file_time_type, 3> times{};
     bool operator==(const FileStamp&) const = default;
@@ -75,6 +80,9 @@ public:
     Rectangle extent() const;
 
     // Writes one record: `feature` an existing FeatureId, or size() to append.
+    // The record is written in place, under the set's lock (SetLock), and
+    // only into the set this dataset read or last wrote: after another
+    // program's change of the set the write is refused as changed on disk.
     // `values` holds one value per field (std::nullopt leaves a field as it is);
     // `shape` replaces the geometry when given. On success the in-memory
     // features follow; on failure neither the files' pairing nor memory change
@@ -98,6 +106,9 @@ public:
     // they are symbolic links, the files linked to are replaced. When the
     // commit fails the features in memory are read from the files again and
     // the error says why.
+    // A failure on the way once the swap is decided (a folder that cannot be
+    // flushed, a rename refused) that finishing the swap again mends is no
+    // failure: the change is made.
     // beginBatch fails for a read-only dataset and for a .dbf short of records.
     Status beginBatch();
     Status commitBatch();
@@ -111,7 +122,8 @@ private:
                                    const std::optional<Shape>& shape);
     // The steps of a commit: the new .dbf written from the current one, then
     // the changed and added shapes written over copies of the .shp and .shx.
-    Status writeBatchFiles(const Batch& batch);
+    // `swappedIn` is given the stamp of the files swapped in.
+    Status writeBatchFiles(const Batch& batch, FileStamp& swappedIn);
     Status writeNewTable(const Batch& batch, const std::filesystem::path& current, const std::filesystem::path& fresh);
     Status writeNewShapes(const Batch& batch, const std::filesystem::path& shp, const std::filesystem::path& shx);
     // The record a feature has in the committed files.
@@ -124,7 +136,13 @@ private:
     size_t recordOf(FeatureId feature) const;
     FeatureId featureOf(size_t record) const;
     Status loadDgn();
+    // Whether the set's files are still those this dataset read or last
+    // wrote: a file gone cannot be written, and another program's change is
+    // refused as changed on disk.
+    Status stillTheFilesRead() const;
+    // Takes `stamp`, or the files' stamp now, as the set this dataset read or wrote last.
     void remember();
+    void remember(const FileStamp& stamp);
 
     std::filesystem::path m_path;  // the .shp or .dgn
     std::filesystem::path m_shxPath;

@@ -1,4 +1,18 @@
+// The swap of a set's files: what it promises, and to whom.
+//
+// To the batch commit and the KORAD export: the new files, reserved beside
+// the set under its lock and filled by the writer, replace the set's files
+// as one step. A swap that fails before its journal stands leaves every file
+// of the set as it was and removes its new files (and its journal); once the
+// journal stands nothing removes the files it names, and a failure on the way
+// is finished once more under the lock, or else left to the next opening.
+// What a swap leaves behind is the set, old or new, and nothing beside it but
+// a lock file a stopped program left, which holds nothing. To every opening:
+// a set read whole, never the files of two versions (readSetWhole). The
+// journal's rules are in set_journal.cpp, the lock's in set_lock.cpp.
+
 #include "common/map/data/set_swap.h"
+#include "common/map/data/set_swap_parts.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -29,22 +43,10 @@
 
 namespace land::map {
 
-namespace fs = std::filesystem;
+namespace swap_parts {
 
 namespace {
 
-// The journal's first line. Journals of the second form record only the new
-// files; they are still followed by the rules of their time.
-constexpr std::string_view kJournalHead = "landsuite set swap 3";
-constexpr std::string_view kJournalHeadWithoutOld = "landsuite set swap 2";
-// How long a commit waits for another program's change of the same set:
-// longer than any commit of a commune takes.
-constexpr auto kLockWait = std::chrono::minutes(2);
-constexpr std::string_view kFreshMark = "~new-";
-constexpr size_t kTokenLength = 6;
-// A journal names at most three files, each path at most a few kilobytes.
-constexpr off_t kJournalLimit = 64 * 1024;
-constexpr std::array<const char*, 3> kSetExtensions{".shp", ".shx", ".dbf"};
 // The spatial indexes a reader may keep beside a set: GDAL's and ESRI's.
 constexpr std::array<const char*, 3> kIndexExtensions{".qix", ".sbn", ".sbx"};
 
@@ -53,13 +55,30 @@ std::function<void(std::string_view)>& seam() {
     return s;
 }
 
-void passed(std::string_view step) {
-    if (seam()) seam()(step);
-}
-
 std::function<int(const fs::path&)>& flushFault() {
     static std::function<int(const fs::path&)> f;
     return f;
+}
+
+bool isTokenChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Removes the fresh files of `target` that a swap stopped before its journal
+// left behind: those of its name form that no running swap holds locked.
+void removeLeftFreshFiles(const fs::path& target) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folderOf(target), ec), end; !ec && it != end; it.increment(ec)) {
+        if (!isFreshName(it->path().filename().string(), target)) continue;
+        const int fd = openRegular(it->path(), O_RDONLY);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) removeQuietly(it->path());
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+void passed(std::string_view step) {
+    if (seam()) seam()(step);
 }
 
 // Opens a file that must be a regular file, not a link, without blocking on
@@ -120,16 +139,9 @@ fs::path resolved(const fs::path& p) {
 
 fs::path canonicalFolder(const fs::path& p) { return resolved(folderOf(p)); }
 
-// What a swap records of each fresh file: its size and SHA-256 digest in hex.
-struct Identity {
-    unsigned long long size = 0;
-    std::string digest;
-    bool operator==(const Identity&) const = default;
-};
-
 // The identity of the regular file at `path`, and in `links` its count of
 // names; nothing (errno set) when it cannot be read or is no regular file.
-std::optional<Identity> identityOf(const fs::path& path, nlink_t* links = nullptr) {
+std::optional<Identity> identityOf(const fs::path& path, nlink_t* links) {
     const int fd = openRegular(path, O_RDONLY);
     if (fd < 0) return std::nullopt;
     const ScopeGuard closeFd([fd] { ::close(fd); });
@@ -159,8 +171,6 @@ std::optional<Identity> identityOf(const fs::path& path, nlink_t* links = nullpt
     return id;
 }
 
-bool isTokenChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // The name a fresh file of `target` takes with `token`.
 std::string freshName(const fs::path& target, std::string_view token) {
     return "." + target.filename().string() + std::string(kFreshMark) + std::string(token);
@@ -184,248 +194,7 @@ std::string randomToken() {
     return token;
 }
 
-// Removes the fresh files of `target` that a swap stopped before its journal
-// left behind: those of its name form that no running swap holds locked.
-void removeLeftFreshFiles(const fs::path& target) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folderOf(target), ec), end; !ec && it != end; it.increment(ec)) {
-        if (!isFreshName(it->path().filename().string(), target)) continue;
-        const int fd = openRegular(it->path(), O_RDONLY);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) removeQuietly(it->path());
-        ::close(fd);
-    }
-}
-
-// A path as the journal keeps it: the bare name for a file beside the
-// journal, so that the folder may be moved or reached by another path before
-// the swap is finished; the absolute path otherwise (a file a link points to).
-std::string storedPath(const fs::path& p, const fs::path& journalFolder) {
-    if (canonicalFolder(p) == journalFolder) return p.filename().string();
-    return resolved(p).string();
-}
-
-struct JournalEntry {
-    SwapFile file;
-    Identity fresh;
-    bool oldKnown = false;        // false in a journal of the second form
-    std::optional<Identity> old;  // the file replaced; nothing when there was none
-};
-
-// The journal's text: a head line, the count of files, then per file its
-// fresh and its target path, each as its length in bytes, a blank and the
-// bytes (a path may hold any byte but NUL), the fresh file's size and digest,
-// and the replaced file's, or "none"; and "end". Only a journal ending in
-// "end" is taken: it is written under another name and renamed whole.
-std::string journalText(const std::vector<JournalEntry>& entries, const fs::path& journalFolder) {
-    std::string text = std::string(kJournalHead) + "\n" + std::to_string(entries.size()) + "\n";
-    for (const auto& e : entries) {
-        for (const auto* p : {&e.file.fresh, &e.file.target}) {
-            const std::string stored = storedPath(*p, journalFolder);
-            text += std::to_string(stored.size()) + " " + stored + "\n";
-        }
-        text += std::to_string(e.fresh.size) + " " + e.fresh.digest + "\n";
-        text += e.old ? std::to_string(e.old->size) + " " + e.old->digest + "\n" : "none\n";
-    }
-    return text + "end\n";
-}
-
-std::optional<std::vector<JournalEntry>> parseJournal(std::string_view text, const fs::path& journalFolder) {
-    const auto line = [&](std::string_view& out) {
-        const size_t end = text.find('\n');
-        if (end == std::string_view::npos) return false;
-        out = text.substr(0, end);
-        text.remove_prefix(end + 1);
-        return true;
-    };
-    const auto number = [](std::string_view s, unsigned long long& n) {
-        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-        return !s.empty() && ec == std::errc() && end == s.data() + s.size();
-    };
-    // A path: its length, a blank, its bytes and a line end. The length is
-    // checked against what is left before any sum is formed with it.
-    const auto path = [&](fs::path& out) {
-        const size_t blank = text.find(' ');
-        unsigned long long length = 0;
-        if (blank == std::string_view::npos || !number(text.substr(0, blank), length)) return false;
-        const std::string_view rest = text.substr(blank + 1);
-        if (length == 0 || length >= rest.size() || rest[length] != '\n') return false;
-        const fs::path stored(std::string(rest.substr(0, length)));
-        for (const auto& part : stored)
-            if (part == ".." || part == ".") return false;
-        if (!stored.is_absolute() && stored.has_parent_path()) return false;
-        out = stored.is_absolute() ? stored : journalFolder / stored;
-        text = rest.substr(length + 1);
-        return true;
-    };
-    const auto identity = [&](Identity& out, bool mayBeNone, bool& none) {
-        std::string_view l;
-        if (!line(l)) return false;
-        none = mayBeNone && l == "none";
-        if (none) return true;
-        const size_t blank = l.find(' ');
-        if (blank == std::string_view::npos || !number(l.substr(0, blank), out.size)) return false;
-        out.digest = std::string(l.substr(blank + 1));
-        if (out.digest.size() != 64) return false;
-        for (char c : out.digest)
-            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-        return true;
-    };
-    std::string_view head, count;
-    unsigned long long n = 0;
-    if (!line(head) || (head != kJournalHead && head != kJournalHeadWithoutOld) || !line(count) || !number(count, n) ||
-        n == 0 || n > kSetExtensions.size())
-        return std::nullopt;
-    std::vector<JournalEntry> entries(n);
-    for (auto& e : entries) {
-        bool none = false;
-        if (!path(e.file.fresh) || !path(e.file.target) || !identity(e.fresh, false, none)) return std::nullopt;
-        e.oldKnown = head == kJournalHead;
-        Identity old;
-        if (e.oldKnown && !identity(old, true, none)) return std::nullopt;
-        if (e.oldKnown && !none) e.old = old;
-    }
-    return text == "end\n" ? std::optional(std::move(entries)) : std::nullopt;
-}
-
-Status refused(const fs::path& journal, const std::string& why) {
-    const std::string name = journal.filename().string();
-    return Status::failure(ErrorKind::JournalRefused, name,
-                           "The journal " + journal.string() + " is not followed: " + why +
-                               ". The set is left as it is; move the journal aside to open it.",
-                           why);
-}
-
-// The bytes of a journal: only a regular file of a bounded size is read, so
-// that a FIFO, a device or a link to one cannot block or flood the opening.
-Result<std::string> journalBytes(const fs::path& journal) {
-    struct stat st {};
-    if (::lstat(journal.c_str(), &st) != 0) return refused(journal, "it cannot be read: " + systemReason(errno));
-    if (!S_ISREG(st.st_mode)) return refused(journal, "it is not a regular file");
-    if (st.st_size > kJournalLimit) return refused(journal, "it is larger than any journal");
-    const int fd = openRegular(journal, O_RDONLY);
-    if (fd < 0) return refused(journal, "it cannot be read: " + systemReason(errno));
-    const ScopeGuard closeFd([fd] { ::close(fd); });
-    std::string text;
-    std::vector<char> buffer(static_cast<size_t>(kJournalLimit) + 1);
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return refused(journal, "it cannot be read: " + systemReason(errno));
-        if (n == 0) break;
-        text.append(buffer.data(), static_cast<size_t>(n));
-        if (text.size() > static_cast<size_t>(kJournalLimit)) return refused(journal, "it is larger than any journal");
-    }
-    return text;
-}
-
-// Whether every entry moves one of the set's own fresh files onto the set's
-// own file of its extension, in that file's folder (the file a link of the
-// set points to, as it is resolved now), each file at most once.
-Status checkEntries(const fs::path& journal, const fs::path& shp, const std::vector<JournalEntry>& entries) {
-    std::vector<fs::path> own;
-    const fs::path folder = folderOf(shp);
-    const std::string stem = shp.stem().string();
-    for (const char* ext : kSetExtensions) {
-        const fs::path file =
-            ext == kSetExtensions[0] ? shp : findNoCase(folder, stem + ext).value_or(folder / (stem + ext));
-        own.push_back(resolved(file));
-    }
-    std::set<fs::path> seen;
-    for (const auto& e : entries) {
-        const fs::path target = e.file.target.lexically_normal();
-        if (std::find(own.begin(), own.end(), target) == own.end())
-            return refused(journal, target.string() + " is not a file of " + shp.filename().string());
-        if (!seen.insert(target).second) return refused(journal, "it names " + target.string() + " twice");
-        const fs::path fresh = e.file.fresh.lexically_normal();
-        if (fresh.parent_path() != target.parent_path() || !isFreshName(fresh.filename().string(), target))
-            return refused(journal, fresh.string() + " is not a new file of " + target.filename().string());
-    }
-    return Status::success();
-}
-
-Status stale(const fs::path& journal, const fs::path& shp, const std::string& why) {
-    return Status::failure(ErrorKind::JournalStale, journal.filename().string(),
-                           "The journal " + journal.string() + " is not followed: " + shp.filename().string() +
-                               " has changed since the interrupted change it records (" + why +
-                               "). The set is left as it is; move the journal aside to open it.",
-                           why);
-}
-
-// Whether each fresh file still there is the file the journal recorded, with
-// no second name, and the file it is to replace the one recorded as replaced
-// or already the new one; and whether each target a fresh file was moved onto
-// is the file recorded. Gives the files still to be renamed.
-Result<std::vector<SwapFile>> checkIdentities(const fs::path& journal, const fs::path& shp,
-                                              const std::vector<JournalEntry>& entries) {
-    std::vector<SwapFile> left;
-    for (const auto& e : entries) {
-        struct stat st {};
-        const bool freshThere = ::lstat(e.file.fresh.c_str(), &st) == 0;
-        if (!freshThere && errno != ENOENT)
-            return refused(journal, e.file.fresh.string() + " cannot be read: " + systemReason(errno));
-        if (freshThere && S_ISREG(st.st_mode) && st.st_nlink != 1)
-            return refused(journal, e.file.fresh.string() + " has another name, and would share its bytes with it");
-        const fs::path& now = freshThere ? e.file.fresh : e.file.target;
-        const auto id = identityOf(now);
-        if (!id || !(*id == e.fresh))
-            return stale(journal, shp, now.filename().string() + " is not the file the journal recorded");
-        if (!freshThere) continue;
-        left.push_back(e.file);
-        if (!e.oldKnown) continue;
-        const bool targetThere = ::lstat(e.file.target.c_str(), &st) == 0;
-        const auto replaced = targetThere ? identityOf(e.file.target) : std::nullopt;
-        const bool asRecorded = e.old ? replaced && *replaced == *e.old : !targetThere;
-        if (!asRecorded && !(replaced && *replaced == e.fresh))
-            return stale(
-                journal, shp,
-                e.file.target.filename().string() + " is neither the file the journal replaces nor its new one");
-    }
-    return left;
-}
-
-// Writes `text` into a new file `path` (never one already there) and flushes it.
-Status writeJournalFile(const fs::path& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        const std::string name = path.filename().string(), why = systemReason(errno);
-        return Status::failure(ErrorKind::Unwritable, name, name + " cannot be made: " + why + ".", why);
-    }
-    ::close(fd);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    if (auto s = writeNewFile(path, bytes, text.size(), path.filename().string()); !s) return s;
-    return flushToDisk(path, false);
-}
-
-// Writes the journal under a name of its own, flushes it and renames it into
-// place: from then on the swap is decided, and `inPlace` is set. The journal's
-// folder is then flushed; when that fails the journal stays.
-Status recordSwap(const fs::path& journal, const std::string& text, bool& inPlace) {
-    const fs::path pending =
-        folderOf(journal) / ("." + journal.filename().string() + std::string(kFreshMark) + randomToken());
-    const auto failed = [&](const Status& s) {
-        removeQuietly(pending);
-        return Status::failure(ErrorKind::Unwritable, journal.filename().string(),
-                               "The journal " + journal.filename().string() + " cannot be written: " + s.reason(),
-                               s.reason());
-    };
-    if (auto s = writeJournalFile(pending, text); !s) return failed(s);
-    passed("journal written");
-    if (::rename(pending.c_str(), journal.c_str()) != 0)
-        return failed(Status::failure(ErrorKind::Unwritable, {}, {}, systemReason(errno)));
-    inPlace = true;
-    passed("journal in place");
-    return flushToDisk(folderOf(journal), true);
-}
-
-// The failure of a swap whose journal stands: the next opening finishes it.
-Status leftToTheJournal(const fs::path& journal, const std::string& file, const std::string& what,
-                        const std::string& why) {
-    return Status::failure(ErrorKind::Unwritable, file,
-                           what + ": " + why + ". The set is left as the journal " + journal.filename().string() +
-                               " records; opening it again finishes the change.",
-                           why);
-}
+namespace {
 
 // Renames `files` into place, flushes `folders` and removes the journal. The
 // spatial indexes of the set `shp` go first: the journal decides the swap, and
@@ -449,6 +218,18 @@ Status completeSwap(const fs::path& journal, const fs::path& shp, const std::vec
                                systemReason(errno));
     passed("journal removed");
     return Status::success();
+}
+
+// A swap whose journal stands and that `failed` on the way (a folder flush or
+// a rename the system refused once) is finished again at once, the set's lock
+// still held: the change is then made, and no failure is said. Only when that
+// fails too is `failed` given, and the next opening finishes the swap.
+Status finishLocked(const fs::path& shp);
+
+Status finishedAgain(const fs::path& shp, const Status& failed) {
+    if (failed) return failed;
+    if (auto again = finishLocked(shp); again) return again;
+    return failed;
 }
 
 Status finishJournal(const fs::path& journal, const fs::path& shp) {
@@ -478,84 +259,41 @@ Status finishLocked(const fs::path& shp) {
     return Status::success();
 }
 
-bool journalStands(const fs::path& shp) {
-    struct stat st {};
-    return ::lstat(setSwapJournal(shp).c_str(), &st) == 0 || ::lstat((shp.string() + "-journal").c_str(), &st) == 0;
-}
-
-// The set's lock is the system's exclusive flock() on the set's lock file.
-// flock() belongs to the open file, not to the process, so it keeps out a
-// commit of the same set in this program as well as in another; the system
-// drops it when its holder ends, however it ends, so a lock file left behind
-// holds nothing and is never trusted: only the lock on it counts. On a shared
-// folder (NFS) the client passes flock() to the server as a lock on the whole
-// file, so two machines exclude each other too. The lock file lies beside the
-// journal, links followed, so that a set opened by a link or by its real path
-// has one lock. A lock on the .shp itself would not do: each swap puts a new
-// .shp in place, and a program waiting on the old one would take a lock
-// nobody else looks at.
-//
-// A commit removes the file when it releases the lock, and so does an opening
-// that made it or finished the swap; an opening that follows no journal
-// leaves one it found. A waiter may thus get the lock of a file no longer in
-// place: it then tries again on the one that is. The file is taken only when
-// it is an empty regular file (no link, FIFO or folder, and never a file with
-// content, which a release would remove).
-// `busy` tells a lock held by another program too long from any other
-// failure; `made` whether the file was made here. A failure names the set's
-// .shp, the file the user knows.
-Result<int> takeSetLock(const fs::path& lock, bool& busy, bool& made) {
-    const std::string lockName = lock.filename().string();
-    const std::string name = lockName.substr(0, lockName.size() - std::string_view("-lock").size());
-    const auto failed = [&](const std::string& why) {
-        return Status::failure(ErrorKind::Unwritable, name,
-                               "The lock " + lock.string() + " of the set cannot be taken: " + why + ".", why);
-    };
-    const auto until = std::chrono::steady_clock::now() + kLockWait;
-    for (bool waited = false;;) {
-        constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-        int fd = ::open(lock.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
-        made = fd >= 0;
-        if (fd < 0 && errno == EEXIST) fd = ::open(lock.c_str(), kFlags);
-        if (fd < 0 && errno == ENOENT) continue;  // removed by its holder meanwhile
-        if (fd < 0) return failed(systemReason(errno));
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
-            ::close(fd);
-            return failed("it is not an empty file; move it aside if no program of this suite is running");
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            struct stat now {};
-            if (::lstat(lock.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) return fd;
-            ::close(fd);  // removed by its last holder meanwhile
-            continue;
-        }
-        const int error = errno;
-        ::close(fd);
-        if (error != EWOULDBLOCK && error != EINTR) return failed(systemReason(error));
-        busy = std::chrono::steady_clock::now() > until;
-        if (busy)
-            return failed("another program has been changing the set for " +
-                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count()) +
-                          " seconds");
-        if (!waited) passed("waiting for the lock");
-        waited = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// What tells that the set may have changed while it was read without its
+// lock: the lock file and journals there, and the time of the folder they lie
+// in, which every change of the set's files by this suite moves (a lock file
+// made or removed, new files renamed in).
+struct FolderLook {
+    bool lockThere = false;
+    bool journalThere = false;
+    struct timespec modified {};
+    struct timespec changed {};
+    ino_t inode = 0;
+    bool operator==(const FolderLook& o) const {
+        return lockThere == o.lockThere && journalThere == o.journalThere && inode == o.inode &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
     }
-}
+};
 
-// Releases a lock taken by takeSetLock, removing its file, when `remove`,
-// while it is still the one locked.
-void releaseLock(int fd, const fs::path& lock, bool remove) {
-    struct stat held {};
-    struct stat now {};
-    if (remove && ::fstat(fd, &held) == 0 && ::lstat(lock.c_str(), &now) == 0 && now.st_dev == held.st_dev &&
-        now.st_ino == held.st_ino)
-        ::unlink(lock.c_str());
-    ::close(fd);
+FolderLook lookAt(const fs::path& shp, const fs::path& lock) {
+    FolderLook look;
+    struct stat st {};
+    look.lockThere = ::lstat(lock.c_str(), &st) == 0;
+    look.journalThere = journalStands(shp);
+    if (::stat(folderOf(lock).c_str(), &st) == 0) {
+        look.modified = st.st_mtim;
+        look.changed = st.st_ctim;
+        look.inode = st.st_ino;
+    }
+    return look;
 }
 
 }  // namespace
+
+}  // namespace swap_parts
+
+using namespace swap_parts;
 
 FreshFiles::FreshFiles(FreshFiles&& other) noexcept
     : m_files(std::move(other.m_files)),
@@ -588,10 +326,12 @@ void FreshFiles::releaseSetLock() {
 Result<FreshFiles> FreshFiles::reserve(const fs::path& shp, const std::vector<fs::path>& files) {
     FreshFiles fresh;
     fresh.m_setLockPath = setSwapLock(shp);
-    bool busy = false, madeLock = false;
-    auto lock = takeSetLock(fresh.m_setLockPath, busy, madeLock);
+    auto lock = takeSetLock(fresh.m_setLockPath, true);
+    // a folder that takes no lock file takes no new file either: the set cannot be written
+    if (!lock && lock.status().kind() == ErrorKind::ReadOnly)
+        return Status::failure(ErrorKind::Unwritable, lock.status().file(), lock.error(), lock.status().reason());
     if (!lock) return lock.status();
-    fresh.m_setLock = lock.value();
+    fresh.m_setLock = lock->fd;
     if (auto s = finishLocked(shp); !s) return s;
     // With the lock held and no journal standing, new files of the set's
     // targets and half-written journals are what stopped programs left.
@@ -668,10 +408,6 @@ void removeSpatialIndexes(const fs::path& shp) {
     }
 }
 
-fs::path setSwapJournal(const fs::path& shp) { return fs::path(resolved(shp).string() + "-journal"); }
-
-fs::path setSwapLock(const fs::path& shp) { return fs::path(resolved(shp).string() + "-lock"); }
-
 void setSwapSeam(std::function<void(std::string_view step)> s) { seam() = std::move(s); }
 
 void passedSwapStep(std::string_view step) { passed(step); }
@@ -726,11 +462,11 @@ Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
     bool inPlace = false;
     const Status recorded = recordSwap(journal, journalText(entries, canonicalFolder(journal)), inPlace);
     if (inPlace) fresh.m_owned = false;  // the journal now needs them
+    if (!recorded && !inPlace) return recorded;
     if (!recorded)
-        return inPlace ? leftToTheJournal(journal, journal.filename().string(),
-                                          "The journal " + journal.string() + " cannot be flushed to disk",
-                                          recorded.reason())
-                       : recorded;
+        return finishedAgain(
+            shp, leftToTheJournal(journal, journal.filename().string(),
+                                  "The journal " + journal.string() + " cannot be flushed to disk", recorded.reason()));
     passed("recorded");
     // A new file gone before any rename (a sync client or a scanner removing
     // hidden files) leaves a swap that cannot be done: it is undone while
@@ -751,23 +487,71 @@ Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
             name + " is gone before it replaced " + f.target.string() + " (" + why + "); the set is left as it was.",
             why);
     }
-    return completeSwap(journal, shp, fresh.files(), folders);
+    return finishedAgain(shp, completeSwap(journal, shp, fresh.files(), folders));
 }
 
 Status finishSetSwap(const fs::path& shp) {
     if (!journalStands(shp)) return Status::success();  // the common case: two look-ups
     // A journal stands: it is followed under the set's lock, so that a commit
-    // still renaming its files ends first. Where no lock can be made (a
+    // still renaming its files ends first. Where no lock can be had (a
     // read-only folder) no commit runs either, and the journal is looked at
     // without one; a set held too long by another program is left.
     const fs::path lockPath = setSwapLock(shp);
-    bool busy = false, made = false;
-    auto lock = takeSetLock(lockPath, busy, made);
-    if (busy) return lock.status();
+    auto lock = takeSetLock(lockPath, true);
+    if (!lock && lock.status().kind() == ErrorKind::SetBusy) return lock.status();
     Status finished = finishLocked(shp);
     // a lock file the stopped commit left goes with its swap; one beside a journal not followed stays
-    if (lock) releaseLock(lock.value(), lockPath, made || finished.ok());
+    if (lock) releaseLock(lock->fd, lockPath, lock->made || finished.ok());
     return finished;
+}
+
+Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& read) {
+    const fs::path lockPath = setSwapLock(shp);
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    bool waited = false;
+    const ScopeGuard endWait([&] {
+        if (waited && waitHook()) waitHook()({});
+    });
+    // The first reading makes no file: it takes the lock only where its file
+    // stands. Once a change came between, the lock is made and taken.
+    for (bool make = false;; make = true) {
+        const bool journal = journalStands(shp);
+        auto lock = takeSetLock(lockPath, make || journal);
+        if (!lock && lock.status().kind() == ErrorKind::SetBusy) return lock.status();
+        // a folder gone or one where no lock can be had (read-only, a file
+        // of the lock's name that is none) is read without it
+        const bool lockUsable = lock.ok();
+        const TakenLock taken = lock ? lock.value() : TakenLock{};
+        Status finished = finishLocked(shp);
+        if (!finished) {
+            if (taken.fd >= 0) releaseLock(taken.fd, lockPath, taken.made);
+            return finished;
+        }
+        const FolderLook start = lookAt(shp, lockPath);
+        passed("reading " + shp.filename().string());
+        const Result<bool> got = read();
+        if (taken.fd >= 0) {
+            // one left by a stopped program stays, unless its swap was finished here
+            releaseLock(taken.fd, lockPath, taken.made || journal);
+            if (!got) return got.status();
+            return Status::success();
+        }
+        FolderLook end = lookAt(shp, lockPath);
+        // where no lock can be had, a file of its name tells nothing
+        const bool undisturbed = end == start && (!end.lockThere || !lockUsable) && !end.journalThere;
+        if (undisturbed && !got) return got.status();
+        if (undisturbed && got.value()) return Status::success();
+        if (!lockUsable && std::chrono::steady_clock::now() > until) {
+            if (!got) return got.status();
+            return Status::failure(ErrorKind::SetBusy, shp.filename().string(),
+                                   "The set " + shp.string() + " kept changing while it was read.");
+        }
+        if (!lockUsable) {  // read again after a pause, as a wait for the lock
+            waited = true;
+            if (waitHook()) waitHook()(shp.filename().string());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
 }
 
 }  // namespace land::map

@@ -116,6 +116,55 @@ Status swapSetFiles(const std::filesystem::path& shp, FreshFiles fresh);
 // part old, part new, and must not be read.
 Status finishSetSwap(const std::filesystem::path& shp);
 
+// The set's lock held for a change made in the set's own files (records
+// written in place), so that no commit of the set copies its files while
+// they change, and a change made after another program's swap sees the set
+// that swap left.
+class SetLock {
+public:
+    // Takes the lock of the set whose .shp is `shp` as FreshFiles::reserve
+    // does, waiting while another program changes the set. On read-only
+    // storage, or in a folder this user may not write, no lock file can be
+    // made and no commit can replace the set either: nothing is then held,
+    // and the change goes on. Fails when another program held the set for
+    // longer than any commit takes (ErrorKind::SetBusy) or the set's folder
+    // is gone (ErrorKind::Missing).
+    static Result<SetLock> forChange(const std::filesystem::path& shp);
+    SetLock(SetLock&& other) noexcept;
+    SetLock& operator=(SetLock&&) = delete;
+    SetLock(const SetLock&) = delete;
+    ~SetLock();
+
+    bool held() const { return m_fd >= 0; }
+
+private:
+    SetLock() = default;
+    int m_fd = -1;
+    bool m_made = false;
+    std::filesystem::path m_path;
+};
+
+// Runs `read`, which reads the files of the set whose .shp is `shp`, so that
+// what it reads is the set whole, never the files of two versions: a swap the
+// set's journal records is finished first (as finishSetSwap does). Where the
+// set's lock file stands (a change under way) `read` runs under the lock,
+// after that change. Where none stands it runs without the lock, making no
+// file, and runs again, under the lock, when a change of the set began
+// meanwhile (a lock file or journal came, the folder changed) or `read`
+// gives false (what it read changed while it read it). Where no lock can be
+// had (read-only storage or folder) it runs again until it reads an
+// unchanged set, for as long as a commit may wait (ErrorKind::SetBusy after).
+// A failure of `read` is given when no change came during it.
+Status readSetWhole(const std::filesystem::path& shp, const std::function<Result<bool>()>& read);
+
+// How the calling thread waits for another program's change of a set:
+// `waiting` is called with the set's file name about every 20 ms for as long
+// as the wait lasts, and with an empty name once when it ends (the lock
+// taken or given up). A window's thread gives one that runs the window's
+// events, so that the window keeps answering while it waits. For the calling
+// thread only; an empty function removes it.
+void setSetWaitHook(std::function<void(std::string_view set)> waiting);
+
 // Removes the spatial indexes of the set whose .shp is `shp` (.qix, .sbn and
 // .sbx of its name, in any letter case): those beside `shp` and those beside
 // the file it links to. swapSetFiles and finishSetSwap call it once the
@@ -129,8 +178,10 @@ void removeSpatialIndexes(const std::filesystem::path& shp);
 // is called with the name of each step done ("flushed", "journal written",
 // "journal in place", "recorded", "renamed " and the target's file name,
 // "folders flushed", "journal removed"; "created " and a new file's name when
-// it is made, before its lock; "waiting for the lock" when another program
-// holds the set), and with the steps writers report through passedSwapStep.
+// it is made, before its lock; "lock opened" each time the set's lock file
+// is opened, before it is locked; "waiting for the lock" when another program
+// holds the set; "reading " and the .shp's file name before readSetWhole
+// reads), and with the steps writers report through passedSwapStep.
 // An empty function removes the seam.
 void setSwapSeam(std::function<void(std::string_view step)> seam);
 

@@ -65,5 +65,28 @@ TEST(ErrorText, TheCallersContextComesFirstAndTheKindPassesThroughResults) {
         QStringLiteral("Error opening shapefile a.shp\nTệp Thửa đất.dbf bị hỏng (Thửa đất.dbf is not a dBASE table.)"));
 }
 
+// A set another program changed or kept changing: the component's refusal
+// carries no reason of its own, and the officer reads one Vietnamese
+// sentence, the English message left to the log.
+TEST(ErrorText, ASetChangedOrHeldByAnotherProgramIsSaidInOneVietnameseSentence) {
+    const struct {
+        ErrorKind kind;
+        const char* message;
+        QString expected;
+    } cases[] = {
+        {ErrorKind::ChangedOnDisk, "thua.shp has changed on disk since it was opened; open it again to edit it.",
+         QStringLiteral("Tệp thua.shp đã bị thay đổi từ khi mở: hãy mở lại tệp")},
+        {ErrorKind::SetBusy,
+         "The lock /d/thua.shp-lock of the set cannot be taken: another program has been changing the set for 120 "
+         "seconds.",
+         QStringLiteral("Chương trình khác đang thay đổi bộ tệp thua.shp và đã chờ quá lâu mà chưa xong; hãy thử lại "
+                        "khi chương trình kia làm xong")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(errorText(Status::failure(c.kind, "thua.shp", c.message)), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace land::ui

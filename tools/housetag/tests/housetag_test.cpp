@@ -204,9 +204,9 @@ TEST_F(HousetagWindow, ASetChangedOnDiskSinceThePickStopsTheBatchNamingTheFile) 
         house.SetGeometryDirectly(new OGRPoint(3, 3));
         ASSERT_EQ(layer->CreateFeature(&house), OGRERR_NONE);
     }
-    run(form.Command8,
-        QStringLiteral(
-            "Loi so lieu\nTệp nha.shp đã bị thay đổi từ khi mở: hãy mở lại tệp (nha.shp has changed on disk"));
+    // one Vietnamese sentence: the English message stays in the log
+    run(form.Command8, QStringLiteral("Loi so lieu\nTệp nha.shp đã bị thay đổi từ khi mở: hãy mở lại tệp"));
+    EXPECT_EQ(lastMessage(), QStringLiteral("Loi so lieu\nTệp nha.shp đã bị thay đổi từ khi mở: hãy mở lại tệp"));
     EXPECT_EQ(houseNumbers(dir.path() / "nha.shp").size(), kHouses.size() + 1);  // the other program's house stays
 }
 

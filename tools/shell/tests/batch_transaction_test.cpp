@@ -5,16 +5,27 @@
 #include <ogrsf_frmts.h>
 #include <sys/resource.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <thread>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "common/dbf_marks.h"
+#include "common/map/data/set_swap.h"
+#include "common/testing/child_process.h"
 
 #include "common/testing/fault_files.h"
 #include "common/testing/required.h"
@@ -23,6 +34,7 @@
 #include "common/testing/temp_dir.h"
 #include "common/ui/error_text.h"
 #include "tools/shell/tests/tool_fixtures.h"
+#include "tools/shell/tool_form.h"
 
 namespace land::tools {
 namespace {
@@ -274,6 +286,85 @@ TEST(BatchTransaction, FileWithADeletedRecordKeepsItWhereItWas) {
     // the dataset goes on from the new set: a second batch sees it as it is
     ASSERT_TRUE(dataset->beginBatch().ok());
     ASSERT_TRUE(dataset->commitBatch().ok());
+}
+
+// A window of the tools' kind: one picker, its path label, the progress bar
+// and one batch button that edits the first parcel of the picked set.
+class EditingForm : public ToolForm {
+public:
+    EditingForm() : ToolForm(QStringLiteral("Xử lý polygon"), 6825, 2970) {
+        addProgressBar(0, 1440, 6495, 420);
+        Picker = addButton("Command3", QStringLiteral("Chọn file thửa đất"), 90, 90, 2265, 375);
+        Run = addButton("Command9", QStringLiteral("Chạy"), 270, 2430, 1935, 495);
+        Path = addPathLabel("Label1", "red", 2565, 135);
+        nameSlot(Slot::Layer1, Picker->text());
+        connect(Picker, &QPushButton::clicked, this, [this] { PickShapeLayer(Slot::Layer1, Path, 0, true); });
+        connect(Run, &QPushButton::clicked, this, [this] {
+            runBatch({Slot::Layer1}, {Slot::Layer1}, [this](BatchProgress&) -> Status {
+                ++runs;
+                auto rs = layer(Slot::Layer1)->Records();
+                rs->MoveFirst();
+                if (auto s = rs->Edit(); !s) return s;
+                if (auto s = rs->Fields()("SHTHUA").setValue(map::Value(int32_t{42})); !s) return s;
+                return rs->Update();
+            });
+        });
+    }
+    QPushButton* Picker;
+    QPushButton* Run;
+    QLabel* Path;
+    int runs = 0;
+};
+
+class WaitingWindow : public testing::ScriptedWindowTest {};
+
+// Another program holds the set for a second when the batch commits: the
+// window keeps answering while its commit waits (a timer of 100 ms ticks),
+// says in its progress bar what it waits for, takes no second click for a
+// second run, and ends with the batch done.
+TEST_F(WaitingWindow, ACommitWaitingForAnotherProgramKeepsTheWindowAnsweringAndSaysWhy) {
+    writeParcels(dir.path());
+    EditingForm form;
+    pick(form.Picker, dir.path() / "thua.shp");
+    ASSERT_TRUE(form.layer(Slot::Layer1));
+    const fs::path lock = map::setSwapLock(dir.path() / "thua.shp");
+    int held[2];
+    ASSERT_EQ(::pipe(held), 0);
+    auto holder = land::testing::startChild(
+        [&] {
+            const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0644);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return std::string("no lock");
+            (void)!::write(held[1], "h", 1);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            return std::string("released");  // the lock goes with the process
+        },
+        std::chrono::seconds(20));
+    ::close(held[1]);
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1) << "the other program took no lock";
+    ::close(held[0]);
+    int ticks = 0;
+    bool sawNote = false, buttonsOff = true;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        const QProgressBar* bar = form.ProgressBar1();
+        sawNote = sawNote || (bar->isTextVisible() &&
+                              bar->text().contains(QStringLiteral("Chương trình khác đang thay đổi tệp thua.shp")));
+        buttonsOff = buttonsOff && !form.Run->isEnabled() && !form.Picker->isEnabled();
+        form.Run->click();  // a second click while the first run waits
+    });
+    timer.start(100);
+    run(form.Run, QStringLiteral("Đã xử lý xong"));
+    timer.stop();
+    EXPECT_EQ(holder.wait().outcome(), "released");
+    EXPECT_GE(ticks, 5);
+    EXPECT_TRUE(sawNote);
+    EXPECT_TRUE(buttonsOff);
+    EXPECT_EQ(form.runs, 1);
+    EXPECT_FALSE(form.ProgressBar1()->isTextVisible());
+    EXPECT_TRUE(form.Run->isEnabled());
+    EXPECT_EQ(readBack(dir.path() / "thua.shp")[0].first, 42);
 }
 
 }  // namespace

@@ -5,12 +5,16 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <future>
+#include <thread>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,10 +25,12 @@
 #include <gtest/gtest.h>
 
 #include "common/map/data/geo_dataset.h"
+#include "common/map/data/new_file.h"
 #include "common/map/data/set_swap.h"
 #include "common/map/shapefile/shapefile_files.h"
 #include "common/testing/child_process.h"
 #include "common/testing/file_bytes.h"
+#include "common/testing/required.h"
 #include "common/testing/fixture_shapefile.h"
 #include "common/testing/temp_dir.h"
 
@@ -52,10 +58,7 @@ Polygon rectangle(double x0, double y0, double x1, double y1) {
 
 // The batch each case commits: every square cut to its lower half and
 // renumbered, and two squares of 25 appended.
-Status commitEdits(const fs::path& shp) {
-    auto opened = GeoDataset::openShapefile(shp);
-    if (!opened) return opened.status();
-    GeoDataset& set = *opened.value();
+Status makeEdits(GeoDataset& set) {
     if (auto s = set.beginBatch(); !s) return s;
     for (int i = 1; i <= 4; ++i) {
         const double x = 10.0 * i;
@@ -69,7 +72,14 @@ Status commitEdits(const fs::path& shp) {
                                      rectangle(100 + 10 * k, 0, 105 + 10 * k, 5));
             !w)
             return w.status();
-    return set.commitBatch();
+    return Status::success();
+}
+
+Status commitEdits(const fs::path& shp) {
+    auto opened = GeoDataset::openShapefile(shp);
+    if (!opened) return opened.status();
+    if (auto s = makeEdits(*opened.value()); !s) return s;
+    return opened.value()->commitBatch();
 }
 
 // Another version of the set: its first parcel renumbered 7.
@@ -412,6 +422,8 @@ TEST(SetSwap, AJournalThatMovesAnythingButTheSetsOwnNewFilesIsRefused) {
         {"the set's own files crossed", moving({{"nn.dbf", "nn.shp"}, {"nn.shp", "notes.txt"}})},
         {"a new file of another extension", moving({{".nn.dbf~new-abc123", "nn.shp"}})},
         {"a file named twice", moving({{".nn.dbf~new-abc123", "nn.dbf"}, {".nn.dbf~new-abc123", "nn.dbf"}})},
+        {"the set's own new table alone, where every commit moves the three files",
+         moving({{".nn.dbf~new-abc123", "nn.dbf"}})},
         {"a journal without digests", text("landsuite set swap 1\n1\n10 nn~new.dbf\n6 nn.dbf\nend\n")},
         {"a length that wraps", text("landsuite set swap 2\n1\n18446744073709551615 nn~new.dbf\n6 nn.dbf\n")},
         {"a length past the end", text("landsuite set swap 2\n1\n5000 nn~new.dbf\n6 nn.dbf\nend\n")},
@@ -558,53 +570,84 @@ fs::path freshOf(const fs::path& folder, const std::string& target) {
     return {};
 }
 
-// Two commits of one set at once: B stops after copying the .shp while A
-// commits, and goes on once A has finished or waits for the set. The set is
-// whole, and one of them only says it succeeded.
+// A pipe between the test and a child process it started: a word sent one
+// way (a child paused at a step, the test letting it go on). A wait for one
+// ends with false when the other side ended without sending it, or after
+// `limit`.
+class Signal {
+public:
+    Signal() {
+        if (::pipe(m_fds) != 0) m_fds[0] = m_fds[1] = -1;
+    }
+    ~Signal() {
+        for (int fd : m_fds)
+            if (fd >= 0) ::close(fd);
+    }
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+    void send() const { (void)!::write(m_fds[1], "s", 1); }
+    // In the waiting process, once the other side is started: a sender that
+    // ends then ends the wait.
+    void onlyReceiveHere() {
+        ::close(m_fds[1]);
+        m_fds[1] = -1;
+    }
+    bool receive(std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+        pollfd p{m_fds[0], POLLIN, 0};
+        char c = 0;
+        return ::poll(&p, 1, static_cast<int>(limit.count())) == 1 && ::read(m_fds[0], &c, 1) == 1;
+    }
+
+private:
+    int m_fds[2];
+};
+
+// Two commits of one set at once, both made on the set as it was: B stops
+// after copying the .shp while A commits, and goes on once A has finished or
+// waits for the set. The set is whole, and one of them only says it
+// succeeded.
 TEST(SetSwap, TwoCommitsOfOneSetAtOnceLeaveItWhole) {
     TempDir dir;
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
-    int paused[2], resume[2], waiting[2];
-    ASSERT_EQ(::pipe(paused), 0);
-    ASSERT_EQ(::pipe(resume), 0);
-    const pid_t b = ::fork();
-    if (b == 0) {
-        ::alarm(20);
-        setSwapSeam([&](std::string_view step) {
-            if (step != "copied thua.shp") return;
-            char c = 'p';
-            (void)!::write(paused[1], &c, 1);
-            (void)!::read(resume[0], &c, 1);
-        });
-        ::_exit(commitEdits(shp).ok() ? 0 : 1);
-    }
-    // The parent keeps no writing end of B's pipe, so a B that ends before its
-    // pause (a crash, its alarm) ends the wait with nothing read.
-    ::close(paused[1]);
-    ::close(resume[0]);
-    char c = 0;
-    ASSERT_EQ(::read(paused[0], &c, 1), 1) << "B ended before it paused";
-    ASSERT_EQ(::pipe(waiting), 0);
-    const pid_t a = ::fork();
-    if (a == 0) {
-        ::alarm(20);
-        setSwapSeam([&](std::string_view step) {
-            if (step == "waiting for the lock") (void)!::write(waiting[1], "w", 1);
-        });
-        ::_exit(commitEdits(shp).ok() ? 0 : 1);
-    }
-    ::close(waiting[1]);
-    (void)!::read(waiting[0], &c, 1);  // A waits for the set, or has ended
-    ASSERT_EQ(::write(resume[1], "r", 1), 1);
+    Signal edited, go, paused, resume, waiting;
+    auto a = land::testing::startChild(
+        [&] {
+            setSwapSeam([&](std::string_view step) {
+                if (step == "waiting for the lock") waiting.send();
+            });
+            auto opened = GeoDataset::openShapefile(shp);
+            if (!opened || !makeEdits(*opened.value())) return std::string("not edited");
+            edited.send();
+            (void)go.receive();
+            return std::string(opened.value()->commitBatch().ok() ? "committed" : "failed");
+        },
+        std::chrono::seconds(20));
+    ASSERT_TRUE(edited.receive()) << "A did not edit the set";
+    auto b = land::testing::startChild(
+        [&] {
+            setSwapSeam([&](std::string_view step) {
+                if (step != "copied thua.shp") return;
+                paused.send();
+                (void)resume.receive();
+            });
+            return std::string(commitEdits(shp).ok() ? "committed" : "failed");
+        },
+        std::chrono::seconds(20));
+    // The test keeps no writing end of B's pipe, so a B that ends before its
+    // pause (a crash, its limit) ends the wait with nothing read.
+    paused.onlyReceiveHere();
+    ASSERT_TRUE(paused.receive()) << "B ended before it paused";
+    go.send();
+    waiting.onlyReceiveHere();
+    (void)waiting.receive();  // A waits for the set, or has ended
+    resume.send();
     int successes = 0;
-    for (const pid_t child : {a, b}) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << (child == a ? "A" : "B") << " ended by signal " << WTERMSIG(status);
-        if (WEXITSTATUS(status) == 0) ++successes;
+    for (auto* child : {&a, &b}) {
+        const std::string end = child->wait().outcome();
+        ASSERT_TRUE(end == "committed" || end == "failed") << (child == &a ? "A: " : "B: ") << end;
+        if (end == "committed") ++successes;
     }
-    for (int fd : {paused[0], resume[1], waiting[0]}) ::close(fd);
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(readSet(shp), kNew);
 }
@@ -641,20 +684,36 @@ TEST(SetSwap, ABatchOnASetAnotherProgramCommittedSinceItWasOpenedIsRefused) {
     EXPECT_EQ(set.features()->value(1, 0).toString(), "2");
 }
 
-// Once the journal stands, the files it names stay, whatever fails after it:
-// a folder that cannot be flushed leaves the swap for the next opening.
-TEST(SetSwap, AFolderFlushFailingOnceTheJournalStandsLeavesTheSwapToTheNextOpening) {
-    TempDir dir;
-    const fs::path shp = dir.path() / "thua.shp";
-    writeSet(shp);
-    const auto names = folderNames(dir.path());
-    EXPECT_EQ(commitWithSeam(shp,
-                             [](std::string_view step) {
-                                 if (step == "journal in place") setSwapFlushFault([](const fs::path&) { return EIO; });
-                             }),
-              "failed");
-    EXPECT_EQ(readSet(shp), kNew);
-    EXPECT_EQ(folderNames(dir.path()), names);
+// Once the journal stands, the files it names stay, whatever fails after it.
+// A folder flush that fails once is mended by finishing the swap again at
+// once: the change is made and said so, so that the officer does not run it
+// a second time on top. One that keeps failing leaves the swap to the next
+// opening, and the commit says it failed.
+TEST(SetSwap, AFolderFlushFailingOnceTheJournalStandsIsFinishedAgainOrLeftToTheNextOpening) {
+    const struct {
+        const char* name;
+        int failures;  // of the folder flushes from the journal on
+        const char* end;
+    } cases[] = {
+        {"a flush that fails once", 1, "committed"},
+        {"a flush that fails each time", 1000, "failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path shp = dir.path() / "thua.shp";
+        writeSet(shp);
+        const auto names = folderNames(dir.path());
+        EXPECT_EQ(commitWithSeam(shp,
+                                 [&](std::string_view step) {
+                                     if (step != "journal in place") return;
+                                     setSwapFlushFault(
+                                         [left = c.failures](const fs::path&) mutable { return left-- > 0 ? EIO : 0; });
+                                 }),
+                  c.end);
+        EXPECT_EQ(readSet(shp), kNew);
+        EXPECT_EQ(folderNames(dir.path()), names);
+    }
 }
 
 // A new file removed by another program after the journal, before any
@@ -790,6 +849,290 @@ TEST(SetSwap, ALockFileLeftBehindHoldsNothingAndNoOtherFileIsTakenForOne) {
             EXPECT_EQ(everything(dir.path()), before);
         }
     }
+}
+
+// Record `record` of the set renumbered `number`, committed as a batch.
+Status renumber(const fs::path& shp, size_t record, int32_t number) {
+    auto opened = GeoDataset::openShapefile(shp);
+    if (!opened) return opened.status();
+    if (auto s = opened.value()->beginBatch(); !s) return s;
+    if (auto w = opened.value()->writeRecord(record, {Value(number), std::nullopt}, std::nullopt); !w)
+        return w.status();
+    return opened.value()->commitBatch();
+}
+
+// A copy of the set in `folder` (made), to make another version of it there.
+fs::path copyOfSet(const fs::path& shp, const fs::path& folder) {
+    fs::create_directories(folder);
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        fs::copy_file(fs::path(shp).replace_extension(ext), folder / ("thua" + std::string(ext)),
+                      fs::copy_options::overwrite_existing);
+    return folder / "thua.shp";
+}
+
+// Another program's commit: the files of the set `version` swapped in over
+// those of `shp` by a child process, as every commit of this suite makes it.
+std::string swapInFrom(const fs::path& shp, const fs::path& version) {
+    return inChild(
+               [&] {
+                   const std::vector<fs::path> targets{shp, fs::path(shp).replace_extension(".shx"),
+                                                       fs::path(shp).replace_extension(".dbf")};
+                   auto fresh = FreshFiles::reserve(shp, targets);
+                   if (!fresh) return fresh.error();
+                   for (size_t i = 0; i < targets.size(); ++i)
+                       if (auto s = copyToNewFile(fs::path(version).replace_extension(targets[i].extension()),
+                                                  fresh.value()[i].fresh, "thua");
+                           !s)
+                           return s.error();
+                   const Status swapped = swapSetFiles(shp, std::move(fresh).value());
+                   return swapped ? std::string("swapped") : swapped.error();
+               },
+               std::chrono::seconds(20))
+        .outcome();
+}
+
+// Where a commit must wait or stop before it reserves anything: every case
+// ends, and ends as it should. A folder gone under an open set (a USB stick
+// pulled, the commune folder moved) fails at once, naming the set; a lock
+// file another user's stopped commit left, which this user may only read,
+// holds nothing: the commit takes the lock and is made.
+TEST(SetSwap, AReservationEndsAtOnceWhereTheFolderIsGoneAndTakesALockFileThisUserCannotWrite) {
+    const struct {
+        const char* name;
+        std::function<std::string(const fs::path& dir, const fs::path& shp)> run;
+        std::string expected;
+    } cases[] = {
+        {"the set's folder moved away after the set was opened",
+         [](const fs::path& dir, const fs::path& shp) {
+             return inChild(
+                        [&] {
+                            auto opened = GeoDataset::openShapefile(shp);
+                            if (!opened) return "not opened: " + opened.error();
+                            GeoDataset& set = *opened.value();
+                            if (!set.beginBatch() || !set.writeRecord(0, {Value(int32_t{9}), std::nullopt}, {}))
+                                return std::string("not edited");
+                            fs::rename(shp.parent_path(), dir / "moved");
+                            const Status committed = set.commitBatch();
+                            if (committed) return std::string("committed");
+                            return std::string(committed.file() == "thua.shp" && committed.kind() == ErrorKind::Missing
+                                                   ? "failed naming the set"
+                                                   : "failed: " + committed.error());
+                        },
+                        std::chrono::seconds(10))
+                 .outcome();
+         },
+         "failed naming the set"},
+        {"an empty lock file of another user, which this user cannot write",
+         [](const fs::path&, const fs::path& shp) -> std::string {
+             const struct passwd* nobody = ::getpwnam("nobody");
+             if (::geteuid() != 0 || !nobody) return "cannot set up";
+             // made by this user (root) for another user's commit to find
+             std::ofstream{setSwapLock(shp)};
+             ::chmod(setSwapLock(shp).c_str(), 0644);
+             for (fs::path p = shp.parent_path(); p != p.parent_path() && p != fs::temp_directory_path();
+                  p = p.parent_path())
+                 ::chmod(p.c_str(), 0777);
+             return inChild(
+                        [&] {
+                            if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+                                return std::string("not another user");
+                            const Status committed = commitEdits(shp);
+                            return committed ? std::string("committed") : committed.error();
+                        },
+                        std::chrono::seconds(20))
+                 .outcome();
+         },
+         "committed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path shp = dir.path() / "set" / "thua.shp";
+        fs::create_directories(shp.parent_path());
+        writeSet(shp);
+        const std::string end = c.run(dir.path(), shp);
+        if (end == "cannot set up") {
+            LAND_CANNOT_SET_UP_CASE("another user's lock file needs root, and a user \"nobody\", to be made");
+            continue;
+        }
+        EXPECT_EQ(end, c.expected);
+        if (c.expected == "committed") {
+            EXPECT_EQ(readSet(shp), kNew);
+        }
+    }
+}
+
+// Records written in place by one program while another swaps the set in:
+// each write said done is in the set as it ends; one made on the files that
+// the swap replaced is refused as changed on disk, in place or as a batch.
+TEST(SetSwap, AWriteInPlaceAfterAnotherProgramsSwapIsRefusedAndNoneSaidDoneIsLost) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    auto opened = GeoDataset::openShapefile(shp);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    GeoDataset& set = *opened.value();
+    // in place, its writer kept open
+    ASSERT_TRUE(set.writeRecord(0, {Value(int32_t{50}), std::nullopt}, std::nullopt).ok());
+    // another program reads the set with that record and commits parcel 4 renumbered
+    const fs::path theirs = copyOfSet(shp, dir.path() / "theirs");
+    ASSERT_TRUE(renumber(theirs, 3, 70).ok());
+    ASSERT_EQ(swapInFrom(shp, theirs), "swapped");
+    // in place again, then a batch: both on the set before the swap
+    const auto inPlace = set.writeRecord(1, {Value(int32_t{60}), std::nullopt}, std::nullopt);
+    EXPECT_FALSE(inPlace.ok());
+    EXPECT_EQ(inPlace.status().kind(), ErrorKind::ChangedOnDisk) << inPlace.status().error();
+    ASSERT_TRUE(set.beginBatch().ok());
+    ASSERT_TRUE(set.writeRecord(2, {Value(int32_t{80}), std::nullopt}, std::nullopt).ok());
+    const Status batch = set.commitBatch();
+    EXPECT_FALSE(batch.ok());
+    EXPECT_EQ(batch.kind(), ErrorKind::ChangedOnDisk) << batch.error();
+    EXPECT_EQ(readSet(shp), (std::vector<std::string>{"50 1", "2 4", "3 9", "70 16"}));
+}
+
+// Another program's swap with files of the very sizes, their times then set
+// back to those read (storage that keeps times to the second, or a clock put
+// back): the new files are other files, and the batch is refused.
+TEST(SetSwap, ASwapOfTheSameSizesWithItsTimesSetBackIsStillRefused) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    auto opened = GeoDataset::openShapefile(shp);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    GeoDataset& set = *opened.value();
+    ASSERT_TRUE(set.beginBatch().ok());
+    ASSERT_TRUE(set.writeRecord(1, {Value(int32_t{8}), std::nullopt}, std::nullopt).ok());
+    std::map<std::string, struct timespec> times;
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(fs::path(shp).replace_extension(ext).c_str(), &st), 0);
+        times[ext] = st.st_mtim;
+    }
+    const fs::path theirs = copyOfSet(shp, dir.path() / "theirs");
+    ASSERT_TRUE(renumberFirst(theirs).ok());
+    ASSERT_EQ(swapInFrom(shp, theirs), "swapped");
+    for (const auto& [ext, time] : times) {
+        const struct timespec both[2] = {time, time};
+        ASSERT_EQ(::utimensat(AT_FDCWD, fs::path(shp).replace_extension(ext).c_str(), both, 0), 0);
+        EXPECT_EQ(fs::file_size(fs::path(shp).replace_extension(ext)),
+                  fs::file_size(fs::path(theirs).replace_extension(ext)));
+    }
+    const auto after = setBytes(shp);
+    const Status committed = set.commitBatch();
+    EXPECT_FALSE(committed.ok());
+    EXPECT_EQ(committed.kind(), ErrorKind::ChangedOnDisk) << committed.error();
+    EXPECT_TRUE(setBytes(shp) == after) << "the set is no longer the one the other program swapped in";
+    EXPECT_EQ(readSet(shp), (std::vector<std::string>{"7 1", "2 4", "3 9", "4 16"}));
+}
+
+// An opening that began before another program's commit, and reads the
+// files while that commit is between two renames: it reads the set whole,
+// after the commit, never the .shp of one version with the .shx of another.
+TEST(SetSwap, AnOpeningDuringTheRenamesOfAnotherCommitReadsTheSetWhole) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    std::promise<void> openerPaused, openerGo;
+    std::atomic<bool> openerWaits{false}, paused{false};
+    std::shared_future<void> go = openerGo.get_future().share();
+    setSwapSeam([&](std::string_view step) {
+        if (step == "waiting for the lock") openerWaits = true;
+        if (step != "reading thua.shp" || paused.exchange(true)) return;
+        openerPaused.set_value();
+        go.wait();
+    });
+    std::vector<std::string> read;
+    std::thread opener([&] { read = readSet(shp); });
+    if (openerPaused.get_future().wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        openerGo.set_value();
+        opener.join();
+        setSwapSeam({});
+        FAIL() << "the opening did not come to its reading";
+    }
+    Signal commitPaused, resume;
+    auto commit = land::testing::startChild(
+        [&] {
+            setSwapSeam([&](std::string_view step) {
+                if (step != "renamed thua.shp") return;
+                commitPaused.send();
+                (void)resume.receive();
+            });
+            return std::string(commitEdits(shp).ok() ? "committed" : "failed");
+        },
+        std::chrono::seconds(20));
+    commitPaused.onlyReceiveHere();
+    const bool commitWasPaused = commitPaused.receive();
+    openerGo.set_value();
+    // the opening reads now, and waits for the commit; an opening that read
+    // the files as they were ends at once
+    for (int i = 0; i < 300 && !openerWaits; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    resume.send();
+    const std::string committed = commit.wait().outcome();
+    opener.join();
+    setSwapSeam({});
+    ASSERT_TRUE(commitWasPaused);
+    EXPECT_EQ(committed, "committed");
+    EXPECT_EQ(read, kNew);
+}
+
+// A commit waiting for the set opens the lock file, and its holder removes
+// it and ends before the waiter locks it; a third program then takes the
+// lock of the new file in place. The waiter must not take the file it locked
+// for the set's lock: it waits for the third program.
+TEST(SetSwap, AWaiterThatLocksALockFileNoLongerInPlaceWaitsForTheOneInPlace) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    const fs::path lock = setSwapLock(shp);
+    Signal edited, commit, opened, go, recorded;
+    auto waiter = land::testing::startChild(
+        [&] {
+            auto set = GeoDataset::openShapefile(shp);
+            if (!set || !makeEdits(*set.value())) return std::string("not edited");
+            edited.send();
+            (void)commit.receive();
+            bool waited = false, stopped = false;
+            setSwapSeam([&](std::string_view step) {
+                if (step == "waiting for the lock") waited = true;
+                if (step == "lock opened" && waited && !stopped) {
+                    stopped = true;
+                    opened.send();
+                    (void)go.receive();
+                }
+                if (step == "journal in place") recorded.send();
+            });
+            return std::string(set.value()->commitBatch().ok() ? "committed" : "failed");
+        },
+        std::chrono::seconds(20));
+    ASSERT_TRUE(edited.receive()) << "the waiter did not edit the set";
+    Signal held, release;
+    auto holder = land::testing::startChild(
+        [&] {
+            const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return std::string("no lock");
+            held.send();
+            (void)release.receive();
+            ::unlink(lock.c_str());  // as a commit's release
+            return std::string("released");
+        },
+        std::chrono::seconds(20));
+    ASSERT_TRUE(held.receive());
+    commit.send();
+    opened.onlyReceiveHere();
+    ASSERT_TRUE(opened.receive()) << "the waiter did not wait";
+    release.send();
+    EXPECT_EQ(holder.wait().outcome(), "released");
+    // the third program: the lock of the file now in place
+    const int third = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(third, 0);
+    ASSERT_EQ(::flock(third, LOCK_EX), 0);
+    go.send();
+    recorded.onlyReceiveHere();
+    EXPECT_FALSE(recorded.receive(std::chrono::milliseconds(500))) << "the waiter committed while the set was held";
+    ::unlink(lock.c_str());
+    ::close(third);
+    EXPECT_EQ(waiter.wait().outcome(), "committed");
+    EXPECT_EQ(readSet(shp), kNew);
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+// The set's lock: what it promises, and to whom.
+//
+// The set's lock is the system's exclusive flock() on the set's lock file.
+// flock() belongs to the open file, not to the process, so it keeps out a
+// commit of the same set in this program as well as in another; the system
+// drops it when its holder ends, however it ends, so a lock file left behind
+// holds nothing and is never trusted: only the lock on it counts. flock()
+// needs no right to write the file: one another user made (and this user
+// may only read) is locked all the same. The lock file lies beside the
+// journal, links followed, so that a set opened by a link or by its real path
+// has one lock. A lock on the .shp itself would not do: each swap puts a new
+// .shp in place, and a program waiting on the old one would take a lock
+// nobody else looks at.
+//
+// A commit removes the file when it releases the lock, and so does an opening
+// that made it or finished the swap; an opening that follows no journal
+// leaves one it found. A waiter may thus get the lock of a file no longer in
+// place: it then tries again on the one that is. The file is taken only when
+// it is an empty regular file (no link, FIFO or folder, and never a file with
+// content, which a release would remove).
+//
+// Every wait ends: at kLockWait with ErrorKind::SetBusy, at once when the
+// folder is gone (ErrorKind::Missing) or no lock file can be made in it
+// (ErrorKind::ReadOnly: read-only storage or a folder this user may not
+// write, where no commit runs either). Without `create` a missing lock file is
+// not made and nothing is held (fd -1). A failure names the set's .shp, the
+// file the user knows.
+//
+// To the commits (FreshFiles::reserve, until the swap ends), to the writers
+// in place (SetLock, for each write) and to the readings that meet a change
+// under way (readSetWhole): no two of them hold the set at once, wherever
+// they run; a thread waiting for it is called back through its wait hook.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "common/map/data/set_swap.h"
+#include "common/map/data/set_swap_parts.h"
+#include "common/scope_guard.h"
+#include "common/system_reason.h"
+
+namespace land::map {
+
+namespace swap_parts {
+
+std::function<void(std::string_view)>& waitHook() {
+    static thread_local std::function<void(std::string_view)> hook;
+    return hook;
+}
+
+Result<TakenLock> takeSetLock(const fs::path& lock, bool create) {
+    const std::string lockName = lock.filename().string();
+    const std::string name = lockName.substr(0, lockName.size() - std::string_view("-lock").size());
+    const auto failed = [&](ErrorKind kind, const std::string& why) {
+        return Status::failure(kind, name, "The lock " + lock.string() + " of the set cannot be taken: " + why + ".",
+                               why);
+    };
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    // said in the user's words alone: the message stays in the log
+    const auto busy = [&] {
+        return Status::failure(ErrorKind::SetBusy, name,
+                               "The lock " + lock.string() +
+                                   " of the set cannot be taken: another program has been changing the set for " +
+                                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count()) +
+                                   " seconds.");
+    };
+    bool waited = false;
+    const ScopeGuard endWait([&] {
+        if (waited && waitHook()) waitHook()({});
+    });
+    for (;;) {
+        constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+        TakenLock taken;
+        int fd = create ? ::open(lock.c_str(), O_RDWR | kFlags | O_CREAT | O_EXCL, 0666) : -1;
+        taken.made = fd >= 0;
+        if (create && fd < 0 && errno != EEXIST) {
+            const int error = errno;
+            if (error == ENOENT) return failed(ErrorKind::Missing, "its folder is gone (" + systemReason(error) + ")");
+            if (error == EROFS || error == EACCES || error == EPERM)
+                return failed(ErrorKind::ReadOnly, systemReason(error));
+            return failed(ErrorKind::Unwritable, systemReason(error));
+        }
+        // a lock file another user made may be one this user can only read
+        if (fd < 0) fd = ::open(lock.c_str(), O_RDWR | kFlags);
+        if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = ::open(lock.c_str(), O_RDONLY | kFlags);
+        if (fd < 0 && errno == ENOENT) {
+            if (!create) return taken;  // no change under way
+            // removed by its holder meanwhile: made anew, unless the wait is over
+            if (std::chrono::steady_clock::now() > until) return busy();
+            continue;
+        }
+        if (fd < 0) return failed(ErrorKind::Unwritable, systemReason(errno));
+        passed("lock opened");
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
+            ::close(fd);
+            return failed(ErrorKind::Unwritable,
+                          "it is not an empty file; move it aside if no program of this suite is running");
+        }
+        int error = 0;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // the file locked must still be the one in place: its last holder
+            // may have removed it between the opening and the lock
+            struct stat now {};
+            if (::lstat(lock.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+                taken.fd = fd;
+                return taken;
+            }
+        } else {
+            error = errno;
+        }
+        ::close(fd);
+        if (error != 0 && error != EWOULDBLOCK && error != EINTR)
+            return failed(ErrorKind::Unwritable, systemReason(error));
+        if (std::chrono::steady_clock::now() > until) return busy();
+        if (error == 0) continue;  // removed meanwhile: the one in place is taken
+        if (!waited) passed("waiting for the lock");
+        waited = true;
+        if (waitHook()) waitHook()(name);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Releases a lock taken by takeSetLock, removing its file, when `remove`,
+// while it is still the one locked.
+void releaseLock(int fd, const fs::path& lock, bool remove) {
+    struct stat held {};
+    struct stat now {};
+    if (remove && ::fstat(fd, &held) == 0 && ::lstat(lock.c_str(), &now) == 0 && now.st_dev == held.st_dev &&
+        now.st_ino == held.st_ino)
+        ::unlink(lock.c_str());
+    ::close(fd);
+}
+
+}  // namespace swap_parts
+
+using namespace swap_parts;
+
+fs::path setSwapLock(const fs::path& shp) { return fs::path(resolved(shp).string() + "-lock"); }
+
+void setSetWaitHook(std::function<void(std::string_view set)> waiting) { waitHook() = std::move(waiting); }
+
+SetLock::SetLock(SetLock&& other) noexcept : m_fd(other.m_fd), m_made(other.m_made), m_path(std::move(other.m_path)) {
+    other.m_fd = -1;
+}
+
+SetLock::~SetLock() {
+    if (m_fd >= 0) releaseLock(m_fd, m_path, true);
+}
+
+Result<SetLock> SetLock::forChange(const fs::path& shp) {
+    SetLock held;
+    held.m_path = setSwapLock(shp);
+    auto lock = takeSetLock(held.m_path, true);
+    // read-only storage, or a folder this user may not write: no commit can
+    // replace the set there, and the change goes on without the lock
+    if (!lock && lock.status().kind() == ErrorKind::ReadOnly) return held;
+    if (!lock) return lock.status();
+    held.m_fd = lock->fd;
+    held.m_made = lock->made;
+    return held;
+}
+
+}  // namespace land::map
