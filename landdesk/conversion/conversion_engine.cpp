@@ -66,9 +66,7 @@ std::string text(const db::Variant& value) { return value.toString(); }
 
 // Whether a number is past the range of a double: a text Val reads as
 // infinite, or a column that keeps one so (SQLite stores "1e400" as such).
-bool pastRange(const db::Variant& value) {
-    return std::isinf(value.isDouble() ? value.real() : ValOf(value));
-}
+bool pastRange(const db::Variant& value) { return std::isinf(value.isDouble() ? value.real() : ValOf(value)); }
 std::string trimmed(const db::Variant& value) { return std::string(TrimBlanks(value.toString())); }
 
 }  // namespace
@@ -931,7 +929,8 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         // so does one whose area is past the range of a number, said once.
         const db::Variant& area = parcel["DienTich"];
         const bool areaPastRange = pastRange(area);
-        if (areaPastRange) skip("diện tích ", text(area) + tcvn(" của thửa ") + where + tcvn(": vượt quá giới hạn của số"));
+        if (areaPastRange)
+            skip("diện tích ", text(area) + tcvn(" của thửa ") + where + tcvn(": vượt quá giới hạn của số"));
         if (!areaPastRange && ValOf(area) != 0) {
             columns.push_back({"DienTich", FormatValOf(area, "0.00")});
         } else if (auto total = m_areaOf.find(parcelId); total != m_areaOf.end() && total->second.second > 0) {
