@@ -95,6 +95,7 @@ FrmMain::FrmMain(bool showIntro, QWidget* parent) : QMainWindow(parent), m_showI
 
     sbrStatus = new QStatusBar(m_client);
     sbrStatus->setSizeGripEnabled(false);
+    m_setWaitNote = std::make_unique<windows::SetWaitNote>(sbrStatus);
     for (int i = 0; i < 2; ++i) {
         m_panels[i] = new QLabel(sbrStatus);
         m_panels[i]->setTextFormat(Qt::PlainText);

@@ -22,6 +22,7 @@
 #include "common/map/draw/symbol.h"
 #include "common/ui/common_dialog.h"
 #include "common/windows/form_instance.h"
+#include "common/windows/set_wait_note.h"
 
 class QAction;
 class QActionGroup;
@@ -175,6 +176,7 @@ private:
     QActionGroup* m_displayGroup;
     QActionGroup* m_graphicsGroup;
     bool m_showIntro;
+    std::unique_ptr<windows::SetWaitNote> m_setWaitNote;
 };
 
 }  // namespace land::lens

@@ -1,6 +1,8 @@
 #include "common/testing/child_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +115,25 @@ ChildEnd RunningChild::wait() {
 
 ChildEnd inChild(const std::function<std::string()>& work, std::chrono::seconds limit) {
     return startChild(work, limit).wait();
+}
+
+RunningChild holdLockFile(const std::filesystem::path& lock, std::chrono::milliseconds hold) {
+    int held[2];
+    if (::pipe(held) != 0) return startChild([] { return std::string("no lock"); });
+    RunningChild holder = startChild(
+        [&] {
+            const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return std::string("no lock");
+            (void)!::write(held[1], "h", 1);
+            std::this_thread::sleep_for(hold);
+            return std::string("released");
+        },
+        std::chrono::seconds(20) + std::chrono::duration_cast<std::chrono::seconds>(hold));
+    ::close(held[1]);
+    char c = 0;
+    (void)!::read(held[0], &c, 1);  // 0 once the child ended without the lock
+    ::close(held[0]);
+    return holder;
 }
 
 }  // namespace land::testing

@@ -4,6 +4,7 @@
 // the test's runs in it, as after a crash.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -48,6 +49,12 @@ private:
 // Starts `work` in a child process as inChild does, without waiting for it.
 RunningChild startChild(const std::function<std::string()>& work,
                         std::chrono::seconds limit = std::chrono::seconds(60));
+
+// Another program holding the lock file `lock` (made when missing, locked
+// with flock) for `hold`, then ending with "released", its lock going with it.
+// Returns once the child holds the lock; one that could not take it ends
+// with "no lock".
+RunningChild holdLockFile(const std::filesystem::path& lock, std::chrono::milliseconds hold);
 
 // Runs `work` in a child process, which writes what `work` gives back to the
 // parent and ends with _exit(0). `work` may end the child itself with

@@ -90,6 +90,7 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
     PicSplitter = new Splitter(m_client, this, legendMain, MapMain);
     StatusBar1 = new QStatusBar(m_client);
     StatusBar1->setSizeGripEnabled(false);
+    m_setWaitNote = std::make_unique<windows::SetWaitNote>(StatusBar1);
     for (int i = 0; i < 4; ++i) {
         m_panels[i] = new QLabel(StatusBar1);
         m_panels[i]->setFrameShape(QFrame::Panel);

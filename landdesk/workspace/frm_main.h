@@ -9,9 +9,11 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
 #include <string>
 
 #include "common/ui/common_dialog.h"
+#include "common/windows/set_wait_note.h"
 
 class QAction;
 class QCheckBox;
@@ -142,6 +144,7 @@ private:
     QHash<QString, QAction*> m_buttons;
     // The message refusing labels on a layer without polygons is due or shown.
     bool m_refusingLabels = false;
+    std::unique_ptr<windows::SetWaitNote> m_setWaitNote;
 };
 
 }  // namespace land::desk

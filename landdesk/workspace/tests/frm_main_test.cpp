@@ -7,11 +7,15 @@
 #include <QDir>
 #include <QListWidget>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 
+#include "common/map/data/set_swap.h"
+#include "common/testing/child_process.h"
 #include "common/ui/tcvn_text.h"
 #include "common/windows/map_tools.h"
 #include "landdesk/checks/connection_module.h"
@@ -60,6 +64,31 @@ TEST_F(FrmMainFixture, OpenWithOkAddsATaggedLayer) {
     ASSERT_EQ(form->cbolayer->count(), 2);
     EXPECT_EQ(form->cbolayer->itemText(0), QStringLiteral("thua.shp"));
     EXPECT_EQ(form->cbolayer->itemText(1), QStringLiteral("thua.shp"));
+}
+
+// Another program changes the set for a second while the window opens it:
+// the window keeps painting and its timers tick while it waits, its status
+// bar says what it waits for, and the set opens once the change is over.
+TEST_F(FrmMainFixture, OpeningASetAnotherProgramIsChangingKeepsTheWindowAnswering) {
+    const std::string path = parcels();
+    const std::filesystem::path lock = map::setSwapLock(path);
+    auto holder = land::testing::holdLockFile(lock, std::chrono::seconds(1));
+    int ticks = 0;
+    bool sawNote = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        sawNote = sawNote ||
+                  form->StatusBar1->currentMessage() == u("Chương trình khác đang thay đổi tệp thua.shp, xin chờ...");
+    });
+    timer.start(100);
+    openFile(path);
+    timer.stop();
+    EXPECT_EQ(holder.wait().outcome(), "released");
+    EXPECT_GE(ticks, 5);
+    EXPECT_TRUE(sawNote);
+    EXPECT_TRUE(form->StatusBar1->currentMessage().isEmpty());
+    EXPECT_EQ(form->MapMain->Layers().Count(), 1);
 }
 
 TEST_F(FrmMainFixture, OpenWithCancelOpensForTheChecksOnly) {

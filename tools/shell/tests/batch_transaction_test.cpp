@@ -5,17 +5,13 @@
 #include <ogrsf_frmts.h>
 #include <sys/resource.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <set>
-#include <thread>
 
 #include <QLabel>
 #include <QProgressBar>
@@ -328,21 +324,7 @@ TEST_F(WaitingWindow, ACommitWaitingForAnotherProgramKeepsTheWindowAnsweringAndS
     pick(form.Picker, dir.path() / "thua.shp");
     ASSERT_TRUE(form.layer(Slot::Layer1));
     const fs::path lock = map::setSwapLock(dir.path() / "thua.shp");
-    int held[2];
-    ASSERT_EQ(::pipe(held), 0);
-    auto holder = land::testing::startChild(
-        [&] {
-            const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0644);
-            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return std::string("no lock");
-            (void)!::write(held[1], "h", 1);
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            return std::string("released");  // the lock goes with the process
-        },
-        std::chrono::seconds(20));
-    ::close(held[1]);
-    char c = 0;
-    ASSERT_EQ(::read(held[0], &c, 1), 1) << "the other program took no lock";
-    ::close(held[0]);
+    auto holder = land::testing::holdLockFile(lock, std::chrono::seconds(1));
     int ticks = 0;
     bool sawNote = false, buttonsOff = true;
     QTimer timer;
