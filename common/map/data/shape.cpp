@@ -241,17 +241,21 @@ constexpr size_t kRepairCheckBudget = size_t{1} << 25;
 // What is left no count foresees (shells nested hundreds deep, a ring walked
 // back and forth in steps too small to fold): the repair itself stops after
 // this much of its thread's processor time, and the polygon is kept as it
-// stands. The slowest polygon under the count takes about 0.9 s. Under the
-// sanitizers GEOS's allocations are checked and it runs some four times
-// slower: the bound grows alike, so that the same polygons are repaired.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kRepairSeconds = 1.5 * 4;
-#elif defined(__has_feature)
+// stands. The slowest polygon under the count takes about 0.9 s.
+#if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr double kRepairSeconds = 1.5 * 4;
-#else
-constexpr double kRepairSeconds = 1.5;
+#define LANDSUITE_CHECKED_ALLOCATION 1
 #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LANDSUITE_CHECKED_ALLOCATION 1
+#endif
+#if defined(LANDSUITE_CHECKED_ALLOCATION) && !defined(LANDSUITE_FUZZING)
+// Under the sanitizers every allocation of GEOS is checked and a repair runs
+// up to twelve times slower (a star crossing itself 1,111 times: 0.34 s, 4.2
+// s): the tests' polygons are repaired there as here. The fuzz targets keep
+// the plain bound, since an input that takes seconds is a finding there.
+constexpr double kRepairSeconds = 1.5 * 4;
 #else
 constexpr double kRepairSeconds = 1.5;
 #endif
@@ -374,6 +378,12 @@ Shape Shape::adopt(GeosGeometryPtr geometry, bool knownValid) {
     auto data = std::make_shared<Data>();
     data->geometry = std::move(geometry);
     return Shape(std::shared_ptr<const Data>(std::move(data)));
+}
+
+bool Shape::isBuilt() const {
+    if (!m_data) return true;
+    const Data& root = m_data->base ? *m_data->base : *m_data;
+    return !root.source || root.geometry;
 }
 
 bool Shape::isEmpty() const { return !m_data || GEOSisEmpty_r(geosContext(), m_data->get()) != 0; }
