@@ -34,8 +34,9 @@ void geosInterruptCheck() {
     if (g_earlierCallback) g_earlierCallback();
     GeosTimeBudget* budget = t_budget;
     if (!budget) return;
+    ++budget->m_checks;
     // the clock costs a system call: read it at every 16th point
-    if (!budget->m_spent && (++budget->m_checks & 15U) != 0) return;
+    if (!budget->m_spent && (budget->m_checks & 15U) != 0) return;
     if (!budget->m_spent && threadNanoseconds() < budget->m_deadline) return;
     budget->m_spent = true;
     throw OutOfTime();

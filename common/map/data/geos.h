@@ -25,6 +25,9 @@ public:
     GeosTimeBudget& operator=(const GeosTimeBudget&) = delete;
     // Whether a GEOS call was stopped for want of time.
     bool spent() const { return m_spent; }
+    // The interruption points GEOS's work on this thread has passed since:
+    // none when no GEOS operation that nodes or overlays ran.
+    unsigned checks() const { return m_checks; }
 
 private:
     friend void geosInterruptCheck();

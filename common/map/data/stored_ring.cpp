@@ -200,15 +200,31 @@ bool isCertainlySimpleRing(const double* xy, size_t points) {
     // The corners without repeats (GEOS ignores a point repeated in place).
     thread_local std::vector<XY> corners;
     corners.clear();
+    bool repeats = false;
+    double lowX = xy[0], highX = xy[0], lowY = xy[1], highY = xy[1];
     for (size_t i = 0; i < points; ++i) {
         const XY p{xy[2 * i], xy[2 * i + 1]};
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-        if (corners.empty() || !(corners.back() == p)) corners.push_back(p);
+        if (corners.empty() || !(corners.back() == p))
+            corners.push_back(p);
+        else
+            repeats = true;
+        lowX = std::min(lowX, p.x), highX = std::max(highX, p.x);
+        lowY = std::min(lowY, p.y), highY = std::max(highY, p.y);
     }
     if (!(corners.front() == corners.back())) return false;
     corners.pop_back();
     const size_t n = corners.size();  // corners, and edges: edge i runs from corner i to i + 1
     if (n < 3) return false;
+    // Where a point is repeated, GEOS's own test finds rings self-intersecting
+    // at extreme scales (a width of 1e-300 against a height of 1e10, or
+    // coordinates near 1e307) that this one finds simple: such rings are left
+    // to GEOS. Ordinary scales stay far from these.
+    if (repeats) {
+        const double width = highX - lowX, height = highY - lowY, span = std::max(width, height);
+        const double reach = std::max({std::fabs(lowX), std::fabs(highX), std::fabs(lowY), std::fabs(highY)});
+        if (!(reach < 1e100) || !(std::min(width, height) > 1e-100 * span)) return false;
+    }
     const auto at = [&](size_t i) -> const XY& { return corners[i % n]; };
     // Neighbouring edges may only go on or turn: one running back over the
     // other (a spike) is a self-intersection.

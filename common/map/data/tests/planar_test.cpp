@@ -274,5 +274,31 @@ TEST(PolygonRepair, RepairsBoundaryStoredManyTimesAsOnceAndEndsOnNestedShells) {
     }
 }
 
+// An edge stored again is one piece of boundary to the count of meetings:
+// a ring of 700 corners stored twice meets itself nowhere (its copies would
+// touch at 1,400 corners), and two parts along one line of 700 corners meet
+// along it and at its two ends, so both are repaired.
+TEST(PolygonRepair, CountsAnEdgeStoredTwiceOnce) {
+    auto* ctx = geosContext();
+    const struct {
+        const char* name;
+        std::string wkt;
+        size_t touches;
+    } cases[] = {
+        {"a ring of 700 corners stored twice", land::testing::ringTwiceWkt(700, 0, 0, 20), 0},
+        {"two parts along a line of 700 corners", land::testing::sharedLineWkt(700, 0, 0, 40), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GeosGeometryPtr stored = fromWkt(c.wkt);
+        const EdgeMeetings met = countEdgeMeetings(polygonRings(stored.get()), 1200, SIZE_MAX);
+        EXPECT_TRUE(met.whole);
+        EXPECT_EQ(met.crossings, 0u);
+        EXPECT_EQ(met.touches, c.touches);
+        const Shape shape = Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(ctx, stored.get())));
+        EXPECT_FALSE(shape.invalidPolygon());
+    }
+}
+
 }  // namespace
 }  // namespace land::map
