@@ -252,10 +252,11 @@ constexpr size_t kRepairCheckBudget = size_t{1} << 25;
 #endif
 #if defined(LANDSUITE_CHECKED_ALLOCATION) && !defined(LANDSUITE_FUZZING)
 // Under the sanitizers every allocation of GEOS is checked and a repair runs
-// up to twelve times slower (a star crossing itself 1,111 times: 0.34 s, 4.2
-// s): the tests' polygons are repaired there as here. The fuzz targets keep
-// the plain bound, since an input that takes seconds is a finding there.
-constexpr double kRepairSeconds = 1.5 * 4;
+// some twelve to twenty times slower (a star crossing itself 1,111 times:
+// 0.34 s, 4 to 7 s): the bound grows eightfold, so that the tests' polygons
+// are repaired there as here. The fuzz targets keep the plain bound, since an
+// input that takes seconds is a finding there.
+constexpr double kRepairSeconds = 1.5 * 8;
 #else
 constexpr double kRepairSeconds = 1.5;
 #endif

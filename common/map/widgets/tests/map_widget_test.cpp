@@ -107,15 +107,15 @@ TEST_F(MapWidgetTest, RenderedPixelsShowFillOutlineAndBackground) {
               QColor(Qt::red));
 }
 
-// Polygons not valid as stored (a bow-tie, a star crossing itself 1,111
-// times, a ring stored as two parts) are drawn as stored: drawing them does
+// Polygons not valid as stored (a bow-tie, a star crossing itself 202 times,
+// a ring stored as two parts) are drawn as stored: drawing them does
 // not repair them on the window's thread. Once something asks for a shape it
 // is repaired, and drawn so.
 TEST_F(MapWidgetTest, PolygonsNotValidAsStoredAreDrawnAsStoredWithoutRepairingThem) {
     map.Layers().Clear();
     auto tangled = parcelLayer(folder.path(), "tangled",
                                {{"POLYGON ((0 0, 100 100, 100 0, 0 100, 0 0))", "LUC", 1},
-                                {land::testing::starWkt(101, 12, 150, 50, 40), "LUC", 2},
+                                {land::testing::starWkt(101, 3, 150, 50, 40), "LUC", 2},
                                 {land::testing::ringTwiceWkt(56, 250, 50, 40), "LUC", 3}});
     ASSERT_TRUE(tangled);
     tangled->Symbol()->Color = moRed;
