@@ -10,6 +10,13 @@
 //   BM_RepairSharedLine/N    two parts along one wavy line of N corners
 //   BM_RepairRepeated/N      the star of 101/3 with every corner stored N times
 //   BM_MeetingCount/N        the count polygonalPart makes first, on N scattered corners
+// Shapes that hold their boundary many times over, timed through GEOS's repair
+// alone (BM_Geos...) and through polygonalPart (BM_Part...), which takes the
+// copies out first and stops a repair past its time:
+//   .../Zigzag/N             a ring of N points back and forth along one line
+//   .../RingParts/C/K        a ring of C corners stored as K parts
+//   .../RingWalked/C/K       a ring of C corners walked K times round
+//   .../Nested/K             K nested shells of 60 corners
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +40,9 @@ GeosGeometryPtr fromWkt(const std::string& wkt) {
     return g;
 }
 
-void timeRepair(benchmark::State& state, const std::string& wkt) {
+// `whole`: time polygonalPart, copies taken out and time bounded, instead
+// of GEOS's repair alone.
+void timeRepair(benchmark::State& state, const std::string& wkt, bool whole = false) {
     auto* ctx = geosContext();
     const GeosGeometryPtr g = fromWkt(wkt);
     if (!g || GEOSisValid_r(ctx, g.get()) == 1) {
@@ -42,7 +51,7 @@ void timeRepair(benchmark::State& state, const std::string& wkt) {
     }
     const EdgeMeetings met = countEdgeMeetings(polygonRings(g.get()), SIZE_MAX, SIZE_MAX);
     for (auto _ : state) {
-        GeosGeometryPtr valid(GEOSMakeValid_r(ctx, g.get()));
+        GeosGeometryPtr valid(whole ? polygonalPart(g.get()) : GeosGeometryPtr(GEOSMakeValid_r(ctx, g.get())));
         benchmark::DoNotOptimize(valid.get());
     }
     const GeosGeometryPtr part = polygonalPart(g.get());
@@ -102,6 +111,42 @@ void BM_RepairRepeated(benchmark::State& state) {
     timeRepair(state, "POLYGON((" + ring + "))");
 }
 BENCHMARK(BM_RepairRepeated)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
+
+void zigzag(benchmark::State& state, bool whole) {
+    timeRepair(state, land::testing::zigzagWkt(static_cast<int>(state.range(0)), 0, 0), whole);
+}
+void ringParts(benchmark::State& state, bool whole) {
+    const int corners = static_cast<int>(state.range(0)), copies = static_cast<int>(state.range(1));
+    timeRepair(state, land::testing::ringCopiesWkt(corners, copies, 0, 0, 20), whole);
+}
+void ringWalked(benchmark::State& state, bool whole) {
+    const int corners = static_cast<int>(state.range(0)), rounds = static_cast<int>(state.range(1));
+    timeRepair(state, land::testing::ringWalkedWkt(corners, rounds, 0, 0, 20), whole);
+}
+void nested(benchmark::State& state, bool whole) {
+    timeRepair(state, land::testing::nestedShellsWkt(static_cast<int>(state.range(0)), 60, 0, 0, 1000), whole);
+}
+BENCHMARK_CAPTURE(zigzag, Geos, false)->Name("BM_GeosZigzag")->Arg(103)->Arg(203)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(zigzag, Part, true)->Name("BM_PartZigzag")->Arg(403)->Arg(4003)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ringParts, Geos, false)
+    ->Name("BM_GeosRingParts")
+    ->Args({5, 100})
+    ->Args({5, 300})
+    ->Args({56, 50})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ringParts, Part, true)
+    ->Name("BM_PartRingParts")
+    ->Args({5, 1000})
+    ->Args({56, 200})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ringWalked, Geos, false)
+    ->Name("BM_GeosRingWalked")
+    ->Args({5, 100})
+    ->Args({5, 300})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ringWalked, Part, true)->Name("BM_PartRingWalked")->Args({5, 1000})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(nested, Geos, false)->Name("BM_GeosNested")->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(nested, Part, true)->Name("BM_PartNested")->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
 void BM_MeetingCount(benchmark::State& state) {
     const GeosGeometryPtr g = fromWkt(land::testing::tangledWkt(700, static_cast<int>(state.range(0)), 0, 0, 500));

@@ -16,6 +16,8 @@ if(LANDSUITE_FUZZ)
   target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
     -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+  # the code may tell a fuzz build from the sanitizers' test build
+  target_compile_definitions(project_options INTERFACE LANDSUITE_FUZZING)
   set(LANDSUITE_NO_UNDEFINED "")
 elseif(LANDSUITE_SANITIZE)
   target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -221,4 +221,32 @@ std::string sharedLineWkt(int corners, double x0, double y0, double length) {
     return "MULTIPOLYGON((" + ringText(above) + "),(" + ringText(below) + "))";
 }
 
+std::string zigzagWkt(int points, double x0, double y0) {
+    std::vector<std::pair<double, double>> ring{{x0, y0 + 10}};
+    for (int i = 0; i + 3 < points; ++i) ring.emplace_back(i % 2 ? x0 + 1000 - i * 0.01 : x0 + i * 0.01, y0);
+    ring.emplace_back(x0 + 1000, y0 + 10);
+    return "POLYGON(" + ringText(ring) + ")";
+}
+
+std::string ringCopiesWkt(int corners, int copies, double cx, double cy, double radius) {
+    const std::string ring = ringText(circle(corners, 1, cx, cy, radius));
+    std::string wkt = "MULTIPOLYGON(";
+    for (int i = 0; i < copies; ++i) wkt += (i > 0 ? ",(" : "(") + ring + ")";
+    return wkt + ")";
+}
+
+std::string ringWalkedWkt(int corners, int rounds, double cx, double cy, double radius) {
+    const auto once = circle(corners, 1, cx, cy, radius);
+    std::vector<std::pair<double, double>> ring;
+    for (int i = 0; i < rounds; ++i) ring.insert(ring.end(), once.begin(), once.end());
+    return "POLYGON(" + ringText(ring) + ")";
+}
+
+std::string nestedShellsWkt(int shells, int corners, double cx, double cy, double radius) {
+    std::string wkt = "MULTIPOLYGON(";
+    for (int i = 0; i < shells; ++i)
+        wkt += (i > 0 ? ",(" : "(") + ringText(circle(corners, 1, cx, cy, radius - 3 * i)) + ")";
+    return wkt + ")";
+}
+
 }  // namespace land::testing

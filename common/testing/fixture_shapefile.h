@@ -83,5 +83,17 @@ std::string starWkt(int points, int step, double cx, double cy, double radius);
 std::string touchingDiamondsWkt(int touches, double x0, double y0, double unit);
 std::string ringTwiceWkt(int corners, double cx, double cy, double radius);
 std::string sharedLineWkt(int corners, double x0, double y0, double length);
+// Polygons whose repair GEOS makes cost about the cube of the copies they hold:
+// - a ring from (x0, y0 + 10) down to (x0, y0), then `points` - 3 corners
+//   going back and forth along y = y0 between x0 and x0 + 1,000 (each step 0.01
+//   shorter than the last), and up to (x0 + 1,000, y0 + 10);
+// - one ring of `corners` corners round (cx, cy) stored as `copies` parts, or
+//   walked `copies` times round as one ring;
+// - `shells` rings of `corners` corners round (cx, cy), nested, each a part of
+//   its own, the outer one `radius` across and each next 3 less.
+std::string zigzagWkt(int points, double x0, double y0);
+std::string ringCopiesWkt(int corners, int copies, double cx, double cy, double radius);
+std::string ringWalkedWkt(int corners, int rounds, double cx, double cy, double radius);
+std::string nestedShellsWkt(int shells, int corners, double cx, double cy, double radius);
 
 }  // namespace land::testing

@@ -337,8 +337,11 @@ Result<OverlapResult> overlapReport(const map::MapLayer& first, const map::MapLa
     auto records = first.Records();
     if (progress.setRange) progress.setRange(records->Count());
     long finished = 0;
-    // Blocks of first-file parcels: gathered in order, measured together, then written in order.
-    constexpr size_t kBlock = 4096;
+    // Blocks of first-file parcels: gathered in order, measured together, then
+    // written in order. Gathering repairs the polygons not valid as stored, up
+    // to a second and more each: the bar moves at the end of every block, so
+    // blocks are kept small (256 parcels give the threads some thousand pairs).
+    constexpr size_t kBlock = 256;
     std::vector<FirstParcel> block;
     const auto flush = [&] {
         measure(block, threads);

@@ -50,11 +50,12 @@ Status clipOverlaps(const map::MapLayer& agricultural, const map::MapLayer& resi
             bool clipped = false;
             std::optional<ParcelNumbers> first;
             for (b.MoveFirst(); !b.Eof(); b.MoveNext()) {
-                // A polygon too tangled to repair is left out and named: the
-                // parcel keeps its stored shape, the batch goes on.
-                if (tools::leftOutOfOverlay(p, a, progress)) break;
+                // A polygon too tangled to repair is left out and named (both of
+                // a pair, when both are): the parcel keeps its stored shape, the
+                // batch goes on.
+                const bool ownLeftOut = tools::leftOutOfOverlay(p, a, progress);
                 const map::Shape other = b.shape();
-                if (tools::leftOutOfOverlay(other, b, progress)) continue;
+                if (tools::leftOutOfOverlay(other, b, progress) || ownLeftOut) continue;
                 // the common part measured and cut out at once; kept only when it counts
                 auto cut = p.CutOut(other);
                 if (!cut) return cut.status();

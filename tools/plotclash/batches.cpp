@@ -75,10 +75,10 @@ Status reportOverlaps(const map::MapLayer& commune1, const map::MapLayer& commun
                 if (!second) return second.status();
                 const auto differ = sheetsDiffer(first->sheet, second->sheet);
                 if (!differ || !*differ || second->id == first->id) continue;
-                // A polygon too tangled to repair is left out of the overlay and named.
-                if (tools::leftOutOfOverlay(first->shape, a, progress) ||
-                    tools::leftOutOfOverlay(second->shape, b, progress))
-                    continue;
+                // A polygon too tangled to repair is left out of the overlay and
+                // named; both of a pair, when both are.
+                const bool firstLeftOut = tools::leftOutOfOverlay(first->shape, a, progress);
+                if (tools::leftOutOfOverlay(second->shape, b, progress) || firstLeftOut) continue;
                 auto overlap = first->shape.Intersect(second->shape);
                 if (!overlap) return overlap.status();
                 if (!overlap.value()) continue;

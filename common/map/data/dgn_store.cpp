@@ -425,6 +425,13 @@ GEOSCoordSequence* sequenceOf(const std::vector<double>& xy, const std::vector<d
     return GEOSCoordSeq_copyFromBuffer_r(ctx, buffer.data(), count, 1, 0);
 }
 
+// The polygon of the ring of points [0, end) as stored.
+GeosGeometryPtr storedPolygon(const std::vector<double>& xy, const std::vector<double>& z, size_t end) {
+    auto* ctx = geosContext();
+    return GeosGeometryPtr(
+        GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(xy, z, 0, end)), nullptr, 0));
+}
+
 }  // namespace
 
 GeosGeometryPtr DgnStore::build(size_t index) const {
@@ -444,13 +451,19 @@ GeosGeometryPtr DgnStore::build(size_t index) const {
     }
     case Parts::Kind::Ring: break;
     }
-    GeosGeometryPtr polygon(GEOSGeom_createPolygon_r(
-        ctx, GEOSGeom_createLinearRing_r(ctx, sequenceOf(parts.xy, parts.z, 0, parts.ends[0])), nullptr, 0));
+    GeosGeometryPtr polygon = storedPolygon(parts.xy, parts.z, parts.ends[0]);
     // a ring known to be simple is valid as stored; another is kept in memory
     // in its valid form, as a polygon GDAL reads is
     if (!polygon || simpleRing(index, parts.xy) || GEOSisValid_r(ctx, polygon.get()) == 1) return polygon;
     GeosGeometryPtr repaired = polygonalPart(polygon.get());
     return repaired ? std::move(repaired) : std::move(polygon);
+}
+
+GeosGeometryPtr DgnStore::buildAsStored(size_t index) const {
+    // only a shape's ring is changed in the building
+    thread_local Parts parts;
+    if (!decode(m_elements[index], parts) || parts.kind != Parts::Kind::Ring) return nullptr;
+    return storedPolygon(parts.xy, parts.z, parts.ends[0]);
 }
 
 GeometrySource::Stored DgnStore::storedCoordinates(size_t index, std::vector<double>& xy) const {

@@ -46,6 +46,7 @@ public:
 
     GeosGeometryPtr build(size_t index) const override;
     Stored storedCoordinates(size_t index, std::vector<double>& xy) const override;
+    GeosGeometryPtr buildAsStored(size_t index) const override;
     // The header fields (Type, Level, GraphicGroup, ColorIndex, Weight, Style)
     // and Text (empty but for texts) are decoded here; the others (linkages)
     // are read through GDAL when first asked for.

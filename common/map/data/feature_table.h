@@ -93,6 +93,14 @@ public:
         if (!m_source || m_replaced[feature] || m_envelopes[feature].isEmpty()) return GeometrySource::Stored::None;
         return m_source->storedCoordinates(feature, xy);
     }
+    // A stored feature's geometry as its file stores it, a polygon not made
+    // valid, while nothing has asked for its shape; null once something has,
+    // or when the file cannot give it apart from the shape.
+    GeosGeometryPtr unbuiltAsStored(size_t feature) const {
+        if (!m_source || m_replaced[feature] || m_envelopes[feature].isEmpty() || shape(feature).isBuilt())
+            return nullptr;
+        return m_source->buildAsStored(feature);
+    }
     const Envelope& envelope(size_t feature) const { return m_envelopes[feature]; }
     // The box of all features; empty for a table with no shapes.
     const Envelope& extent() const { return m_extent; }

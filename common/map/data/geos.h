@@ -13,6 +13,29 @@ namespace land::map {
 // The process's GEOS context, created on first use; never null.
 GEOSContextHandle_t geosContext();
 
+// While one lives on a thread, GEOS calls made on that thread stop, and give
+// their failure (a null result), once the thread has spent `seconds` of
+// processor time since it was made. Calls on other threads go on: GEOS asks
+// each thread's own budget at its interruption points. Budgets do not nest.
+class GeosTimeBudget {
+public:
+    explicit GeosTimeBudget(double seconds);
+    ~GeosTimeBudget();
+    GeosTimeBudget(const GeosTimeBudget&) = delete;
+    GeosTimeBudget& operator=(const GeosTimeBudget&) = delete;
+    // Whether a GEOS call was stopped for want of time.
+    bool spent() const { return m_spent; }
+    // The interruption points GEOS's work on this thread has passed since:
+    // none when no GEOS operation that nodes or overlays ran.
+    unsigned checks() const { return m_checks; }
+
+private:
+    friend void geosInterruptCheck();
+    long long m_deadline;  // the thread's processor time, in nanoseconds
+    unsigned m_checks = 0;
+    bool m_spent = false;
+};
+
 struct GeosGeometryDeleter {
     void operator()(GEOSGeometry* g) const {
         if (g) GEOSGeom_destroy_r(geosContext(), g);

@@ -231,15 +231,52 @@ namespace {
 // places where a polygon's edges cross or touch (bench_repair): about 20 ms at
 // 200, 0.3 to 0.9 s at 1,000 to 1,270, 1.3 to 1.8 s at 2,000, two minutes for
 // one ring of 488 scattered corners. Edges stored twice (a ring repeated, two
-// parts along one line) and points repeated in place cost it little and are
-// not counted. A polygon past this bound is kept as it stands.
+// parts along one line) and points repeated in place are not counted: the
+// copies are taken out before the repair (removeRepeatedBoundary), where they
+// would cost it about the cube of their number. A polygon past this bound is
+// kept as it stands.
 constexpr size_t kRepairableMeetings = 1200;
 // Pairs of edges compared to tell that (about a tenth of a second at most).
 constexpr size_t kRepairCheckBudget = size_t{1} << 25;
+// What is left no count foresees (shells nested hundreds deep, a ring walked
+// back and forth in steps too small to fold): the repair itself stops after
+// this much of its thread's processor time, and the polygon is kept as it
+// stands. The slowest polygon under the count takes about 0.9 s.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LANDSUITE_CHECKED_ALLOCATION 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LANDSUITE_CHECKED_ALLOCATION 1
+#endif
+#if defined(LANDSUITE_CHECKED_ALLOCATION) && !defined(LANDSUITE_FUZZING)
+// Under the sanitizers every allocation of GEOS is checked and a repair runs
+// some twelve to twenty times slower (a star crossing itself 1,111 times:
+// 0.34 s, 4 to 7 s): the bound grows eightfold, so that the tests' polygons
+// are repaired there as here. The fuzz targets keep the plain bound, since an
+// input that takes seconds is a finding there.
+constexpr double kRepairSeconds = 1.5 * 8;
+#else
+constexpr double kRepairSeconds = 1.5;
+#endif
 
-// Whether GEOS can repair the polygons of `geometry` in bounded time.
-bool cheapToRepair(const GEOSGeometry* geometry) {
-    return countEdgeMeetings(polygonRings(geometry), kRepairableMeetings, kRepairCheckBudget).whole;
+// One polygon per ring of x, y pairs: a geometry whose boundary is the same
+// lines, which is all GEOS's repair looks at.
+GeosGeometryPtr polygonOfRings(const std::vector<std::vector<double>>& rings) {
+    auto* ctx = geosContext();
+    std::vector<GEOSGeometry*> parts;
+    std::vector<double> closed;
+    for (const auto& xy : rings) {
+        closed = xy;
+        while (closed.size() < 8) closed.insert(closed.end(), {xy[0], xy[1]});  // a ring holds four points
+        GEOSGeometry* ring = GEOSGeom_createLinearRing_r(
+            ctx, GEOSCoordSeq_copyFromBuffer_r(ctx, closed.data(), static_cast<unsigned>(closed.size() / 2), 0, 0));
+        if (GEOSGeometry* polygon = ring ? GEOSGeom_createPolygon_r(ctx, ring, nullptr, 0) : nullptr)
+            parts.push_back(polygon);
+    }
+    return GeosGeometryPtr(
+        GEOSGeom_createCollection_r(ctx, GEOS_MULTIPOLYGON, parts.data(), static_cast<unsigned>(parts.size())));
 }
 
 }  // namespace
@@ -265,9 +302,17 @@ GeosGeometryPtr polygonalPart(const GEOSGeometry* geometry) {
     auto* ctx = geosContext();
     if (!geometry) return nullptr;
     if (isPolygonal(geometry) && isValidPolygonal(geometry)) return GeosGeometryPtr(GEOSGeom_clone_r(ctx, geometry));
-    if (!cheapToRepair(geometry)) return extractPolygons(geometry);
-    GeosGeometryPtr valid(GEOSMakeValid_r(ctx, geometry));
-    if (!valid) return nullptr;
+    std::vector<std::vector<double>> rings = polygonRings(geometry);
+    const GeosGeometryPtr withoutCopies = removeRepeatedBoundary(rings) ? polygonOfRings(rings) : nullptr;
+    if (!countEdgeMeetings(rings, kRepairableMeetings, kRepairCheckBudget).whole) return extractPolygons(geometry);
+    GeosGeometryPtr valid;
+    bool spent = false;
+    {
+        GeosTimeBudget budget(kRepairSeconds);
+        valid.reset(GEOSMakeValid_r(ctx, withoutCopies ? withoutCopies.get() : geometry));
+        spent = budget.spent();
+    }
+    if (!valid) return spent ? extractPolygons(geometry) : nullptr;
     return extractPolygons(valid.get());
 }
 
@@ -334,6 +379,12 @@ Shape Shape::adopt(GeosGeometryPtr geometry, bool knownValid) {
     auto data = std::make_shared<Data>();
     data->geometry = std::move(geometry);
     return Shape(std::shared_ptr<const Data>(std::move(data)));
+}
+
+bool Shape::isBuilt() const {
+    if (!m_data) return true;
+    const Data& root = m_data->base ? *m_data->base : *m_data;
+    return !root.source || root.geometry;
 }
 
 bool Shape::isEmpty() const { return !m_data || GEOSisEmpty_r(geosContext(), m_data->get()) != 0; }

@@ -46,6 +46,12 @@ public:
         (void)xy;
         return Stored::None;
     }
+    // The geometry of feature `index` as stored, a polygon not made valid; null
+    // when only build() can make it.
+    virtual GeosGeometryPtr buildAsStored(size_t index) const {
+        (void)index;
+        return nullptr;
+    }
 };
 
 // A point. Z is 0 unless the data has elevations.
@@ -93,6 +99,9 @@ public:
     Shape withOwnCaches() const;
 
     bool isNull() const { return !m_data; }
+    // Whether the geometry is there: false for a deferred shape nothing has
+    // asked for yet.
+    bool isBuilt() const;
     bool isEmpty() const;  // no shape, or a shape with no coordinates
     // The shape type code (21 point, 22 line, 23 polygon, 24 multipoint), 0 for no shape.
     int shapeType() const;

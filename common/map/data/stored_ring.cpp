@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace land::map {
@@ -40,22 +44,187 @@ bool certainlyApart(const XY& p, const XY& q, const XY& r, const XY& s) {
     return a == b || c == d;
 }
 
+// The corner of a ring as its bits, so that corners compare and sort alike
+// whatever their values (not-a-number included).
+using Bits = std::pair<std::uint64_t, std::uint64_t>;
+Bits bitsOf(const XY& p) { return {std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y)}; }
+
+// Where the least rotation of a cyclic sequence starts (Booth's two pointers).
+size_t leastRotation(const std::vector<Bits>& s) {
+    const size_t n = s.size();
+    size_t i = 0, j = 1, k = 0;
+    while (i < n && j < n && k < n) {
+        const Bits& a = s[(i + k) % n];
+        const Bits& b = s[(j + k) % n];
+        if (a == b) {
+            ++k;
+            continue;
+        }
+        if (b < a)
+            i += k + 1;
+        else
+            j += k + 1;
+        if (i == j) ++j;
+        k = 0;
+    }
+    return std::min(i, j);
+}
+
+// The same ring whichever corner it starts from and whichever way it runs.
+std::vector<Bits> ringKey(const std::vector<XY>& corners) {
+    std::vector<Bits> forward, backward;
+    for (const XY& p : corners) forward.push_back(bitsOf(p));
+    backward.assign(forward.rbegin(), forward.rend());
+    const auto rotated = [](const std::vector<Bits>& s) {
+        std::vector<Bits> out(s.size());
+        const size_t start = leastRotation(s);
+        for (size_t i = 0; i < s.size(); ++i) out[i] = s[(start + i) % s.size()];
+        return out;
+    };
+    return std::min(rotated(forward), rotated(backward));
+}
+
+// GEOS's own robust test of a -> b -> c: 0 when the three lie on one line.
+int orientation(const XY& a, const XY& b, const XY& c) {
+    return GEOSOrientationIndex_r(geosContext(), a.x, a.y, b.x, b.y, c.x, c.y);
+}
+
+// Stretches of the cyclic `corners` that lie on one line and turn back on
+// themselves, replaced by the line they cover: from the corner before the
+// stretch to its far ends and on to the corner after it.
+void foldBackTracks(std::vector<XY>& corners) {
+    const size_t n = corners.size();
+    if (n < 3) return;
+    std::vector<char> straight(n);
+    size_t turning = n;
+    for (size_t i = 0; i < n; ++i) {
+        straight[i] = orientation(corners[(i + n - 1) % n], corners[i], corners[(i + 1) % n]) == 0;
+        if (!straight[i] && turning == n) turning = i;
+    }
+    const auto along = [](const XY& from, const XY& towards) {
+        return
+            [=](const XY& p) { return (p.x - from.x) * (towards.x - from.x) + (p.y - from.y) * (towards.y - from.y); };
+    };
+    if (turning == n) {
+        // the whole ring on one line: the line from one end to the other and back
+        const auto at = along(corners[0], corners[1]);
+        const auto [lo, hi] = std::minmax_element(corners.begin(), corners.end(),
+                                                  [&](const XY& a, const XY& b) { return at(a) < at(b); });
+        corners = {*lo, *hi};
+        return;
+    }
+    std::rotate(corners.begin(), corners.begin() + static_cast<std::ptrdiff_t>(turning), corners.end());
+    std::rotate(straight.begin(), straight.begin() + static_cast<std::ptrdiff_t>(turning), straight.end());
+    std::vector<XY> out{corners[0]};
+    std::vector<XY> stretch;
+    for (size_t i = 1; i < n;) {
+        if (!straight[i]) {
+            out.push_back(corners[i++]);
+            continue;
+        }
+        size_t j = i;
+        while (j < n && straight[j]) ++j;
+        const XY from = corners[i - 1], to = corners[j % n];
+        stretch.assign({from});
+        stretch.insert(stretch.end(), corners.begin() + static_cast<std::ptrdiff_t>(i),
+                       corners.begin() + static_cast<std::ptrdiff_t>(j));
+        stretch.push_back(to);
+        const auto at = along(from, stretch[1]);
+        bool turnsBack = false;
+        for (size_t k = 1; k + 1 < stretch.size(); ++k)
+            if ((at(stretch[k]) - at(stretch[k - 1])) * (at(stretch[k + 1]) - at(stretch[k])) < 0) turnsBack = true;
+        if (!turnsBack) {
+            out.insert(out.end(), corners.begin() + static_cast<std::ptrdiff_t>(i),
+                       corners.begin() + static_cast<std::ptrdiff_t>(j));
+        } else {
+            const auto [lo, hi] = std::minmax_element(stretch.begin(), stretch.end(),
+                                                      [&](const XY& a, const XY& b) { return at(a) < at(b); });
+            const XY first = at(from) <= at(to) ? *lo : *hi, second = at(from) <= at(to) ? *hi : *lo;
+            if (!(first == from)) out.push_back(first);
+            if (!(second == to) && !(second == out.back())) out.push_back(second);
+        }
+        i = j;
+    }
+    corners = std::move(out);
+}
+
+// A ring that walks its corners k times over, cut to one round.
+void oneRound(std::vector<XY>& corners) {
+    const size_t n = corners.size();
+    if (n < 2) return;
+    std::vector<size_t> border(n, 0);  // the longest proper prefix that ends here too
+    for (size_t i = 1; i < n; ++i) {
+        size_t k = border[i - 1];
+        while (k > 0 && !(bitsOf(corners[i]) == bitsOf(corners[k]))) k = border[k - 1];
+        if (bitsOf(corners[i]) == bitsOf(corners[k])) ++k;
+        border[i] = k;
+    }
+    const size_t period = n - border[n - 1];
+    if (period < n && n % period == 0) corners.resize(period);
+}
+
 }  // namespace
+
+bool removeRepeatedBoundary(std::vector<std::vector<double>>& rings) {
+    bool changed = false;
+    std::set<std::vector<Bits>> seen;
+    std::vector<std::vector<double>> kept;
+    std::vector<XY> corners;
+    for (const std::vector<double>& xy : rings) {
+        corners.clear();
+        for (size_t i = 0; i + 1 < xy.size(); i += 2) {
+            const XY p{xy[i], xy[i + 1]};
+            if (corners.empty() || !(bitsOf(corners.back()) == bitsOf(p))) corners.push_back(p);
+        }
+        while (corners.size() > 1 && bitsOf(corners.front()) == bitsOf(corners.back())) corners.pop_back();
+        const size_t before = corners.size();
+        foldBackTracks(corners);
+        oneRound(corners);
+        if (corners.size() != before) changed = true;
+        if (corners.size() < 2 || !seen.insert(ringKey(corners)).second) {
+            changed = true;
+            continue;
+        }
+        std::vector<double>& out = kept.emplace_back();
+        for (size_t i = 0; i <= corners.size(); ++i) {
+            out.push_back(corners[i % corners.size()].x);
+            out.push_back(corners[i % corners.size()].y);
+        }
+    }
+    if (changed) rings = std::move(kept);
+    return changed;
+}
 
 bool isCertainlySimpleRing(const double* xy, size_t points) {
     if (points < 4) return false;
     // The corners without repeats (GEOS ignores a point repeated in place).
     thread_local std::vector<XY> corners;
     corners.clear();
+    bool repeats = false;
+    double lowX = xy[0], highX = xy[0], lowY = xy[1], highY = xy[1];
     for (size_t i = 0; i < points; ++i) {
         const XY p{xy[2 * i], xy[2 * i + 1]};
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-        if (corners.empty() || !(corners.back() == p)) corners.push_back(p);
+        if (corners.empty() || !(corners.back() == p))
+            corners.push_back(p);
+        else
+            repeats = true;
+        lowX = std::min(lowX, p.x), highX = std::max(highX, p.x);
+        lowY = std::min(lowY, p.y), highY = std::max(highY, p.y);
     }
     if (!(corners.front() == corners.back())) return false;
     corners.pop_back();
     const size_t n = corners.size();  // corners, and edges: edge i runs from corner i to i + 1
     if (n < 3) return false;
+    // Where a point is repeated, GEOS's own test finds rings self-intersecting
+    // at extreme scales (a width of 1e-300 against a height of 1e10, or
+    // coordinates near 1e307) that this one finds simple: such rings are left
+    // to GEOS. Ordinary scales stay far from these.
+    if (repeats) {
+        const double width = highX - lowX, height = highY - lowY, span = std::max(width, height);
+        const double reach = std::max({std::fabs(lowX), std::fabs(highX), std::fabs(lowY), std::fabs(highY)});
+        if (!(reach < 1e100) || !(std::min(width, height) > 1e-100 * span)) return false;
+    }
     const auto at = [&](size_t i) -> const XY& { return corners[i % n]; };
     // Neighbouring edges may only go on or turn: one running back over the
     // other (a spike) is a self-intersection.

@@ -32,6 +32,18 @@ struct EdgeMeetings {
 };
 EdgeMeetings countEdgeMeetings(const std::vector<std::vector<double>>& rings, size_t limit, size_t budget);
 
+// Takes out of closed rings (x, y pairs each, last point equal to the first)
+// what repeats boundary already there, which a repair would have to cut and
+// merge again at a cost growing with the cube of the copies: points repeated
+// in place, a ring that walks its corners again and again (one round kept),
+// a ring stored again on any ring, in either direction, from any corner (the
+// first kept), and a stretch that runs back and forth along one line (kept as
+// the one line it covers, at most one turn back). The lines the rings cover
+// stay the same, and so does what GEOS's repair makes of them. Rings left
+// with fewer than two distinct corners are dropped. True when a copy was
+// taken out (repeated points alone change nothing).
+bool removeRepeatedBoundary(std::vector<std::vector<double>>& rings);
+
 // The rings of the polygons of a geometry (polygon, multipolygon or
 // collection) as x, y pairs, as countEdgeMeetings takes them.
 std::vector<std::vector<double>> polygonRings(const GEOSGeometry* geometry);

@@ -327,6 +327,13 @@ GeosGeometryPtr ShapefileStore::build(size_t index) const {
     return madeValid(std::move(geometry), m_polygons, ringChecked);
 }
 
+GeosGeometryPtr ShapefileStore::buildAsStored(size_t index) const {
+    const auto layout = layoutOf(content(index), m_shapeType);
+    // only polygons are changed in the building
+    if (!layout || !m_polygons || !isPolygonType(layout->type)) return nullptr;
+    return geometryOf(*layout, m_groupRings);
+}
+
 GeometrySource::Stored ShapefileStore::storedCoordinates(size_t index, std::vector<double>& xy) const {
     const auto layout = layoutOf(content(index), m_shapeType);
     if (!layout || layout->type == kShpNull || isMultiPointType(layout->type)) return Stored::None;

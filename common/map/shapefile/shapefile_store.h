@@ -70,6 +70,7 @@ public:
 
     GeosGeometryPtr build(size_t index) const override;
     Stored storedCoordinates(size_t index, std::vector<double>& xy) const override;
+    GeosGeometryPtr buildAsStored(size_t index) const override;
     std::vector<Value> column(int field) const override;
 
 private:

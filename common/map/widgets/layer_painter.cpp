@@ -140,7 +140,13 @@ void LayerPainter::drawFeature(const FeatureTable& table, size_t feature, const 
     thread_local QPolygonF pixels;
     const GeometrySource::Stored stored = table.storedCoordinates(feature, xy);
     if (stored == GeometrySource::Stored::None) {
-        drawGeometry(table.geometry(feature), symbol);
+        // A polygon not valid as stored is drawn as stored until something
+        // asks for its shape: its repair, up to a second and more, is not
+        // made on the window's thread to draw it.
+        const GeosGeometryPtr asStored = table.unbuiltAsStored(feature);
+        const bool valid = !asStored || GEOSGeom_getDimensions_r(geosContext(), asStored.get()) != 2 ||
+                           isValidPolygonal(asStored.get());
+        drawGeometry(valid ? table.geometry(feature) : asStored.get(), symbol);
         return;
     }
     const qsizetype n = static_cast<qsizetype>(xy.size() / 2);

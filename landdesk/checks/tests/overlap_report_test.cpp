@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/map/data/data_connection.h"
@@ -61,6 +62,18 @@ void write(const fs::path& shp, const std::vector<Parcel>& parcels) {
     ASSERT_TRUE(written.ok()) << written.error();
 }
 
+// The two files a.shp and b.shp written in `dir` and opened as layers (without
+// a dataset when they cannot be).
+std::pair<map::MapLayer, map::MapLayer> layers(const fs::path& dir, const std::vector<Parcel>& a,
+                                               const std::vector<Parcel>& b) {
+    write(dir / "a.shp", a);
+    write(dir / "b.shp", b);
+    map::DataConnection cn;
+    cn.Database = dir.string();
+    if (!cn.Connect()) return {map::MapLayer(), map::MapLayer()};
+    return {map::MapLayer(cn.FindGeoDataset("a")), map::MapLayer(cn.FindGeoDataset("b"))};
+}
+
 // A parcel not valid as stored, in either file, against three neighbours in
 // the other; a later pair overlaps too. One the map component repairs is
 // measured as an independent repair measures it, no area beyond the smaller
@@ -94,12 +107,8 @@ TEST(OverlapReport, APolygonIsMeasuredOnlyOnceValidAndOneLeftUnrepairedIsNamed) 
                 b.push_back({8, i, squareWkt(208 + 20 * i, 0, 212 + 20 * i, 10)});
                 rows += "\r\n2\t" + std::to_string(i) + "\t8\t" + std::to_string(i) + "\t20";
             }
-            write(dir.path() / "a.shp", a);
-            write(dir.path() / "b.shp", b);
-            map::DataConnection cn;
-            cn.Database = dir.path().string();
-            ASSERT_TRUE(cn.Connect());
-            map::MapLayer first(cn.FindGeoDataset("a")), second(cn.FindGeoDataset("b"));
+            auto [first, second] = layers(dir.path(), a, b);
+            ASSERT_TRUE(first.GeoDataset() && second.GeoDataset());
             for (const int threads : {1, 4}) {
                 auto result = overlapReport(first, second, 0.1, {}, threads);
                 ASSERT_TRUE(result) << result.error();
@@ -127,6 +136,35 @@ TEST(OverlapReport, APolygonIsMeasuredOnlyOnceValidAndOneLeftUnrepairedIsNamed) 
             }
         }
     }
+}
+
+// Polygons not valid as stored are repaired as the check gathers their pairs,
+// up to a second and more each: the progress bar moves before the last of
+// them is built, not only at the end.
+TEST(OverlapReport, TheProgressMovesBeforeTheLastPolygonToRepairIsBuilt) {
+    land::testing::TempDir dir;
+    std::vector<Parcel> a, b;
+    constexpr int kParcels = 600;
+    for (int i = 0; i < kParcels; ++i) {
+        const double x = 20.0 * i;
+        a.push_back({1, i, i % 200 == 199 ? land::testing::starWkt(101, 3, x + 5, 5, 5) : squareWkt(x, 0, x + 10, 10)});
+        b.push_back({2, i, squareWkt(x + 8, 0, x + 12, 10)});
+    }
+    auto [first, second] = layers(dir.path(), a, b);
+    ASSERT_TRUE(first.GeoDataset() && second.GeoDataset());
+    const map::Shape last = first.GeoDataset()->features()->shape(kParcels - 1);
+    ASSERT_FALSE(last.isBuilt());
+    long before = 0, values = 0;  // values set before the last tangled polygon was built
+    OverlapProgress progress;
+    progress.setValue = [&](long value) {
+        ++values;
+        if (!last.isBuilt()) before = std::max(before, value);
+    };
+    auto result = overlapReport(first, second, 0.1, progress, 2);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_TRUE(last.isBuilt());
+    EXPECT_GT(before, 0);
+    EXPECT_GE(values, kParcels);
 }
 
 }  // namespace

@@ -144,22 +144,25 @@ TEST_F(ParcelclashWindow, ABowTieParcelIsCutAsItsTwoLobesAndWrittenBackValid) {
         << tools::testing::ogrinfoAll(dir.path() / "nn.shp");
 }
 
-// A parcel whose polygon is not valid as stored, in either file, against a
-// square over its right half; a later pair overlaps too. A polygon the map
-// component repairs is cut as an independent repair gives it; one too tangled
-// to repair is left out and named, and the batch goes on to the later pair.
+// A parcel whose polygon is not valid as stored, in either file or in both,
+// against a square over its right half (or the same polygon); a later pair
+// overlaps too. A polygon the map component repairs is cut as an independent
+// repair gives it; one too tangled to repair is left out and named, both of a
+// pair when both are, and the batch goes on to the later pair.
 TEST_F(ParcelclashWindow, AnInvalidParcelIsCutRepairedOrLeftOutAndNamedAndTheBatchGoesOn) {
     for (const auto& shape : tools::testing::tangledParcels()) {
-        for (const bool agricultural : {true, false}) {
-            SCOPED_TRACE(std::string(shape.name) + (agricultural ? ", agricultural" : ", residential"));
+        for (const char* where : {"agricultural", "residential", "both"}) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + where);
+            const bool agricultural = where[0] != 'r', residential = where[0] != 'a';
             land::testing::TempDir folder;
             const fs::path nn = folder.path() / "nn.shp", tc = folder.path() / "tc.shp";
             const std::string square = squareWkt(20, 0, 60, 40);
             write(nn,
                   {parcel(agricultural ? shape.wkt : square, 1, 1, 1), parcel(squareWkt(100, 0, 110, 10), 2, 1, 2)});
-            write(tc, {parcel(agricultural ? square : shape.wkt, 101, 5, 1),
-                       parcel(squareWkt(108, 0, 112, 10), 102, 5, 2)});
-            const double common = tools::testing::independentCommonArea(nn, 0, tc, 0);
+            write(tc,
+                  {parcel(residential ? shape.wkt : square, 101, 5, 1), parcel(squareWkt(108, 0, 112, 10), 102, 5, 2)});
+            // measured where it is reported: an independent repair of a tangle takes long
+            const double common = shape.repaired ? tools::testing::independentCommonArea(nn, 0, tc, 0) : 2.0;
             ASSERT_GT(common, 1.0);
             pick(form.Command3, nn);
             pick(form.Command5, tc);
@@ -167,9 +170,10 @@ TEST_F(ParcelclashWindow, AnInvalidParcelIsCutRepairedOrLeftOutAndNamedAndTheBat
             const std::string later = " 2\t1\t2\t 102\t5\t2\t20.00\r\n";
             const std::string lines =
                 shape.repaired ? " 1\t1\t1\t 101\t5\t1\t" + tools::testing::reportArea(common) + "\r\n" + later : later;
-            const QString leftOut = agricultural ? QStringLiteral("thửa số 1, tờ bản đồ số 1 (tệp nn.shp)")
-                                                 : QStringLiteral("thửa số 1, tờ bản đồ số 5 (tệp tc.shp)");
-            const QString message = tools::testing::doneLeavingOut(shape.repaired ? QString() : leftOut);
+            QStringList leftOut;
+            if (agricultural) leftOut << QStringLiteral("thửa số 1, tờ bản đồ số 1 (tệp nn.shp)");
+            if (residential) leftOut << QStringLiteral("thửa số 1, tờ bản đồ số 5 (tệp tc.shp)");
+            const QString message = tools::testing::doneLeavingOut(shape.repaired ? QStringList() : leftOut);
             const std::string report = land::testing::fileBytes(folder.path() / "THuaTrung.txt");
             EXPECT_EQ(report.substr(report.find("\r\n") + 2), lines);
             EXPECT_EQ(lastMessage(), message);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "common/testing/fault_files.h"
 #include "common/tcvn.h"
@@ -96,25 +97,29 @@ TEST_F(PlotclashWindow, ReportsPairsOnOtherSheetsWithOtherIdsAboveTheToleranceAn
               std::string::npos);
 }
 
-// A parcel whose polygon is not valid as stored, in either commune, against a
-// square over its right half, first of the overlapping pairs: one the map
-// component repairs is measured as an independent repair measures it; one too
-// tangled to repair is left out and named, and the later pair is reported.
+// A parcel whose polygon is not valid as stored, in either commune or in both,
+// against a square over its right half (or the same polygon), first of the
+// overlapping pairs: one the map component repairs is measured as an
+// independent repair measures it; one too tangled to repair is left out and
+// named, both of a pair when both are, and the later pair is reported.
 TEST_F(PlotclashWindow, AnInvalidParcelIsMeasuredRepairedOrLeftOutAndNamedAndTheBatchGoesOn) {
     const auto row = [](std::string wkt, const char* id, const char* sheet, const char* number) {
         return FixtureRow{std::move(wkt), {std::string(id), std::string(sheet), std::string(number)}};
     };
     for (const auto& shape : tools::testing::tangledParcels()) {
-        for (const bool first : {true, false}) {
-            SCOPED_TRACE(std::string(shape.name) + (first ? ", commune 1" : ", commune 2"));
+        for (const char* where : {"commune 1", "commune 2", "both"}) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + where);
+            const std::string_view side = where;
+            const bool first = side != "commune 2", second = side != "commune 1";
             land::testing::TempDir folder;
             const fs::path xa1 = folder.path() / "xa1.shp", xa2 = folder.path() / "xa2.shp";
             const std::string square = squareWkt(20, 0, 60, 40);
             write(xa1,
                   {row(first ? shape.wkt : square, "1", "1", "1"), row(squareWkt(100, 0, 110, 10), "2", "1", "2")});
-            write(xa2,
-                  {row(first ? square : shape.wkt, "101", "5", "1"), row(squareWkt(108, 0, 112, 10), "102", "5", "2")});
-            const double common = tools::testing::independentCommonArea(xa1, 0, xa2, 0);
+            write(xa2, {row(second ? shape.wkt : square, "101", "5", "1"),
+                        row(squareWkt(108, 0, 112, 10), "102", "5", "2")});
+            // measured where it is reported: an independent repair of a tangle takes long
+            const double common = shape.repaired ? tools::testing::independentCommonArea(xa1, 0, xa2, 0) : 2.0;
             ASSERT_GT(common, 1.0);
             pick(form.Command3, xa1);
             pick(form.Command5, xa2);
@@ -122,9 +127,10 @@ TEST_F(PlotclashWindow, AnInvalidParcelIsMeasuredRepairedOrLeftOutAndNamedAndThe
             const std::string later = " 2\t1\t2\t 102\t5\t2\t20.00\r\n";
             const std::string lines =
                 shape.repaired ? " 1\t1\t1\t 101\t5\t1\t" + tools::testing::reportArea(common) + "\r\n" + later : later;
-            const QString leftOut = first ? QStringLiteral("thửa số 1, tờ bản đồ số 1 (tệp xa1.shp)")
-                                          : QStringLiteral("thửa số 1, tờ bản đồ số 5 (tệp xa2.shp)");
-            const QString message = tools::testing::doneLeavingOut(shape.repaired ? QString() : leftOut);
+            QStringList leftOut;
+            if (first) leftOut << QStringLiteral("thửa số 1, tờ bản đồ số 1 (tệp xa1.shp)");
+            if (second) leftOut << QStringLiteral("thửa số 1, tờ bản đồ số 5 (tệp xa2.shp)");
+            const QString message = tools::testing::doneLeavingOut(shape.repaired ? QStringList() : leftOut);
             EXPECT_EQ(land::testing::fileBytes(folder.path() / "THuaTrung.txt"), kHeader + lines);
             EXPECT_EQ(lastMessage(), message);
         }

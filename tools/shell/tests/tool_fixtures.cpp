@@ -86,9 +86,13 @@ double independentCommonArea(const std::filesystem::path& shpA, int a, const std
 std::string reportArea(double area) { return FormatNumber(RoundToDecimals(area, 2, Halves::AwayFromZero), "0.00"); }
 
 QString doneLeavingOut(const QString& parcel) {
+    return doneLeavingOut(parcel.isEmpty() ? QStringList() : QStringList{parcel});
+}
+
+QString doneLeavingOut(const QStringList& parcels) {
     QString message = QString::fromUtf8(kBatchDone);
-    if (!parcel.isEmpty())
-        message += QLatin1Char('\n') + QString::fromUtf8(kLeftOutNote) + QStringLiteral("\n- ") + parcel;
+    if (!parcels.isEmpty()) message += QLatin1Char('\n') + QString::fromUtf8(kLeftOutNote);
+    for (const QString& parcel : parcels) message += QStringLiteral("\n- ") + parcel;
     return message;
 }
 

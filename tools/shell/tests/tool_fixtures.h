@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include "common/map/data/map_layer.h"
@@ -55,6 +56,7 @@ std::string reportArea(double area);
 // The end message of a batch done, naming the parcel it left out of its
 // overlays (as "thửa số 1, tờ bản đồ số 5 (tệp tc.shp)") unless that is empty.
 QString doneLeavingOut(const QString& parcel);
+QString doneLeavingOut(const QStringList& parcels);
 
 // The test program's application, made on first use (before any widget).
 void ensureApplication();

@@ -364,6 +364,16 @@ TEST(DgnReading, ShapeTooTangledToRepairIsKeptAsStored) {
         ASSERT_GE(table.size(), 3u);
         std::vector<double> xy;
         EXPECT_EQ(table.storedCoordinates(2, xy) != GeometrySource::Stored::None, fromBytes);
+        // read from the bytes, the bow-tie is there as stored, for drawing,
+        // until its shape is asked for
+        const GeosGeometryPtr asStored = table.unbuiltAsStored(1);
+        ASSERT_EQ(asStored != nullptr, fromBytes);
+        if (asStored) {
+            EXPECT_EQ(GEOSisValid_r(geosContext(), asStored.get()), 0);
+            EXPECT_EQ(GEOSGetNumCoordinates_r(geosContext(), asStored.get()), 5);
+            ASSERT_TRUE(table.shape(1).geos());
+            EXPECT_FALSE(table.unbuiltAsStored(1));
+        }
 
         auto* ctx = geosContext();
         const Shape& kept = table.shape(0);

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <map>
+#include <numbers>
 #include <set>
 #include <variant>
 
@@ -529,7 +531,10 @@ TEST(Shape, DifferenceCentroidAndRectangle) {
 
 // A line or points have no area in common with anything: the overlays give
 // nothing, and cutting one out of a polygon leaves the polygon whole, however
-// often a line crosses itself (one of 400 corners scattered over the box).
+// often a line crosses itself (one of 400 corners scattered over the box),
+// without GEOS's overlay (which would node every crossing of the line: none
+// of its interruption points is passed). A polygon overlaid with the box
+// passes them.
 TEST(Shape, OverlaysWithLinesAndPointsShareNoArea) {
     std::vector<Point> scattered;
     for (int i = 0; i < 400; ++i)
@@ -555,6 +560,7 @@ TEST(Shape, OverlaysWithLinesAndPointsShareNoArea) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const GeosTimeBudget watch(3600);
         auto common = c.a.Intersect(c.b);
         ASSERT_TRUE(common) << common.error();
         EXPECT_FALSE(common->has_value());
@@ -565,7 +571,18 @@ TEST(Shape, OverlaysWithLinesAndPointsShareNoArea) {
         ASSERT_TRUE(rest) << rest.error();
         EXPECT_EQ(rest->Area(), c.restArea);
         EXPECT_EQ(rest->shapeType(), moShapeTypePolygon);
+        EXPECT_EQ(watch.checks(), 0u);
     }
+    std::vector<Point> star;
+    for (int i = 0; i < 101; ++i)
+        star.push_back({50 + 60 * std::cos(2 * std::numbers::pi * (i * 3 % 101) / 101),
+                        50 + 60 * std::sin(2 * std::numbers::pi * (i * 3 % 101) / 101), 0});
+    const Polygon overlapping(star);
+    const GeosTimeBudget watch(3600);
+    auto common = overlapping.Intersect(box);
+    ASSERT_TRUE(common) << common.error();
+    EXPECT_TRUE(common->has_value());
+    EXPECT_GT(watch.checks(), 0u);
 }
 
 // --- layers ---

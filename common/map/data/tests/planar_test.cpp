@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -202,6 +203,100 @@ TEST(PolygonRepair, RepairsWhereRingsCrossAFewHundredTimesOrOnlyTouchAndKeepsATa
             EXPECT_GT(met.crossings, 1200u);
             EXPECT_EQ(GEOSGetNumCoordinates_r(ctx, shape.geos()), GEOSGetNumCoordinates_r(ctx, stored.get()));
         }
+    }
+}
+
+// Boundary stored again and again (parts, rounds, back-and-forth along one
+// line) is repaired as GEOS repairs one copy of it, at once; shells nested
+// hundreds deep are repaired or kept as stored, and either way the repair
+// ends. Small cases are held against GEOS's own repair of the stored shape.
+TEST(PolygonRepair, RepairsBoundaryStoredManyTimesAsOnceAndEndsOnNestedShells) {
+    auto* ctx = geosContext();
+    const auto areaOf = [&](const GEOSGeometry* g) {
+        double area = 0;
+        GEOSArea_r(ctx, g, &area);
+        return area;
+    };
+    const auto madeValidArea = [&](const std::string& wkt) {
+        const GeosGeometryPtr g = fromWkt(wkt);
+        const GeosGeometryPtr valid(GEOSMakeValid_r(ctx, g.get()));
+        return areaOf(valid.get());
+    };
+    // the ring along y = 0 down to x_last and the rest of the box under y = 10
+    const auto zigzagArea = [](int points) {
+        const int last = points - 4;
+        const double x = last % 2 ? 1000 - last * 0.01 : last * 0.01;
+        return 10000 - (1000 - x) * 10 / 2;
+    };
+    using namespace land::testing;
+    double nestedArea = 0;  // GEOS's repair takes every other ring of nested shells
+    for (int i = 0; i < 300; ++i)
+        nestedArea += (i % 2 ? -1 : 1) * madeValidArea(nestedShellsWkt(1, 60, 0, 0, 1000 - 3 * i));
+    const struct {
+        const char* name;
+        std::string wkt;
+        double area;   // of the repaired polygon
+        bool mayKeep;  // repaired, or kept as stored when its repair runs out of time
+    } cases[] = {
+        {"a ring back and forth along a line, 53 points", zigzagWkt(53, 0, 0), madeValidArea(zigzagWkt(53, 0, 0)),
+         false},
+        {"a ring back and forth along a line, 403 points", zigzagWkt(403, 0, 0), zigzagArea(403), false},
+        {"a ring back and forth along a line, 4,003 points", zigzagWkt(4003, 0, 0), zigzagArea(4003), false},
+        {"a 5-corner ring stored as 3 parts", ringCopiesWkt(5, 3, 0, 0, 20),
+         madeValidArea(ringCopiesWkt(5, 3, 0, 0, 20)), false},
+        {"a 5-corner ring stored as 1,000 parts", ringCopiesWkt(5, 1000, 0, 0, 20),
+         madeValidArea(ringCopiesWkt(5, 1, 0, 0, 20)), false},
+        {"a 5-corner ring walked 3 times", ringWalkedWkt(5, 3, 0, 0, 20), madeValidArea(ringWalkedWkt(5, 3, 0, 0, 20)),
+         false},
+        {"a 5-corner ring walked 1,000 times", ringWalkedWkt(5, 1000, 0, 0, 20),
+         madeValidArea(ringCopiesWkt(5, 1, 0, 0, 20)), false},
+        {"a 56-corner ring stored 200 times", ringCopiesWkt(56, 200, 0, 0, 20),
+         madeValidArea(ringCopiesWkt(56, 1, 0, 0, 20)), false},
+        {"3 nested shells of 60 corners", nestedShellsWkt(3, 60, 0, 0, 1000),
+         madeValidArea(nestedShellsWkt(3, 60, 0, 0, 1000)), false},
+        {"300 nested shells of 60 corners", nestedShellsWkt(300, 60, 0, 0, 1000), nestedArea, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GeosGeometryPtr stored = fromWkt(c.wkt);
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(GEOSisValid_r(ctx, stored.get()), 0);
+        const auto start = std::chrono::steady_clock::now();
+        const Shape shape = Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(ctx, stored.get())));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10);
+        if (c.mayKeep && shape.invalidPolygon()) {
+            EXPECT_EQ(GEOSGetNumCoordinates_r(ctx, shape.geos()), GEOSGetNumCoordinates_r(ctx, stored.get()));
+            continue;
+        }
+        EXPECT_FALSE(shape.invalidPolygon());
+        EXPECT_EQ(GEOSisValid_r(ctx, shape.geos()), 1);
+        EXPECT_NEAR(shape.Area(), c.area, 1e-9 * c.area);
+    }
+}
+
+// An edge stored again is one piece of boundary to the count of meetings:
+// a ring of 700 corners stored twice meets itself nowhere (its copies would
+// touch at 1,400 corners), and two parts along one line of 700 corners meet
+// along it and at its two ends, so both are repaired.
+TEST(PolygonRepair, CountsAnEdgeStoredTwiceOnce) {
+    auto* ctx = geosContext();
+    const struct {
+        const char* name;
+        std::string wkt;
+        size_t touches;
+    } cases[] = {
+        {"a ring of 700 corners stored twice", land::testing::ringTwiceWkt(700, 0, 0, 20), 0},
+        {"two parts along a line of 700 corners", land::testing::sharedLineWkt(700, 0, 0, 40), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GeosGeometryPtr stored = fromWkt(c.wkt);
+        const EdgeMeetings met = countEdgeMeetings(polygonRings(stored.get()), 1200, SIZE_MAX);
+        EXPECT_TRUE(met.whole);
+        EXPECT_EQ(met.crossings, 0u);
+        EXPECT_EQ(met.touches, c.touches);
+        const Shape shape = Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(ctx, stored.get())));
+        EXPECT_FALSE(shape.invalidPolygon());
     }
 }
 

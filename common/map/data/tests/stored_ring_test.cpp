@@ -53,6 +53,9 @@ TEST(StoredRing, TellsValidRingsFromThoseGeosRepairs) {
         // a bow-tie so narrow that its corner count over its width is beyond
         // the range of doubles
         {"bow-tie 1e-310 wide", {0, 0, 1e-310, 1e10, 1e-310, 0, 0, 1e10}, false},
+        // a repeated corner at extreme scales: GEOS finds the ring
+        // self-intersecting
+        {"repeated corner, 1e-300 wide and 1e10 high", {0, 0, 0, 0, 1e-300, 0, 1e-300, 1e10}, false},
         {"far from the origin",
          {549276.164, 2299257.318, 549290.5, 2299257.9, 549291.2, 2299270.1, 549275.8, 2299269.4},
          true},

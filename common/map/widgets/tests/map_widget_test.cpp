@@ -107,6 +107,41 @@ TEST_F(MapWidgetTest, RenderedPixelsShowFillOutlineAndBackground) {
               QColor(Qt::red));
 }
 
+// Polygons not valid as stored (a bow-tie, a star crossing itself 202 times,
+// a ring stored as two parts) are drawn as stored: drawing them does
+// not repair them on the window's thread. Once something asks for a shape it
+// is repaired, and drawn so.
+TEST_F(MapWidgetTest, PolygonsNotValidAsStoredAreDrawnAsStoredWithoutRepairingThem) {
+    map.Layers().Clear();
+    auto tangled = parcelLayer(folder.path(), "tangled",
+                               {{"POLYGON ((0 0, 100 100, 100 0, 0 100, 0 0))", "LUC", 1},
+                                {land::testing::starWkt(101, 3, 150, 50, 40), "LUC", 2},
+                                {land::testing::ringTwiceWkt(56, 250, 50, 40), "LUC", 3}});
+    ASSERT_TRUE(tangled);
+    tangled->Symbol()->Color = moRed;
+    map.Layers().Add(tangled);
+    map.setBackColor(moWhite);
+    map.setExtent(Rectangle{0, 300, 100, 0, 0, 0});
+    const auto features = tangled->GeoDataset()->features();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "as stored" : "repaired");
+        map.Refresh();
+        const QImage image = shown();
+        const auto at = [&](double x, double y) {
+            return image.pixelColor(static_cast<int>(std::lround(map.FromMapX(x) / 15)),
+                                    static_cast<int>(std::lround(map.FromMapY(y) / 15)));
+        };
+        EXPECT_EQ(at(20, 50), QColor(Qt::red));    // the bow-tie's left lobe
+        EXPECT_EQ(at(50, 20), QColor(Qt::white));  // between its lobes
+        EXPECT_EQ(at(250, 50), QColor(Qt::red));   // inside the ring stored twice
+        for (size_t f = 0; f < features->size(); ++f) EXPECT_EQ(features->shape(f).isBuilt(), round == 1);
+        // asked for: repaired
+        for (size_t f = 0; f < features->size(); ++f) {
+            EXPECT_FALSE(features->shape(f).invalidPolygon());
+        }
+    }
+}
+
 TEST_F(MapWidgetTest, EventsComeInDrawOrderAndTheTrackingLayerDoesNotRedrawLayers) {
     map.Layers().Add(parcelLayer(folder.path(), "second", {{"POLYGON ((0 0, 10 0, 10 10, 0 0))", "A", 1}}));
     map.Layers().Add(parcelLayer(folder.path(), "third", {{"POLYGON ((0 0, 10 0, 10 10, 0 0))", "B", 2}}));
