@@ -127,9 +127,20 @@ Value decodeDbfCell(std::string_view cell, DbfDecode decode) {
     if (!IsNumeric(text)) return Value(std::string(text));
     const std::string s(text);
     if (decode == DbfDecode::Real) return Value(strtod_l(s.c_str(), nullptr, cLocale()));
-    const long long n = std::strtoll(s.c_str(), nullptr, 10);
+    long long n = 0;
+    const auto [end, ec] = std::from_chars(s.data() + (s.front() == '+'), s.data() + s.size(), n);
+    if (ec != std::errc() || end != s.data() + s.size()) {
+        // Written otherwise than as whole digits ("1e5", "2.5e1", "1.9"): the
+        // number it writes, not the digits it begins with. One past the range
+        // of a number stays the text it is, so that a reader names it.
+        const double d = Val(text);
+        if (!std::isfinite(d)) return Value(std::string(text));
+        if (d != std::trunc(d) || std::fabs(d) > 9007199254740992.0) return Value(d);
+        n = static_cast<long long>(d);
+    }
     if (decode == DbfDecode::Integer64) return Value(static_cast<double>(n));
-    return Value(static_cast<int32_t>(std::clamp<long long>(n, INT_MIN, INT_MAX)));
+    if (n < INT_MIN || n > INT_MAX) return Value(static_cast<double>(n));
+    return Value(static_cast<int32_t>(n));
 }
 
 }  // namespace land::map

@@ -249,11 +249,20 @@ TEST_F(ParcelclashWindow, AValueFaultIsToldNamingTheFieldTheValueAndTheParcel) {
     const struct {
         const char* cell;
         QString message;
+        std::string mergeSays;  // in the merge's failure
     } cases[] = {
-        {"abc", QStringLiteral("Loi so lieu\nTrường ID của thửa số 1, tờ bản đồ số 1 (tệp nn.shp) có giá trị \"abc\", "
-                               "không phải là số.")},
-        {"12x", QStringLiteral("Loi so lieu\nTrường ID của thửa số 1, tờ bản đồ số 1 (tệp nn.shp) có giá trị \"12x\", "
-                               "không phải là số.")},
+        {"abc",
+         QStringLiteral("Loi so lieu\nTrường ID của thửa số 1, tờ bản đồ số 1 (tệp nn.shp) có giá trị \"abc\", "
+                        "không phải là số."),
+         "\"abc\""},
+        {"12x",
+         QStringLiteral("Loi so lieu\nTrường ID của thửa số 1, tờ bản đồ số 1 (tệp nn.shp) có giá trị \"12x\", "
+                        "không phải là số."),
+         "\"12x\""},
+        {"1e400",
+         QStringLiteral("Loi so lieu\nTrường ID của thửa số 1, tờ bản đồ số 1 (tệp nn.shp) có giá trị 1e400, "
+                        "vượt quá giới hạn của số nguyên (từ -2147483648 đến 2147483647)."),
+         "cannot hold that number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cell);
@@ -265,8 +274,7 @@ TEST_F(ParcelclashWindow, AValueFaultIsToldNamingTheFieldTheValueAndTheParcel) {
         EXPECT_FALSE(fs::exists(dir.path() / "THuaTrung.txt"));
         // The merge copies the cell: it stops on it too, and the residential set keeps its parcels.
         run(form.Command1, QStringLiteral("Loi so lieu"));
-        EXPECT_NE(form.lastBatchError().find(std::string("\"") + c.cell + "\""), std::string::npos)
-            << form.lastBatchError();
+        EXPECT_NE(form.lastBatchError().find(c.mergeSays), std::string::npos) << form.lastBatchError();
         EXPECT_EQ(areas(dir.path() / "tc.shp").size(), 7u);
     }
 }

@@ -22,6 +22,7 @@
 #include "common/gdal_messages.h"
 #include "common/map/data/geo_dataset.h"
 #include "common/map/data/shape.h"
+#include "common/map/shapefile/dbf_cells.h"
 #include "common/testing/file_bytes.h"
 #include "common/testing/fixture_shapefile.h"
 #include "common/testing/temp_dir.h"
@@ -193,7 +194,7 @@ struct CellCase {
 
 // Every cell as GDAL reads it, but a numeric cell that holds no number ("12ab",
 // "x", "1,5"), which is kept as its text rather than read as 0 or as the number
-// it begins with.
+// it begins with, and a whole-number cell with an exponent, read as its number.
 TEST(ShapefileReading, CellsReadAsGdalReadsThem) {
     const std::vector<CellCase> cases{
         {"SO",
@@ -296,6 +297,11 @@ TEST(ShapefileReading, CellsReadAsGdalReadsThem) {
             const std::string held(land::TrimBlanks(cases[f].cells[r]));
             const bool numeric = table->fields()[f].type == moLong || table->fields()[f].type == moDouble;
             if (numeric && !held.empty() && held.front() != '*' && !land::IsNumeric(held)) expected = Value(held);
+            // A whole-number cell written with a fraction or an exponent ("1.5e3") is the number it writes,
+            // where GDAL reads the digits it begins with.
+            if (cases[f].type == OFTInteger64 && land::IsNumeric(held) &&
+                held.find_first_of(".eE") != std::string::npos)
+                expected = Value(land::Val(held));
             EXPECT_EQ(table->value(r, i), expected)
                 << "read " << table->value(r, i).toString() << ", GDAL " << expected.toString();
         }
@@ -357,6 +363,34 @@ bool writeWithGdal(const fs::path& shp, size_t record, int field, const Value& v
 // A batch writes a cell as GDAL's writer would: the same bytes, or the same
 // refusal where GDAL would warn of a value cut short; a value GDAL widens a
 // field for widens it the same way.
+// A whole-number cell written otherwise than as whole digits reads as the
+// number it writes, never as the digits it begins with; one past the range of
+// a number, like one that holds no number, stays its text for a reader to name.
+TEST(ShapefileReading, WholeNumberCellsReadAsTheNumberTheyWrite) {
+    const struct {
+        const char* cell;
+        DbfDecode decode;
+        Value read;
+    } cases[] = {
+        {"     42", DbfDecode::Integer, Value(int32_t{42})},
+        {"     +7", DbfDecode::Integer, Value(int32_t{7})},
+        {"    1e5", DbfDecode::Integer, Value(int32_t{100000})},
+        {"  2.5e1", DbfDecode::Integer, Value(int32_t{25})},
+        {"    1.9", DbfDecode::Integer, Value(1.9)},
+        {" 1e-400", DbfDecode::Integer, Value(int32_t{0})},
+        {"  1e400", DbfDecode::Integer, Value("1e400")},
+        {" -1e400", DbfDecode::Integer, Value("-1e400")},
+        {"3000000000", DbfDecode::Integer, Value(3e9)},
+        {"    1e5", DbfDecode::Integer64, Value(1e5)},
+        {"  1e400", DbfDecode::Integer64, Value("1e400")},
+        {"    abc", DbfDecode::Integer, Value("abc")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(decodeDbfCell(c.cell, c.decode), c.read) << decodeDbfCell(c.cell, c.decode).toString();
+    }
+}
+
 TEST(ShapefileWriting, BatchCellsAreWrittenAsGdalWritesThem) {
     const std::vector<CellWrite> cases{
         {"blank integer", 0, Value()},
