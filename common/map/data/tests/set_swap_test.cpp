@@ -891,6 +891,23 @@ std::string swapInFrom(const fs::path& shp, const fs::path& version) {
         .outcome();
 }
 
+// Commits the edits as the user "nobody" (the test runs as root), in a folder
+// every user may write: how another officer's program finds the set.
+std::string commitAsNobody(const fs::path& shp) {
+    const struct passwd* nobody = ::getpwnam("nobody");
+    for (fs::path p = shp.parent_path(); p != p.parent_path() && p != fs::temp_directory_path(); p = p.parent_path())
+        ::chmod(p.c_str(), 0777);
+    return inChild(
+               [&] {
+                   if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+                       return std::string("not another user");
+                   const Status committed = commitEdits(shp);
+                   return committed ? std::string("committed") : committed.error();
+               },
+               std::chrono::seconds(20))
+        .outcome();
+}
+
 // Where a commit must wait or stop before it reserves anything: every case
 // ends, and ends as it should. A folder gone under an open set (a USB stick
 // pulled, the commune folder moved) fails at once, naming the set; a lock
@@ -924,23 +941,22 @@ TEST(SetSwap, AReservationEndsAtOnceWhereTheFolderIsGoneAndTakesALockFileThisUse
          "failed naming the set"},
         {"an empty lock file of another user, which this user cannot write",
          [](const fs::path&, const fs::path& shp) -> std::string {
-             const struct passwd* nobody = ::getpwnam("nobody");
-             if (::geteuid() != 0 || !nobody) return "cannot set up";
+             if (::geteuid() != 0 || !::getpwnam("nobody")) return "cannot set up";
              // made by this user (root) for another user's commit to find
              std::ofstream{setSwapLock(shp)};
              ::chmod(setSwapLock(shp).c_str(), 0644);
-             for (fs::path p = shp.parent_path(); p != p.parent_path() && p != fs::temp_directory_path();
-                  p = p.parent_path())
-                 ::chmod(p.c_str(), 0777);
-             return inChild(
-                        [&] {
-                            if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-                                return std::string("not another user");
-                            const Status committed = commitEdits(shp);
-                            return committed ? std::string("committed") : committed.error();
-                        },
-                        std::chrono::seconds(20))
-                 .outcome();
+             return commitAsNobody(shp);
+         },
+         "committed"},
+        {"a lock file left by another user's commit stopped under a umask that lets no one else read",
+         [](const fs::path&, const fs::path& shp) -> std::string {
+             if (::geteuid() != 0 || !::getpwnam("nobody")) return "cannot set up";
+             const mode_t was = ::umask(077);
+             const std::string stopped = commitStoppedAfter(shp, "flushed");
+             ::umask(was);
+             if (stopped != kStopped || !fs::exists(setSwapLock(shp)))
+                 return "not stopped holding the lock: " + stopped;
+             return commitAsNobody(shp);
          },
          "committed"},
     };
