@@ -83,7 +83,7 @@ Result<TakenLock> takeSetLock(const fs::path& lock, bool create) {
         // Every user may read it, whatever this user's umask: a lock file
         // left by a stopped commit must not stop another officer's, and flock
         // needs no more than reading.
-        if (struct stat made {}; taken.made && ::fstat(fd, &made) == 0 && (made.st_mode & 0444) != 0444)
+        if (struct stat made{}; taken.made && ::fstat(fd, &made) == 0 && (made.st_mode & 0444) != 0444)
             ::fchmod(fd, (made.st_mode & 07777) | 0444);
         if (create && fd < 0 && errno != EEXIST) {
             const int error = errno;

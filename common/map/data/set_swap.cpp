@@ -266,26 +266,19 @@ Status finishLocked(const fs::path& shp) {
 struct FolderLook {
     bool lockThere = false;
     bool journalThere = false;
-    struct timespec modified {};
-    struct timespec changed {};
-    ino_t inode = 0;
-    bool operator==(const FolderLook& o) const {
-        return lockThere == o.lockThere && journalThere == o.journalThere && inode == o.inode &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
+    ino_t inode = 0;  // the folder's: one put in its place is another
+    bool operator==(const FolderLook& o) const = default;
 };
 
+// Not the folder's times: other sets and files of a busy commune folder come
+// and go all the time. A change of this set shows in its lock file and its
+// journal, and in its own files, whose stamp each reading checks itself.
 FolderLook lookAt(const fs::path& shp, const fs::path& lock) {
     FolderLook look;
     struct stat st {};
     look.lockThere = ::lstat(lock.c_str(), &st) == 0;
     look.journalThere = journalStands(shp);
-    if (::stat(folderOf(lock).c_str(), &st) == 0) {
-        look.modified = st.st_mtim;
-        look.changed = st.st_ctim;
-        look.inode = st.st_ino;
-    }
+    if (::stat(folderOf(lock).c_str(), &st) == 0) look.inode = st.st_ino;
     return look;
 }
 

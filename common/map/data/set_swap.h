@@ -150,7 +150,7 @@ private:
 // set's lock file stands (a change under way) `read` runs under the lock,
 // after that change. Where none stands it runs without the lock, making no
 // file, and runs again, under the lock, when a change of the set began
-// meanwhile (a lock file or journal came, the folder changed) or `read`
+// meanwhile (a lock file or journal came or went, the folder was replaced) or `read`
 // gives false (what it read changed while it read it). Where no lock can be
 // had (read-only storage or folder) it runs again until it reads an
 // unchanged set, for as long as a commit may wait (ErrorKind::SetBusy after).

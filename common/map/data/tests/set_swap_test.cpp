@@ -978,6 +978,31 @@ TEST(SetSwap, AReservationEndsAtOnceWhereTheFolderIsGoneAndTakesALockFileThisUse
     }
 }
 
+// A set whose lock cannot be had (here a folder stands under the lock's name;
+// elsewhere a folder this user may not write) is read once, however busy its
+// folder is with other files: only a change of the set itself reads it again.
+TEST(SetSwap, ASetReadWithoutItsLockIsReadOnceWhileOtherFilesComeAndGoBesideIt) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    fs::create_directory(setSwapLock(shp));
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        while (!stop) {
+            std::ofstream{dir.path() / "other.tmp"};
+            fs::remove(dir.path() / "other.tmp");
+        }
+    });
+    int reads = 0;
+    setSwapSeam([&](std::string_view step) { reads += step == "reading thua.shp"; });
+    const auto opened = GeoDataset::openShapefile(shp);
+    setSwapSeam({});
+    stop = true;
+    busy.join();
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    EXPECT_EQ(reads, 1);
+}
+
 // Records written in place by one program while another swaps the set in:
 // each write said done is in the set as it ends; one made on the files that
 // the swap replaced is refused as changed on disk, in place or as a batch.
