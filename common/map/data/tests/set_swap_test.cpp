@@ -602,6 +602,22 @@ private:
     int m_fds[2];
 };
 
+// Another program committing the edits, paused after `step` until `resume`:
+// `paused` is sent when it gets there.
+land::testing::RunningChild commitPausedAfter(const fs::path& shp, std::string_view step, const Signal& paused,
+                                              const Signal& resume) {
+    return land::testing::startChild(
+        [&] {
+            setSwapSeam([&](std::string_view done) {
+                if (done != step) return;
+                paused.send();
+                (void)resume.receive();
+            });
+            return std::string(commitEdits(shp).ok() ? "committed" : "failed");
+        },
+        std::chrono::seconds(20));
+}
+
 // Two commits of one set at once, both made on the set as it was: B stops
 // after copying the .shp while A commits, and goes on once A has finished or
 // waits for the set. The set is whole, and one of them only says it
@@ -624,16 +640,7 @@ TEST(SetSwap, TwoCommitsOfOneSetAtOnceLeaveItWhole) {
         },
         std::chrono::seconds(20));
     ASSERT_TRUE(edited.receive()) << "A did not edit the set";
-    auto b = land::testing::startChild(
-        [&] {
-            setSwapSeam([&](std::string_view step) {
-                if (step != "copied thua.shp") return;
-                paused.send();
-                (void)resume.receive();
-            });
-            return std::string(commitEdits(shp).ok() ? "committed" : "failed");
-        },
-        std::chrono::seconds(20));
+    auto b = commitPausedAfter(shp, "copied thua.shp", paused, resume);
     // The test keeps no writing end of B's pipe, so a B that ends before its
     // pause (a crash, its limit) ends the wait with nothing read.
     paused.onlyReceiveHere();
@@ -1091,16 +1098,7 @@ TEST(SetSwap, AnOpeningDuringTheRenamesOfAnotherCommitReadsTheSetWhole) {
         FAIL() << "the opening did not come to its reading";
     }
     Signal commitPaused, resume;
-    auto commit = land::testing::startChild(
-        [&] {
-            setSwapSeam([&](std::string_view step) {
-                if (step != "renamed thua.shp") return;
-                commitPaused.send();
-                (void)resume.receive();
-            });
-            return std::string(commitEdits(shp).ok() ? "committed" : "failed");
-        },
-        std::chrono::seconds(20));
+    auto commit = commitPausedAfter(shp, "renamed thua.shp", commitPaused, resume);
     commitPaused.onlyReceiveHere();
     const bool commitWasPaused = commitPaused.receive();
     openerGo.set_value();
