@@ -659,6 +659,15 @@ TEST(SetSwap, TwoCommitsOfOneSetAtOnceLeaveItWhole) {
     EXPECT_EQ(readSet(shp), kNew);
 }
 
+// A copy of the set in `folder` (made), to make another version of it there.
+fs::path copyOfSet(const fs::path& shp, const fs::path& folder) {
+    fs::create_directories(folder);
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        fs::copy_file(fs::path(shp).replace_extension(ext), folder / ("thua" + std::string(ext)),
+                      fs::copy_options::overwrite_existing);
+    return folder / "thua.shp";
+}
+
 // A batch made on the set as it was opened is not committed over another
 // program's commit made since, even one that kept the number of records: the
 // later commit refuses, and the set stays as the other program left it.
@@ -673,14 +682,9 @@ TEST(SetSwap, ABatchOnASetAnotherProgramCommittedSinceItWasOpenedIsRefused) {
     ASSERT_TRUE(set.writeRecord(1, {Value(int32_t{8}), std::nullopt}, std::nullopt).ok());
     // Another program's commit: the set replaced by a version with as many
     // records, its first parcel renumbered.
-    const fs::path other = dir.path() / "other";
-    fs::create_directories(other);
-    for (const char* ext : {".shp", ".shx", ".dbf"})
-        fs::copy_file(fs::path(shp).replace_extension(ext), other / ("thua" + std::string(ext)));
-    ASSERT_TRUE(renumberFirst(other / "thua.shp").ok());
-    for (const char* ext : {".shp", ".shx", ".dbf"})
-        fs::copy_file(other / ("thua" + std::string(ext)), fs::path(shp).replace_extension(ext),
-                      fs::copy_options::overwrite_existing);
+    const fs::path other = copyOfSet(shp, dir.path() / "other");
+    ASSERT_TRUE(renumberFirst(other).ok());
+    copyOfSet(other, shp.parent_path());
     const auto theirs = setBytes(shp);
     const Status committed = set.commitBatch();
     EXPECT_FALSE(committed.ok());
@@ -866,15 +870,6 @@ Status renumber(const fs::path& shp, size_t record, int32_t number) {
     if (auto w = opened.value()->writeRecord(record, {Value(number), std::nullopt}, std::nullopt); !w)
         return w.status();
     return opened.value()->commitBatch();
-}
-
-// A copy of the set in `folder` (made), to make another version of it there.
-fs::path copyOfSet(const fs::path& shp, const fs::path& folder) {
-    fs::create_directories(folder);
-    for (const char* ext : {".shp", ".shx", ".dbf"})
-        fs::copy_file(fs::path(shp).replace_extension(ext), folder / ("thua" + std::string(ext)),
-                      fs::copy_options::overwrite_existing);
-    return folder / "thua.shp";
 }
 
 // Another program's commit: the files of the set `version` swapped in over
