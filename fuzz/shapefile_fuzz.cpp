@@ -5,19 +5,25 @@
 //
 // Beyond the sanitizers: the features read from the bytes must be those GDAL's
 // shapefile reader gives for the same files, shape for shape and value for
-// value, whenever GDAL reads them all without an error.
+// value, whenever GDAL reads them all without an error. A numeric cell the
+// store's rule (decodeDbfCell) does not read as a number is held to that rule
+// instead: there the store gives the cell's text where GDAL gives a number.
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <system_error>
 
 #include "common/gdal_messages.h"
 #include "common/map/data/data_connection.h"
 #include "common/map/data/gdal_adapter.h"
+#include "common/map/shapefile/dbf_cells.h"
 #include "fuzz/checks.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/map_exercise.h"
@@ -58,8 +64,44 @@ std::string wkb(const GEOSGeometry* g) {
     return out;
 }
 
+// The .dbf's layout when the store reads the cells itself: when the layout
+// agrees with the fields GDAL gives (as ShapefileStore::open has it). Else
+// GDAL reads every cell, and nothing departs from its reading.
+std::optional<map::DbfLayout> storeLayout(std::string_view dbf, const std::vector<map::FieldDef>& fields,
+                                          const std::vector<map::DbfDecode>& decodes) {
+    auto layout = map::DbfLayout::of(reinterpret_cast<const unsigned char*>(dbf.data()), dbf.size());
+    if (!layout || layout->columns.size() != fields.size() || decodes.size() != fields.size()) return std::nullopt;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (static_cast<size_t>(fields[i].width) != layout->columns[i].width && decodes[i] != map::DbfDecode::ByGdal)
+            return std::nullopt;
+    return layout;
+}
+
+// The store's own reading of cell `field` of .dbf record `record` when its
+// rule departs from GDAL's by design: a numeric cell that is not a number
+// read as the rule reads it. Nothing where the rule and GDAL agree, or where
+// the cell is not in the bytes.
+std::optional<map::Value> byDesign(std::string_view dbf, const std::optional<map::DbfLayout>& layout,
+                                   const std::vector<map::DbfDecode>& decodes, int64_t record, size_t field) {
+    using D = map::DbfDecode;
+    if (!layout || field >= layout->columns.size() || field >= decodes.size() || record < 0) return std::nullopt;
+    const D decode = decodes[field];
+    if (decode != D::Integer && decode != D::Integer64 && decode != D::Real) return std::nullopt;
+    const map::DbfLayout::Column& column = layout->columns[field];
+    if (layout->recordLength == 0 || static_cast<size_t>(record) > dbf.size() / layout->recordLength)
+        return std::nullopt;
+    const size_t at = layout->header + static_cast<size_t>(record) * layout->recordLength + column.offset;
+    if (at + column.width > dbf.size()) return std::nullopt;
+    map::Value value = map::decodeDbfCell(dbf.substr(at, column.width), decode);
+    const auto& raw = value.raw();
+    if (value.isNull() || std::holds_alternative<int32_t>(raw) || std::holds_alternative<double>(raw))
+        return std::nullopt;  // a number, or none: GDAL reads it so too
+    return value;
+}
+
 // GDAL's own reading of the same files against the dataset's features.
-void compareWithGdal(const std::shared_ptr<map::GeoDataset>& dataset, const std::filesystem::path& shp) {
+void compareWithGdal(const std::shared_ptr<map::GeoDataset>& dataset, const std::filesystem::path& shp,
+                     std::string_view dbf) {
     bool failed = false;
     GDALDatasetUniquePtr gdal;
     std::vector<OGRFeatureUniquePtr> features;
@@ -73,6 +115,8 @@ void compareWithGdal(const std::shared_ptr<map::GeoDataset>& dataset, const std:
     }
     const auto table = dataset->features();
     if (!gdal || failed || features.size() != table->size()) return;  // GDAL itself stumbles: nothing to hold us to
+    const std::vector<map::DbfDecode> decodes = map::decodesOf(gdal->GetLayer(0)->GetLayerDefn());
+    const auto layout = storeLayout(dbf, table->fields(), decodes);
     auto* ctx = map::geosContext();
     const bool polygons = table->shapeType() == map::moShapeTypePolygon;
     for (size_t k = 0; k < features.size(); ++k) {
@@ -99,6 +143,8 @@ void compareWithGdal(const std::shared_ptr<map::GeoDataset>& dataset, const std:
             land::fuzz::fail("the shapes differ from GDAL's", where,
                              "ours " + describe(mine) + ", GDAL's " + describe(expected.get()));
         for (int i = 0; i < static_cast<int>(table->fields().size()); ++i) {
+            const map::Value& ours = table->value(k, i);
+            const std::string cell = where + " field " + std::to_string(i);
             map::Value theirs;
             if (features[k]->IsFieldSetAndNotNull(i)) {
                 switch (table->fields()[static_cast<size_t>(i)].type) {
@@ -107,12 +153,17 @@ void compareWithGdal(const std::shared_ptr<map::GeoDataset>& dataset, const std:
                 case map::moDouble: theirs = map::Value(features[k]->GetFieldAsDouble(i)); break;
                 default: theirs = map::Value(std::string(features[k]->GetFieldAsString(i)));
                 }
+                // a cell the store's rule reads otherwise than GDAL does, by design
+                if (const auto rule = byDesign(dbf, layout, decodes, features[k]->GetFID(), static_cast<size_t>(i))) {
+                    if (!(ours == *rule))
+                        land::fuzz::fail("a value differs from the store's reading of a cell that is no number", cell,
+                                         ours.toString() + " / " + rule->toString());
+                    continue;
+                }
             }
-            const map::Value& ours = table->value(k, i);
             if (const auto* d = std::get_if<double>(&theirs.raw()); d && std::isnan(*d)) continue;
             if (!(ours == theirs))
-                land::fuzz::fail("a value differs from GDAL's", where + " field " + std::to_string(i),
-                                 ours.toString() + " / " + theirs.toString());
+                land::fuzz::fail("a value differs from GDAL's", cell, ours.toString() + " / " + theirs.toString());
         }
     }
 }
@@ -136,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (auto dataset = connection.FindGeoDataset(stem.filename().string())) {
                 std::filesystem::path shp = stem;
                 shp += ".shp";
-                compareWithGdal(dataset, shp);
+                compareWithGdal(dataset, shp, parts[2]);
                 fuzz::exerciseDataset(dataset);
             }
     }
