@@ -5,12 +5,16 @@
 //
 // Beyond the sanitizers: the features read from the bytes must be those GDAL's
 // shapefile reader gives for the same files, shape for shape and value for
-// value, whenever GDAL reads them all without an error. A numeric cell the
-// store's rule (decodeDbfCell) does not read as a number is held to that rule
-// instead: there the store gives the cell's text where GDAL gives a number.
+// value, whenever GDAL reads them all without an error. Where the store's
+// reading rule (decodeDbfCell) departs from GDAL's by design, the value is held
+// to that rule instead: a numeric cell that is no number as a whole gives its
+// text where GDAL gives 0 or the number it begins with, and a cell of a whole-
+// number field written otherwise than as whole digits ("1.9", "1e5") the number
+// it writes where GDAL gives the digits it begins with.
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -77,10 +81,20 @@ std::optional<map::DbfLayout> storeLayout(std::string_view dbf, const std::vecto
     return layout;
 }
 
-// The store's own reading of cell `field` of .dbf record `record` when its
-// rule departs from GDAL's by design: a numeric cell that is not a number
-// read as the rule reads it. Nothing where the rule and GDAL agree, or where
-// the cell is not in the bytes.
+// Whole digits with an optional sign, or nothing, between blanks: a cell of a
+// whole-number field that the store's rule reads as GDAL reads it.
+bool wholeDigits(std::string_view cell) {
+    cell = cell.substr(0, cell.find('\0'));
+    const size_t first = cell.find_first_not_of(' ');
+    if (first == std::string_view::npos) return true;
+    cell = cell.substr(first, cell.find_last_not_of(' ') - first + 1);
+    if (cell.front() == '+' || cell.front() == '-') cell.remove_prefix(1);
+    return !cell.empty() && std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The store's own reading of cell `field` of .dbf record `record` where its
+// rule departs from GDAL's by design (see the top of this file). Nothing where
+// the rule and GDAL agree, or where the cell is not in the bytes.
 std::optional<map::Value> byDesign(std::string_view dbf, const std::optional<map::DbfLayout>& layout,
                                    const std::vector<map::DbfDecode>& decodes, int64_t record, size_t field) {
     using D = map::DbfDecode;
@@ -92,11 +106,13 @@ std::optional<map::Value> byDesign(std::string_view dbf, const std::optional<map
         return std::nullopt;
     const size_t at = layout->header + static_cast<size_t>(record) * layout->recordLength + column.offset;
     if (at + column.width > dbf.size()) return std::nullopt;
-    map::Value value = map::decodeDbfCell(dbf.substr(at, column.width), decode);
+    const std::string_view cell = dbf.substr(at, column.width);
+    map::Value value = map::decodeDbfCell(cell, decode);
     const auto& raw = value.raw();
-    if (value.isNull() || std::holds_alternative<int32_t>(raw) || std::holds_alternative<double>(raw))
-        return std::nullopt;  // a number, or none: GDAL reads it so too
-    return value;
+    const bool number = std::holds_alternative<int32_t>(raw) || std::holds_alternative<double>(raw);
+    if (!value.isNull() && !number) return value;                         // no number: its text
+    if (number && decode != D::Real && !wholeDigits(cell)) return value;  // the number it writes
+    return std::nullopt;
 }
 
 // GDAL's own reading of the same files against the dataset's features.
