@@ -24,4 +24,11 @@ std::set<std::string> folderNames(const std::filesystem::path& folder) {
     return names;
 }
 
+std::map<std::string, std::string> folderBytes(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> bytes;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        bytes[entry.path().filename().string()] = fileBytes(entry.path());
+    return bytes;
+}
+
 }  // namespace land::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -21,5 +22,8 @@ FileState fileState(const std::filesystem::path& file);
 // folder cannot be listed (gone, not a folder), so that a folder that vanished
 // never reads as one left as it was.
 std::set<std::string> folderNames(const std::filesystem::path& folder);
+
+// The bytes of every file in a folder, by name; throws as folderNames does.
+std::map<std::string, std::string> folderBytes(const std::filesystem::path& folder);
 
 }  // namespace land::testing

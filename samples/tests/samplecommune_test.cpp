@@ -215,8 +215,7 @@ TEST(SampleCommune, SameSeedSameBytesOtherSeedOtherCommune) {
     ASSERT_TRUE(writeCommune(options(300, 42), second.path().string()).ok());
     ASSERT_TRUE(writeCommune(options(300, 43), third.path().string()).ok());
 
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(first.path())) names.insert(entry.path().filename().string());
+    const std::set<std::string> names = land::testing::folderNames(first.path());
     const std::set<std::string> expected = {
         "parcels.shp",       "parcels.shx",       "parcels.dbf",       "parcels2.shp",
         "parcels2.shx",      "parcels2.dbf",      "houses.shp",        "houses.shx",

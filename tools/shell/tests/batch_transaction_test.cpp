@@ -101,10 +101,7 @@ TEST(BatchTransaction, CommitWritesEditsAndAppendsIntoFreshFilesAndLeavesNothing
     EXPECT_EQ(rows[3].first, 4);                  // the bow-tie, its ring as stored
     EXPECT_EQ(rows[4], std::make_pair(5, 4.0));
     EXPECT_TRUE(testing::ogrinfoClean(dir.path() / "thua.shp")) << testing::ogrinfoAll(dir.path() / "thua.shp");
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"thua.cpg", "thua.dbf", "thua.shp", "thua.shx"}));
+    EXPECT_EQ(folderNames(dir.path()), (std::set<std::string>{"thua.cpg", "thua.dbf", "thua.shp", "thua.shx"}));
     // the text bytes of the records left alone are as they were
     EXPECT_NE(fileBytes(dir.path() / "thua.dbf").find("Nguy\xd4n"), std::string::npos);
 
@@ -126,8 +123,7 @@ TEST(BatchTransaction, ACommitThatCannotWriteLeavesTheOldFilesAndRereadsThem) {
     const std::string dbfBefore = fileBytes(dir.path() / "thua.dbf");
     auto layer = openLayer(dir.path(), "thua");
     ASSERT_TRUE(layer);
-    std::set<fs::path> names;
-    for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path());
+    const auto names = folderNames(dir.path());
     ASSERT_TRUE(layer->GeoDataset()->beginBatch().ok());
     auto rs = layer->Records();
     rs->MoveFirst();
@@ -146,9 +142,7 @@ TEST(BatchTransaction, ACommitThatCannotWriteLeavesTheOldFilesAndRereadsThem) {
     EXPECT_FALSE(committed.ok());
     EXPECT_EQ(fileBytes(dir.path() / "thua.shp"), shpBefore);
     EXPECT_EQ(fileBytes(dir.path() / "thua.dbf"), dbfBefore);
-    std::set<fs::path> namesAfter;
-    for (const auto& e : fs::directory_iterator(dir.path())) namesAfter.insert(e.path());
-    EXPECT_EQ(namesAfter, names);  // its new files removed, nothing else
+    EXPECT_EQ(folderNames(dir.path()), names);  // its new files removed, nothing else
     // memory follows the files again
     auto reread = layer->Records();
     reread->MoveFirst();

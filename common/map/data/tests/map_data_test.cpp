@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 using land::testing::fileBytes;
 using land::testing::FixtureField;
 using land::testing::FixtureRow;
+using land::testing::folderBytes;
 using land::testing::squareWkt;
 using land::testing::TempDir;
 
@@ -71,13 +72,6 @@ std::shared_ptr<GeoDataset> open(const fs::path& dir, const std::string& name, s
     auto dataset = connection.FindGeoDataset(name);
     if (error) *error = connection.lastError();
     return dataset;
-}
-
-std::map<std::string, std::string> folderBytes(const fs::path& dir) {
-    std::map<std::string, std::string> bytes;
-    for (const auto& entry : fs::directory_iterator(dir))
-        bytes[entry.path().filename().string()] = fileBytes(entry.path());
-    return bytes;
 }
 
 // The values of one field over a record set, as text.

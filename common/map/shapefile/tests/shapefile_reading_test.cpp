@@ -34,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using land::testing::FixtureRow;
+using land::testing::folderBytes;
 
 GDALDatasetUniquePtr openWithGdal(const fs::path& shp) {
     GDALAllRegister();
@@ -467,14 +468,6 @@ void writeBytes(const fs::path& file, const std::string& bytes) {
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 fs::path sidecar(const fs::path& shp, const char* extension) { return fs::path(shp).replace_extension(extension); }
-
-// The bytes of every file of a folder, by name.
-std::map<std::string, std::string> folderBytes(const fs::path& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : fs::directory_iterator(dir))
-        out[entry.path().filename().string()] = land::testing::fileBytes(entry.path());
-    return out;
-}
 
 // Parcels as a commune's file holds them: squares, one with a hole (so that
 // records differ in length), numbered in ID.
