@@ -220,7 +220,8 @@ TEST(SqliteFileTest, ReadingNeitherWaitsForAnotherProgramsWriteNorChangesTheFile
             ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
             EXPECT_EQ(rowsOf(cn, "SELECT count(*) FROM T"), (Rows{{"1"}}));
             cn.Close();
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+            // a reading that waited for the lock would take the whole time-out
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(cn.CommandTimeout()) / 2);
 
             ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
             cn.setCommandTimeout(1);
@@ -248,7 +249,8 @@ TEST(SqliteFileTest, AFileHeldExclusivelyByAnotherProgramIsRefusedAtOnceAsInUse)
     const auto start = std::chrono::steady_clock::now();
     Connection cn;  // the usual 30 s time-out
     const Status opened = cn.Open(AccessFile{path, ""});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // an opening that waited for the lock would take the whole time-out
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(cn.CommandTimeout()) / 2);
     ASSERT_FALSE(opened.ok());
     EXPECT_NE(opened.error().find("in use by another program"), std::string::npos) << opened.error();
     EXPECT_EQ(opened.error().find("Unrecognized"), std::string::npos) << opened.error();

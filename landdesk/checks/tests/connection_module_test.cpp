@@ -59,7 +59,8 @@ TEST(ConnectionModule, ReadingTheProgramsDatabaseWaitsForNobodyAndChangesNothing
     EXPECT_GT(colours.RecordCount(), 10);
     colours.Close();
     Connection().cnData.Close();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // the time-out is 30 s
+    // a reading that waited for the lock would take the whole time-out
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(Connection().cnData.CommandTimeout()) / 2);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_TRUE(land::testing::fileState(path) == before);

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -47,17 +48,22 @@ TEST_F(TargetTrouble, ARunWaitsForAnotherProgramsWriteLock) {
     db::Connection other;
     ASSERT_TRUE(other.Open(db::AccessFile{m_koradPath, ""}));
     std::thread release;
+    std::atomic<bool> lettingGo{false};
     // Another program takes the write lock early in the run and keeps it for
-    // 6 s, longer than a file database's usual few seconds.
+    // 6 s, longer than a file database's usual few seconds (the run's time-out
+    // is 30 s).
     const ConversionReport report = convertWith([&](int step) {
         if (step != 10) return;
         ASSERT_TRUE(other.BeginTrans());
         ASSERT_TRUE(other.Execute("INSERT INTO Tinh (TinhID, TenTinh) VALUES (999, 'x')"));
-        release = std::thread([&other] {
+        release = std::thread([&other, &lettingGo] {
             std::this_thread::sleep_for(std::chrono::seconds(6));
+            lettingGo = true;
             (void)other.CommitTrans();
         });
     });
+    // the run met the lock: it could not end before the other program let go
+    EXPECT_TRUE(lettingGo);
     release.join();
     ASSERT_EQ(report.outcome, Outcome::Completed) << report.error << report.log;
     EXPECT_EQ(report.skipped, 0) << report.log;

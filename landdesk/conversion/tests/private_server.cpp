@@ -62,9 +62,17 @@ bool PrivateServer::start() {
             execl(daemon.c_str(), daemon.c_str(), defaults.c_str(), nullptr);
         _exit(127);
     }
+    // Tried until the server answers or its process ends; the bound of tries
+    // only keeps a server that hangs in its start from hanging the test.
     db::Connection admin;
-    for (int tries = 0; tries < 150; ++tries) {
+    for (int tries = 0; tries < 600; ++tries) {
         if (admin.Open(db::MariaDbServer{"localhost", "", "root", "", 0, m_dir->file("mysqld.sock")})) break;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = 0;
+            m_why = "the private server ended in its start";
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     if (admin.State() != db::adStateOpen ||
