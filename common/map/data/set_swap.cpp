@@ -9,7 +9,10 @@
 // What a swap leaves behind is the set, old or new, and nothing beside it but
 // a lock file a stopped program left, which holds nothing. To every opening:
 // a set read whole, never the files of two versions (readSetWhole). The
-// journal's rules are in set_journal.cpp, the lock's in set_lock.cpp.
+// journal's rules are in set_journal.cpp, the lock's in set_lock.cpp;
+// readSetWhole, at the end of this file, is the openings' half of the lock's
+// rules: a change to when set_lock.cpp takes, makes or removes the lock is a
+// change to it here too.
 
 #include "common/map/data/set_swap.h"
 #include "common/map/data/set_swap_parts.h"
@@ -312,8 +315,10 @@ void FreshFiles::closeLocks() {
 }
 
 void FreshFiles::releaseSetLock() {
-    if (m_setLock >= 0) releaseLock(m_setLock, m_setLockPath, true);
+    if (m_setLock < 0) return;
+    releaseLock(m_setLock, m_setLockPath, true);
     m_setLock = -1;
+    passed("lock released");
 }
 
 Result<FreshFiles> FreshFiles::reserve(const fs::path& shp, const std::vector<fs::path>& files) {
@@ -422,6 +427,18 @@ Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
         const std::string name = f.target.filename().string();
         struct stat st {};
         const bool targetThere = ::stat(f.target.c_str(), &st) == 0;
+        // In a folder with the sticky bit (a group share of mode 3777) only
+        // the owner of a file, or of the folder, may rename over it: found
+        // out here, before the journal, the set stays as it was.
+        struct stat folder {};
+        const uid_t user = ::geteuid();
+        if (targetThere && user != 0 && st.st_uid != user && ::stat(folderOf(f.target).c_str(), &folder) == 0 &&
+            (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != user)
+            return Status::failure(
+                ErrorKind::NotOwner, shp.filename().string(),
+                name + " belongs to another user in " + folderOf(f.target).string() +
+                    ", a folder where only a file's owner may replace it; the set is left as it was.",
+                "not the owner of " + name);
         if (targetThere && ::chmod(f.fresh.c_str(), st.st_mode & 07777) != 0)
             return Status::failure(
                 ErrorKind::Unwritable, name,
@@ -532,8 +549,12 @@ Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& re
         FolderLook end = lookAt(shp, lockPath);
         // where no lock can be had, a file of its name tells nothing
         const bool undisturbed = end == start && (!end.lockThere || !lockUsable) && !end.journalThere;
-        if (undisturbed && !got) return got.status();
-        if (undisturbed && got.value()) return Status::success();
+        if (undisturbed && got && got.value()) return Status::success();
+        // A failed reading is made again under the lock: another program's
+        // whole commit may have come and gone within it, leaving nothing to
+        // see but the mix it read. Only where no lock can be had, and so no
+        // commit runs, is a failure with nothing seen to change final.
+        if (!got && !lockUsable && undisturbed) return got.status();
         if (!lockUsable && std::chrono::steady_clock::now() > until) {
             if (!got) return got.status();
             return Status::failure(ErrorKind::SetBusy, shp.filename().string(),

@@ -102,6 +102,8 @@ struct TakenLock {
 
 // The hook the calling thread waits with (setSetWaitHook).
 std::function<void(std::string_view)>& waitHook();
+// The test's fault of the lock (setLockFault).
+std::function<int()>& lockFault();
 // Takes the set's lock at `lock`, making the file when `create`; see set_lock.cpp.
 Result<TakenLock> takeSetLock(const fs::path& lock, bool create);
 // Releases a lock taken by takeSetLock, removing its file, when `remove`,
