@@ -1278,8 +1278,10 @@ TEST(SetSwap, TwoWritersInPlaceOnOneSetKeepEveryChangeSaidWritten) {
          [](const fs::path& shp) {
              EXPECT_EQ(inChild([&] {
                            auto set = GeoDataset::openShapefile(shp);
-                           return std::string(
-                               set && set.value()->writeRecord(1, {}, rectangle(20, 0, 21, 1)) ? "reshaped" : "failed");
+                           // more corners than it had: written past the end of the .shp, its index entry moved
+                           const Polygon reshaped(
+                               {{20, 0}, {20, 0.5}, {20, 1}, {20.5, 1}, {21, 1}, {21, 0.5}, {21, 0}, {20.5, 0}});
+                           return std::string(set && set.value()->writeRecord(1, {}, reshaped) ? "reshaped" : "failed");
                        }).outcome(),
                        "reshaped");
          },
