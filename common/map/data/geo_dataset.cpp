@@ -166,42 +166,52 @@ Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesys
     // change came into is made again (set_swap.h).
     std::shared_ptr<GeoDataset> dataset;
     FileStamp stamp;
-    const Status read = readSetWhole(shpPath, [&]() -> Result<bool> {
-        dataset.reset();
-        // the stamp is taken before the headers are read, so that a change
-        // of the files from then on shows at the end
-        auto found = ShapefileFiles::check(shpPath);
-        if (!found) return found.status();
-        stamp = stampOf({&found->shp, &found->shx, &found->dbf});
-        auto files = ShapefileFiles::check(shpPath);
-        if (!files) return files.status();
-        passedSwapStep("checked " + files->shp.filename().string());
-        if (files->shp != found->shp || files->shx != found->shx || files->dbf != found->dbf) return false;
-        const std::string key = canonicalKey(files->shp);
-        auto& entries = registry();
-        if (auto it = entries.find(key); it != entries.end() && it->second.stamp == stamp)
-            if (auto live = it->second.dataset.lock()) {
-                dataset = std::move(live);
-                return true;
-            }
-        std::shared_ptr<GeoDataset> made(new GeoDataset());
-        made->m_path = files->shp;
-        made->m_shxPath = files->shx;
-        made->m_dbfPath = files->dbf;
-        made->m_key = key;
-        made->m_name = files->shp.stem().string();
-        made->m_dbfRecords = files->dbfRecords;
-        made->m_shapes = files->shapes;
-        if (auto s = made->loadShapefile(files.value()); !s) return s;
-        if (files->dbfRecords < files->shapes)
-            made->m_warning = files->dbf.filename().string() + " holds " + std::to_string(files->dbfRecords) +
-                              " records for the " + std::to_string(files->shapes) + " shapes of " +
-                              files->shp.filename().string() +
-                              "; the shapes past its last record have no attributes until records are added for them.";
-        dataset = std::move(made);
-        return stampOf({&files->shp, &files->shx, &files->dbf}) == stamp;
-    });
+    Status standing = Status::success();
+    const Status read = readSetWhole(
+        shpPath,
+        [&]() -> Result<bool> {
+            dataset.reset();
+            // the stamp is taken before the headers are read, so that a change
+            // of the files from then on shows at the end
+            auto found = ShapefileFiles::check(shpPath);
+            if (!found) return found.status();
+            stamp = stampOf({&found->shp, &found->shx, &found->dbf});
+            auto files = ShapefileFiles::check(shpPath);
+            if (!files) return files.status();
+            passedSwapStep("checked " + files->shp.filename().string());
+            if (files->shp != found->shp || files->shx != found->shx || files->dbf != found->dbf) return false;
+            const std::string key = canonicalKey(files->shp);
+            auto& entries = registry();
+            if (auto it = entries.find(key); it != entries.end() && it->second.stamp == stamp)
+                if (auto live = it->second.dataset.lock()) {
+                    dataset = std::move(live);
+                    return true;
+                }
+            std::shared_ptr<GeoDataset> made(new GeoDataset());
+            made->m_path = files->shp;
+            made->m_shxPath = files->shx;
+            made->m_dbfPath = files->dbf;
+            made->m_key = key;
+            made->m_name = files->shp.stem().string();
+            made->m_dbfRecords = files->dbfRecords;
+            made->m_shapes = files->shapes;
+            if (auto s = made->loadShapefile(files.value()); !s) return s;
+            if (files->dbfRecords < files->shapes)
+                made->m_warning =
+                    files->dbf.filename().string() + " holds " + std::to_string(files->dbfRecords) +
+                    " records for the " + std::to_string(files->shapes) + " shapes of " +
+                    files->shp.filename().string() +
+                    "; the shapes past its last record have no attributes until records are added for them.";
+            dataset = std::move(made);
+            return stampOf({&files->shp, &files->shx, &files->dbf}) == stamp;
+        },
+        &standing);
     if (!read) return read;
+    // a commit of another user this user cannot finish: the set as it stands, read-only
+    if (!standing) {
+        dataset->m_readOnly = true;
+        dataset->m_warning = standing.error() + " It is opened read-only as it stands.";
+    }
     if (dataset->m_stamp == FileStamp{}) {  // made here, not found open
         registry()[dataset->m_key] = {dataset, stamp};
         dataset->m_stamp = stamp;

@@ -80,6 +80,20 @@ void removeLeftFreshFiles(const fs::path& target) {
 
 }  // namespace
 
+Status replaceable(const fs::path& shp, const fs::path& target) {
+    struct stat file {};
+    struct stat folder {};
+    const uid_t user = ::geteuid();
+    if (user == 0 || ::stat(target.c_str(), &file) != 0 || file.st_uid == user ||
+        ::stat(folderOf(target).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 || folder.st_uid == user)
+        return Status::success();
+    const std::string name = target.filename().string();
+    return Status::failure(ErrorKind::NotOwner, shp.filename().string(),
+                           name + " belongs to another user in " + folderOf(target).string() +
+                               ", a folder where only a file's owner may replace it; the set is left as it was.",
+                           "not the owner of " + name);
+}
+
 void passed(std::string_view step) {
     if (seam()) seam()(step);
 }
@@ -243,6 +257,11 @@ Status finishJournal(const fs::path& journal, const fs::path& shp) {
     if (auto s = checkEntries(journal, shp, *entries); !s) return s;
     auto left = checkIdentities(journal, shp, *entries);
     if (!left) return left.status();
+    // Renames that would be refused before any file moved leave the set old
+    // and whole: nothing is moved, and the set may be read as it stands.
+    if (left->size() == entries->size())
+        for (const auto& f : left.value())
+            if (auto s = replaceable(shp, f.target); !s) return s;
     std::set<fs::path> folders;
     for (const auto& e : *entries) folders.insert(folderOf(e.file.target));
     return completeSwap(journal, shp, left.value(), folders);
@@ -427,18 +446,8 @@ Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
         const std::string name = f.target.filename().string();
         struct stat st {};
         const bool targetThere = ::stat(f.target.c_str(), &st) == 0;
-        // In a folder with the sticky bit (a group share of mode 3777) only
-        // the owner of a file, or of the folder, may rename over it: found
-        // out here, before the journal, the set stays as it was.
-        struct stat folder {};
-        const uid_t user = ::geteuid();
-        if (targetThere && user != 0 && st.st_uid != user && ::stat(folderOf(f.target).c_str(), &folder) == 0 &&
-            (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != user)
-            return Status::failure(
-                ErrorKind::NotOwner, shp.filename().string(),
-                name + " belongs to another user in " + folderOf(f.target).string() +
-                    ", a folder where only a file's owner may replace it; the set is left as it was.",
-                "not the owner of " + name);
+        // found out here, before the journal: the set stays as it was
+        if (auto s = replaceable(shp, f.target); !s) return s;
         if (targetThere && ::chmod(f.fresh.c_str(), st.st_mode & 07777) != 0)
             return Status::failure(
                 ErrorKind::Unwritable, name,
@@ -515,7 +524,7 @@ Status finishSetSwap(const fs::path& shp) {
     return finished;
 }
 
-Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& read) {
+Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& read, Status* standing) {
     const fs::path lockPath = setSwapLock(shp);
     const auto until = std::chrono::steady_clock::now() + kLockWait;
     bool waited = false;
@@ -533,6 +542,11 @@ Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& re
         const bool lockUsable = lock.ok();
         const TakenLock taken = lock ? lock.value() : TakenLock{};
         Status finished = finishLocked(shp);
+        // a journal this user cannot finish, no file of it moved: the set is read as it stands
+        if (!finished && finished.kind() == ErrorKind::NotOwner && standing) {
+            *standing = finished;
+            finished = Status::success();
+        }
         if (!finished) {
             if (taken.fd >= 0) releaseLock(taken.fd, lockPath, taken.made);
             return finished;

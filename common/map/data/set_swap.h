@@ -161,7 +161,13 @@ private:
 // commit may have come and gone within the reading, leaving no trace but the
 // mix read); the failure of a reading under the lock, or of one where no lock
 // can be had and no change came, is given.
-Status readSetWhole(const std::filesystem::path& shp, const std::function<Result<bool>()>& read);
+// A journal whose renames this user may not make (a shared folder with the
+// sticky bit where the set's files are another user's), none of its files
+// moved yet, is left for its owner: with `standing` given the set is read as
+// it stands, old and whole, and `standing` says why; without, the opening
+// fails (ErrorKind::NotOwner).
+Status readSetWhole(const std::filesystem::path& shp, const std::function<Result<bool>()>& read,
+                    Status* standing = nullptr);
 
 // How the calling thread waits for another program's change of a set:
 // `waiting` is called with the set's file name about every 20 ms for as long

@@ -1532,6 +1532,20 @@ TEST(SetSwap, AWriteInPlaceTakesALockFileThisUserMayOnlyRead) {
     EXPECT_EQ(readSet(shp).front(), "9 1");
 }
 
+// The set written in a shared folder of mode 3777 (the sticky bit: only a
+// file's owner, or the folder's, may replace it), its files another
+// officer's (uid 4242) and open to every user.
+void setInAnotherUsersShare(const fs::path& shp) {
+    fs::create_directories(shp.parent_path());
+    writeSet(shp);
+    ::chmod(shp.parent_path().c_str(), 03777);
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        const fs::path file = fs::path(shp).replace_extension(ext);
+        ASSERT_EQ(::chown(file.c_str(), 4242, 4242), 0);
+        ::chmod(file.c_str(), 0666);
+    }
+}
+
 // A shared folder with the sticky bit (mode 3777, as many group shares are):
 // a commit by a user who owns neither the set's files nor the folder cannot
 // rename over them. It finds out before its journal stands and refuses in
@@ -1541,15 +1555,7 @@ TEST(SetSwap, ACommitThatCannotReplaceAnotherUsersFilesRefusesBeforeItsJournal) 
         LAND_CANNOT_SET_UP("two users' files need root, and a user \"nobody\", to be made");
     TempDir dir;
     const fs::path shp = dir.path() / "share" / "thua.shp";
-    fs::create_directories(shp.parent_path());
-    writeSet(shp);
-    ::chmod(shp.parent_path().c_str(), 03777);
-    constexpr uid_t kOwner = 4242;  // the officer who made the set
-    for (const char* ext : {".shp", ".shx", ".dbf"}) {
-        const fs::path file = fs::path(shp).replace_extension(ext);
-        ASSERT_EQ(::chown(file.c_str(), kOwner, kOwner), 0);
-        ::chmod(file.c_str(), 0666);
-    }
+    ASSERT_NO_FATAL_FAILURE(setInAnotherUsersShare(shp));
     const auto before = everything(dir.path());
     EXPECT_EQ(commitAsNobody(shp, shp.parent_path().parent_path()), "refused as another user's");
     EXPECT_EQ(everything(dir.path()), before);
@@ -1652,6 +1658,33 @@ TEST(SetSwap, AnOpeningThatSeesTheLockComeDuringItsReadingReadsAgainAfterTheChan
     setSwapSeam({});
     EXPECT_TRUE(finished) << "the opening did not wait for the append";
     EXPECT_EQ(read, (std::vector<std::string>{"1 1", "2 4", "3 9", "4 16", "5 25"}));
+}
+
+// The same shared folder, a commit of the set's owner stopped once its
+// journal stands: another user's opening cannot make its renames. It opens
+// the set as it stands, old and whole, read-only, and leaves the journal to
+// a user who can finish it.
+TEST(SetSwap, AJournalThisUserCannotFinishOpensTheSetAsItStandsReadOnly) {
+    if (::geteuid() != 0 || !::getpwnam("nobody"))
+        LAND_CANNOT_SET_UP("two users' files need root, and a user \"nobody\", to be made");
+    TempDir dir;
+    const fs::path shp = dir.path() / "share" / "thua.shp";
+    ASSERT_NO_FATAL_FAILURE(setInAnotherUsersShare(shp));
+    ASSERT_EQ(commitStoppedAfter(shp, "recorded"), kStopped);
+    for (const auto& e : fs::directory_iterator(shp.parent_path())) ::chmod(e.path().c_str(), 0666);
+    EXPECT_EQ(asNobody(shp.parent_path().parent_path(),
+                       [&] {
+                           auto set = GeoDataset::openShapefile(shp);
+                           if (!set) return "not opened: " + set.error();
+                           if (!set.value()->readOnly()) return std::string("opened for writing");
+                           const auto written = set.value()->writeRecord(0, {Value(int32_t{9}), std::nullopt}, {});
+                           if (written.ok() || written.status().kind() != ErrorKind::ReadOnly)
+                               return std::string("written");
+                           return std::string(set.value()->features()->size() == 4 ? "old, read-only" : "other");
+                       }),
+              "old, read-only");
+    EXPECT_TRUE(fs::exists(setSwapJournal(shp)));
+    EXPECT_EQ(readSet(shp), kNew);  // the owner's side finishes it
 }
 
 }  // namespace
