@@ -4,8 +4,8 @@
 // are decoded from its bytes when first used, see FeatureTable), with its
 // edits written through to the files. Shared by every layer and record set made from it; a
 // file opened twice in the process while unchanged on disk gives the same
-// dataset, so that edits through one are seen by the other and only one
-// writer ever has the files open.
+// dataset, so that edits through one are seen by the other. No file of the
+// set stays open between two writes.
 
 #include <array>
 #include <cstdint>
