@@ -3,6 +3,8 @@
 //   BM_OverlapWalk/N  for each parcel of parcels.shp, SearchShape (method 4) on
 //                     parcels2.shp, then Intersect and Area on every candidate
 //   BM_GeosFloor/N    the same walk written directly on the GEOS C API
+//   BM_EditInPlace/N  1,000 attribute edits written in place (Edit, a new
+//                     SHTHUA, Update) on a copy of parcels.shp of N parcels
 // The communes: bench_commune.h.
 
 #include <benchmark/benchmark.h>
@@ -148,5 +150,37 @@ BENCHMARK(BM_GeosFloor)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
+
+void BM_EditInPlace(benchmark::State& state) {
+    const fs::path dir = communeFolder(static_cast<int>(state.range(0)), state);
+    const fs::path copy = dir.parent_path() / ("edits-" + std::to_string(::getpid()));
+    fs::create_directories(copy);
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        fs::copy_file(fs::path(dir / land::samples::kParcelsFile).replace_extension(ext),
+                      copy / ("parcels" + std::string(ext)), fs::copy_options::overwrite_existing);
+    auto layer = openLayer(copy, "parcels");
+    if (!layer) {
+        state.SkipWithError("the copy of parcels.shp cannot be opened");
+        return;
+    }
+    int64_t edits = 0;
+    for (auto _ : state) {
+        auto records = layer->Records();
+        auto fields = records->Fields();
+        records->MoveFirst();
+        for (int i = 0; i < 1000 && !records->Eof(); ++i, records->MoveNext()) {
+            if (!records->Edit() || !fields("SHTHUA").setValue(Value(int32_t{i % 900 + 1})) || !records->Update()) {
+                state.SkipWithError("an edit was not written");
+                return;
+            }
+            ++edits;
+        }
+        (void)records->StopEditing();
+    }
+    state.SetItemsProcessed(edits);
+    std::error_code ec;
+    fs::remove_all(copy, ec);
+}
+BENCHMARK(BM_EditInPlace)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

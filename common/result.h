@@ -27,6 +27,8 @@ enum class ErrorKind {
     JournalRefused,  // the journal beside a set is not one that may be followed: nothing moved
     JournalStale,    // the set changed since the interrupted change its journal records: nothing moved
     SetBusy,         // another program kept changing the set for longer than any change takes
+    NoLock,          // the storage of the set cannot lock files: the set cannot be changed there
+    NotOwner,        // a shared folder lets only the files' owner replace them: the set is left as it was
 };
 
 // The outcome of an operation that gives nothing back: success, or a failure.

@@ -37,6 +37,16 @@ constexpr Words kWords[] = {
      "làm xong",
      "Chương trình khác đang thay đổi bộ tệp và đã chờ quá lâu mà chưa xong; hãy thử lại khi chương trình kia làm "
      "xong"},
+    {ErrorKind::NoLock,
+     "Nơi lưu bộ tệp %1 không cho khoá tệp nên không sửa được bộ tệp ở đó; hãy chép bộ tệp vào một thư mục trên máy "
+     "này rồi sửa",
+     "Nơi lưu bộ tệp không cho khoá tệp nên không sửa được bộ tệp ở đó; hãy chép bộ tệp vào một thư mục trên máy "
+     "này rồi sửa"},
+    {ErrorKind::NotOwner,
+     "Bộ tệp %1 thuộc người dùng khác trong thư mục chung chỉ cho chủ tệp thay tệp, nên không ghi được và bộ tệp được "
+     "giữ nguyên; hãy nhờ chủ bộ tệp ghi, hoặc chép bộ tệp sang thư mục của mình rồi sửa",
+     "Bộ tệp thuộc người dùng khác trong thư mục chung chỉ cho chủ tệp thay tệp, nên không ghi được và bộ tệp được "
+     "giữ nguyên; hãy nhờ chủ bộ tệp ghi, hoặc chép bộ tệp sang thư mục của mình rồi sửa"},
 };
 
 QString sentence(ErrorKind kind, const QString& file) {
@@ -49,10 +59,12 @@ QString sentence(ErrorKind kind, const QString& file) {
 
 QString errorText(const Status& status) {
     if (status.ok()) return {};
-    // A set changed or held by another program: the sentence says all there
-    // is, and the English message alone (no reason of its own) stays in the log.
-    const bool sentenceAlone = (status.kind() == ErrorKind::ChangedOnDisk || status.kind() == ErrorKind::SetBusy) &&
-                               status.reason() == status.error();
+    // A set changed or held by another program, storage that cannot lock, a
+    // set another user owns:
+    // the sentence says all there is, and the English message stays in the log.
+    const bool sentenceAlone = ((status.kind() == ErrorKind::ChangedOnDisk || status.kind() == ErrorKind::SetBusy) &&
+                                status.reason() == status.error()) ||
+                               status.kind() == ErrorKind::NoLock || status.kind() == ErrorKind::NotOwner;
     QString text = status.kind() == ErrorKind::Other ? QString::fromStdString(status.error())
                    : sentenceAlone
                        ? sentence(status.kind(), QString::fromStdString(status.file()))

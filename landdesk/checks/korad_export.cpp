@@ -4,8 +4,10 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
@@ -197,6 +199,24 @@ Status writeKoradTemplate(const std::string& dbf) {
     return Status::success();
 }
 
+namespace {
+
+// The identity, size and time of each file: another version of a file, or
+// the same file changed, shows in one of them.
+std::vector<std::array<long long, 5>> fileIdentities(const std::array<std::string, 3>& files) {
+    std::vector<std::array<long long, 5>> ids;
+    for (const auto& file : files) {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) st = {};
+        ids.push_back({static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
+                       static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                       static_cast<long long>(st.st_mtim.tv_nsec)});
+    }
+    return ids;
+}
+
+}  // namespace
+
 bool isAdministrativeCode(std::string_view code) {
     code = TrimBlanks(code);
     if (!code.empty() && (code.front() == '+' || code.front() == '-')) code.remove_prefix(1);
@@ -230,15 +250,33 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
     auto reserved = map::FreshFiles::reserve(setShp, targets);
     if (!reserved) return reserved.status();
     const map::FreshFiles& fresh = reserved.value();
-    if (auto s = map::copyToNewFile(shp, fresh[0].fresh, set + ".shp"); !s) return s;
-    if (auto s = map::copyToNewFile(withExtension(shp, ".shx"), fresh[1].fresh, set + ".shx"); !s) return s;
+    // The source is read whole, as an opening reads it: its three files are
+    // copied (its table into a private folder, to be read from there) while
+    // no change of the source comes between, or again after one.
+    auto copies = map::LinkFolder::create();
+    if (!copies) return copies.status();
+    const std::string sourceDbf = (copies.value()->folder() / fs::path(withExtension(shp, ".dbf")).filename()).string();
+    const std::array<std::string, 3> sourceFiles{shp, withExtension(shp, ".shx"), withExtension(shp, ".dbf")};
+    const auto copySource = [&]() -> Result<bool> {
+        const auto before = fileIdentities(sourceFiles);
+        if (auto s = map::copyToNewFile(shp, fresh[0].fresh, set + ".shp"); !s) return s;
+        if (auto s = map::copyToNewFile(sourceFiles[1], fresh[1].fresh, set + ".shx"); !s) return s;
+        map::passedSwapStep("copied " + fresh[1].target.filename().string());
+        std::error_code failed;
+        fs::copy_file(sourceFiles[2], sourceDbf, fs::copy_options::overwrite_existing, failed);
+        if (failed) return Status::failure("Không đọc được tệp " + sourceFiles[2] + ": " + failed.message() + ".");
+        return fileIdentities(sourceFiles) == before;
+    };
+    // a source that is the target itself is held already, by the reservation
+    const Status copied =
+        map::setSwapLock(shp) == map::setSwapLock(setShp) ? copySource().status() : map::readSetWhole(shp, copySource);
+    if (!copied) return copied;
     std::error_code ec;
     const auto shxSize = fs::file_size(fresh[1].fresh, ec);
     if (progress.setRange) progress.setRange(ec || shxSize < 100 ? 0 : static_cast<long>((shxSize - 100) / 8));
 
     auto table = OutputTable::open(templ);
     if (!table) return table.status();
-    const std::string sourceDbf = withExtension(shp, ".dbf");
     if (auto s = OpenDbfConnection(sourceDbf); !s) return s;
     db::Connection& cn = Connection().cnDbf;
     const CloseDbfAtEnd closeAtEnd;
@@ -263,7 +301,7 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
     };
     while (source.State() == db::adStateOpen && !source.Eof()) {
         auto row = readRow(source, communeCode);
-        if (!row) return Status::failure("Bảng " + sourceDbf + ": " + row.error());
+        if (!row) return Status::failure("Bảng " + sourceFiles[2] + ": " + row.error());
         if (row->bdId != previous.bdId && previous.bdId != -1) {
             if (progress.setValue) progress.setValue(previous.bdId);
             if (auto s = write(previous); !s) return s;

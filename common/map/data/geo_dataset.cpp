@@ -1,7 +1,9 @@
 #include "common/map/data/geo_dataset.h"
 
+#include <fcntl.h>
 #include <gdal_priv.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <ogr_geometry.h>
 #include <ogrsf_frmts.h>
 
@@ -138,10 +140,10 @@ int majorityShapeType(const std::array<size_t, 4>& counts) {
 
 }  // namespace
 
+// GDAL's writer of the set, open for one write in place.
 struct GeoDataset::Writer {
     GDALDatasetUniquePtr dataset;
     OGRLayer* layer = nullptr;
-    bool withShapes = false;
 };
 
 // The changes of a batch: per stored record the fields set (by index) and
@@ -154,7 +156,6 @@ struct GeoDataset::Batch {
 };
 
 GeoDataset::~GeoDataset() {
-    m_writer.reset();  // closes the files before their links go
     auto& entries = registry();
     if (auto it = entries.find(m_key); it != entries.end() && it->second.dataset.expired()) entries.erase(it);
 }
@@ -165,36 +166,52 @@ Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesys
     // change came into is made again (set_swap.h).
     std::shared_ptr<GeoDataset> dataset;
     FileStamp stamp;
-    const Status read = readSetWhole(shpPath, [&]() -> Result<bool> {
-        dataset.reset();
-        auto files = ShapefileFiles::check(shpPath);
-        if (!files) return files.status();
-        const std::string key = canonicalKey(files->shp);
-        stamp = stampOf({&files->shp, &files->shx, &files->dbf});
-        auto& entries = registry();
-        if (auto it = entries.find(key); it != entries.end() && it->second.stamp == stamp)
-            if (auto live = it->second.dataset.lock()) {
-                dataset = std::move(live);
-                return true;
-            }
-        std::shared_ptr<GeoDataset> made(new GeoDataset());
-        made->m_path = files->shp;
-        made->m_shxPath = files->shx;
-        made->m_dbfPath = files->dbf;
-        made->m_key = key;
-        made->m_name = files->shp.stem().string();
-        made->m_dbfRecords = files->dbfRecords;
-        made->m_shapes = files->shapes;
-        if (auto s = made->loadShapefile(files.value()); !s) return s;
-        if (files->dbfRecords < files->shapes)
-            made->m_warning = files->dbf.filename().string() + " holds " + std::to_string(files->dbfRecords) +
-                              " records for the " + std::to_string(files->shapes) + " shapes of " +
-                              files->shp.filename().string() +
-                              "; the shapes past its last record have no attributes until records are added for them.";
-        dataset = std::move(made);
-        return stampOf({&files->shp, &files->shx, &files->dbf}) == stamp;
-    });
+    Status standing = Status::success();
+    const Status read = readSetWhole(
+        shpPath,
+        [&]() -> Result<bool> {
+            dataset.reset();
+            // the stamp is taken before the headers are read, so that a change
+            // of the files from then on shows at the end
+            auto found = ShapefileFiles::check(shpPath);
+            if (!found) return found.status();
+            stamp = stampOf({&found->shp, &found->shx, &found->dbf});
+            auto files = ShapefileFiles::check(shpPath);
+            if (!files) return files.status();
+            passedSwapStep("checked " + files->shp.filename().string());
+            if (files->shp != found->shp || files->shx != found->shx || files->dbf != found->dbf) return false;
+            const std::string key = canonicalKey(files->shp);
+            auto& entries = registry();
+            if (auto it = entries.find(key); it != entries.end() && it->second.stamp == stamp)
+                if (auto live = it->second.dataset.lock()) {
+                    dataset = std::move(live);
+                    return true;
+                }
+            std::shared_ptr<GeoDataset> made(new GeoDataset());
+            made->m_path = files->shp;
+            made->m_shxPath = files->shx;
+            made->m_dbfPath = files->dbf;
+            made->m_key = key;
+            made->m_name = files->shp.stem().string();
+            made->m_dbfRecords = files->dbfRecords;
+            made->m_shapes = files->shapes;
+            if (auto s = made->loadShapefile(files.value()); !s) return s;
+            if (files->dbfRecords < files->shapes)
+                made->m_warning =
+                    files->dbf.filename().string() + " holds " + std::to_string(files->dbfRecords) +
+                    " records for the " + std::to_string(files->shapes) + " shapes of " +
+                    files->shp.filename().string() +
+                    "; the shapes past its last record have no attributes until records are added for them.";
+            dataset = std::move(made);
+            return stampOf({&files->shp, &files->shx, &files->dbf}) == stamp;
+        },
+        &standing);
     if (!read) return read;
+    // a commit of another user this user cannot finish: the set as it stands, read-only
+    if (!standing) {
+        dataset->m_readOnly = true;
+        dataset->m_warning = standing.error() + " It is opened read-only as it stands.";
+    }
     if (dataset->m_stamp == FileStamp{}) {  // made here, not found open
         registry()[dataset->m_key] = {dataset, stamp};
         dataset->m_stamp = stamp;
@@ -208,6 +225,7 @@ Status GeoDataset::loadShapefile(const ShapefileFiles& files) {
     // the .dbf is read once: its deletion marks here, its cells by the store
     auto dbf = FileBytes::read(files.dbf);
     if (!dbf) return dbf.status();
+    passedSwapStep("read " + files.dbf.filename().string());
     auto marked = dbfDeletedRecords(dbf->data(), dbf->size(), files.dbf.filename().string());
     if (!marked) return marked.status();
     const std::vector<size_t>& deleted = marked.value();
@@ -415,8 +433,7 @@ Rectangle GeoDataset::extent() const {
     return {e.minX, e.maxX, e.maxY, e.minY, m_zMin, m_zMax};
 }
 
-Status GeoDataset::openWriter(bool needShapes) {
-    if (m_readOnly) return readOnlyFailure(m_path);
+Result<std::unique_ptr<GeoDataset::Writer>> GeoDataset::openWriter(bool needShapes) const {
     const bool full = m_dbfRecords == m_shapes;
     if (needShapes && !full)
         return Status::failure(ErrorKind::Unsupported, m_dbfPath.filename().string(),
@@ -424,8 +441,6 @@ Status GeoDataset::openWriter(bool needShapes) {
                                    " records for the " + std::to_string(m_shapes) + " shapes of " +
                                    m_path.filename().string() +
                                    ": shapes can be written only once every shape has its record.");
-    if (m_writer && m_writer->withShapes == full) return Status::success();
-    m_writer.reset();
     // The files must still be those read: a sidecar gone or records added by
     // another program would make the writes land out of step.
     auto files = ShapefileFiles::check(m_path);
@@ -452,17 +467,58 @@ Status GeoDataset::openWriter(bool needShapes) {
     writer->layer = writer->dataset->GetLayer(0);
     if (writer->layer->GetLayerDefn()->GetFieldCount() != static_cast<int>(m_table->fields().size()))
         return changedOnDisk(m_path);
-    writer->withShapes = full;
-    m_writer = std::move(writer);
-    return Status::success();
+    return writer;
+}
+
+Result<bool> GeoDataset::writeCellsInPlace(size_t record, const std::vector<std::optional<Value>>& values) const {
+    const std::string title = m_dbfPath.filename().string();
+    const int fd = ::open(m_dbfPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;  // said by GDAL's writer, which tries next
+    const ScopeGuard closeFd([fd] { ::close(fd); });
+    // the header as it stands: its layout and its count of records
+    std::vector<unsigned char> header(32);
+    if (::pread(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) return false;
+    header.resize(header[8] | (size_t{header[9]} << 8));
+    if (header.size() < 32 || ::pread(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
+        return false;
+    const auto layout = DbfLayout::of(header.data(), header.size());
+    const size_t records = header[4] | (size_t{header[5]} << 8) | (size_t{header[6]} << 16) | (size_t{header[7]} << 24);
+    struct stat st {};
+    if (!layout || layout->columns.size() != m_table->fields().size() || m_decodes.size() != layout->columns.size() ||
+        records != m_dbfRecords || ::fstat(fd, &st) != 0 ||
+        layout->header + (record + 1) * layout->recordLength > static_cast<size_t>(st.st_size))
+        return false;
+    std::vector<std::pair<size_t, std::string>> cells;
+    const size_t at = layout->header + record * layout->recordLength;
+    for (size_t f = 0; f < values.size() && f < layout->columns.size(); ++f) {
+        if (!values[f]) continue;
+        auto cell = encodeDbfCell(*values[f], layout->columns[f], m_decodes[f]);
+        if (!cell) return false;
+        cells.emplace_back(at + layout->columns[f].offset, std::move(*cell));
+    }
+    for (const auto& [offset, cell] : cells) {
+        const ssize_t n = ::pwrite(fd, cell.data(), cell.size(), static_cast<off_t>(offset));
+        if (n != static_cast<ssize_t>(cell.size())) {
+            const std::string why = systemReason(n < 0 ? errno : ENOSPC);
+            return Status::failure(
+                ErrorKind::Unwritable, m_path.filename().string(),
+                "Writing record " + std::to_string(record) + " of " + title + " failed: " + why + ".", why);
+        }
+    }
+    return true;
 }
 
 Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std::optional<Value>>& values,
                                           const std::optional<Shape>& shape) {
     if (m_batch) return writeToBatch(feature, values, shape);
-    // In place, under the set's lock, and only into the files this dataset
-    // read or last wrote: after another program's swap its writer would write
-    // into the files replaced, and the record would be lost.
+    // A write in place is a small commit: under the set's lock, and only into
+    // the files this dataset read or last wrote (after another program's swap
+    // the record would go into the files replaced), it reads what it changes
+    // as the files now hold it (the record, the shape's index entry, the
+    // headers), writes its own cells or shape alone, and closes every file
+    // before the lock goes. Nothing is kept open between two writes: closing
+    // the set writes nothing, and another program's change made meanwhile is
+    // never written back over.
     if (m_readOnly) return readOnlyFailure(m_path);  // before any lock is made beside a drawing
     auto lock = SetLock::forChange(m_path);
     if (!lock) return lock.status();
@@ -475,41 +531,50 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
         return Status::failure(ErrorKind::Unsupported, m_dbfPath.filename().string(),
                                "Shape " + std::to_string(feature) + " of " + title + " has no record in " +
                                    m_dbfPath.filename().string() + " yet: records are added in order.");
-    if (auto s = openWriter(shape.has_value() || (append && full)); !s) return s;
-
-    GdalMessages messages;
-    OGRLayer* layer = m_writer->layer;
-    OGRFeatureUniquePtr record(append ? OGRFeature::CreateFeature(layer->GetLayerDefn())
-                                      : layer->GetFeature(static_cast<GIntBig>(recordOf(feature))));
-    if (!record)
-        return Status::failure(
-            ErrorKind::Unreadable, title,
-            "Record " + std::to_string(feature) + " of " + title + " cannot be read back. " + messages.text(),
-            messages.text());
-    const int fieldCount = std::min<int>(record->GetFieldCount(), static_cast<int>(values.size()));
-    for (int i = 0; i < fieldCount; ++i)
-        if (values[static_cast<size_t>(i)]) setOgrValue(*record, i, *values[static_cast<size_t>(i)]);
-    if (shape) {
-        if (shape->isEmpty()) {
-            record->SetGeometryDirectly(nullptr);
-        } else {
-            OGRGeometry* g =
-                OGRGeometryFactory::createFromGEOS(geosContext(), const_cast<GEOSGeometry*>(shape->geos()));
-            if (!g)
-                return Status::failure(
-                    ErrorKind::Geometry, title,
-                    "The shape for record " + std::to_string(feature) + " of " + title + " cannot be converted.");
-            record->SetGeometryDirectly(g);
+    // cells alone are written straight into the record's bytes where GDAL
+    // would write them as they are
+    Result<bool> direct = false;
+    if (!append && !shape) direct = writeCellsInPlace(recordOf(feature), values);
+    if (!direct) return direct.status();
+    if (!direct.value()) {
+        auto writer = openWriter(shape.has_value() || (append && full));
+        if (!writer) return writer.status();
+        GdalMessages messages;
+        OGRLayer* layer = writer.value()->layer;
+        OGRFeatureUniquePtr record(append ? OGRFeature::CreateFeature(layer->GetLayerDefn())
+                                          : layer->GetFeature(static_cast<GIntBig>(recordOf(feature))));
+        if (!record)
+            return Status::failure(
+                ErrorKind::Unreadable, title,
+                "Record " + std::to_string(feature) + " of " + title + " cannot be read back. " + messages.text(),
+                messages.text());
+        const int fieldCount = std::min<int>(record->GetFieldCount(), static_cast<int>(values.size()));
+        for (int i = 0; i < fieldCount; ++i)
+            if (values[static_cast<size_t>(i)]) setOgrValue(*record, i, *values[static_cast<size_t>(i)]);
+        if (shape) {
+            if (shape->isEmpty()) {
+                record->SetGeometryDirectly(nullptr);
+            } else {
+                OGRGeometry* g =
+                    OGRGeometryFactory::createFromGEOS(geosContext(), const_cast<GEOSGeometry*>(shape->geos()));
+                if (!g)
+                    return Status::failure(
+                        ErrorKind::Geometry, title,
+                        "The shape for record " + std::to_string(feature) + " of " + title + " cannot be converted.");
+                record->SetGeometryDirectly(g);
+            }
         }
+        OGRErr err = append ? layer->CreateFeature(record.get()) : layer->SetFeature(record.get());
+        if (err == OGRERR_NONE) err = layer->SyncToDisk();
+        record.reset();
+        writer.value()->dataset.reset();  // the headers, as the files now stand, written before the lock goes
+        // a warning here is a value cut short or a number not written: a loss the caller must hear of
+        if (err != OGRERR_NONE || messages.failed() || messages.warned())
+            return Status::failure(ErrorKind::Unwritable, title,
+                                   "Writing record " + std::to_string(append ? m_dbfRecords : recordOf(feature)) +
+                                       " of " + title + " failed. " + messages.text(),
+                                   messages.text());
     }
-    OGRErr err = append ? layer->CreateFeature(record.get()) : layer->SetFeature(record.get());
-    if (err == OGRERR_NONE) err = layer->SyncToDisk();
-    // a warning here is a value cut short or a number not written: a loss the caller must hear of
-    if (err != OGRERR_NONE || messages.failed() || messages.warned())
-        return Status::failure(ErrorKind::Unwritable, title,
-                               "Writing record " + std::to_string(append ? m_dbfRecords : recordOf(feature)) + " of " +
-                                   title + " failed. " + messages.text(),
-                               messages.text());
 
     FeatureId id = feature;
     if (append && full) {
@@ -540,20 +605,7 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
     return id;
 }
 
-Status GeoDataset::flush() {
-    if (m_batch || !m_writer) return Status::success();
-    auto lock = SetLock::forChange(m_path);
-    if (!lock) return lock.status();
-    // every record is on disk already; a set changed since is not written to
-    if (stampOf({&m_path, &m_shxPath, &m_dbfPath}) != m_stamp) return Status::success();
-    GdalMessages messages;
-    if (m_writer->layer->SyncToDisk() != OGRERR_NONE || messages.failed())
-        return Status::failure(ErrorKind::Unwritable, m_path.filename().string(),
-                               "Writing " + m_path.filename().string() + " failed. " + messages.text(),
-                               messages.text());
-    remember();
-    return Status::success();
-}
+Status GeoDataset::flush() { return Status::success(); }
 
 size_t GeoDataset::recordOf(FeatureId feature) const { return m_records.empty() ? feature : m_records.at(feature); }
 
@@ -645,11 +697,10 @@ Status GeoDataset::commitBatch() {
 }
 
 Status GeoDataset::reload() {
-    m_writer.reset();
     return readSetWhole(m_path, [&]() -> Result<bool> {
+        const FileStamp read = stampOf({&m_path, &m_shxPath, &m_dbfPath});
         auto files = ShapefileFiles::check(m_path);
         if (!files) return files.status();
-        const FileStamp read = stampOf({&m_path, &m_shxPath, &m_dbfPath});
         m_dbfRecords = files->dbfRecords;
         m_shapes = files->shapes;
         if (auto s = loadShapefile(files.value()); !s) return s;
@@ -671,17 +722,11 @@ Status GeoDataset::writeBatchFiles(const Batch& batch, FileStamp& swappedIn) {
     auto reserved = FreshFiles::reserve(m_path, {m_path, m_shxPath, m_dbfPath});
     if (!reserved) {
         const Status& why = reserved.status();
-        // a set held too long or a folder gone is said of the set as it stands
-        if (why.kind() == ErrorKind::SetBusy || why.kind() == ErrorKind::Missing) return why;
+        // a set held too long, a folder gone or storage that cannot lock is said of the set as it stands
+        if (why.kind() == ErrorKind::SetBusy || why.kind() == ErrorKind::Missing || why.kind() == ErrorKind::NoLock)
+            return why;
         return Status::failure(ErrorKind::Unwritable, title, title + " cannot be written: " + reserved.error(),
                                why.reason());
-    }
-    // Writes of this dataset's own still open go to disk now, as its own,
-    // while the set is still the one they went to.
-    if (m_writer) {
-        const bool ours = stampOf({&m_path, &m_shxPath, &m_dbfPath}) == m_stamp;
-        m_writer.reset();
-        if (ours) remember();
     }
     auto files = ShapefileFiles::check(m_path);
     if (!files)

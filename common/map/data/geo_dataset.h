@@ -4,8 +4,8 @@
 // are decoded from its bytes when first used, see FeatureTable), with its
 // edits written through to the files. Shared by every layer and record set made from it; a
 // file opened twice in the process while unchanged on disk gives the same
-// dataset, so that edits through one are seen by the other and only one
-// writer ever has the files open.
+// dataset, so that edits through one are seen by the other. No file of the
+// set stays open between two writes.
 
 #include <array>
 #include <cstdint>
@@ -83,6 +83,10 @@ public:
     // The record is written in place, under the set's lock (SetLock), and
     // only into the set this dataset read or last wrote: after another
     // program's change of the set the write is refused as changed on disk.
+    // Each write is whole when it returns: the cells or shape given are
+    // written over the record as the files hold it then, the headers follow
+    // the files as they stand, and no file stays open after it (closing the
+    // dataset writes nothing).
     // `values` holds one value per field (std::nullopt leaves a field as it is);
     // `shape` replaces the geometry when given. On success the in-memory
     // features follow; on failure neither the files' pairing nor memory change
@@ -93,7 +97,7 @@ public:
     // shape has its record).
     Result<FeatureId> writeRecord(size_t feature, const std::vector<std::optional<Value>>& values,
                                   const std::optional<Shape>& shape);
-    // Flushes the files' headers; records are already written.
+    // Nothing left to write: each write in place is whole when it returns.
     Status flush();
 
     // A batch of edits written as one transaction. Between beginBatch and
@@ -129,7 +133,12 @@ private:
     // The record a feature has in the committed files.
     size_t committedRecordOf(const Batch& batch, FeatureId feature) const;
     Status reload();
-    Status openWriter(bool needShapes);
+    // GDAL's writer of the set as the files now stand, for one write.
+    Result<std::unique_ptr<Writer>> openWriter(bool needShapes) const;
+    // Writes the given cells of `record` straight into the .dbf's bytes; false
+    // (nothing written) where the header is not the one read or GDAL would
+    // write a cell otherwise than as it is.
+    Result<bool> writeCellsInPlace(size_t record, const std::vector<std::optional<Value>>& values) const;
     Status loadShapefile(const ShapefileFiles& files);
     // The file's record number of a feature, and the feature of a record not
     // marked deleted.
@@ -160,7 +169,6 @@ private:
     double m_zMax = 0;
     std::vector<DbfDecode> m_decodes;  // how each field of the .dbf is read and written
     std::shared_ptr<FeatureTable> m_table;
-    std::unique_ptr<Writer> m_writer;
     std::unique_ptr<Batch> m_batch;
     std::unique_ptr<LinkFolder> m_links;
     // The set's files as this dataset last read or wrote them: a commit

@@ -20,9 +20,11 @@
 // content, which a release would remove).
 //
 // Every wait ends: at kLockWait with ErrorKind::SetBusy, at once when the
-// folder is gone (ErrorKind::Missing) or no lock file can be made in it
+// folder is gone (ErrorKind::Missing), no lock file can be made in it
 // (ErrorKind::ReadOnly: read-only storage or a folder this user may not
-// write, where no commit runs either). Without `create` a missing lock file is
+// write, where no commit runs either) or the storage cannot lock at all
+// (ErrorKind::NoLock, ENOLCK: a network share without its lock service,
+// where nothing is changed and the lock file made for it is removed). Without `create` a missing lock file is
 // not made and nothing is held (fd -1). A failure names the set's .shp, the
 // file the user knows.
 //
@@ -30,6 +32,12 @@
 // in place (SetLock, for each write) and to the readings that meet a change
 // under way (readSetWhole): no two of them hold the set at once, wherever
 // they run; a thread waiting for it is called back through its wait hook.
+//
+// The other half of these rules is the openings' side, readSetWhole at the
+// end of set_swap.cpp: when a reading goes without the lock, what tells it
+// that a change came (this file's lock file and the journal), and when it
+// reads again under the lock. A change to when the lock is taken, made or
+// removed here is a change to it there.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -38,6 +46,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -49,6 +59,11 @@
 namespace land::map {
 
 namespace swap_parts {
+
+std::function<int()>& lockFault() {
+    static std::function<int()> fault;
+    return fault;
+}
 
 std::function<void(std::string_view)>& waitHook() {
     static thread_local std::function<void(std::string_view)> hook;
@@ -109,8 +124,8 @@ Result<TakenLock> takeSetLock(const fs::path& lock, bool create) {
             return failed(ErrorKind::Unwritable,
                           "it is not an empty file; move it aside if no program of this suite is running");
         }
-        int error = 0;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        int error = lockFault() ? lockFault()() : 0;
+        if (error == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             // the file locked must still be the one in place: its last holder
             // may have removed it between the opening and the lock
             struct stat now {};
@@ -118,12 +133,17 @@ Result<TakenLock> takeSetLock(const fs::path& lock, bool create) {
                 taken.fd = fd;
                 return taken;
             }
-        } else {
+        } else if (error == 0) {
             error = errno;
         }
-        ::close(fd);
-        if (error != 0 && error != EWOULDBLOCK && error != EINTR)
+        if (error != 0 && error != EWOULDBLOCK && error != EINTR) {
+            releaseLock(fd, lock, taken.made);  // a file made for a lock that cannot be had goes
+            // storage without locks (a network share without its lock service): no change is safe there
+            if (error == ENOLCK)
+                return failed(ErrorKind::NoLock, "the storage cannot lock files (" + systemReason(error) + ")");
             return failed(ErrorKind::Unwritable, systemReason(error));
+        }
+        ::close(fd);
         if (std::chrono::steady_clock::now() > until) return busy();
         if (error == 0) continue;  // removed meanwhile: the one in place is taken
         if (!waited) passed("waiting for the lock");
@@ -148,7 +168,23 @@ void releaseLock(int fd, const fs::path& lock, bool remove) {
 
 using namespace swap_parts;
 
-fs::path setSwapLock(const fs::path& shp) { return fs::path(resolved(shp).string() + "-lock"); }
+fs::path setSwapLock(const fs::path& shp) {
+    const fs::path real = resolved(shp);
+    const std::string name = real.filename().string();
+    constexpr size_t kNameMax = 255;  // bytes of a file name on the systems the sets live on
+    constexpr std::string_view kSuffix = "-lock";
+    if (name.size() + kSuffix.size() <= kNameMax) return fs::path(real.string() + std::string(kSuffix));
+    // A name too long for the suffix: its start, and a digest of the whole
+    // name that tells it from another set's of the same start.
+    uint64_t digest = 14695981039346656037ull;  // FNV-1a
+    for (const unsigned char c : name) digest = (digest ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+    const std::string tail = "~" + std::string(hex) + std::string(kSuffix);
+    return real.parent_path() / (name.substr(0, kNameMax - tail.size()) + tail);
+}
+
+void setLockFault(std::function<int()> fault) { lockFault() = std::move(fault); }
 
 void setSetWaitHook(std::function<void(std::string_view set)> waiting) { waitHook() = std::move(waiting); }
 

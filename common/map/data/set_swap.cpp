@@ -9,7 +9,10 @@
 // What a swap leaves behind is the set, old or new, and nothing beside it but
 // a lock file a stopped program left, which holds nothing. To every opening:
 // a set read whole, never the files of two versions (readSetWhole). The
-// journal's rules are in set_journal.cpp, the lock's in set_lock.cpp.
+// journal's rules are in set_journal.cpp, the lock's in set_lock.cpp;
+// readSetWhole, at the end of this file, is the openings' half of the lock's
+// rules: a change to when set_lock.cpp takes, makes or removes the lock is a
+// change to it here too.
 
 #include "common/map/data/set_swap.h"
 #include "common/map/data/set_swap_parts.h"
@@ -76,6 +79,20 @@ void removeLeftFreshFiles(const fs::path& target) {
 }
 
 }  // namespace
+
+Status replaceable(const fs::path& shp, const fs::path& target) {
+    struct stat file {};
+    struct stat folder {};
+    const uid_t user = ::geteuid();
+    if (user == 0 || ::stat(target.c_str(), &file) != 0 || file.st_uid == user ||
+        ::stat(folderOf(target).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 || folder.st_uid == user)
+        return Status::success();
+    const std::string name = target.filename().string();
+    return Status::failure(ErrorKind::NotOwner, shp.filename().string(),
+                           name + " belongs to another user in " + folderOf(target).string() +
+                               ", a folder where only a file's owner may replace it; the set is left as it was.",
+                           "not the owner of " + name);
+}
 
 void passed(std::string_view step) {
     if (seam()) seam()(step);
@@ -240,6 +257,11 @@ Status finishJournal(const fs::path& journal, const fs::path& shp) {
     if (auto s = checkEntries(journal, shp, *entries); !s) return s;
     auto left = checkIdentities(journal, shp, *entries);
     if (!left) return left.status();
+    // Renames that would be refused before any file moved leave the set old
+    // and whole: nothing is moved, and the set may be read as it stands.
+    if (left->size() == entries->size())
+        for (const auto& f : left.value())
+            if (auto s = replaceable(shp, f.target); !s) return s;
     std::set<fs::path> folders;
     for (const auto& e : *entries) folders.insert(folderOf(e.file.target));
     return completeSwap(journal, shp, left.value(), folders);
@@ -312,8 +334,10 @@ void FreshFiles::closeLocks() {
 }
 
 void FreshFiles::releaseSetLock() {
-    if (m_setLock >= 0) releaseLock(m_setLock, m_setLockPath, true);
+    if (m_setLock < 0) return;
+    releaseLock(m_setLock, m_setLockPath, true);
     m_setLock = -1;
+    passed("lock released");
 }
 
 Result<FreshFiles> FreshFiles::reserve(const fs::path& shp, const std::vector<fs::path>& files) {
@@ -422,6 +446,8 @@ Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
         const std::string name = f.target.filename().string();
         struct stat st {};
         const bool targetThere = ::stat(f.target.c_str(), &st) == 0;
+        // found out here, before the journal: the set stays as it was
+        if (auto s = replaceable(shp, f.target); !s) return s;
         if (targetThere && ::chmod(f.fresh.c_str(), st.st_mode & 07777) != 0)
             return Status::failure(
                 ErrorKind::Unwritable, name,
@@ -498,7 +524,7 @@ Status finishSetSwap(const fs::path& shp) {
     return finished;
 }
 
-Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& read) {
+Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& read, Status* standing) {
     const fs::path lockPath = setSwapLock(shp);
     const auto until = std::chrono::steady_clock::now() + kLockWait;
     bool waited = false;
@@ -516,6 +542,11 @@ Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& re
         const bool lockUsable = lock.ok();
         const TakenLock taken = lock ? lock.value() : TakenLock{};
         Status finished = finishLocked(shp);
+        // a journal this user cannot finish, no file of it moved: the set is read as it stands
+        if (!finished && finished.kind() == ErrorKind::NotOwner && standing) {
+            *standing = finished;
+            finished = Status::success();
+        }
         if (!finished) {
             if (taken.fd >= 0) releaseLock(taken.fd, lockPath, taken.made);
             return finished;
@@ -532,8 +563,12 @@ Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& re
         FolderLook end = lookAt(shp, lockPath);
         // where no lock can be had, a file of its name tells nothing
         const bool undisturbed = end == start && (!end.lockThere || !lockUsable) && !end.journalThere;
-        if (undisturbed && !got) return got.status();
-        if (undisturbed && got.value()) return Status::success();
+        if (undisturbed && got && got.value()) return Status::success();
+        // A failed reading is made again under the lock: another program's
+        // whole commit may have come and gone within it, leaving nothing to
+        // see but the mix it read. Only where no lock can be had, and so no
+        // commit runs, is a failure with nothing seen to change final.
+        if (!got && !lockUsable && undisturbed) return got.status();
         if (!lockUsable && std::chrono::steady_clock::now() > until) {
             if (!got) return got.status();
             return Status::failure(ErrorKind::SetBusy, shp.filename().string(),

@@ -84,9 +84,11 @@ private:
 std::filesystem::path setSwapJournal(const std::filesystem::path& shp);
 
 // The set's lock file: the journal's path with "-lock" in place of
-// "-journal". It holds nothing; the lock is the system's lock on it, which
-// ends with the program holding it, so that a file left by a program that was
-// stopped holds nothing either. Its last holder removes it.
+// "-journal" (for a set name too long to take that, its start and a digest of
+// the whole name, so that every set that opens can be locked). It holds
+// nothing; the lock is the system's lock on it, which ends with the program
+// holding it, so that a file left by a program that was stopped holds nothing
+// either. Its last holder removes it.
 std::filesystem::path setSwapLock(const std::filesystem::path& shp);
 
 // Gives each fresh file the mode of the file it replaces, flushes them and
@@ -127,8 +129,9 @@ public:
     // storage, or in a folder this user may not write, no lock file can be
     // made and no commit can replace the set either: nothing is then held,
     // and the change goes on. Fails when another program held the set for
-    // longer than any commit takes (ErrorKind::SetBusy) or the set's folder
-    // is gone (ErrorKind::Missing).
+    // longer than any commit takes (ErrorKind::SetBusy), the set's folder
+    // is gone (ErrorKind::Missing) or its storage cannot lock files
+    // (ErrorKind::NoLock; no lock file is left).
     static Result<SetLock> forChange(const std::filesystem::path& shp);
     SetLock(SetLock&& other) noexcept;
     SetLock& operator=(SetLock&&) = delete;
@@ -154,8 +157,17 @@ private:
 // gives false (what it read changed while it read it). Where no lock can be
 // had (read-only storage or folder) it runs again until it reads an
 // unchanged set, for as long as a commit may wait (ErrorKind::SetBusy after).
-// A failure of `read` is given when no change came during it.
-Status readSetWhole(const std::filesystem::path& shp, const std::function<Result<bool>()>& read);
+// A failure of `read` without the lock is read again under it (a whole
+// commit may have come and gone within the reading, leaving no trace but the
+// mix read); the failure of a reading under the lock, or of one where no lock
+// can be had and no change came, is given.
+// A journal whose renames this user may not make (a shared folder with the
+// sticky bit where the set's files are another user's), none of its files
+// moved yet, is left for its owner: with `standing` given the set is read as
+// it stands, old and whole, and `standing` says why; without, the opening
+// fails (ErrorKind::NotOwner).
+Status readSetWhole(const std::filesystem::path& shp, const std::function<Result<bool>()>& read,
+                    Status* standing = nullptr);
 
 // How the calling thread waits for another program's change of a set:
 // `waiting` is called with the set's file name about every 20 ms for as long
@@ -177,17 +189,25 @@ void removeSpatialIndexes(const std::filesystem::path& shp);
 // For tests that stop a swap after one of its steps, as a crash would: `seam`
 // is called with the name of each step done ("flushed", "journal written",
 // "journal in place", "recorded", "renamed " and the target's file name,
-// "folders flushed", "journal removed"; "created " and a new file's name when
+// "folders flushed", "journal removed", "lock released" when the set's lock
+// of a swap goes; "created " and a new file's name when
 // it is made, before its lock; "lock opened" each time the set's lock file
 // is opened, before it is locked; "waiting for the lock" when another program
 // holds the set; "reading " and the .shp's file name before readSetWhole
-// reads), and with the steps writers report through passedSwapStep.
+// reads), and with the steps writers and readers report through
+// passedSwapStep ("checked " and the .shp's name once an opening has read the
+// headers, "read " and the .dbf's name once it has read the table).
 // An empty function removes the seam.
 void setSwapSeam(std::function<void(std::string_view step)> seam);
 
 // Reports a step of a writer of a swap's new files to the seam ("copied " and
 // the target's file name after a copy of a set's file); nothing without one.
 void passedSwapStep(std::string_view step);
+
+// For tests of storage that cannot lock: `fault` is asked, before each lock
+// of a set's lock file, for an error number the lock fails with (0: it is
+// tried). An empty function removes it.
+void setLockFault(std::function<int()> fault);
 
 // For tests of failures a test machine cannot make: `fault` is asked, before
 // each folder of a swap is flushed to disk, for an error number the flush

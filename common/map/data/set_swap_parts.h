@@ -33,6 +33,10 @@ inline constexpr std::array<const char*, 3> kSetExtensions{".shp", ".shx", ".dbf
 
 // Reports a step to the test seam (setSwapSeam).
 void passed(std::string_view step);
+// Whether this user may rename over `target`, a file of the set `shp`: in a
+// folder with the sticky bit only the owner of the file, or of the folder,
+// may (ErrorKind::NotOwner otherwise, naming the set).
+Status replaceable(const fs::path& shp, const fs::path& target);
 // Opens a file that must be a regular file, not a link, without blocking on
 // a FIFO or a device; -1 with errno otherwise.
 int openRegular(const fs::path& path, int flags);
@@ -102,6 +106,8 @@ struct TakenLock {
 
 // The hook the calling thread waits with (setSetWaitHook).
 std::function<void(std::string_view)>& waitHook();
+// The test's fault of the lock (setLockFault).
+std::function<int()>& lockFault();
 // Takes the set's lock at `lock`, making the file when `create`; see set_lock.cpp.
 Result<TakenLock> takeSetLock(const fs::path& lock, bool create);
 // Releases a lock taken by takeSetLock, removing its file, when `remove`,

@@ -73,6 +73,11 @@ Result<ShapefileFiles> ShapefileFiles::check(const std::filesystem::path& shp, b
     files.shp = shp;
     const std::filesystem::path folder = shp.parent_path().empty() ? "." : shp.parent_path();
     const std::string stem = shp.stem().string();
+    // a folder gone (a stick pulled, a share lost) is said of the folder, not of a file in it
+    if (std::error_code gone; !std::filesystem::is_directory(folder, gone))
+        return Status::failure(ErrorKind::Missing, folder.string(),
+                               "The folder " + folder.string() + " of " + nameOf(shp) + " is gone.",
+                               gone ? gone.message() : std::string());
     auto shx = findNoCase(folder, stem + ".shx");
     if (!shx)
         return Status::failure(ErrorKind::Missing, stem + ".shx",

@@ -88,5 +88,29 @@ TEST(ErrorText, ASetChangedOrHeldByAnotherProgramIsSaidInOneVietnameseSentence) 
     }
 }
 
+// A set that cannot be changed where it lies (storage that cannot lock
+// files, a shared folder where only the files' owner may replace them): one
+// Vietnamese sentence that says what to do, the system's reason left to the
+// log.
+TEST(ErrorText, ASetThatCannotBeChangedWhereItLiesIsSaidInOneSentenceWithWhatToDo) {
+    const struct {
+        ErrorKind kind;
+        QString expected;
+    } cases[] = {
+        {ErrorKind::NoLock,
+         QStringLiteral("Nơi lưu bộ tệp thua.shp không cho khoá tệp nên không sửa được bộ tệp ở đó; hãy chép bộ tệp "
+                        "vào một thư mục trên máy này rồi sửa")},
+        {ErrorKind::NotOwner,
+         QStringLiteral("Bộ tệp thua.shp thuộc người dùng khác trong thư mục chung chỉ cho chủ tệp thay tệp, nên "
+                        "không ghi được và bộ tệp được giữ nguyên; hãy nhờ chủ bộ tệp ghi, hoặc chép bộ tệp sang "
+                        "thư mục của mình rồi sửa")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        EXPECT_EQ(errorText(Status::failure(c.kind, "thua.shp", "The English message.", "No locks available")),
+                  c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace land::ui

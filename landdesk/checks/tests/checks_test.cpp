@@ -16,6 +16,7 @@
 #include "common/map/data/data_connection.h"
 #include "common/map/data/geo_dataset.h"
 #include "common/map/data/set_swap.h"
+#include "common/map/shapefile/shapefile_files.h"
 #include "common/testing/child_process.h"
 #include "common/testing/fault_files.h"
 #include "common/testing/file_bytes.h"
@@ -310,6 +311,33 @@ TEST_F(KoradExport, AnExportStoppedAfterAnyStepOfItsSwapLeavesTheEarlierSetOrThe
         EXPECT_EQ(bytes(), laterBytes);
         EXPECT_EQ(folderNames(program), names);
     }
+}
+
+// Another program appends a parcel in place to the source while the export
+// copies it (between its .shx and its table): the export reads the source
+// whole, as an opening does, so that the shapes and the records it writes
+// are of one version of the source.
+TEST_F(KoradExport, AnExportDuringAnAppendInPlaceReadsItsSourceWhole) {
+    const std::string src = moren(folder + "/m.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
+    bool appended = false;
+    map::setSwapSeam([&](std::string_view step) {
+        if (step != "copied TD12345.shx" || appended) return;
+        appended = true;
+        auto source = map::GeoDataset::openShapefile(src);
+        ASSERT_TRUE(source.ok()) << source.error();
+        const auto added = source.value()->writeRecord(
+            source.value()->features()->size(),
+            {map::Value(int32_t{3}), map::Value("3"), map::Value("19"), map::Value(1.0), map::Value("CLN")},
+            map::Polygon({{50, 0}, {50, 1}, {51, 1}, {51, 0}}));
+        EXPECT_TRUE(added.ok()) << added.status().error();
+    });
+    runDone(src, "12345");
+    map::setSwapSeam({});
+    ASSERT_TRUE(appended);
+    auto files = map::ShapefileFiles::check(program + "/TD12345.shp");
+    ASSERT_TRUE(files.ok()) << files.error();
+    EXPECT_EQ(files->shapes, 3u);
+    EXPECT_EQ(records("12345").size(), 3u);
 }
 
 // The export writes its own set and nothing else: another commune's set, and

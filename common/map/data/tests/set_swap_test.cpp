@@ -20,9 +20,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
 
 #include "common/map/data/geo_dataset.h"
 #include "common/map/data/new_file.h"
@@ -893,22 +896,32 @@ std::string swapInFrom(const fs::path& shp, const fs::path& version) {
         .outcome();
 }
 
-// Commits the edits as the user "nobody" (the test runs as root), in a folder
-// every user may write: how another officer's program finds the set.
-std::string commitAsNobody(const fs::path& shp) {
+// Runs `work` in a child as the user "nobody" (the test runs as root), the
+// folders from `from` up made such that every user may write them: how
+// another officer's program finds the set.
+std::string asNobody(const fs::path& from, const std::function<std::string()>& work) {
     const struct passwd* nobody = ::getpwnam("nobody");
-    for (fs::path p = shp.parent_path(); p != p.parent_path() && p != fs::temp_directory_path(); p = p.parent_path())
+    for (fs::path p = from; p != p.parent_path() && p != fs::temp_directory_path(); p = p.parent_path())
         ::chmod(p.c_str(), 0777);
     return inChild(
                [&] {
                    if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
                        return std::string("not another user");
-                   const Status committed = commitEdits(shp);
-                   return committed ? std::string("committed") : committed.error();
+                   return work();
                },
                std::chrono::seconds(20))
         .outcome();
 }
+
+// Commits the edits as the user "nobody".
+std::string commitAsNobody(const fs::path& shp, const fs::path& from) {
+    return asNobody(from, [&] {
+        const Status committed = commitEdits(shp);
+        if (committed.kind() == ErrorKind::NotOwner) return std::string("refused as another user's");
+        return committed ? std::string("committed") : committed.error();
+    });
+}
+std::string commitAsNobody(const fs::path& shp) { return commitAsNobody(shp, shp.parent_path()); }
 
 // Where a commit must wait or stop before it reserves anything: every case
 // ends, and ends as it should. A folder gone under an open set (a USB stick
@@ -1167,6 +1180,511 @@ TEST(SetSwap, AWaiterThatLocksALockFileNoLongerInPlaceWaitsForTheOneInPlace) {
     ::close(third);
     EXPECT_EQ(waiter.wait().outcome(), "committed");
     EXPECT_EQ(readSet(shp), kNew);
+}
+
+// The set as GDAL reads it, "SHTHUA KH2003 area" per record; and whether the
+// headers of its three files agree on the count of records.
+std::vector<std::string> readByGdal(const fs::path& shp) {
+    GDALAllRegister();
+    const char* options[] = {"ENCODING=", nullptr};
+    GDALDatasetUniquePtr data(GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR, nullptr, options, nullptr));
+    if (!data) return {"not opened"};
+    std::vector<std::string> rows;
+    for (auto& f : *data->GetLayer(0)) {
+        std::ostringstream row;
+        const OGRGeometry* g = f->GetGeometryRef();
+        row << f->GetFieldAsString(0) << " " << f->GetFieldAsString(1) << " "
+            << (g ? std::fabs(g->toPolygon()->get_Area()) : 0.0);
+        rows.push_back(row.str());
+    }
+    auto files = ShapefileFiles::check(shp);
+    if (!files || files->shapes != files->dbfRecords || files->shapes != rows.size())
+        rows.push_back("headers disagree");
+    return rows;
+}
+
+// Changes the set through GDAL in place, as a program that knows nothing of
+// the set's lock does.
+void changeByGdal(const fs::path& shp, const std::function<void(OGRLayer&)>& change) {
+    GDALAllRegister();
+    const char* options[] = {"ENCODING=", nullptr};
+    GDALDatasetUniquePtr data(
+        GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
+    ASSERT_TRUE(data != nullptr);
+    change(*data->GetLayer(0));
+}
+
+// The modification times of the set's three files.
+std::array<struct timespec, 3> setTimes(const fs::path& shp) {
+    std::array<struct timespec, 3> times{};
+    size_t i = 0;
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        struct stat st {};
+        ::stat(fs::path(shp).replace_extension(ext).c_str(), &st);
+        times[i++] = st.st_mtim;
+    }
+    return times;
+}
+
+void putTimesBack(const fs::path& shp, const std::array<struct timespec, 3>& times) {
+    size_t i = 0;
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        const struct timespec both[2] = {times[i], times[i]};
+        ::utimensat(AT_FDCWD, fs::path(shp).replace_extension(ext).c_str(), both, 0);
+        ++i;
+    }
+}
+
+// Two writers in place on one set: this program writes record 0 and keeps the
+// set open while another program changes the set in place, then writes again
+// or closes it. Every change said written is in the set, its headers agree
+// with its records, and what this program can no longer write over safely
+// (a set whose records another program added) is refused.
+TEST(SetSwap, TwoWritersInPlaceOnOneSetKeepEveryChangeSaidWritten) {
+    const auto appendParcel = [](GeoDataset& set) {
+        return set.writeRecord(set.features()->size(), {Value(int32_t{5}), Value("ONT")}, rectangle(60, 0, 65, 5));
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& shp)> other;
+        bool timesBack;  // the other program's change keeps the files' times (1-second storage)
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"another program of the suite appends a parcel",
+         [&](const fs::path& shp) {
+             EXPECT_EQ(inChild([&] {
+                           auto set = GeoDataset::openShapefile(shp);
+                           return std::string(set && appendParcel(*set.value()) ? "appended" : "failed");
+                       }).outcome(),
+                       "appended");
+         },
+         false,
+         {"50 LUC 1", "2 LUC 4", "3 LUC 9", "4 LUC 16", "5 ONT 25"}},
+        {"GDAL appends a parcel",
+         [](const fs::path& shp) {
+             changeByGdal(shp, [](OGRLayer& layer) {
+                 OGRFeature f(layer.GetLayerDefn());
+                 f.SetField(0, 5);
+                 f.SetField(1, "ONT");
+                 OGRGeometry* g = nullptr;
+                 OGRGeometryFactory::createFromWkt(land::testing::squareWkt(60, 0, 65, 5).c_str(), nullptr, &g);
+                 f.SetGeometryDirectly(g);
+                 EXPECT_EQ(layer.CreateFeature(&f), OGRERR_NONE);
+             });
+         },
+         false,
+         {"50 LUC 1", "2 LUC 4", "3 LUC 9", "4 LUC 16", "5 ONT 25"}},
+        {"another program of the suite reshapes parcel 2",
+         [](const fs::path& shp) {
+             EXPECT_EQ(inChild([&] {
+                           auto set = GeoDataset::openShapefile(shp);
+                           // more corners than it had: written past the end of the .shp, its index entry moved
+                           const Polygon reshaped(
+                               {{20, 0}, {20, 0.5}, {20, 1}, {20.5, 1}, {21, 1}, {21, 0.5}, {21, 0}, {20.5, 0}});
+                           return std::string(set && set.value()->writeRecord(1, {}, reshaped) ? "reshaped" : "failed");
+                       }).outcome(),
+                       "reshaped");
+         },
+         false,
+         {"50 LUC 1", "2 LUC 1", "3 LUC 9", "4 LUC 16"}},
+        {"GDAL changes KH2003 of the same record within the same second",
+         [](const fs::path& shp) {
+             changeByGdal(shp, [](OGRLayer& layer) {
+                 OGRFeatureUniquePtr f(layer.GetFeature(0));
+                 f->SetField(1, "ONT");
+                 EXPECT_EQ(layer.SetFeature(f.get()), OGRERR_NONE);
+             });
+         },
+         true,
+         {"60 ONT 1", "2 LUC 4", "3 LUC 9", "4 LUC 16"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path shp = dir.path() / "thua.shp";
+        writeSet(shp);
+        {
+            auto opened = GeoDataset::openShapefile(shp);
+            ASSERT_TRUE(opened.ok()) << opened.error();
+            GeoDataset& set = *opened.value();
+            ASSERT_TRUE(set.writeRecord(0, {Value(int32_t{50}), std::nullopt}, std::nullopt).ok());
+            const auto times = setTimes(shp);
+            c.other(shp);
+            if (c.timesBack) {
+                putTimesBack(shp, times);
+                const auto written = set.writeRecord(0, {Value(int32_t{60}), std::nullopt}, std::nullopt);
+                EXPECT_TRUE(written.ok()) << written.status().error();
+            } else {
+                // a batch made on the set before the other program's change is refused, and writes nothing
+                ASSERT_TRUE(set.beginBatch().ok());
+                ASSERT_TRUE(set.writeRecord(2, {Value(int32_t{80}), std::nullopt}, std::nullopt).ok());
+                const Status committed = set.commitBatch();
+                EXPECT_EQ(committed.kind(), ErrorKind::ChangedOnDisk) << committed.error();
+            }
+            EXPECT_TRUE(set.flush().ok());
+        }  // closed
+        EXPECT_EQ(readByGdal(shp), c.expected);
+    }
+}
+
+// A set the opening reads while another program commits, the opening slowed
+// at each of its files (a busy machine, a virus scan, a slow network folder):
+// the other commit comes and goes whole between two files of the reading.
+// The opening reads the set whole, as the other commit left it, and calls no
+// file damaged.
+TEST(SetSwap, AnOpeningSlowedAtEachFileDuringAnotherCommitReadsTheSetWhole) {
+    const struct {
+        const char* step;  // of the opening, at which the other commit is made
+        bool fewer;        // the other commit leaves fewer records than the opening began with
+    } cases[] = {
+        {"checked thua.shp", false},
+        {"checked thua.shp", true},
+        {"read thua.dbf", false},
+        {"read thua.dbf", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + (c.fewer ? ", fewer records" : ", more records"));
+        TempDir dir;
+        const fs::path shp = dir.path() / "thua.shp";
+        writeSet(shp);
+        const fs::path version = dir.path() / "version" / "thua.shp";
+        fs::create_directories(version.parent_path());
+        std::vector<land::testing::FixtureRow> rows{{land::testing::squareWkt(0, 0, 3, 3), {30, "ONT"}}};
+        ASSERT_TRUE(land::testing::writeShapefile(version, wkbPolygon,
+                                                  {{"SHTHUA", OFTInteger, 5}, {"KH2003", OFTString, 10}}, rows)
+                        .ok());
+        bool committed = false;
+        setSwapSeam([&](std::string_view step) {
+            if (step != c.step || committed) return;
+            committed = true;
+            if (c.fewer)
+                EXPECT_EQ(swapInFrom(shp, version), "swapped");
+            else
+                EXPECT_EQ(commitWithSeam(shp, {}), "committed");
+        });
+        const auto read = readSet(shp);
+        setSwapSeam({});
+        ASSERT_TRUE(committed);
+        EXPECT_EQ(read, c.fewer ? std::vector<std::string>{"30 9"} : kNew);
+    }
+}
+
+// A commit's swap done, its lock released, and another program changing a
+// record in place before the commit has taken note of its own set: the
+// dataset knows the set it swapped in, not the one found after, so that the
+// other change is read again and never written over.
+TEST(SetSwap, ACommitRemembersTheSetItSwappedInNotWhatFollowsIt) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    auto opened = GeoDataset::openShapefile(shp);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    GeoDataset& set = *opened.value();
+    ASSERT_TRUE(set.beginBatch().ok());
+    ASSERT_TRUE(set.writeRecord(1, {Value(int32_t{8}), std::nullopt}, std::nullopt).ok());
+    bool changed = false;
+    setSwapSeam([&](std::string_view step) {
+        if (step != "lock released" || changed) return;
+        changed = true;
+        changeByGdal(shp, [](OGRLayer& layer) {
+            OGRFeatureUniquePtr f(layer.GetFeature(3));
+            f->SetField(1, "ONT");
+            EXPECT_EQ(layer.SetFeature(f.get()), OGRERR_NONE);
+        });
+    });
+    const Status committed = set.commitBatch();
+    setSwapSeam({});
+    ASSERT_TRUE(committed.ok()) << committed.error();
+    ASSERT_TRUE(changed);
+    auto again = GeoDataset::openShapefile(shp);
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(again.value()->features()->value(3, 1).toString(), "ONT");
+    const auto written = set.writeRecord(3, {Value(int32_t{9}), std::nullopt}, std::nullopt);
+    EXPECT_EQ(written.status().kind(), ErrorKind::ChangedOnDisk);
+    EXPECT_EQ(readByGdal(shp), (std::vector<std::string>{"1 LUC 1", "8 LUC 4", "3 LUC 9", "4 ONT 16"}));
+}
+
+// A write in place while another program's commit holds the set (paused
+// after copying its .shp): the write waits for the set, and the set it finds
+// then is another, so it is refused; nothing said written is lost.
+TEST(SetSwap, AWriteInPlaceWaitsForACommitUnderWayAndIsRefusedAfterIt) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    auto opened = GeoDataset::openShapefile(shp);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    Signal paused, resume;
+    auto commit = commitPausedAfter(shp, "copied thua.shp", paused, resume);
+    paused.onlyReceiveHere();
+    ASSERT_TRUE(paused.receive()) << "the commit ended before it paused";
+    std::atomic<bool> waiting{false};
+    setSwapSeam([&](std::string_view step) {
+        if (step == "waiting for the lock") waiting = true;
+    });
+    Result<FeatureId> written = Status::failure("not written");
+    std::thread writer([&] { written = opened.value()->writeRecord(0, {Value(int32_t{99}), std::nullopt}, {}); });
+    for (int i = 0; i < 2000 && !waiting; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    resume.send();
+    writer.join();
+    setSwapSeam({});
+    EXPECT_EQ(commit.wait().outcome(), "committed");
+    EXPECT_TRUE(waiting) << "the write did not wait for the commit";
+    EXPECT_EQ(written.status().kind(), ErrorKind::ChangedOnDisk);
+    EXPECT_EQ(readSet(shp), kNew);
+}
+
+// The lock a program releases is removed only while it is the file it
+// locked: one another program has put in place since stays.
+TEST(SetSwap, AReleasedLockLeavesALockFileAnotherProgramPutInPlaceSince) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    const fs::path lock = setSwapLock(shp);
+    {
+        auto held = SetLock::forChange(shp);
+        ASSERT_TRUE(held.ok()) << held.error();
+        ASSERT_TRUE(held.value().held());
+        fs::remove(lock);
+        std::ofstream{lock};
+    }
+    EXPECT_TRUE(fs::exists(lock));
+}
+
+// Storage where no file can be locked (a network share without its lock
+// service: flock fails with ENOLCK): a write in place and a commit are
+// refused in one sentence of their own, and no lock file is left.
+TEST(SetSwap, StorageThatCannotLockRefusesEveryChangeInOneSentenceAndLeavesNoFile) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    auto opened = GeoDataset::openShapefile(shp);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    GeoDataset& set = *opened.value();
+    const auto names = folderNames(dir.path());
+    setLockFault([] { return ENOLCK; });
+    const Status inPlace = set.writeRecord(0, {Value(int32_t{9}), std::nullopt}, std::nullopt).status();
+    const Status batch = set.beginBatch().ok() && set.writeRecord(1, {Value(int32_t{8}), std::nullopt}, {}).ok()
+                             ? set.commitBatch()
+                             : Status::failure("not edited");
+    setLockFault({});
+    for (const Status* refused : {&inPlace, &batch}) {
+        EXPECT_EQ(refused->kind(), ErrorKind::NoLock) << refused->error();
+        EXPECT_EQ(refused->file(), "thua.shp");
+    }
+    EXPECT_EQ(folderNames(dir.path()), names);
+    EXPECT_EQ(readSet(shp), kOld);
+}
+
+// A set whose name is as long as a file name may be (251 to 255 bytes with
+// its extension) opens, and can be written in place: its lock file takes a
+// name that fits.
+TEST(SetSwap, ASetOfTheLongestNameCanBeWrittenInPlace) {
+    for (const size_t length : {251u, 255u}) {
+        SCOPED_TRACE(length);
+        TempDir dir;
+        const fs::path shp = dir.path() / (std::string(length - 4, 'a') + ".shp");
+        writeSet(shp);
+        auto opened = GeoDataset::openShapefile(shp);
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        const auto written = opened.value()->writeRecord(0, {Value(int32_t{9}), std::nullopt}, std::nullopt);
+        EXPECT_TRUE(written.ok()) << written.status().error();
+        EXPECT_LE(setSwapLock(shp).filename().string().size(), 255u);
+        EXPECT_NE(setSwapLock(shp), setSwapLock(dir.path() / (std::string(length - 5, 'a') + "b.shp")));
+        opened = Status::failure("closed");
+        EXPECT_EQ(readSet(shp).front(), "9 1");
+    }
+}
+
+// A folder that is gone under a set (a USB stick pulled): what says so names
+// the folder, not a file in it.
+TEST(SetSwap, AFolderGoneIsNamedAsTheFolder) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "set" / "thua.shp";
+    fs::create_directories(shp.parent_path());
+    writeSet(shp);
+    fs::remove_all(shp.parent_path());
+    const auto checked = ShapefileFiles::check(shp);
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.status().kind(), ErrorKind::Missing);
+    EXPECT_EQ(checked.status().file(), shp.parent_path().string());
+}
+
+// A write in place as the user "nobody" where the lock file another user
+// left may only be read by this user: the write takes the lock all the same.
+TEST(SetSwap, AWriteInPlaceTakesALockFileThisUserMayOnlyRead) {
+    if (::geteuid() != 0 || !::getpwnam("nobody"))
+        LAND_CANNOT_SET_UP("another user's lock file needs root, and a user \"nobody\", to be made");
+    TempDir dir;
+    const fs::path shp = dir.path() / "set" / "thua.shp";
+    fs::create_directories(shp.parent_path());
+    writeSet(shp);
+    std::ofstream{setSwapLock(shp)};
+    ::chmod(setSwapLock(shp).c_str(), 0644);
+    for (const char* ext : {".shp", ".shx", ".dbf"}) ::chmod(fs::path(shp).replace_extension(ext).c_str(), 0666);
+    EXPECT_EQ(asNobody(shp.parent_path(),
+                       [&] {
+                           auto set = GeoDataset::openShapefile(shp);
+                           if (!set) return set.error();
+                           const auto written = set.value()->writeRecord(0, {Value(int32_t{9}), std::nullopt}, {});
+                           return written ? std::string("written") : written.status().error();
+                       }),
+              "written");
+    EXPECT_EQ(readSet(shp).front(), "9 1");
+}
+
+// The set written in a shared folder of mode 3777 (the sticky bit: only a
+// file's owner, or the folder's, may replace it), its files another
+// officer's (uid 4242) and open to every user.
+void setInAnotherUsersShare(const fs::path& shp) {
+    fs::create_directories(shp.parent_path());
+    writeSet(shp);
+    ::chmod(shp.parent_path().c_str(), 03777);
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        const fs::path file = fs::path(shp).replace_extension(ext);
+        ASSERT_EQ(::chown(file.c_str(), 4242, 4242), 0);
+        ::chmod(file.c_str(), 0666);
+    }
+}
+
+// A shared folder with the sticky bit (mode 3777, as many group shares are):
+// a commit by a user who owns neither the set's files nor the folder cannot
+// rename over them. It finds out before its journal stands and refuses in
+// one sentence; the set stays as it was and opens for everyone.
+TEST(SetSwap, ACommitThatCannotReplaceAnotherUsersFilesRefusesBeforeItsJournal) {
+    if (::geteuid() != 0 || !::getpwnam("nobody"))
+        LAND_CANNOT_SET_UP("two users' files need root, and a user \"nobody\", to be made");
+    TempDir dir;
+    const fs::path shp = dir.path() / "share" / "thua.shp";
+    ASSERT_NO_FATAL_FAILURE(setInAnotherUsersShare(shp));
+    const auto before = everything(dir.path());
+    EXPECT_EQ(commitAsNobody(shp, shp.parent_path().parent_path()), "refused as another user's");
+    EXPECT_EQ(everything(dir.path()), before);
+    EXPECT_EQ(readSet(shp), kOld);
+}
+
+// The reading made again after a change came into the first one holds the
+// set: a program that would change the set meanwhile waits for it.
+TEST(SetSwap, AReadingMadeAgainAfterAChangeHoldsTheSet) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    writeSet(shp);
+    const fs::path version = copyOfSet(shp, dir.path() / "version");
+    ASSERT_TRUE(renumberFirst(version).ok());
+    int readings = 0;
+    bool otherWaited = false;
+    std::optional<land::testing::RunningChild> other;
+    setSwapSeam([&](std::string_view step) {
+        if (step != "checked thua.shp") return;
+        if (++readings == 1) {
+            EXPECT_EQ(swapInFrom(shp, version), "swapped");
+            return;
+        }
+        if (readings != 2) return;
+        Signal waiting;
+        other.emplace(land::testing::startChild(
+            [&] {
+                setSwapSeam([&](std::string_view done) {
+                    if (done == "waiting for the lock") waiting.send();
+                });
+                return std::string(SetLock::forChange(shp).ok() ? "locked" : "failed");
+            },
+            std::chrono::seconds(20)));
+        waiting.onlyReceiveHere();
+        otherWaited = waiting.receive();
+    });
+    const auto read = readSet(shp);
+    setSwapSeam({});
+    ASSERT_TRUE(other.has_value());
+    EXPECT_EQ(other->wait().outcome(), "locked");
+    EXPECT_GE(readings, 2);
+    EXPECT_TRUE(otherWaited) << "another program took the set while it was read again";
+    EXPECT_EQ(read, (std::vector<std::string>{"7 1", "2 4", "3 9", "4 16"}));
+}
+
+// Appends to the set's .shp and .shx alone, or to its .dbf alone, through
+// GDAL: the two halves of another program's append in place.
+void appendHalf(const fs::path& shp, bool shapes, const fs::path& scratch) {
+    GDALAllRegister();
+    fs::create_directories(scratch);
+    const fs::path link = scratch / (shapes ? "p.shp" : "p.dbf");
+    for (const char* ext : shapes ? std::vector<const char*>{".shp", ".shx"} : std::vector<const char*>{".dbf"}) {
+        fs::remove(fs::path(link).replace_extension(ext));
+        fs::create_symlink(fs::path(shp).replace_extension(ext), fs::path(link).replace_extension(ext));
+    }
+    const char* options[] = {"ENCODING=", nullptr};
+    GDALDatasetUniquePtr data(
+        GDALDataset::Open(link.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
+    ASSERT_TRUE(data != nullptr);
+    OGRLayer& layer = *data->GetLayer(0);
+    OGRFeature f(layer.GetLayerDefn());
+    if (shapes) {
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt(land::testing::squareWkt(60, 0, 65, 5).c_str(), nullptr, &g);
+        f.SetGeometryDirectly(g);
+    } else {
+        f.SetField(0, 5);
+        f.SetField(1, "ONT");
+    }
+    EXPECT_EQ(layer.CreateFeature(&f), OGRERR_NONE);
+}
+
+// Another program's append in place begins, under the set's lock, after the
+// opening has looked for a change under way and before it reads: its shape
+// is written, its record not yet. The opening sees the lock come and reads
+// again once the append is whole.
+TEST(SetSwap, AnOpeningThatSeesTheLockComeDuringItsReadingReadsAgainAfterTheChange) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "set" / "thua.shp";
+    fs::create_directories(shp.parent_path());
+    writeSet(shp);
+    std::optional<SetLock> held;
+    bool began = false, finished = false;
+    setSwapSeam([&](std::string_view step) {
+        if (step == "reading thua.shp" && !began) {
+            began = true;
+            auto lock = SetLock::forChange(shp);
+            ASSERT_TRUE(lock.ok()) << lock.error();
+            held.emplace(std::move(lock).value());
+            appendHalf(shp, true, dir.path() / "shapes");
+        } else if (step == "waiting for the lock" && held && !finished) {
+            finished = true;
+            appendHalf(shp, false, dir.path() / "table");
+            held.reset();
+        }
+    });
+    std::vector<std::string> read;
+    std::thread opener([&] { read = readSet(shp); });
+    opener.join();
+    setSwapSeam({});
+    EXPECT_TRUE(finished) << "the opening did not wait for the append";
+    EXPECT_EQ(read, (std::vector<std::string>{"1 1", "2 4", "3 9", "4 16", "5 25"}));
+}
+
+// The same shared folder, a commit of the set's owner stopped once its
+// journal stands: another user's opening cannot make its renames. It opens
+// the set as it stands, old and whole, read-only, and leaves the journal to
+// a user who can finish it.
+TEST(SetSwap, AJournalThisUserCannotFinishOpensTheSetAsItStandsReadOnly) {
+    if (::geteuid() != 0 || !::getpwnam("nobody"))
+        LAND_CANNOT_SET_UP("two users' files need root, and a user \"nobody\", to be made");
+    TempDir dir;
+    const fs::path shp = dir.path() / "share" / "thua.shp";
+    ASSERT_NO_FATAL_FAILURE(setInAnotherUsersShare(shp));
+    ASSERT_EQ(commitStoppedAfter(shp, "recorded"), kStopped);
+    for (const auto& e : fs::directory_iterator(shp.parent_path())) ::chmod(e.path().c_str(), 0666);
+    EXPECT_EQ(asNobody(shp.parent_path().parent_path(),
+                       [&] {
+                           auto set = GeoDataset::openShapefile(shp);
+                           if (!set) return "not opened: " + set.error();
+                           if (!set.value()->readOnly()) return std::string("opened for writing");
+                           const auto written = set.value()->writeRecord(0, {Value(int32_t{9}), std::nullopt}, {});
+                           if (written.ok() || written.status().kind() != ErrorKind::ReadOnly)
+                               return std::string("written");
+                           return std::string(set.value()->features()->size() == 4 ? "old, read-only" : "other");
+                       }),
+              "old, read-only");
+    EXPECT_TRUE(fs::exists(setSwapJournal(shp)));
+    EXPECT_EQ(readSet(shp), kNew);  // the owner's side finishes it
 }
 
 }  // namespace
