@@ -34,8 +34,10 @@ std::string parcelName(map::Recordset& records) {
 }
 
 bool leftOutOfOverlay(const map::Shape& shape, map::Recordset& records, BatchProgress& progress) {
-    if (!shape.invalidPolygon()) return false;
-    progress.leaveOut(parcelName(records));
+    const map::PolygonFate fate = shape.polygonFate();
+    if (fate == map::PolygonFate::Valid) return false;
+    // one whose repair the time net stopped, where another run might not, is named as such
+    progress.leaveOut(parcelName(records) + (fate == map::PolygonFate::KeptOutOfTime ? kOutOfTimeNote : ""));
     return true;
 }
 

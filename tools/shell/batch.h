@@ -73,6 +73,8 @@ Result<int32_t> toLong(map::Recordset& records, std::string_view name);
 // the batch then leaves the current record of `records` out of the overlay
 // and notes it in `progress`.
 bool leftOutOfOverlay(const map::Shape& shape, map::Recordset& records, BatchProgress& progress);
+// Said after the name of a parcel whose repair the last net of time stopped.
+inline constexpr const char* kOutOfTimeNote = " (sửa quá thời gian cho phép)";
 
 // The permitted overlap area typed in the tolerance box: blanks anywhere are
 // ignored, "." is the decimal point and reading stops at the first character
