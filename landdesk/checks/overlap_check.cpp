@@ -335,10 +335,10 @@ Result<OverlapResult> overlapReport(const map::MapLayer& first, const map::MapLa
     OverlapResult result;
     result.text = "ShBanDo1\tShThua1\tShBando2\tShthua2\tDientich";
     auto records = first.Records();
-    // The bar counts each parcel twice: once gathered, once written. Gathering
+    // The bar counts each parcel as half gathered, half written. Gathering
     // repairs the polygons not valid as stored, up to a second each, so the bar
-    // moves with every parcel gathered as well as at the end of every block.
-    if (progress.setRange) progress.setRange(2 * records->Count());
+    // moves with the parcels gathered as well as at the end of every block.
+    if (progress.setRange) progress.setRange(records->Count());
     long finished = 0, gathered = 0;
     // Blocks of first-file parcels: gathered in order, measured together, then
     // written in order (256 parcels give the threads some thousand pairs).
@@ -348,7 +348,7 @@ Result<OverlapResult> overlapReport(const map::MapLayer& first, const map::MapLa
         measure(block, threads);
         for (const auto& p : block) {
             for (const auto& c : p.candidates) {
-                if (progress.setValue) progress.setValue(gathered + finished);
+                if (progress.setValue) progress.setValue((gathered + finished) / 2);
                 if (!c.measure) continue;
                 if (!c.area) {
                     result.unmeasured.push_back(p.numbers.sheet + "/" + p.numbers.number + " - " + c.numbers.sheet +
@@ -384,7 +384,7 @@ Result<OverlapResult> overlapReport(const map::MapLayer& first, const map::MapLa
             }
         }
         block.push_back(std::move(p));
-        if (progress.setValue) progress.setValue(++gathered + finished);
+        if (progress.setValue) progress.setValue((++gathered + finished) / 2);
         if (block.size() == kBlock) flush();
     }
     flush();

@@ -168,8 +168,8 @@ TEST(OverlapReport, TheProgressMovesBeforeTheLastPolygonToRepairIsBuilt) {
     EXPECT_GE(values, kParcels);
 }
 
-// The bar moves with every parcel gathered, whatever its repair costs, not
-// only when a block of parcels has been measured.
+// The bar moves with the parcels gathered (half its way), whatever their
+// repairs cost, not only when a block of parcels has been measured.
 TEST(OverlapReport, TheProgressMovesWithEveryParcelGathered) {
     land::testing::TempDir dir;
     std::vector<Parcel> a, b;
@@ -189,7 +189,7 @@ TEST(OverlapReport, TheProgressMovesWithEveryParcelGathered) {
     };
     auto result = overlapReport(first, second, 0.1, progress, 2);
     ASSERT_TRUE(result) << result.error();
-    EXPECT_GE(before, kParcels - 1);
+    EXPECT_GE(before, (kParcels - 1) / 2);
 }
 
 // A commune file of 45 parcels of nested rings, each where a bound of time
