@@ -1,8 +1,9 @@
 // What GEOS's repair of an invalid polygon (MakeValid) costs against the
 // places where its rings meet, and where the map component's bound leaves a
 // polygon unrepaired. Each benchmark times MakeValid alone; its counters are
-// the pairs of edges that cross and that touch (countEdgeMeetings) and
-// whether polygonalPart repairs the polygon (1) or keeps it as stored (0).
+// the pairs of edges that cross and that touch (countEdgeMeetings), how deep
+// its rings sit in one another (nesting: measureNesting's work) and whether
+// polygonalPart repairs the polygon (1) or keeps it as stored (0).
 //   BM_RepairStar/P/S        a star of P corners, each joined to the one S on
 //   BM_RepairScattered/N     one ring through N corners scattered at random
 //   BM_RepairTouching/T      a row of diamonds drawn as one ring touching itself T times
@@ -17,6 +18,10 @@
 //   .../RingParts/C/K        a ring of C corners stored as K parts
 //   .../RingWalked/C/K       a ring of C corners walked K times round
 //   .../Nested/K             K nested shells of 60 corners
+//   BM_NestedCorners/K/C     GEOS's repair of K nested shells of C corners
+// The measure that decides a shape's fate beside what GEOS takes on it:
+//   BM_MeasureNested/K       the measure (copies, meetings, nesting) of K nested shells
+//   BM_GeosValidNested/K     GEOS's validity test of the same shape
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +55,7 @@ void timeRepair(benchmark::State& state, const std::string& wkt, bool whole = fa
         return;
     }
     const EdgeMeetings met = countEdgeMeetings(polygonRings(g.get()), SIZE_MAX, SIZE_MAX);
+    const RingNesting nesting = measureNesting(polygonRings(g.get()), SIZE_MAX, SIZE_MAX);
     for (auto _ : state) {
         GeosGeometryPtr valid(whole ? polygonalPart(g.get()) : GeosGeometryPtr(GEOSMakeValid_r(ctx, g.get())));
         benchmark::DoNotOptimize(valid.get());
@@ -57,6 +63,7 @@ void timeRepair(benchmark::State& state, const std::string& wkt, bool whole = fa
     const GeosGeometryPtr part = polygonalPart(g.get());
     state.counters["crossings"] = static_cast<double>(met.crossings);
     state.counters["touches"] = static_cast<double>(met.touches);
+    state.counters["nesting"] = static_cast<double>(nesting.work);
     state.counters["repaired"] = part && GEOSisValid_r(ctx, part.get()) == 1 ? 1 : 0;
 }
 
@@ -147,6 +154,35 @@ BENCHMARK_CAPTURE(ringWalked, Geos, false)
 BENCHMARK_CAPTURE(ringWalked, Part, true)->Name("BM_PartRingWalked")->Args({5, 1000})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(nested, Geos, false)->Name("BM_GeosNested")->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(nested, Part, true)->Name("BM_PartNested")->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_NestedCorners(benchmark::State& state) {
+    const int shells = static_cast<int>(state.range(0)), corners = static_cast<int>(state.range(1));
+    timeRepair(state, land::testing::nestedShellsWkt(shells, corners, 0, 0, 1000 + 3 * shells));
+}
+BENCHMARK(BM_NestedCorners)
+    ->Args({50, 60})
+    ->Args({50, 240})
+    ->Args({100, 8})
+    ->Args({100, 20})
+    ->Args({100, 60})
+    ->Args({200, 8})
+    ->Unit(benchmark::kMillisecond);
+
+// Shells nested K deep, 60 corners each, as the measure and GEOS's validity test see them.
+GeosGeometryPtr nestedShells(int shells) {
+    return fromWkt(land::testing::nestedShellsWkt(shells, 60, 0, 0, 1000 + 3 * shells));
+}
+void BM_MeasureNested(benchmark::State& state) {
+    const GeosGeometryPtr g = nestedShells(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(polygonFateOf(g.get()));
+    state.counters["kept"] = polygonFateOf(g.get()) == PolygonFate::KeptTooCostly ? 1 : 0;
+}
+BENCHMARK(BM_MeasureNested)->Arg(100)->Arg(300)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+void BM_GeosValidNested(benchmark::State& state) {
+    const GeosGeometryPtr g = nestedShells(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(GEOSisValid_r(geosContext(), g.get()));
+}
+BENCHMARK(BM_GeosValidNested)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_MeetingCount(benchmark::State& state) {
     const GeosGeometryPtr g = fromWkt(land::testing::tangledWkt(700, static_cast<int>(state.range(0)), 0, 0, 500));

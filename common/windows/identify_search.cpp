@@ -14,6 +14,7 @@ constexpr std::string_view kListedFields[] = {fields::SHBANDO, fields::SHTHUA,  
                                               fields::THUAID,  fields::TENCHU,     fields::DIADANH};
 
 constexpr const char* kInvalidPolygon = "Shape Type:  Polygon (invalid, as drawn)";
+constexpr const char* kOutOfTimePolygon = "Shape Type:  Polygon (invalid, as drawn: its repair ran out of time)";
 
 bool listed(const std::string& name) {
     return std::find(std::begin(kListedFields), std::end(kListedFields), name) != std::end(kListedFields);
@@ -67,10 +68,14 @@ FeatureAttributes featureAttributes(map::Recordset& records, long position) {
         const int type = field.Type();
         if (type == map::moShapeTypePoint || type == map::moShapeTypeLine || type == map::moShapeTypePolygon) {
             // a polygon too tangled to repair is drawn as stored: say so
-            attributes.shapeType = type == map::moShapeTypePoint      ? "Shape Type:  Point"
-                                   : type == map::moShapeTypeLine     ? "Shape Type:  Line"
-                                   : records.shape().invalidPolygon() ? kInvalidPolygon
-                                                                      : "Shape Type:  Polygon";
+            // (and one whose repair the time net stopped is named as such)
+            const map::PolygonFate fate =
+                type == map::moShapeTypePolygon ? records.shape().polygonFate() : map::PolygonFate::Valid;
+            attributes.shapeType = type == map::moShapeTypePoint             ? "Shape Type:  Point"
+                                   : type == map::moShapeTypeLine            ? "Shape Type:  Line"
+                                   : fate == map::PolygonFate::KeptOutOfTime ? kOutOfTimePolygon
+                                   : fate != map::PolygonFate::Valid         ? kInvalidPolygon
+                                                                             : "Shape Type:  Polygon";
         } else if (listed(field.Name())) {
             attributes.lines.push_back(field.Name() + " = " + field.ValueAsString());
         }

@@ -335,19 +335,20 @@ Result<OverlapResult> overlapReport(const map::MapLayer& first, const map::MapLa
     OverlapResult result;
     result.text = "ShBanDo1\tShThua1\tShBando2\tShthua2\tDientich";
     auto records = first.Records();
+    // The bar counts each parcel as half gathered, half written. Gathering
+    // repairs the polygons not valid as stored, up to a second each, so the bar
+    // moves with the parcels gathered as well as at the end of every block.
     if (progress.setRange) progress.setRange(records->Count());
-    long finished = 0;
+    long finished = 0, gathered = 0;
     // Blocks of first-file parcels: gathered in order, measured together, then
-    // written in order. Gathering repairs the polygons not valid as stored, up
-    // to a second and more each: the bar moves at the end of every block, so
-    // blocks are kept small (256 parcels give the threads some thousand pairs).
+    // written in order (256 parcels give the threads some thousand pairs).
     constexpr size_t kBlock = 256;
     std::vector<FirstParcel> block;
     const auto flush = [&] {
         measure(block, threads);
         for (const auto& p : block) {
             for (const auto& c : p.candidates) {
-                if (progress.setValue) progress.setValue(finished);
+                if (progress.setValue) progress.setValue((gathered + finished) / 2);
                 if (!c.measure) continue;
                 if (!c.area) {
                     result.unmeasured.push_back(p.numbers.sheet + "/" + p.numbers.number + " - " + c.numbers.sheet +
@@ -383,6 +384,7 @@ Result<OverlapResult> overlapReport(const map::MapLayer& first, const map::MapLa
             }
         }
         block.push_back(std::move(p));
+        if (progress.setValue) progress.setValue((++gathered + finished) / 2);
         if (block.size() == kBlock) flush();
     }
     flush();

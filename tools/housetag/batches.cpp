@@ -43,6 +43,7 @@ Status walk(const map::MapLayer& walked, tools::BatchProgress& progress,
 
 Status housetagPoint(const map::MapLayer& parcels, const map::MapLayer& houses, tools::BatchProgress& progress) {
     return walk(parcels, progress, [&](map::Recordset& parcel, const map::Shape& shape) -> Status {
+        tools::noteKeptAsStored(shape, parcel, progress);
         auto found = houses.SearchShape(shape, map::moContainedBy, "");
         if (!found) return found.status();
         map::Recordset& house = *found.value();
@@ -59,6 +60,7 @@ Status housetagPoint(const map::MapLayer& parcels, const map::MapLayer& houses, 
 
 Status ganText(const map::MapLayer& parcels, const map::MapLayer& texts, tools::BatchProgress& progress) {
     return walk(parcels, progress, [&](map::Recordset& parcel, const map::Shape& shape) -> Status {
+        tools::noteKeptAsStored(shape, parcel, progress);
         auto found = texts.SearchShape(shape, map::moContainedBy, "");
         if (!found) return found.status();
         map::Recordset& text = *found.value();
@@ -101,6 +103,7 @@ Status ganShbd(const map::MapLayer& sheets, const map::MapLayer& parcels, tools:
         if (!found) return found.status();
         map::Recordset& parcel = *found.value();
         for (parcel.MoveFirst(); !parcel.Eof(); parcel.MoveNext()) {
+            tools::noteKeptAsStored(parcel.shape(), parcel, progress);
             LAND_RETURN_IF_FAILED(parcel.Edit());
             LAND_RETURN_IF_FAILED(copyNumber(sheet, "SHBD", parcel, "SHBD"));
             LAND_RETURN_IF_FAILED(parcel.Update());
@@ -121,6 +124,7 @@ Status housetagPolygon(const map::MapLayer& houses, const map::MapLayer& parcels
         map::Recordset& parcel = *found.value();
         if (parcel.Count() == 0) return Status::success();
         parcel.MoveFirst();
+        tools::noteKeptAsStored(parcel.shape(), parcel, progress);
         LAND_RETURN_IF_FAILED(house.Edit());
         LAND_RETURN_IF_FAILED(copyNumber(parcel, "shbando", house, "shbando"));
         LAND_RETURN_IF_FAILED(copyNumber(parcel, "shthua", house, "shthua"));
@@ -131,6 +135,7 @@ Status housetagPolygon(const map::MapLayer& houses, const map::MapLayer& parcels
 
 Status housetagText(const map::MapLayer& parcels, const map::MapLayer& houses, tools::BatchProgress& progress) {
     return walk(parcels, progress, [&](map::Recordset& parcel, const map::Shape& shape) -> Status {
+        tools::noteKeptAsStored(shape, parcel, progress);
         auto found = houses.SearchShape(shape, map::moContainedBy, "");
         if (!found) return found.status();
         map::Recordset& house = *found.value();

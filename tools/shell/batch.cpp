@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "common/tcvn.h"
@@ -20,10 +21,6 @@ void BatchProgress::advance() {
     if (m_sink) m_sink(m_value, m_maximum);
 }
 
-void BatchProgress::leaveOut(const std::string& parcel) {
-    if (std::find(m_leftOut.begin(), m_leftOut.end(), parcel) == m_leftOut.end()) m_leftOut.push_back(parcel);
-}
-
 std::string parcelName(map::Recordset& records) {
     const std::string file = " (tệp " + records.dataset()->path().filename().string() + ")";
     const map::Field sheet = records.Fields()("SHBANDO"), number = records.Fields()("SHTHUA");
@@ -33,10 +30,35 @@ std::string parcelName(map::Recordset& records) {
     return "bản ghi số " + std::to_string(records.featureId() + 1) + file;
 }
 
+namespace {
+
+// The name of the current parcel when its shape is a polygon kept as stored;
+// one whose repair the time net stopped, where another run might not, is named as such.
+std::optional<std::string> keptParcelName(const map::Shape& shape, map::Recordset& records) {
+    const map::PolygonFate fate = shape.polygonFate();
+    if (fate == map::PolygonFate::Valid) return std::nullopt;
+    return parcelName(records) + (fate == map::PolygonFate::KeptOutOfTime ? kOutOfTimeNote : "");
+}
+
+void noteOnce(std::vector<std::string>& list, const std::string& parcel) {
+    if (std::find(list.begin(), list.end(), parcel) == list.end()) list.push_back(parcel);
+}
+
+}  // namespace
+
+void BatchProgress::leaveOut(const std::string& parcel) { noteOnce(m_leftOut, parcel); }
+
+void BatchProgress::keepAsStored(const std::string& parcel) { noteOnce(m_keptAsStored, parcel); }
+
 bool leftOutOfOverlay(const map::Shape& shape, map::Recordset& records, BatchProgress& progress) {
-    if (!shape.invalidPolygon()) return false;
-    progress.leaveOut(parcelName(records));
+    const auto kept = keptParcelName(shape, records);
+    if (!kept) return false;
+    progress.leaveOut(*kept);
     return true;
+}
+
+void noteKeptAsStored(const map::Shape& shape, map::Recordset& records, BatchProgress& progress) {
+    if (const auto kept = keptParcelName(shape, records)) progress.keepAsStored(*kept);
 }
 
 Result<map::Field> requireField(map::Recordset& records, std::string_view name) {

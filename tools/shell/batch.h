@@ -35,12 +35,17 @@ public:
     // Notes a parcel (as parcelName gives it) left out of an overlay; each once.
     void leaveOut(const std::string& parcel);
     const std::vector<std::string>& leftOut() const { return m_leftOut; }
+    // Notes a parcel whose shape was kept as stored (not repaired) and used as
+    // its stored rings say, by a batch that does not overlay; each once.
+    void keepAsStored(const std::string& parcel);
+    const std::vector<std::string>& keptAsStored() const { return m_keptAsStored; }
 
 private:
     Sink m_sink;
     long m_value = 0;
     long m_maximum = 0;
     std::vector<std::string> m_leftOut;
+    std::vector<std::string> m_keptAsStored;
 };
 
 // The current record in the officer's words (UTF-8): "thửa số 12, tờ bản đồ
@@ -73,6 +78,12 @@ Result<int32_t> toLong(map::Recordset& records, std::string_view name);
 // the batch then leaves the current record of `records` out of the overlay
 // and notes it in `progress`.
 bool leftOutOfOverlay(const map::Shape& shape, map::Recordset& records, BatchProgress& progress);
+// Notes the current record of `records` in `progress` when `shape` is a
+// polygon kept as stored, which a batch that does not overlay uses as its
+// stored rings say.
+void noteKeptAsStored(const map::Shape& shape, map::Recordset& records, BatchProgress& progress);
+// Said after the name of a parcel whose repair the last net of time stopped.
+inline constexpr const char* kOutOfTimeNote = " (sửa quá thời gian cho phép)";
 
 // The permitted overlap area typed in the tolerance box: blanks anywhere are
 // ignored, "." is the decimal point and reading stops at the first character

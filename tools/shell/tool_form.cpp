@@ -187,8 +187,9 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
             return;
         }
     Status outcome = Status::success();
-    Status lostEdits = Status::success();  // a commit that failed after the work had failed
-    std::vector<std::string> leftOut;      // parcels left out of the overlays
+    Status lostEdits = Status::success();   // a commit that failed after the work had failed
+    std::vector<std::string> leftOut;       // parcels left out of the overlays
+    std::vector<std::string> keptAsStored;  // parcels used as their stored rings say
     {
         ui::BusyPointer busy;
         std::vector<std::shared_ptr<map::GeoDataset>> transactions;
@@ -209,6 +210,7 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
             });
             outcome = work(progress);
             leftOut = progress.leftOut();
+            keptAsStored = progress.keptAsStored();
         }
         // what was done before a failure stays, as the frame promises
         for (auto& dataset : transactions)
@@ -230,9 +232,11 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
     if (!outcome) message += QLatin1Char('\n') + ui::errorText(outcome);
     // the edits made before the failure could not be kept either: said too
     if (!lostEdits) message += QLatin1Char('\n') + ui::errorText(lostEdits);
-    if (!leftOut.empty()) {
-        message += QLatin1Char('\n') + QString::fromUtf8(kLeftOutNote);
-        for (const auto& parcel : leftOut) message += QStringLiteral("\n- ") + QString::fromStdString(parcel);
+    for (const auto& [note, parcels] :
+         {std::pair{kLeftOutNote, &leftOut}, std::pair{kKeptAsStoredNote, &keptAsStored}}) {
+        if (parcels->empty()) continue;
+        message += QLatin1Char('\n') + QString::fromUtf8(note);
+        for (const auto& parcel : *parcels) message += QStringLiteral("\n- ") + QString::fromStdString(parcel);
     }
     ui::MsgBox(message);
 }

@@ -37,6 +37,10 @@ inline constexpr const char* kWaitingNote = "Chương trình khác đang thay đ
 // Said after the end message, above the parcels a batch left out of its overlays.
 inline constexpr const char* kLeftOutNote =
     "Các thửa sau có ranh giới tự cắt quá nhiều chỗ, không sửa được nên không chồng xếp (không có trong báo cáo):";
+// Said after the end message, above the parcels whose stored rings a batch
+// that does not overlay used as they stand.
+inline constexpr const char* kKeptAsStoredNote =
+    "Các thửa sau có ranh giới tự cắt quá nhiều chỗ, không sửa được nên được xử lý theo ranh giới như lưu trong tệp:";
 
 class ToolForm : public QDialog {
 public:

@@ -220,28 +220,37 @@ std::vector<double> clipConvex(const std::vector<double>& subject, const std::ve
 
 }  // namespace
 
-bool isValidPolygonal(const GEOSGeometry* geometry) {
-    if (quickSimplePolygon(geometry)) return true;
-    return GEOSisValid_r(geosContext(), geometry) == 1;
-}
-
 namespace {
 
+// What is decided about a polygon from its rings, before GEOS is asked
+// anything: GEOS's validity test and repair cost what this measures, so a
+// shape's fate is the same on every machine and under any load.
+//
 // GEOS's repair (MakeValid) takes time that grows with the square of the
 // places where a polygon's edges cross or touch (bench_repair): about 20 ms at
 // 200, 0.3 to 0.9 s at 1,000 to 1,270, 1.3 to 1.8 s at 2,000, two minutes for
 // one ring of 488 scattered corners. Edges stored twice (a ring repeated, two
 // parts along one line) and points repeated in place are not counted: the
 // copies are taken out before the repair (removeRepeatedBoundary), where they
-// would cost it about the cube of their number. A polygon past this bound is
-// kept as it stands.
+// would cost it about the cube of their number.
 constexpr size_t kRepairableMeetings = 1200;
-// Pairs of edges compared to tell that (about a tenth of a second at most).
+// Pairs of edges compared to tell that (about a tenth of a second at most);
+// past it GEOS's own noding would compare as many.
 constexpr size_t kRepairCheckBudget = size_t{1} << 25;
-// What is left no count foresees (shells nested hundreds deep, a ring walked
-// back and forth in steps too small to fold): the repair itself stops after
-// this much of its thread's processor time, and the polygon is kept as it
-// stands. The slowest polygon under the count takes about 0.9 s.
+// Rings nested in one another by their boxes (measureNesting): the repair
+// takes about 2 microseconds per unit, shells nested hundreds deep far more
+// than a second (50 shells of 60 corners weigh 100,000 and take 0.2 s, 100
+// such shells weigh 410,000 and take 0.8 s, 300 take 3 s, 1,000 take 35 s;
+// the validity test 1.5 s at 1,000 and 25 s at 4,000).
+constexpr size_t kRepairableNesting = 420000;
+// Boxes compared to tell that.
+constexpr size_t kNestingCheckBudget = size_t{1} << 25;
+
+// A last net under the measure: the validity test and the repair stop after
+// this much of their thread's processor time, and the polygon is kept as
+// stored, named as stopped by time. The slowest polygon the measure lets
+// through takes about 0.9 s here and four times that on a machine four times
+// slower; the net is far above both.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define LANDSUITE_CHECKED_ALLOCATION 1
@@ -252,14 +261,32 @@ constexpr size_t kRepairCheckBudget = size_t{1} << 25;
 #endif
 #if defined(LANDSUITE_CHECKED_ALLOCATION) && !defined(LANDSUITE_FUZZING)
 // Under the sanitizers every allocation of GEOS is checked and a repair runs
-// some twelve to twenty times slower (a star crossing itself 1,111 times:
-// 0.34 s, 4 to 7 s): the bound grows eightfold, so that the tests' polygons
-// are repaired there as here. The fuzz targets keep the plain bound, since an
-// input that takes seconds is a finding there.
-constexpr double kRepairSeconds = 1.5 * 8;
+// some twelve to twenty times slower: the net grows eightfold, so that it
+// stays a net there too. The fuzz targets keep the plain net, since an input
+// that takes seconds is a finding there.
+constexpr double kRepairNetSeconds = 10.0 * 8;
 #else
-constexpr double kRepairSeconds = 1.5;
+constexpr double kRepairNetSeconds = 10.0;
 #endif
+
+thread_local double t_repairNet = kRepairNetSeconds;
+
+// Tags on the geometries polygonalPart gives, so that what was decided about
+// a shape is remembered with it and never decided again.
+char g_validTag, g_costlyTag, g_outOfTimeTag;
+
+GeosGeometryPtr tagged(GeosGeometryPtr g, char& tag) {
+    if (g) GEOSGeom_setUserData_r(geosContext(), g.get(), &tag);
+    return g;
+}
+
+// Whether the rings (copies taken out) are within what the validity test and
+// the repair are let cost.
+bool withinMeasure(const std::vector<std::vector<double>>& rings) {
+    // the nesting first: it stops at once on rings nested thousands deep
+    return measureNesting(rings, kRepairableNesting, kNestingCheckBudget).whole &&
+           countEdgeMeetings(rings, kRepairableMeetings, kRepairCheckBudget).whole;
+}
 
 // One polygon per ring of x, y pairs: a geometry whose boundary is the same
 // lines, which is all GEOS's repair looks at.
@@ -281,6 +308,10 @@ GeosGeometryPtr polygonOfRings(const std::vector<std::vector<double>>& rings) {
 
 }  // namespace
 
+RepairTimeNet::RepairTimeNet(double seconds) : m_earlier(t_repairNet) { t_repairNet = seconds; }
+
+RepairTimeNet::~RepairTimeNet() { t_repairNet = m_earlier; }
+
 std::vector<std::vector<double>> polygonRings(const GEOSGeometry* geometry) {
     auto* ctx = geosContext();
     std::vector<std::vector<double>> rings;
@@ -298,22 +329,51 @@ std::vector<std::vector<double>> polygonRings(const GEOSGeometry* geometry) {
     return rings;
 }
 
+bool isValidPolygonal(const GEOSGeometry* geometry) {
+    if (!geometry) return false;
+    if (GEOSGeom_getUserData_r(geosContext(), geometry) == &g_validTag || quickSimplePolygon(geometry)) return true;
+    return polygonFateOf(geometry) == PolygonFate::Valid;
+}
+
+PolygonFate polygonFateOf(const GEOSGeometry* geometry) {
+    auto* ctx = geosContext();
+    if (!geometry || !isPolygonal(geometry)) return PolygonFate::Valid;
+    const void* tag = GEOSGeom_getUserData_r(ctx, geometry);
+    if (tag == &g_validTag || quickSimplePolygon(geometry)) return PolygonFate::Valid;
+    if (tag == &g_costlyTag) return PolygonFate::KeptTooCostly;
+    if (tag == &g_outOfTimeTag) return PolygonFate::KeptOutOfTime;
+    std::vector<std::vector<double>> rings = polygonRings(geometry);
+    // a copy taken out leaves a polygon that was not valid as stored
+    if (removeRepeatedBoundary(rings)) return PolygonFate::Repairable;
+    if (!withinMeasure(rings)) return PolygonFate::KeptTooCostly;
+    GeosTimeBudget net(t_repairNet);
+    const char valid = GEOSisValid_r(ctx, geometry);
+    if (net.spent()) return PolygonFate::KeptOutOfTime;
+    return valid == 1 ? PolygonFate::Valid : PolygonFate::Repairable;
+}
+
 GeosGeometryPtr polygonalPart(const GEOSGeometry* geometry) {
     auto* ctx = geosContext();
     if (!geometry) return nullptr;
-    if (isPolygonal(geometry) && isValidPolygonal(geometry)) return GeosGeometryPtr(GEOSGeom_clone_r(ctx, geometry));
+    const auto copy = [&](char& tag) { return tagged(GeosGeometryPtr(GEOSGeom_clone_r(ctx, geometry)), tag); };
+    if (isPolygonal(geometry) && quickSimplePolygon(geometry)) return copy(g_validTag);
     std::vector<std::vector<double>> rings = polygonRings(geometry);
     const GeosGeometryPtr withoutCopies = removeRepeatedBoundary(rings) ? polygonOfRings(rings) : nullptr;
-    if (!countEdgeMeetings(rings, kRepairableMeetings, kRepairCheckBudget).whole) return extractPolygons(geometry);
+    if (!withinMeasure(rings)) return tagged(extractPolygons(geometry), g_costlyTag);
     GeosGeometryPtr valid;
-    bool spent = false;
     {
-        GeosTimeBudget budget(kRepairSeconds);
+        GeosTimeBudget net(t_repairNet);
+        // a shape whose copies were taken out was not valid as stored
+        if (!withoutCopies && isPolygonal(geometry)) {
+            const char stored = GEOSisValid_r(ctx, geometry);
+            if (stored == 1) return copy(g_validTag);
+            if (net.spent()) return tagged(extractPolygons(geometry), g_outOfTimeTag);
+        }
         valid.reset(GEOSMakeValid_r(ctx, withoutCopies ? withoutCopies.get() : geometry));
-        spent = budget.spent();
+        if (net.spent()) return tagged(extractPolygons(geometry), g_outOfTimeTag);
     }
-    if (!valid) return spent ? extractPolygons(geometry) : nullptr;
-    return extractPolygons(valid.get());
+    if (!valid) return nullptr;
+    return tagged(extractPolygons(valid.get()), g_validTag);
 }
 
 std::pair<double, double> zRange(const GEOSGeometry* geometry) {
@@ -372,7 +432,7 @@ Envelope Shape::bounds() const {
 
 Shape Shape::adopt(GeosGeometryPtr geometry, bool knownValid) {
     if (!geometry) return Shape();
-    if (!knownValid && isPolygonal(geometry.get()) && !isValidPolygonal(geometry.get())) {
+    if (!knownValid && isPolygonal(geometry.get()) && !quickSimplePolygon(geometry.get())) {
         GeosGeometryPtr repaired = polygonalPart(geometry.get());
         if (repaired) geometry = std::move(repaired);
     }
@@ -470,14 +530,13 @@ const std::vector<double>* Shape::convexRing() const {
     return m_data->convexState == 1 ? &m_data->convexRing : nullptr;
 }
 
-bool Shape::invalidPolygon() const {
-    if (!m_data) return false;
-    if (m_data->invalidState < 0) {
-        const GEOSGeometry* g = m_data->get();
-        m_data->invalidState = isPolygonal(g) && !isValidPolygonal(g) ? 1 : 0;
-    }
-    return m_data->invalidState == 1;
+PolygonFate Shape::polygonFate() const {
+    if (!m_data) return PolygonFate::Valid;
+    if (m_data->fate < 0) m_data->fate = static_cast<int>(polygonFateOf(m_data->get()));
+    return static_cast<PolygonFate>(m_data->fate);
 }
+
+bool Shape::invalidPolygon() const { return polygonFate() != PolygonFate::Valid; }
 
 std::optional<Status> Shape::refuseInvalid(const Shape& other) const {
     // GEOS's overlay of such a polygon fails anyway, after seconds of trying

@@ -25,6 +25,14 @@ class Shape;
 class Polygon;
 struct ShapeCut;
 
+// What becomes of a polygon (see polygonalPart).
+enum class PolygonFate {
+    Valid,          // valid as it stands, or repaired
+    Repairable,     // not valid, and within what a repair may cost, but not repaired (GEOS failed)
+    KeptTooCostly,  // kept as stored: its rings measure past what a check or repair may cost
+    KeptOutOfTime,  // kept as stored: its check or repair ran past the last net of processor time
+};
+
 // Builds the geometries of stored features when they are first used, so that
 // opening a file reads only what locates each feature.
 class GeometrySource {
@@ -137,6 +145,9 @@ public:
     // Whether this is a polygon kept as it stands, invalid (see polygonalPart):
     // drawn and searched by its stored rings, refused by the overlays.
     bool invalidPolygon() const;
+    // What was decided about this shape as a polygon (Valid for other shapes),
+    // once per shape: remembered with it.
+    PolygonFate polygonFate() const;
 
     // The shape as well-known text, for messages and tests.
     std::string toWkt() const;
@@ -157,7 +168,7 @@ protected:
         // x, y pairs (no closing point), for the quick convex overlay.
         mutable int convexState = -1;  // -1 not looked at yet, 0 not convex, 1 convex
         mutable std::vector<double> convexRing;
-        mutable int invalidState = -1;  // -1 not looked at yet, 1 a polygon kept invalid, 0 not
+        mutable int fate = -1;  // a PolygonFate; -1 not looked at yet
     };
     const std::vector<double>* convexRing() const;
     // The failure of an overlay with a polygon kept invalid, if either shape is one.
@@ -203,14 +214,39 @@ public:
 };
 
 // The polygonal parts of a geometry, made valid: a Polygon or MultiPolygon, or
-// an empty polygon when it has none. Polygons whose edges cross or touch in
-// more places than a repair takes well under a second for (1,200; see
-// countEdgeMeetings) are kept as they stand, invalid. Null only when GEOS fails.
+// an empty polygon when it has none. Null only when GEOS fails. The shape's
+// fate is decided by its rings first, copies taken out (see PolygonFate): a
+// polygon whose edges cross or touch in more than 1,200 places, or whose rings
+// sit in one another hundreds deep (measureNesting), is kept as it stands
+// without asking GEOS even whether it is valid; the same on every machine.
+// The validity test and the repair of the rest stop after 10 s of the
+// thread's processor time, a last net far above what the measure lets through,
+// and the polygon is then kept as it stands too. The geometry given carries
+// its fate (polygonFateOf answers it at once).
 GeosGeometryPtr polygonalPart(const GEOSGeometry* geometry);
 
-// Whether a polygonal geometry is valid; a quick check for the common small
-// single-ring polygon, GEOS for the rest.
+// What becomes of a polygonal geometry: at once for one polygonalPart made,
+// otherwise by the same measure and, within it, GEOS's validity test under the
+// net. Valid for anything not polygonal.
+PolygonFate polygonFateOf(const GEOSGeometry* geometry);
+
+// Whether a polygonal geometry is valid: a quick check for the common small
+// single-ring polygon, then polygonFateOf (a polygon measured past what its
+// check may cost is not valid).
 bool isValidPolygonal(const GEOSGeometry* geometry);
+
+// While one lives on a thread, the net of processor time of the validity test
+// and repair on that thread is `seconds` (tests show the net stops them).
+class RepairTimeNet {
+public:
+    explicit RepairTimeNet(double seconds);
+    ~RepairTimeNet();
+    RepairTimeNet(const RepairTimeNet&) = delete;
+    RepairTimeNet& operator=(const RepairTimeNet&) = delete;
+
+private:
+    double m_earlier;
+};
 
 // The lowest and highest Z of a geometry's coordinates; {0, 0} without Z.
 std::pair<double, double> zRange(const GEOSGeometry* geometry);

@@ -342,6 +342,52 @@ EdgeMeetings countEdgeMeetings(const std::vector<std::vector<double>>& rings, si
     return met;
 }
 
+RingNesting measureNesting(const std::vector<std::vector<double>>& rings, size_t limit, size_t budget) {
+    struct Box {
+        double minX, minY, maxX, maxY;
+        size_t corners;
+    };
+    std::vector<Box> boxes;
+    boxes.reserve(rings.size());
+    for (const auto& xy : rings) {
+        if (xy.size() < 2) continue;
+        Box b{xy[0], xy[1], xy[0], xy[1], xy.size() / 2};
+        for (size_t i = 2; i + 1 < xy.size(); i += 2) {
+            b.minX = std::min(b.minX, xy[i]);
+            b.maxX = std::max(b.maxX, xy[i]);
+            b.minY = std::min(b.minY, xy[i + 1]);
+            b.maxY = std::max(b.maxY, xy[i + 1]);
+        }
+        boxes.push_back(b);
+    }
+    // A sweep across x: a box holding another begins no later than it.
+    std::sort(boxes.begin(), boxes.end(),
+              [](const Box& a, const Box& b) { return a.minX < b.minX || (a.minX == b.minX && a.maxX > b.maxX); });
+    RingNesting nesting;
+    size_t compared = 0;
+    std::vector<size_t> open;  // boxes begun whose x-range may still hold the next
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        const Box& inner = boxes[k];
+        size_t holders = 0;
+        std::erase_if(open, [&](size_t i) { return boxes[i].maxX < inner.minX; });
+        for (const size_t i : open) {
+            if (++compared > budget) {
+                nesting.whole = false;
+                return nesting;
+            }
+            const Box& outer = boxes[i];
+            if (outer.maxX >= inner.maxX && outer.minY <= inner.minY && outer.maxY >= inner.maxY) ++holders;
+        }
+        open.push_back(k);
+        if (holders > 1) nesting.work += (holders - 1) * (24 + inner.corners);
+        if (nesting.work > limit) {
+            nesting.whole = false;
+            return nesting;
+        }
+    }
+    return nesting;
+}
+
 Point ringCentroid(const double* xy, size_t points) {
     // GEOS's Centroid: triangles from the first corner over each edge, summed
     // with three times their centroid; the ring's orientation flips the sign

@@ -32,6 +32,19 @@ struct EdgeMeetings {
 };
 EdgeMeetings countEdgeMeetings(const std::vector<std::vector<double>>& rings, size_t limit, size_t budget);
 
+// How deep closed rings (x, y pairs each) sit in one another by their boxes,
+// which is what GEOS's repair and validity test pay for when they look for the
+// rings around each ring: each ring weighs its corners and a fixed 24 once for
+// every box holding its box beyond the first (a hole in its shell costs
+// nothing, shells nested hundreds deep cost about the square of their number).
+struct RingNesting {
+    size_t work = 0;
+    // False when the sum stopped past `limit`, or because telling would
+    // compare more than `budget` pairs of boxes: `work` is then what was found.
+    bool whole = true;
+};
+RingNesting measureNesting(const std::vector<std::vector<double>>& rings, size_t limit, size_t budget);
+
 // Takes out of closed rings (x, y pairs each, last point equal to the first)
 // what repeats boundary already there, which a repair would have to cut and
 // merge again at a cost growing with the cube of the copies: points repeated

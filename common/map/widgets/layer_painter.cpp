@@ -140,13 +140,11 @@ void LayerPainter::drawFeature(const FeatureTable& table, size_t feature, const 
     thread_local QPolygonF pixels;
     const GeometrySource::Stored stored = table.storedCoordinates(feature, xy);
     if (stored == GeometrySource::Stored::None) {
-        // A polygon not valid as stored is drawn as stored until something
-        // asks for its shape: its repair, up to a second and more, is not
-        // made on the window's thread to draw it.
+        // A polygon is drawn as stored until something asks for its shape:
+        // neither its validity test nor its repair is made to draw it (a valid
+        // one is its stored geometry anyway), so a frame never pays for them.
         const GeosGeometryPtr asStored = table.unbuiltAsStored(feature);
-        const bool valid = !asStored || GEOSGeom_getDimensions_r(geosContext(), asStored.get()) != 2 ||
-                           isValidPolygonal(asStored.get());
-        drawGeometry(valid ? table.geometry(feature) : asStored.get(), symbol);
+        drawGeometry(asStored ? asStored.get() : table.geometry(feature), symbol);
         return;
     }
     const qsizetype n = static_cast<qsizetype>(xy.size() / 2);

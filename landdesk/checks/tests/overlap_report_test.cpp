@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,6 +166,63 @@ TEST(OverlapReport, TheProgressMovesBeforeTheLastPolygonToRepairIsBuilt) {
     EXPECT_TRUE(last.isBuilt());
     EXPECT_GT(before, 0);
     EXPECT_GE(values, kParcels);
+}
+
+// The bar moves with the parcels gathered (half its way), whatever their
+// repairs cost, not only when a block of parcels has been measured.
+TEST(OverlapReport, TheProgressMovesWithEveryParcelGathered) {
+    land::testing::TempDir dir;
+    std::vector<Parcel> a, b;
+    constexpr int kParcels = 200;  // fewer than a block
+    for (int i = 0; i < kParcels; ++i) {
+        const double x = 20.0 * i;
+        a.push_back({1, i, squareWkt(x, 0, x + 10, 10)});
+        b.push_back({2, i, squareWkt(x + 8, 0, x + 12, 10)});
+    }
+    auto [first, second] = layers(dir.path(), a, b);
+    ASSERT_TRUE(first.GeoDataset() && second.GeoDataset());
+    const map::Shape last = first.GeoDataset()->features()->shape(kParcels - 1);
+    long before = 0;  // the highest value set before the last parcel was gathered
+    OverlapProgress progress;
+    progress.setValue = [&](long value) {
+        if (!last.isBuilt()) before = std::max(before, value);
+    };
+    auto result = overlapReport(first, second, 0.1, progress, 2);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_GE(before, (kParcels - 1) / 2);
+}
+
+// A commune file of 45 parcels of nested rings, each where a bound of time
+// would repair it on one run and keep it on the next: their fate is decided
+// by their rings, so the report is the same on one thread and on two, and
+// every pair of theirs is named as not measured on both; a small repairable
+// parcel beside them is measured on both.
+TEST(OverlapReport, NestedRingsGiveTheSameReportOnOneThreadAndTwo) {
+    land::testing::TempDir dir;
+    std::vector<Parcel> a, b;
+    std::vector<std::string> unmeasured;
+    for (int i = 0; i < 45; ++i) {
+        const double x = 1500.0 * i;
+        a.push_back({1, i, land::testing::nestedShellsWkt(160 + i, 20, x, 0, 3 * (160 + i) + 30)});
+        b.push_back({2, i, squareWkt(x + 400, -100, x + 700, 100)});
+        unmeasured.push_back("1/" + std::to_string(i) + " - 2/" + std::to_string(i));
+    }
+    a.push_back({3, 1, land::testing::starWkt(101, 3, -2000, 0, 20)});
+    b.push_back({4, 1, squareWkt(-2010, -10, -1990, 10)});
+    auto [first, second] = layers(dir.path(), a, b);
+    ASSERT_TRUE(first.GeoDataset() && second.GeoDataset());
+    std::optional<std::string> text;
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        auto result = overlapReport(first, second, 0.1, {}, threads);
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result->unmeasured, unmeasured);
+        EXPECT_NE(result->text.find("\r\n3\t1\t4\t1\t"), std::string::npos);
+        if (text) {
+            EXPECT_EQ(result->text, *text);
+        }
+        text = result->text;
+    }
 }
 
 }  // namespace

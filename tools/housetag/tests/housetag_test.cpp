@@ -99,6 +99,22 @@ TEST_F(HousetagWindow, HousetagPointGivesEveryHouseTheNumbersOfItsParcel) {
     EXPECT_EQ(houseNumbers(dir.path() / "nha.shp"), expected);
 }
 
+// A parcel whose shape is kept as stored (too tangled to repair) tags the
+// houses its stored rings hold, and is named after the end message, as the
+// overlay tools name the parcels they leave out.
+TEST_F(HousetagWindow, HousetagPointNamesAParcelKeptAsStored) {
+    write(dir.path() / "thua.shp", wkbPolygon, {{"SHBANDO", OFTString, 10}, {"SHTHUA", OFTString, 10}},
+          {{squareWkt(90, 0, 100, 10), {std::string("5"), std::string("11")}},
+           {land::testing::tangledWkt(488, 200, 0, 0, 40), {std::string("6"), std::string("3")}}});
+    writeHouses(dir.path());
+    pick(form.Command3, dir.path() / "thua.shp");
+    pick(form.Command5, dir.path() / "nha.shp");
+    run(form.Command8, QString::fromUtf8(tools::kBatchDone) + QLatin1Char('\n') +
+                           QString::fromUtf8(tools::kKeptAsStoredNote) +
+                           QStringLiteral("\n- thửa số 3, tờ bản đồ số 6 (tệp thua.shp)"));
+    EXPECT_EQ(houseNumbers(dir.path() / "nha.shp")[5], std::make_pair(5, 11));
+}
+
 TEST_F(HousetagWindow, ANullSheetStopsTheBatchAndKeepsWhatWasDoneInValidFiles) {
     writeParcels(dir.path(), std::monostate{});
     writeHouses(dir.path());

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -206,21 +206,25 @@ TEST(PolygonRepair, RepairsWhereRingsCrossAFewHundredTimesOrOnlyTouchAndKeepsATa
     }
 }
 
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Boundary stored again and again (parts, rounds, back-and-forth along one
-// line) is repaired as GEOS repairs one copy of it, at once; shells nested
-// hundreds deep are repaired or kept as stored, and either way the repair
-// ends. Small cases are held against GEOS's own repair of the stored shape.
-TEST(PolygonRepair, RepairsBoundaryStoredManyTimesAsOnceAndEndsOnNestedShells) {
+// line) is repaired as GEOS repairs one copy of it; shells nested hundreds
+// deep are kept as stored by their measure, before GEOS is asked anything,
+// so that the same shape has the same fate on any machine. Small cases are
+// held against GEOS's own repair of the stored shape.
+TEST(PolygonRepair, RepairsBoundaryStoredManyTimesAsOnceAndKeepsNestedShellsByTheirMeasure) {
     auto* ctx = geosContext();
-    const auto areaOf = [&](const GEOSGeometry* g) {
-        double area = 0;
-        GEOSArea_r(ctx, g, &area);
-        return area;
-    };
     const auto madeValidArea = [&](const std::string& wkt) {
         const GeosGeometryPtr g = fromWkt(wkt);
         const GeosGeometryPtr valid(GEOSMakeValid_r(ctx, g.get()));
-        return areaOf(valid.get());
+        double area = 0;
+        GEOSArea_r(ctx, valid.get(), &area);
+        return area;
     };
     // the ring along y = 0 down to x_last and the rest of the box under y = 10
     const auto zigzagArea = [](int points) {
@@ -229,48 +233,105 @@ TEST(PolygonRepair, RepairsBoundaryStoredManyTimesAsOnceAndEndsOnNestedShells) {
         return 10000 - (1000 - x) * 10 / 2;
     };
     using namespace land::testing;
-    double nestedArea = 0;  // GEOS's repair takes every other ring of nested shells
-    for (int i = 0; i < 300; ++i)
-        nestedArea += (i % 2 ? -1 : 1) * madeValidArea(nestedShellsWkt(1, 60, 0, 0, 1000 - 3 * i));
+    const double kept = -1;  // kept as stored, too costly to check
     const struct {
         const char* name;
         std::string wkt;
-        double area;   // of the repaired polygon
-        bool mayKeep;  // repaired, or kept as stored when its repair runs out of time
+        double area;  // of the repaired polygon, or `kept`
     } cases[] = {
-        {"a ring back and forth along a line, 53 points", zigzagWkt(53, 0, 0), madeValidArea(zigzagWkt(53, 0, 0)),
-         false},
-        {"a ring back and forth along a line, 403 points", zigzagWkt(403, 0, 0), zigzagArea(403), false},
-        {"a ring back and forth along a line, 4,003 points", zigzagWkt(4003, 0, 0), zigzagArea(4003), false},
+        {"a ring back and forth along a line, 53 points", zigzagWkt(53, 0, 0), madeValidArea(zigzagWkt(53, 0, 0))},
+        {"a ring back and forth along a line, 403 points", zigzagWkt(403, 0, 0), zigzagArea(403)},
+        {"a ring back and forth along a line, 4,003 points", zigzagWkt(4003, 0, 0), zigzagArea(4003)},
         {"a 5-corner ring stored as 3 parts", ringCopiesWkt(5, 3, 0, 0, 20),
-         madeValidArea(ringCopiesWkt(5, 3, 0, 0, 20)), false},
+         madeValidArea(ringCopiesWkt(5, 3, 0, 0, 20))},
         {"a 5-corner ring stored as 1,000 parts", ringCopiesWkt(5, 1000, 0, 0, 20),
-         madeValidArea(ringCopiesWkt(5, 1, 0, 0, 20)), false},
-        {"a 5-corner ring walked 3 times", ringWalkedWkt(5, 3, 0, 0, 20), madeValidArea(ringWalkedWkt(5, 3, 0, 0, 20)),
-         false},
+         madeValidArea(ringCopiesWkt(5, 1, 0, 0, 20))},
+        {"a 5-corner ring walked 3 times", ringWalkedWkt(5, 3, 0, 0, 20), madeValidArea(ringWalkedWkt(5, 3, 0, 0, 20))},
         {"a 5-corner ring walked 1,000 times", ringWalkedWkt(5, 1000, 0, 0, 20),
-         madeValidArea(ringCopiesWkt(5, 1, 0, 0, 20)), false},
+         madeValidArea(ringCopiesWkt(5, 1, 0, 0, 20))},
         {"a 56-corner ring stored 200 times", ringCopiesWkt(56, 200, 0, 0, 20),
-         madeValidArea(ringCopiesWkt(56, 1, 0, 0, 20)), false},
+         madeValidArea(ringCopiesWkt(56, 1, 0, 0, 20))},
         {"3 nested shells of 60 corners", nestedShellsWkt(3, 60, 0, 0, 1000),
-         madeValidArea(nestedShellsWkt(3, 60, 0, 0, 1000)), false},
-        {"300 nested shells of 60 corners", nestedShellsWkt(300, 60, 0, 0, 1000), nestedArea, true},
+         madeValidArea(nestedShellsWkt(3, 60, 0, 0, 1000))},
+        {"40 nested shells of 60 corners", nestedShellsWkt(40, 60, 0, 0, 1000),
+         madeValidArea(nestedShellsWkt(40, 60, 0, 0, 1000))},
+        {"300 nested shells of 60 corners", nestedShellsWkt(300, 60, 0, 0, 1000), kept},
+        {"4,000 nested shells of 60 corners", nestedShellsWkt(4000, 60, 0, 0, 13000), kept},
+        {"8,000 nested shells of 60 corners", nestedShellsWkt(8000, 60, 0, 0, 25000), kept},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const GeosGeometryPtr stored = fromWkt(c.wkt);
         ASSERT_TRUE(stored);
-        ASSERT_EQ(GEOSisValid_r(ctx, stored.get()), 0);
-        const auto start = std::chrono::steady_clock::now();
         const Shape shape = Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(ctx, stored.get())));
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10);
-        if (c.mayKeep && shape.invalidPolygon()) {
+        if (c.area == kept) {
+            EXPECT_EQ(shape.polygonFate(), PolygonFate::KeptTooCostly);
             EXPECT_EQ(GEOSGetNumCoordinates_r(ctx, shape.geos()), GEOSGetNumCoordinates_r(ctx, stored.get()));
             continue;
         }
-        EXPECT_FALSE(shape.invalidPolygon());
+        ASSERT_EQ(GEOSisValid_r(ctx, stored.get()), 0);
+        EXPECT_EQ(shape.polygonFate(), PolygonFate::Valid);
         EXPECT_EQ(GEOSisValid_r(ctx, shape.geos()), 1);
         EXPECT_NEAR(shape.Area(), c.area, 1e-9 * c.area);
+    }
+}
+
+// Past the measure, nothing is left to time but a net: a repair the measure
+// lets through stops once the thread has spent the net's processor time, and
+// the polygon is kept as stored, named as stopped by time; the validity test
+// of a shape too costly to check is never made, and neither is anything
+// asked of such a shape once its fate is known.
+TEST(PolygonRepair, StopsAtTheTimeNetAndNeverChecksAShapePastItsMeasure) {
+    auto* ctx = geosContext();
+    using namespace land::testing;
+    {
+        // 40 nested shells take GEOS's repair a tenth of a second and more
+        const GeosGeometryPtr stored = fromWkt(nestedShellsWkt(40, 60, 0, 0, 1000));
+        const RepairTimeNet net(0.01);
+        const double start = threadSeconds();
+        const GeosGeometryPtr part = polygonalPart(stored.get());
+        const double spent = threadSeconds() - start;
+        ASSERT_TRUE(part);
+        EXPECT_EQ(polygonFateOf(part.get()), PolygonFate::KeptOutOfTime);
+        EXPECT_EQ(Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(ctx, stored.get()))).polygonFate(),
+                  PolygonFate::KeptOutOfTime);
+        EXPECT_EQ(GEOSGetNumCoordinates_r(ctx, part.get()), GEOSGetNumCoordinates_r(ctx, stored.get()));
+        const RepairTimeNet none(1e9);
+        const double whole = threadSeconds();
+        const GeosGeometryPtr repaired(GEOSMakeValid_r(ctx, stored.get()));
+        EXPECT_LT(spent, (threadSeconds() - whole) / 2);
+    }
+    // 8,000 nested shells: GEOS's validity test alone takes over a minute
+    const GeosGeometryPtr costly = fromWkt(nestedShellsWkt(8000, 60, 0, 0, 25000));
+    const double start = threadSeconds();
+    EXPECT_FALSE(isValidPolygonal(costly.get()));
+    EXPECT_EQ(polygonFateOf(costly.get()), PolygonFate::KeptTooCostly);
+    const Shape shape = Shape::adopt(GeosGeometryPtr(GEOSGeom_clone_r(ctx, costly.get())));
+    for (int frame = 0; frame < 5; ++frame) EXPECT_TRUE(shape.invalidPolygon());
+    // the measure is a few sweeps over 488,000 edges: far below one validity test
+    EXPECT_LT(threadSeconds() - start, 20.0);
+}
+
+// A ring stored again is taken out whichever corner it starts from and
+// whichever way it runs; a ring that only shares corners stays.
+TEST(PolygonRepair, TakesOutARingStoredAgainFromAnyCornerInEitherDirection) {
+    const std::vector<double> ring{0, 0, 10, 0, 10, 10, 0, 10, 0, 0};
+    const struct {
+        const char* name;
+        std::vector<double> again;
+        size_t left;
+    } cases[] = {
+        {"the same ring", ring, 1},
+        {"from another corner", {10, 10, 0, 10, 0, 0, 10, 0, 10, 10}, 1},
+        {"the other way round", {0, 0, 0, 10, 10, 10, 10, 0, 0, 0}, 1},
+        {"the other way round from another corner", {10, 0, 0, 0, 0, 10, 10, 10, 10, 0}, 1},
+        {"a ring on three of its corners", {0, 0, 10, 0, 10, 10, 0, 0}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<double>> rings{ring, c.again};
+        removeRepeatedBoundary(rings);
+        EXPECT_EQ(rings.size(), c.left);
     }
 }
 

@@ -3,11 +3,13 @@
 #include <QImage>
 
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "common/map/draw/class_breaks_renderer.h"
 #include "common/map/draw/label_placer.h"
 #include "common/map/widgets/layer_painter.h"
+#include "common/map/widgets/tests/shapefile_fixture.h"
 #include "common/map/draw/tests/style_fixtures.h"
 #include "common/map/draw/value_map_renderer.h"
 #include "common/ui/tests/test_app.h"
@@ -141,6 +143,53 @@ TEST_F(PainterTest, CachedTextsDrawTheSamePixelsAsPlainOnes) {
     pp.end();
     pc.end();
     EXPECT_TRUE(plain == cached);
+}
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Parcels of shells nested 300, 4,000 and 8,000 deep, as a file stores them:
+// GEOS's validity test alone took 0.2, 25 and over 60 s of processor time on
+// them, on every frame and again for the identify window. Their fate is
+// decided by their rings, once: each step below (every frame, the identify
+// window's shape, a label's centroid, the frames after) takes a small part
+// of that, counted in the thread's processor time.
+TEST(CostlyShapes, NoFrameIdentifyOrLabelPaysForAValidityTestOrARepair) {
+    ui::testing::testApp();
+    land::testing::TempDir dir;
+    const int depths[] = {300, 4000, 8000};
+    std::vector<testing::ParcelRow> rows;
+    for (const int depth : depths)
+        rows.push_back({land::testing::nestedShellsWkt(depth, 60, 0, 0, 3.0 * depth + 30), "ONT", depth});
+    const auto layer = testing::parcelLayer(dir.path(), "nested", rows);
+    ASSERT_TRUE(layer);
+    const FeatureTable& table = *layer->GeoDataset()->features();
+    MapView view;
+    view.setSize(200, 200);
+    ASSERT_TRUE(view.setExtent(box(-25000, -25000, 25000, 25000)));
+    QImage image(200, 200, QImage::Format_RGB32);
+    const auto frame = [&] {
+        QPainter p(&image);
+        const double start = threadSeconds();
+        LayerPainter(p, view).drawFeatures(table, Symbol{}, nullptr);
+        return threadSeconds() - start;
+    };
+    constexpr double kStep = 3.0;  // seconds of processor time, far below what GEOS's test took
+    for (int i = 0; i < 3; ++i) EXPECT_LT(frame(), kStep) << "frame " << i;
+    for (size_t f = 0; f < table.size(); ++f) {
+        SCOPED_TRACE(depths[f]);
+        double start = threadSeconds();
+        EXPECT_EQ(table.shape(f).polygonFate(), PolygonFate::KeptTooCostly);
+        EXPECT_LT(threadSeconds() - start, kStep) << "the identify window's shape";
+        start = threadSeconds();
+        table.shape(f).Centroid();
+        EXPECT_TRUE(table.shape(f).invalidPolygon());
+        EXPECT_LT(threadSeconds() - start, kStep) << "a label's centroid, asked again";
+    }
+    for (int i = 0; i < 2; ++i) EXPECT_LT(frame(), kStep) << "frame after the shapes are built " << i;
 }
 
 }  // namespace
