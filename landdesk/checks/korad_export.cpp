@@ -43,8 +43,8 @@ struct RowValues {
 };
 
 // A number read from a field by the value rules: a blank cell is 0, as the
-// original driver gave it; a value without a finite number ("12x", "1e400")
-// is a fault naming the row, the field and the value as the cell holds it,
+// original driver gave it; a value without a finite number (a numeric cell of
+// "12x", "1e400" in any field) is a fault naming the row, the field and the value as the cell holds it,
 // never a key or a cell of 0, of the digits it begins with or of infinity.
 Result<double> numberOf(db::Recordset& rs, const char* name, long row) {
     auto field = rs.Fields().Item(name);
@@ -52,7 +52,12 @@ Result<double> numberOf(db::Recordset& rs, const char* name, long row) {
     auto value = field->Value();
     if (!value) return value.status();
     if (value->isNull() || (value->isText() && TrimBlanks(value->text()).empty())) return 0.0;
-    const NumberReading read = value->isText() ? ReadNumber(value->text()) : ReadNumber(value->toDouble());
+    // A text field's text is the number it begins with ("12a" is 12, as
+    // before); a numeric field's cell that holds text holds no number.
+    const bool textField = field->Type().kind() == db::ColumnType::Kind::Text;
+    const NumberReading read = !value->isText() ? ReadNumber(value->toDouble())
+                               : textField      ? ReadNumber(Val(value->text()))
+                                                : ReadNumber(value->text());
     if (!read)
         return Status::failure("dòng " + std::to_string(row + 1) + ", trường " + name + " " +
                                NumberFaultText(tcvnToUtf8(value->toString()), read.fault) + ".");
