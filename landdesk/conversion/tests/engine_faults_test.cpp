@@ -402,22 +402,8 @@ TEST_F(ConversionFaults, ASheetWithoutAFiniteNumberHasNoKey) {
 // treated as the values are: the area is not written, and said; the parcel
 // and its registrations are written.
 TEST_F(ConversionFaults, ATotalPastTheRangeOfANumberIsNotWrittenButItsParcelIs) {
-    sheet(1, "1");
-    owner(1, "Nguyen Van An");
-    parcel(1, 1, "1", 0);
-    registration(1, 1, 1, "", 0, 1e308);
-    registration(2, 1, 1, "", 0, 1e308);
-    parcel(2, 1, "2", 0);
-    registration(3, 2, 1, "", 0, 5);
-    exec(m_source, "UPDATE DKSD SET DienTich = '1e400' WHERE DKSD_ID = 3");
-    const ConversionReport report = convert();
-    ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
-    for (const char* line : {"Bỏ qua diện tích của thửa 1(1): tổng diện tích các đăng ký vượt quá giới hạn của số",
-                             "Bỏ qua diện tích của thửa 2(1): tổng diện tích các đăng ký vượt quá giới hạn của số"})
-        EXPECT_NE(report.log.find(tcvn(line)), std::string::npos) << line << "\n" << report.log;
-    EXPECT_EQ(dump(m_target, "SELECT SHThua, DienTich FROM Thua ORDER BY SHThua"), "1|<null>\n2|<null>\n");
-    EXPECT_EQ(count(m_target, "DKSDDat"), 3);
-    EXPECT_EQ(report.log.find("Inf|"), std::string::npos);
+    writeTotalsPastTheRange();
+    expectTotalsPastTheRangeNotWritten(convert());
 }
 
 // The target refuses one owner's row: the batch is written again owner by

@@ -149,26 +149,12 @@ TEST_F(MySqlConversion, TheRunsFaultsStayMendedOnTheServer) {
                   "|Lau dai\n750010006|0|\n750010005|0|\n750010005|0|\n");
 }
 
-// On the server too, a number without a finite value is never written: a
-// total of registrations past the range leaves the parcel's area empty, said,
-// with the parcel and its registrations written; a sheet the source keeps as
-// a REAL infinity is out of place, never sheet 0.
+// On the server too, a total of registrations past the range of a number is
+// never written: the parcel's area is left empty, and said, with the parcel
+// and its registrations written.
 TEST_F(MySqlConversion, ANumberPastTheRangeIsNeverWritten) {
-    sheet(1, "1");
-    owner(1, "Nguyen Van An");
-    parcel(1, 1, "1", 0);
-    registration(1, 1, 1, "", 0, 1e308);
-    registration(2, 1, 1, "", 0, 1e308);
-    parcel(2, 1, "2", 0);
-    registration(3, 2, 1, "", 0, 5);
-    exec(m_source, "UPDATE DKSD SET DienTich = '1e400' WHERE DKSD_ID = 3");
-    const ConversionReport report = convertMySql();
-    ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
-    for (const char* line : {"Bỏ qua diện tích của thửa 1(1): tổng diện tích các đăng ký vượt quá giới hạn của số",
-                             "Bỏ qua diện tích của thửa 2(1): tổng diện tích các đăng ký vượt quá giới hạn của số"})
-        EXPECT_NE(report.log.find(tcvn(line)), std::string::npos) << line << "\n" << report.log;
-    EXPECT_EQ(dump(m_target, "SELECT SHThua, DienTich FROM Thua ORDER BY SHThua"), "1|<null>\n2|<null>\n");
-    EXPECT_EQ(dump(m_target, "SELECT count(*) FROM DKSDDat"), "3\n");
+    writeTotalsPastTheRange();
+    expectTotalsPastTheRangeNotWritten(convertMySql());
 }
 
 // InsertChuDat merges organisations as the run does, on the server too: the
