@@ -146,6 +146,27 @@ bool IsNumeric(std::string_view text) {
     return !text.empty() && numberLength(text, &hasDigits) == text.size() && hasDigits;
 }
 
+NumberReading ReadNumber(std::string_view text) {
+    if (!IsNumeric(text)) return {0, NumberFault::NotANumber};
+    return ReadNumber(Val(text));
+}
+
+NumberReading ReadNumber(double value) {
+    if (std::isnan(value)) return {0, NumberFault::NotANumber};
+    if (std::isinf(value)) return {0, NumberFault::PastRange};
+    return {value, NumberFault::None};
+}
+
+const char* NumberFaultReason(NumberFault fault) {
+    return fault == NumberFault::PastRange ? "vượt quá giới hạn của số" : "không phải là số";
+}
+
+std::string NumberFaultText(std::string_view written, NumberFault fault) {
+    const std::string shown(TrimBlanks(written));
+    return "có giá trị " + (fault == NumberFault::PastRange ? shown : "\"" + shown + "\"") + ", " +
+           NumberFaultReason(fault);
+}
+
 double RoundHalfEven(double value) {
     if (!std::isfinite(value)) return value;
     const double floor = std::floor(value);

@@ -28,6 +28,33 @@ double ValIgnoringBlanks(std::string_view text);
 // sign, digits with at most one ".", optional exponent; at least one digit.
 bool IsNumeric(std::string_view text);
 
+// The one reading of a number from any source: a finite number, or why there
+// is none. Every key, comparison, sum and written cell takes only the number;
+// a value without one is a value fault, named as the source holds it.
+enum class NumberFault { None, NotANumber, PastRange };
+struct NumberReading {
+    double number = 0;  // finite; 0 with a fault
+    NumberFault fault = NumberFault::None;
+    explicit operator bool() const { return fault == NumberFault::None; }
+};
+
+// A text read as one number as a whole (IsNumeric, read as Val reads it): not
+// a number ("abc", "12x", "inf", "nan", blank), or past the range of a double
+// ("1e400", 400 digits).
+NumberReading ReadNumber(std::string_view text);
+
+// A double as a number: infinity is past the range, NaN not a number.
+NumberReading ReadNumber(double value);
+
+// The one reason every program gives for a value without a number, in the
+// officer's words (UTF-8): "không phải là số", "vượt quá giới hạn của số".
+const char* NumberFaultReason(NumberFault fault);
+
+// A value without a number named as the source holds it (`written`, UTF-8,
+// blanks trimmed) with its reason: "có giá trị \"12x\", không phải là số",
+// "có giá trị 1e400, vượt quá giới hạn của số".
+std::string NumberFaultText(std::string_view written, NumberFault fault);
+
 // Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 double RoundHalfEven(double value);
 

@@ -1,8 +1,10 @@
 #pragma once
-// The .dbf back end: one table read through GDAL with recoding off, loaded
-// into an in-memory SQLite database that runs the statements with bound
-// values (GDAL's own SQL over a .dbf takes no parameters and reads a blank
-// number as Null, where the original driver gave 0).
+// The .dbf back end: one table read through GDAL with recoding off, its
+// numeric cells read from their bytes by the value rules (readDbfNumber, as
+// the map's store reads them), loaded into an in-memory SQLite database that
+// runs the statements with bound values (GDAL's own SQL over a .dbf takes no
+// parameters and reads a blank number as Null, where the original driver
+// gave 0).
 
 #include <memory>
 #include <string>
@@ -14,7 +16,8 @@ namespace land::db {
 class DbfSession : public SqliteSession {
 public:
     // The table at path, reachable under its file title and under path itself.
-    // Blank numeric fields read as 0, blank text fields as the empty text.
+    // Blank numeric fields read as 0, blank text fields as the empty text; a
+    // numeric cell that holds no number ("12x", "1e400") as the text it holds.
     static Result<std::shared_ptr<DbfSession>> open(const std::string& path);
 
     // The table is read only: adding a row fails.

@@ -137,6 +137,25 @@ Status setDbfCell(const std::filesystem::path& dbf, size_t record, std::string_v
     return Status::failure(dbf.string() + " has no field " + std::string(field) + ".");
 }
 
+Status setDbfFieldType(const std::filesystem::path& dbf, std::string_view field, char type) {
+    std::fstream file(dbf, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char head[32] = {};
+    if (!file.read(reinterpret_cast<char*>(head), sizeof head))
+        return Status::failure(dbf.string() + " cannot be read.");
+    const size_t headerLength = head[8] | (size_t{head[9]} << 8);
+    for (size_t at = 32; at + 32 <= headerLength; at += 32) {
+        char descriptor[32] = {};
+        file.seekg(static_cast<std::streamoff>(at));
+        if (!file.read(descriptor, sizeof descriptor) || descriptor[0] == 0x0D) break;
+        if (std::string_view(descriptor, ::strnlen(descriptor, 11)) != field) continue;
+        file.seekp(static_cast<std::streamoff>(at + 11));
+        file.write(&type, 1);
+        if (!file.flush()) return Status::failure(dbf.string() + " cannot be written.");
+        return Status::success();
+    }
+    return Status::failure(dbf.string() + " has no field " + std::string(field) + ".");
+}
+
 std::string pointWkt(double x, double y) { return "POINT(" + number(x) + " " + number(y) + ")"; }
 
 std::string squareWkt(double x0, double y0, double x1, double y1) {

@@ -48,6 +48,10 @@ Status markDbfRecordDeleted(const std::filesystem::path& dbf, size_t record);
 // another program may leave any bytes in a cell ("abc" in a numeric field).
 Status setDbfCell(const std::filesystem::path& dbf, size_t record, std::string_view field, std::string_view text);
 
+// Sets the type letter of field `field` of the .dbf `dbf` ('F' for a float
+// field, which GDAL writes as 'N' with decimals), as other programs write it.
+Status setDbfFieldType(const std::filesystem::path& dbf, std::string_view field, char type);
+
 // Writes GDAL's spatial index (.qix) of the set `shp` beside it, as a user's
 // GDAL or QGIS does on request.
 Status writeSpatialIndex(const std::filesystem::path& shp);

@@ -67,6 +67,37 @@ TEST(Values, NumbersPastTheRangeOfADouble) {
     EXPECT_TRUE(std::signbit(Val("-1e-400")));
 }
 
+// The one reading of a number every reader takes: a finite number written as
+// a whole, or why there is none, with the one reason every program gives.
+TEST(Values, ReadNumberGivesAFiniteNumberOrSaysWhyThereIsNone) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::string text;
+        NumberFault fault;
+        double number;
+    } cases[] = {
+        {"1e400", NumberFault::PastRange, 0}, {"-1e400", NumberFault::PastRange, 0},
+        {"1D400", NumberFault::PastRange, 0}, {"1" + std::string(399, '0'), NumberFault::PastRange, 0},
+        {"1e5", NumberFault::None, 1e5},      {"1d5", NumberFault::None, 1e5},
+        {" 12 ", NumberFault::None, 12},      {"1e308", NumberFault::None, 1e308},
+        {"12x", NumberFault::NotANumber, 0},  {"inf", NumberFault::NotANumber, 0},
+        {"nan", NumberFault::NotANumber, 0},  {"", NumberFault::NotANumber, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        const NumberReading read = ReadNumber(c.text);
+        EXPECT_EQ(read.fault, c.fault);
+        EXPECT_EQ(read.number, c.number);
+        EXPECT_EQ(static_cast<bool>(read), c.fault == NumberFault::None);
+    }
+    EXPECT_EQ(ReadNumber(inf).fault, NumberFault::PastRange);
+    EXPECT_EQ(ReadNumber(-inf).fault, NumberFault::PastRange);
+    EXPECT_EQ(ReadNumber(std::nan("")).fault, NumberFault::NotANumber);
+    EXPECT_EQ(ReadNumber(2.5).number, 2.5);
+    EXPECT_EQ(NumberFaultText(" 1e400 ", NumberFault::PastRange), "có giá trị 1e400, vượt quá giới hạn của số");
+    EXPECT_EQ(NumberFaultText("12x", NumberFault::NotANumber), "có giá trị \"12x\", không phải là số");
+}
+
 // Two rules read numbers: from the first non-blank character up to the first
 // that cannot continue the number, or with blanks anywhere ignored.
 TEST(Values, ValBlankRules) {

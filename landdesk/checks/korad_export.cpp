@@ -23,6 +23,7 @@
 #include "common/map/data/link_folder.h"
 #include "common/map/data/set_swap.h"
 #include "common/parcel_key.h"
+#include "common/tcvn.h"
 #include "common/values.h"
 #include "landdesk/checks/connection_module.h"
 #include "landdesk/checks/file_helpers.h"
@@ -43,21 +44,34 @@ struct RowValues {
     std::string landUse;
 };
 
-// A number read from a field: its value as text, then the number the text begins with.
-Result<double> numberOf(db::Recordset& rs, const char* name) {
+// A number read from a field by the value rules: a blank cell is 0, as the
+// original driver gave it; a value without a finite number (a numeric cell of
+// "12x", "1e400" in any field) is a fault naming the row, the field and the value as the cell holds it,
+// never a key or a cell of 0, of the digits it begins with or of infinity.
+Result<double> numberOf(db::Recordset& rs, const char* name, long row) {
     auto field = rs.Fields().Item(name);
     if (!field) return field.status();
     auto value = field->Value();
     if (!value) return value.status();
-    return Val(value->toString());
+    if (value->isNull() || (value->isText() && TrimBlanks(value->text()).empty())) return 0.0;
+    // A text field's text is the number it begins with ("12a" is 12, as
+    // before); a numeric field's cell that holds text holds no number.
+    const bool textField = field->Type().kind() == db::ColumnType::Kind::Text;
+    const NumberReading read = !value->isText() ? ReadNumber(value->toDouble())
+                               : textField      ? ReadNumber(Val(value->text()))
+                                                : ReadNumber(value->text());
+    if (!read)
+        return Status::failure("dòng " + std::to_string(row + 1) + ", trường " + name + " " +
+                               NumberFaultText(tcvnToUtf8(value->toString()), read.fault) + ".");
+    return read.number;
 }
 
-Result<RowValues> readRow(db::Recordset& rs, double code) {
+Result<RowValues> readRow(db::Recordset& rs, double code, long number) {
     RowValues row;
-    auto bdId = numberOf(rs, "BdID");
-    auto sheet = numberOf(rs, "SoTo");
-    auto parcel = numberOf(rs, "SoThua");
-    auto area = numberOf(rs, "DienTich");
+    auto bdId = numberOf(rs, "BdID", number);
+    auto sheet = numberOf(rs, "SoTo", number);
+    auto parcel = numberOf(rs, "SoThua", number);
+    auto area = numberOf(rs, "DienTich", number);
     for (const auto* r : {&bdId, &sheet, &parcel, &area})
         if (!*r) return r->status();
     auto landUse = rs.Fields().Item("LoaiDat");
@@ -299,8 +313,8 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
         if (cut) ++result.landUseCut;
         return Status::success();
     };
-    while (source.State() == db::adStateOpen && !source.Eof()) {
-        auto row = readRow(source, communeCode);
+    for (long read = 0; source.State() == db::adStateOpen && !source.Eof(); ++read) {
+        auto row = readRow(source, communeCode, read);
         if (!row) return Status::failure("Bảng " + sourceFiles[2] + ": " + row.error());
         if (row->bdId != previous.bdId && previous.bdId != -1) {
             if (progress.setValue) progress.setValue(previous.bdId);

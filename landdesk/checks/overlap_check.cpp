@@ -5,6 +5,8 @@
 #include <atomic>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <variant>
 
 #include "common/map/data/geos.h"
 #include "common/values.h"
@@ -13,20 +15,34 @@ namespace land::desk {
 
 namespace {
 
+// A parcel's key: sheet x 10,000 + parcel, of finite numbers; or, when either
+// holds no number ("abc", "1e400"), the two as written.
+using ParcelKey = std::variant<double, std::pair<std::string, std::string>>;
+
 // One record's numbers: the fields as text and its key, none when a number is empty.
 struct ParcelNumbers {
     std::string sheet;
     std::string number;
-    std::optional<double> key;
+    std::optional<ParcelKey> key;
 };
 
 bool blank(const map::Value& v) { return v.isNull() || (v.isText() && TrimBlanks(v.toString()).empty()); }
+
+NumberReading numberOf(const map::Value& v) {
+    return v.isNumber() ? ReadNumber(v.toDouble()) : ReadNumber(v.toString());
+}
 
 ParcelNumbers numbersOf(map::Fields fields) {
     const map::Value sheet = fields("SHBANDO").Value();
     const map::Value number = fields("SHTHUA").Value();
     ParcelNumbers n{sheet.toString(), number.toString(), std::nullopt};
-    if (!blank(sheet) && !blank(number)) n.key = sheet.toDouble() * 10000 + number.toDouble();
+    if (blank(sheet) || blank(number)) return n;
+    const NumberReading s = numberOf(sheet), p = numberOf(number);
+    const double key = s.number * 10000 + p.number;
+    if (s && p && std::isfinite(key))
+        n.key = key;
+    else
+        n.key = std::pair(std::string(TrimBlanks(n.sheet)), std::string(TrimBlanks(n.number)));
     return n;
 }
 

@@ -1,6 +1,7 @@
 #include "landdesk/conversion/conversion_engine.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <unordered_set>
@@ -64,9 +65,6 @@ namespace {
 // A source value as text: Null gives the empty text, numbers their usual text.
 std::string text(const db::Variant& value) { return value.toString(); }
 
-// Whether a number is past the range of a double: a text Val reads as
-// infinite, or a column that keeps one so (SQLite stores "1e400" as such).
-bool pastRange(const db::Variant& value) { return std::isinf(value.isDouble() ? value.real() : ValOf(value)); }
 std::string trimmed(const db::Variant& value) { return std::string(TrimBlanks(value.toString())); }
 
 }  // namespace
@@ -176,7 +174,10 @@ std::string reason(db::FailureKind kind, const std::string& error, const std::st
 // "13.5" is 14). A number written below 0 or above 9,999 stays as written, so
 // that its key is out of place ("-0.4" is not parcel 0). None for a text that
 // is renumbered.
-std::optional<double> parcelNumber(const std::string& soThua) {
+std::optional<double> parcelNumber(const db::Variant& value) {
+    // past the range of a number (an infinity the source keeps): out of place, never a text to renumber
+    if (value.isDouble() && !std::isfinite(value.real())) return value.real();
+    const std::string soThua = text(value);
     if (!IsNumeric(soThua)) return std::nullopt;
     const double written = Val(soThua);
     if (!(written >= 0 && written <= 9999)) return written;
@@ -307,8 +308,15 @@ private:
     std::multimap<double, size_t> m_registrationsOfOwner;  // Chusd_id -> registration rows
     std::map<double, size_t> m_landTypeOf;                 // Dksd_id -> its first land-type row
     std::multimap<double, size_t> m_parcelRowsOf;          // Thuadat_id -> parcel rows
-    std::map<double, std::pair<double, int>> m_areaOf;     // Thuadat_id -> total and count of registrations
-    std::map<double, int32_t> m_sheetMax;                  // sheet number -> highest parcel number used
+    // The areas of a parcel's registrations: their total, unless one holds no
+    // number or the sum is past the range of a number.
+    struct RegistrationAreas {
+        double total = 0;
+        int count = 0;
+        NumberFault fault = NumberFault::None;
+    };
+    std::map<double, RegistrationAreas> m_areaOf;  // Thuadat_id -> its registrations' areas
+    std::map<double, int32_t> m_sheetMax;          // sheet number -> highest parcel number used
     // Target catalogues and the commune's rows, kept as the run writes them.
     std::map<std::string, int32_t> m_ownerTypes, m_purposes, m_batches, m_places;
     CommuneOrganisations m_organisations;
@@ -425,9 +433,18 @@ Status Run::readSource() {
     auto areas = SourceRows::read(m_source, "Select Thuadat_id, DienTich From DKSD");
     if (!areas) return areas.status();
     for (size_t i = 0; i < areas->size(); ++i) {
-        auto& [total, count] = m_areaOf[areas->get(i, "Thuadat_id").toDouble()];
-        total += areas->get(i, "DienTich").toDouble();
-        ++count;
+        RegistrationAreas& of = m_areaOf[areas->get(i, "Thuadat_id").toDouble()];
+        const db::Variant& area = areas->get(i, "DienTich");
+        ++of.count;
+        if (IsBlankValue(area)) continue;  // no area: adds nothing
+        const NumberReading read = ReadValOf(area);
+        if (!read) {
+            if (of.fault == NumberFault::None) of.fault = read.fault;
+            continue;
+        }
+        of.total += read.number;
+        // A sum past the range of a number is no number, as its values would be.
+        if (!std::isfinite(of.total) && of.fault == NumberFault::None) of.fault = NumberFault::PastRange;
     }
     return Status::success();
 }
@@ -846,7 +863,12 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         skip("thửa ", where + tcvn(utf8Why));
     };
     if (soTo.isNull()) return refuse(": không có số tờ bản đồ");
-    const double sheet = ValOf(soTo);
+    // A sheet that is no number ("12x", "nan") has no key: never sheet 0 or
+    // the number it begins with. One past the range ("1e400", an infinity
+    // the source keeps) is out of place below.
+    const NumberReading sheetRead = ReadValOf(soTo);
+    if (sheetRead.fault == NumberFault::NotANumber) return refuse(": số tờ bản đồ không phải là số");
+    const double sheet = sheetRead ? sheetRead.number : std::numeric_limits<double>::infinity();
     // A key is 10,000 whole parcels to a whole sheet and 1,000 sheets to a
     // commune: any other number would take another parcel's or another
     // commune's key.
@@ -857,7 +879,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
     int32_t number = 0;
     std::string kept;
     bool renumbered = false;
-    if (const auto read = parcelNumber(soThua)) {
+    if (const auto read = parcelNumber(parcel["SoThua"])) {
         if (const char* why = outOfPlace(ThuaIDPlace(sheet, *read))) return refuse(why);
         number = static_cast<int32_t>(*read);
     } else if (auto done = m_renumbered.find(parcelId); done != m_renumbered.end()) {
@@ -927,14 +949,19 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         columns.insert(columns.end(), {{"SHBanDo", soTo}, {"SHThua", number}});
         // A parcel without an area of its own takes the total of its registrations;
         // so does one whose area is past the range of a number, said once.
+        // A total without a number is not written, and said; the parcel is.
         const db::Variant& area = parcel["DienTich"];
-        const bool areaPastRange = pastRange(area);
-        if (areaPastRange)
-            skip("diện tích ", text(area) + tcvn(" của thửa ") + where + tcvn(": vượt quá giới hạn của số"));
-        if (!areaPastRange && ValOf(area) != 0) {
+        const NumberReading own = ReadValOf(area);
+        if (!own && !IsBlankValue(area))
+            skip("diện tích ", text(area) + tcvn(" của thửa ") + where + ": " + tcvn(NumberFaultReason(own.fault)));
+        if (own && own.number != 0) {
             columns.push_back({"DienTich", FormatValOf(area, "0.00")});
-        } else if (auto total = m_areaOf.find(parcelId); total != m_areaOf.end() && total->second.second > 0) {
-            columns.push_back({"DienTich", FormatNumber(total->second.first, "0.00")});
+        } else if (auto total = m_areaOf.find(parcelId); total != m_areaOf.end() && total->second.count > 0) {
+            if (total->second.fault == NumberFault::None)
+                columns.push_back({"DienTich", FormatNumber(total->second.total, "0.00")});
+            else
+                skip("diện tích của thửa ",
+                     where + tcvn(": tổng diện tích các đăng ký ") + tcvn(NumberFaultReason(total->second.fault)));
         } else {
             skip("diện tích của thửa ", where + tcvn(": thửa và các đăng ký của thửa không có diện tích"));
         }
@@ -971,10 +998,12 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
     // is not written, and said so.
     const auto area = [&](const char* column, const char* into, std::string_view utf8What) {
         const db::Variant& value = registration[column];
+        const NumberReading read = ReadValOf(value);
         if (value.isNull())
             skip(utf8What, registrationOf + tcvn(": không có giá trị"));
-        else if (pastRange(value))
-            skip(utf8What, registrationOf + tcvn(": giá trị ") + text(value) + tcvn(" vượt quá giới hạn của số"));
+        else if (!read && !IsBlankValue(value))
+            skip(utf8What,
+                 registrationOf + tcvn(": giá trị ") + text(value) + " " + tcvn(NumberFaultReason(read.fault)));
         else
             use.push_back({into, FormatValOf(value, "0.00")});
     };

@@ -259,6 +259,17 @@ double ValOf(const db::Variant& value) {
     return Val(value.toString());
 }
 
+NumberReading ReadValOf(const db::Variant& value) {
+    if (value.isText()) return ReadNumber(value.text());
+    if (value.isNull()) return {0, NumberFault::NotANumber};
+    if (value.isDouble() && !std::isfinite(value.real())) return ReadNumber(value.real());  // never Val("Inf"), 0
+    return ReadNumber(ValOf(value));
+}
+
+bool IsBlankValue(const db::Variant& value) {
+    return value.isNull() || (value.isText() && TrimBlanks(value.text()).empty());
+}
+
 std::string FormatValOf(const db::Variant& value, std::string_view pattern) {
     if (value.isDouble() && ordinary(value.real())) return FormatNumber(value.real(), pattern);
     return FormatNumber(ValOf(value), pattern);

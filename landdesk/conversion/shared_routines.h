@@ -20,6 +20,7 @@
 #include "common/db/connection.h"
 #include "common/db/recordset.h"
 #include "common/result.h"
+#include "common/values.h"
 #include "landdesk/conversion/table_writer.h"
 
 namespace land::conversion {
@@ -133,6 +134,15 @@ std::string NormaliseDate(std::string_view text);
 // text of 15 significant digits, a text gives the number it begins with, Null
 // gives 0. Numbers are not written out as text to get there.
 double ValOf(const db::Variant& value);
+
+// A source value as a number by the value rules (ReadNumber), for every key,
+// comparison, sum and written cell: a whole number is itself, a double its
+// ValOf unless infinite, a text a number only as a whole ("12x" is not 12,
+// "1e400" is past the range); Null and a blank text are not a number.
+NumberReading ReadValOf(const db::Variant& value);
+
+// Whether a source value is blank: Null or a text of blanks.
+bool IsBlankValue(const db::Variant& value);
 
 // FormatNumber(ValOf(value), pattern), without reading an ordinary double
 // back from its text: FormatNumber itself reads it to 15 significant digits.

@@ -66,12 +66,14 @@ Status ganText(const map::MapLayer& parcels, const map::MapLayer& texts, tools::
         map::Recordset& text = *found.value();
         if (text.Count() == 0) return Status::success();
         LAND_RETURN_IF_FAILED(parcel.Edit());
-        // LAP1 and LAP2 grow from what they hold; a Null count stays Null
+        // LAP1 and LAP2 grow from the number they hold; a Null count stays Null
         auto addOne = [&](std::string_view counter) -> Status {
             auto field = requireField(parcel, counter);
             if (!field) return field.status();
-            const map::Value now = field->Value();
-            return field->setValue(now.isNull() ? now : map::Value(now.toDouble() + 1));
+            if (field->Value().isNull()) return Status::success();
+            auto now = numericValueOfText(parcel, counter);
+            if (!now) return now.status();
+            return field->setValue(map::Value(now.value() + 1));
         };
         for (text.MoveFirst(); !text.Eof(); text.MoveNext()) {
             auto level = requireField(text, "LEVEL_SHOR");

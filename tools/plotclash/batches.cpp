@@ -36,10 +36,12 @@ Result<Parcel> readParcel(map::Recordset& records) {
     return p;
 }
 
+// A sheet's finite number; none for a value without one ("abc", "1e400"),
+// which is compared as written.
 std::optional<double> numberOf(const map::Value& v) {
-    if (v.isNumber()) return v.toDouble();
-    if (v.isText() && IsNumeric(v.toString())) return Val(v.toString());
-    return std::nullopt;
+    const NumberReading read = v.isNumber() ? ReadNumber(v.toDouble()) : ReadNumber(v.toString());
+    if (!read) return std::nullopt;
+    return read.number;
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ namespace land::plotclash {
 Status reportOverlaps(const map::MapLayer& commune1, const map::MapLayer& commune2, double tolerance,
                       const std::string& folder, tools::BatchProgress& progress);
 
-// Whether two SHBANDO values differ, compared as values (numbers numerically);
-// nothing when either is Null (the pair is skipped).
+// Whether two SHBANDO values differ, compared as values (finite numbers
+// numerically, a value without one, "1e400" or "abc", by its text); nothing
+// when either is Null (the pair is skipped).
 std::optional<bool> sheetsDiffer(const map::Value& a, const map::Value& b);
 
 }  // namespace land::plotclash

@@ -83,6 +83,12 @@ Status valueFault(map::Recordset& records, const map::Field& field, const std::s
     return Status::failure("Trường " + field.Name() + " của " + parcelName(records) + " " + fault);
 }
 
+// A value without a number, named as the cell holds it, with one reason for
+// each kind of fault.
+Status numberFault(map::Recordset& records, const map::Field& field, std::string_view written, NumberFault fault) {
+    return valueFault(records, field, NumberFaultText(tcvnToUtf8(std::string(written)), fault) + ".");
+}
+
 }  // namespace
 
 Result<double> numericValueOfText(map::Recordset& records, std::string_view name) {
@@ -92,8 +98,14 @@ Result<double> numericValueOfText(map::Recordset& records, std::string_view name
     if (v.isNull()) return valueFault(records, field.value(), "để trống, không đọc được số.");
     // A numeric field's cell that holds no number reads as its text: it is not 0.
     if (v.isText() && (field->Type() == map::moLong || field->Type() == map::moDouble))
-        return valueFault(records, field.value(), "có giá trị \"" + tcvnToUtf8(v.toString()) + "\", không phải là số.");
-    return ValIgnoringBlanks(field->ValueAsString());
+        return numberFault(records, field.value(), v.toString(), ReadNumber(v.toString()).fault);
+    // A text field's text reads as the number it begins with ("7A" is 7); one
+    // past the range of a number is no number.
+    const std::string written = field->ValueAsString();
+    NumberReading read = ReadNumber(ValIgnoringBlanks(written));
+    if (v.isNumber() && !ReadNumber(v.toDouble())) read = ReadNumber(v.toDouble());
+    if (!read) return numberFault(records, field.value(), written, read.fault);
+    return read.number;
 }
 
 Result<int32_t> toLong(map::Recordset& records, std::string_view name) {
@@ -105,8 +117,7 @@ Result<int32_t> toLong(map::Recordset& records, std::string_view name) {
     std::string shown;  // the value as the message names it: a text as written ("1e400")
     if (v.isText()) {
         const std::string text = v.toString();
-        if (!IsNumeric(text))
-            return valueFault(records, field.value(), "có giá trị \"" + tcvnToUtf8(text) + "\", không phải là số.");
+        if (!IsNumeric(text)) return numberFault(records, field.value(), text, NumberFault::NotANumber);
         number = Val(text);
         shown = tcvnToUtf8(std::string(TrimBlanks(text)));
     } else {

@@ -64,8 +64,9 @@ Status setField(map::Recordset& records, std::string_view name, const map::Value
 // The numeric value of the text of the current record's field `name`: its
 // value taken as text, then read as the number it begins with, blanks anywhere
 // ignored ("1 5" is 15). A Null value cannot be taken as text: an error; so is
-// a numeric field's cell that holds no number ("abc", "12x"). Errors
-// are the officer's sentences, naming the field, the value and the record
+// a numeric field's cell that holds no number ("abc", "12x") and a number past
+// the range of a number ("1e400", in any field). Errors are the officer's
+// sentences, naming the field, the value as the cell holds it and the record
 // (parcelName).
 Result<double> numericValueOfText(map::Recordset& records, std::string_view name);
 

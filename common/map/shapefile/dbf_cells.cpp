@@ -3,52 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
 
 #include "common/values.h"
 
 namespace land::map {
-
-namespace {
-
-// The numbers of a .dbf cell are read in the C locale, whatever the program's.
-locale_t cLocale() {
-    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
-
-// A .dbf cell as shapelib hands it to GDAL: up to the first NUL, blanks
-// trimmed at both ends.
-std::string_view trimmed(std::string_view cell) {
-    if (const size_t nul = cell.find('\0'); nul != std::string_view::npos) cell = cell.substr(0, nul);
-    while (!cell.empty() && cell.front() == ' ') cell.remove_prefix(1);
-    while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
-    return cell;
-}
-
-}  // namespace
-
-std::optional<DbfLayout> DbfLayout::of(const unsigned char* d, size_t size) {
-    if (size < 32) return std::nullopt;
-    DbfLayout layout;
-    layout.header = d[8] | (size_t{d[9]} << 8);
-    layout.recordLength = d[10] | (size_t{d[11]} << 8);
-    size_t offset = 1;
-    for (size_t at = 32; at + 32 <= layout.header && at + 32 <= size && d[at] != 0x0D; at += 32) {
-        Column c;
-        c.type = static_cast<char>(d[at + 11]);
-        c.width = d[at + 16];
-        c.decimals = (c.type == 'N' || c.type == 'F') ? d[at + 17] : 0;
-        c.offset = offset;
-        offset += c.width;
-        layout.columns.push_back(c);
-    }
-    if (offset > layout.recordLength) return std::nullopt;
-    return layout;
-}
 
 std::optional<std::string> encodeDbfCell(const Value& value, const DbfLayout::Column& column, DbfDecode decode) {
     const bool numeric = column.type == 'N' || column.type == 'F';
@@ -109,38 +68,35 @@ std::optional<std::string> encodeDbfCell(const Value& value, const DbfLayout::Co
 }
 
 Value decodeDbfCell(std::string_view cell, DbfDecode decode) {
-    const std::string_view text = trimmed(cell);
     switch (decode) {
-    case DbfDecode::Text: return text.empty() ? Value() : Value(std::string(text));
-    case DbfDecode::Logical:
+    case DbfDecode::Text: {
+        const std::string_view text = trimmedDbfCell(cell);
+        return text.empty() ? Value() : Value(std::string(text));
+    }
+    case DbfDecode::Logical: {
+        const std::string_view text = trimmedDbfCell(cell);
         if (!text.empty() && text.front() == '?') return Value();
         return Value(!text.empty() &&
                      (text.front() == 'T' || text.front() == 't' || text.front() == 'Y' || text.front() == 'y'));
+    }
     case DbfDecode::ByGdal: return Value();
     default: break;
     }
-    // numbers: all blanks, or a leading '*', is Null
-    if (text.empty() || text.front() == '*') return Value();
-    // A cell that holds no number (another program wrote "abc" or "12x" into
-    // it) is kept as the text it holds, never read as 0 or as the number it
-    // begins with: a reader that needs a number finds it is not one.
-    if (!IsNumeric(text)) return Value(std::string(text));
-    const std::string s(text);
-    if (decode == DbfDecode::Real) return Value(strtod_l(s.c_str(), nullptr, cLocale()));
-    long long n = 0;
-    const auto [end, ec] = std::from_chars(s.data() + (s.front() == '+'), s.data() + s.size(), n);
-    if (ec != std::errc() || end != s.data() + s.size()) {
-        // Written otherwise than as whole digits ("1e5", "2.5e1", "1.9"): the
-        // number it writes, not the digits it begins with. One past the range
-        // of a number stays the text it is, so that a reader names it.
-        const double d = Val(text);
-        if (!std::isfinite(d)) return Value(std::string(text));
-        if (d != std::trunc(d) || std::fabs(d) > 9007199254740992.0) return Value(d);
-        n = static_cast<long long>(d);
+    // A cell that holds no number (another program wrote "abc", "12x" or
+    // "1e400" into it) is kept as the text it holds, never read as 0, as the
+    // number it begins with or as infinity: a reader that needs a number finds
+    // it is not one.
+    const DbfNumber read = readDbfNumber(cell);
+    switch (read.kind) {
+    case DbfNumber::Kind::Blank: return Value();
+    case DbfNumber::Kind::NoNumber: return Value(std::string(read.text));
+    case DbfNumber::Kind::Number: return Value(read.number);
+    case DbfNumber::Kind::Whole: break;
     }
-    if (decode == DbfDecode::Integer64) return Value(static_cast<double>(n));
-    if (n < INT_MIN || n > INT_MAX) return Value(static_cast<double>(n));
-    return Value(static_cast<int32_t>(n));
+    if (decode == DbfDecode::Real) return Value(read.number);
+    if (decode == DbfDecode::Integer64 || read.whole < INT_MIN || read.whole > INT_MAX)
+        return Value(static_cast<double>(read.whole));
+    return Value(static_cast<int32_t>(read.whole));
 }
 
 }  // namespace land::map

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "common/map/data/data_connection.h"
 #include "common/map/data/geo_dataset.h"
@@ -20,8 +21,11 @@
 #include "common/testing/child_process.h"
 #include "common/testing/fault_files.h"
 #include "common/testing/file_bytes.h"
+#include "common/testing/number_cells.h"
 #include "common/testing/required.h"
+#include "common/parcel_key.h"
 #include "common/testing/temp_dir.h"
+#include "common/values.h"
 #include "landdesk/checks/database_check.h"
 #include "landdesk/checks/korad_export.h"
 #include "landdesk/checks/overlap_check.h"
@@ -44,6 +48,20 @@ struct ChecksFixture : ::testing::Test {
 
     std::string report(const char* name) { return fileBytes(fs::path(folder) / name); }
 };
+
+// ---- numbers past the range of a number, and cells without one ----
+
+using land::testing::kNumberCells;
+using land::testing::kNumberFields;
+using land::testing::NumberCell;
+using land::testing::NumberField;
+
+void writeNumberTable(const std::string& path, const std::vector<FixtureField>& fields, const NumberField& kind,
+                      const std::vector<land::testing::FixtureRow>& rows,
+                      const std::vector<std::tuple<size_t, std::string, std::string>>& cells) {
+    const Status written = land::testing::writeNumberTable(path, wkbPolygon, fields, kind, rows, cells);
+    ASSERT_TRUE(written.ok()) << written.error();
+}
 
 // ---- the database check ----
 
@@ -102,6 +120,36 @@ TEST_F(DatabaseCheck, CountsPastSixteenBits) {
     EXPECT_TRUE(text->starts_with(
         "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung\r\n0\t1\t0\t1\tLUC\t33000\r\n1\t1\t0\t1\tLUC\r\n"));
     EXPECT_TRUE(text->ends_with("\r\n33000\t1\t0\t1\tLUC")) << text->substr(text->size() - 40);
+}
+
+// A parcel number past the range of a number, or without one, is neither
+// parcel 1 nor 12 nor 0 (GDAL's parse gives 1 for "1e5" and "1e400" in a
+// whole-number field, 1 for "1d5" and 12 for "12x" in any): no duplicate
+// and no parcel without a number is made of it. "1e5" is 100000.
+TEST_F(DatabaseCheck, ANumberIsReadByTheValueRulesInEveryKindOfField) {
+    const std::string header = "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung";
+    for (const NumberField& kind : kNumberFields) {
+        for (const NumberCell& c : kNumberCells) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.cell);
+            const std::string path = folder + "/t.shp";
+            writeNumberTable(
+                path,
+                {{"SHBANDO", OFTInteger, 5},
+                 {"SHTHUA", OFTInteger, -1},
+                 {"DIENTICH", OFTReal, 12, 1},
+                 {"KH2003", OFTString, 10}},
+                kind,
+                test::squares({{1, 1, 1.0, "LUC"}, {1, 12, 1.0, "LUC"}, {1, 7, 1.0, "LUC"}, {1, 100000, 1.0, "LUC"}}),
+                {{2, "SHTHUA", c.cell}});
+            auto done = runDatabaseCheck(path, folder, "t.shp");
+            ASSERT_TRUE(done.ok()) << done.error();
+            // "1e5" and "1d5" are the parcel 100000 written beside them
+            const std::string expected = c.fault == NumberFault::None && kind.type != OFTString
+                                             ? header + "\r\n0\t1\t100000\t1\tLUC\t2"
+                                             : header;
+            EXPECT_EQ(report(kDatabaseCheckReport), expected);
+        }
+    }
 }
 
 // ---- the overlap check ----
@@ -170,6 +218,31 @@ TEST_F(OverlapCheck, TheAreaIsRoundedOnTheValueOfTheDoubleItself) {
         const std::string a = file("a.shp", {{0, 0, 1, c.height, 1, 1}});
         const std::string b = file("b.shp", {{0, 0, 1, c.height, 1, 2}});
         EXPECT_EQ(run(a, b, 0.1), kOverlapHeader + "\r\n1\t1\t1\t2\t" + c.area);
+    }
+}
+
+// Keys are made of finite numbers only: two parcels whose numbers are past
+// the range are not taken for one (both keys infinite), and the same parcel
+// in both files is not reported against itself (its key NaN); a number that
+// holds none is compared as written and named so.
+TEST_F(OverlapCheck, AParcelWithoutANumberIsKeyedAndNamedAsWritten) {
+    for (const NumberField& kind : kNumberFields) {
+        for (const NumberCell& c : kNumberCells) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.cell);
+            const std::vector<FixtureField> fields{{"SHBANDO", OFTInteger, -1}, {"SHTHUA", OFTInteger, -1}};
+            // 1/cell against 2/cell (70 m²), and cell/-1e400 against itself
+            writeNumberTable(
+                folder + "/a.shp", fields, kind,
+                {{land::testing::squareWkt(0, 0, 10, 10), {1, 1}}, {land::testing::squareWkt(100, 0, 110, 10), {1, 2}}},
+                {{0, "SHTHUA", c.cell}, {1, "SHBANDO", c.cell}, {1, "SHTHUA", "-1e400"}});
+            writeNumberTable(
+                folder + "/b.shp", fields, kind,
+                {{land::testing::squareWkt(3, 0, 13, 10), {2, 1}}, {land::testing::squareWkt(100, 0, 110, 10), {2, 2}}},
+                {{0, "SHTHUA", c.cell}, {1, "SHBANDO", c.cell}, {1, "SHTHUA", "-1e400"}});
+            const std::string shown = c.fault == NumberFault::None && kind.type != OFTString ? "100000" : c.cell;
+            EXPECT_EQ(run(folder + "/a.shp", folder + "/b.shp", 0.1),
+                      kOverlapHeader + "\r\n1\t" + shown + "\t2\t" + shown + "\t70");
+        }
     }
 }
 
@@ -255,6 +328,53 @@ TEST_F(KoradExport, AKeyOutsideThirtyTwoBitsIsLeftBlankAndCounted) {
     EXPECT_EQ(done.withoutKey, 1);
     EXPECT_EQ(records("12345"), (std::vector<std::string>{"1.000 - 12345.000 999999.000 1.000 1.000 LUC",
                                                           "2.000 450030017 12345.000 3.000 17.000 1.000 LUC"}));
+}
+
+// The export reads every number by the value rules: "1e5" and "1d5" are
+// 100000 in any kind of field; a number past the range, or a numeric cell
+// without a number, stops the export naming the row, the field and the value as the
+// cell holds it, never a key or a cell of 0, of its first digits or of "inf".
+TEST_F(KoradExport, ANumberWithoutAFiniteValueStopsTheExportNamingIt) {
+    for (const NumberField& kind : kNumberFields) {
+        for (const char* column : {"SoTo", "SoThua", "DienTich"}) {
+            for (const NumberCell& c : kNumberCells) {
+                SCOPED_TRACE(std::string(kind.name) + " " + column + " " + c.cell);
+                const std::string source = folder + "/m.shp";
+                std::vector<FixtureField> fields{{"BdID", OFTInteger},
+                                                 {"SoTo", OFTString, -1},
+                                                 {"SoThua", OFTString, -1},
+                                                 {"DienTich", OFTReal, -1},
+                                                 {"LoaiDat", OFTString, 40}};
+                writeNumberTable(source, fields, kind, test::squares({{1, 3, 17, 1.0, "LUC"}, {2, 3, 18, 2.0, "ONT"}}),
+                                 {{1, column, c.cell}});
+                for (const char* ext : {".shp", ".shx", ".dbf"}) fs::remove(program + "/TD12345" + ext);
+                auto done = exportKoradMap(source, "12345", program);
+                // a text field's text is the number it begins with: "12x" is 12, "inf" 0
+                if (kind.type == OFTString && c.fault == NumberFault::NotANumber) {
+                    ASSERT_TRUE(done.ok()) << done.error();
+                    EXPECT_EQ(records("12345").size(), 2u);
+                    continue;
+                }
+                if (c.fault != NumberFault::None) {
+                    ASSERT_FALSE(done.ok());
+                    EXPECT_EQ(done.error(), "Bảng " + folder + "/m.dbf: dòng 2, trường " + column + " " +
+                                                NumberFaultText(c.cell, c.fault) + ".");
+                    EXPECT_FALSE(fs::exists(program + "/TD12345.dbf"));
+                    continue;
+                }
+                ASSERT_TRUE(done.ok()) << done.error();
+                const std::string second = records("12345").at(1);
+                const auto key = [](double sheet, double parcel) {
+                    return std::to_string(ThuaID(12345, sheet, parcel).value());
+                };
+                const std::map<std::string, std::string> expected{
+                    {"SoTo", "2.000 " + key(100000, 18) + " 12345.000 100000.000 18.000 2.000 ONT"},
+                    {"SoThua", "2.000 " + key(3, 100000) + " 12345.000 3.000 100000.000 2.000 ONT"},
+                    {"DienTich", "2.000 450030018 12345.000 3.000 18.000 100000.000 ONT"}};
+                EXPECT_EQ(second, expected.at(column));
+            }
+        }
+    }
 }
 
 TEST_F(KoradExport, ASourceAlreadyInThePlaceOfTheTargetKeepsItsShapes) {

@@ -291,6 +291,26 @@ void ConversionFixture::checkPlaceCases(const ConversionReport& report) {
               "1|241\n3|12\n4.5|0\n5|108\n1e400|0\n");
 }
 
+void ConversionFixture::writeTotalsPastTheRange() {
+    sheet(1, "1");
+    owner(1, "Nguyen Van An");
+    parcel(1, 1, "1", 0);
+    registration(1, 1, 1, "", 0, 1e308);
+    registration(2, 1, 1, "", 0, 1e308);
+    parcel(2, 1, "2", 0);
+    registration(3, 2, 1, "", 0, 5);
+    exec(m_source, "UPDATE DKSD SET DienTich = '1e400' WHERE DKSD_ID = 3");
+}
+
+void ConversionFixture::expectTotalsPastTheRangeNotWritten(const ConversionReport& report) {
+    ASSERT_EQ(report.outcome, ConversionReport::Outcome::Completed) << report.error;
+    for (const char* line : {"Bỏ qua diện tích của thửa 1(1): tổng diện tích các đăng ký vượt quá giới hạn của số",
+                             "Bỏ qua diện tích của thửa 2(1): tổng diện tích các đăng ký vượt quá giới hạn của số"})
+        EXPECT_NE(report.log.find(utf8ToTcvn(line)), std::string::npos) << line << "\n" << report.log;
+    EXPECT_EQ(dump(m_target, "SELECT SHThua, DienTich FROM Thua ORDER BY SHThua"), "1|<null>\n2|<null>\n");
+    EXPECT_EQ(dump(m_target, "SELECT count(*) FROM DKSDDat"), "3\n");
+}
+
 ConversionReport ConversionFixture::convert(int xaId) {
     ConversionInput input{&m_source, &m_target, xaId, ","};
     return ConvertCommune(input, m_access);

@@ -65,6 +65,13 @@ protected:
 
     ConversionReport convert(int xaId = kXa);
 
+    // Two parcels without an area of their own whose registrations' totals
+    // are past the range of a number (two of 1e308; one of "1e400"), and what
+    // a run on any target does with them: the areas are not written, and
+    // said; the parcels and their registrations are written.
+    void writeTotalsPastTheRange();
+    void expectTotalsPastTheRangeNotWritten(const ConversionReport& report);
+
     ::land::testing::TempDir m_dir;
     std::string m_morenPath, m_koradPath;
     db::Connection m_source, m_target;

@@ -4,6 +4,7 @@
 // and organisations of another commune.
 
 #include <filesystem>
+#include <limits>
 
 #include "common/tcvn.h"
 #include "landdesk/conversion/tests/conversion_fixture.h"
@@ -357,6 +358,52 @@ TEST_F(ConversionFaults, AnAreaPastTheRangeOfANumberIsNotWritten) {
         EXPECT_NE(report.log.find(tcvn(line)), std::string::npos) << line << "\n" << report.log;
     EXPECT_EQ(dump(m_target, "SELECT DienTich FROM Thua"), "120.50\n");
     EXPECT_EQ(dump(m_target, "SELECT DTRieng, DTChung FROM DaMDSD"), "120.50|<null>\n");
+}
+
+// A sheet without a finite number is never sheet 0 or the number it begins
+// with: one past the range (a REAL infinity the source keeps, "1e400", 400
+// digits) is out of place, one that is no number ("12x", "nan") is said so;
+// no parcel of them is written.
+TEST_F(ConversionFaults, ASheetWithoutAFiniteNumberHasNoKey) {
+    exec(m_source, "DROP TABLE DM_TOBD");
+    exec(m_source, "CREATE TABLE DM_TOBD (ToBD_ID Long PRIMARY KEY, SoTo Double)");
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        db::Variant soTo;
+        const char* line;
+    } cases[] = {
+        {inf, "Bỏ qua thửa 7(Inf): số tờ bản đồ ngoài khoảng 0 đến 999"},
+        {std::string("-1e400"), "Bỏ qua thửa 7(-Inf): số tờ bản đồ ngoài khoảng 0 đến 999"},
+        {"1" + std::string(399, '0'), "Bỏ qua thửa 7(Inf): số tờ bản đồ ngoài khoảng 0 đến 999"},
+        {std::string("1D400"), "Bỏ qua thửa 7(1D400): số tờ bản đồ ngoài khoảng 0 đến 999"},
+        {std::string("1e5"), "Bỏ qua thửa 7(100000): số tờ bản đồ ngoài khoảng 0 đến 999"},
+        {std::string("1d5"), "Bỏ qua thửa 7(1d5): số tờ bản đồ ngoài khoảng 0 đến 999"},
+        {std::string("12x"), "Bỏ qua thửa 7(12x): số tờ bản đồ không phải là số"},
+        {std::string("inf"), "Bỏ qua thửa 7(inf): số tờ bản đồ không phải là số"},
+        {std::string("nan"), "Bỏ qua thửa 7(nan): số tờ bản đồ không phải là số"},
+    };
+    owner(1, "Nguyen Van An");
+    int id = 0;
+    for (const auto& c : cases) {
+        ++id;
+        sheet(id, c.soTo);
+        parcel(id, id, "7");
+        registration(id, id, 1);
+    }
+    const ConversionReport report = convert();
+    ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
+    for (const auto& c : cases)
+        EXPECT_NE(report.log.find(tcvn(c.line)), std::string::npos) << c.line << "\n" << report.log;
+    EXPECT_EQ(count(m_target, "Thua"), 0);
+}
+
+// A parcel without an area of its own takes its registrations' total; a
+// total past the range of a number (two of 1e308, or one of "1e400") is
+// treated as the values are: the area is not written, and said; the parcel
+// and its registrations are written.
+TEST_F(ConversionFaults, ATotalPastTheRangeOfANumberIsNotWrittenButItsParcelIs) {
+    writeTotalsPastTheRange();
+    expectTotalsPastTheRangeNotWritten(convert());
 }
 
 // The target refuses one owner's row: the batch is written again owner by

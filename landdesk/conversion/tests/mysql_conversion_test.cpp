@@ -149,6 +149,14 @@ TEST_F(MySqlConversion, TheRunsFaultsStayMendedOnTheServer) {
                   "|Lau dai\n750010006|0|\n750010005|0|\n750010005|0|\n");
 }
 
+// On the server too, a total of registrations past the range of a number is
+// never written: the parcel's area is left empty, and said, with the parcel
+// and its registrations written.
+TEST_F(MySqlConversion, ANumberPastTheRangeIsNeverWritten) {
+    writeTotalsPastTheRange();
+    expectTotalsPastTheRangeNotWritten(convertMySql());
+}
+
 // InsertChuDat merges organisations as the run does, on the server too: the
 // organisation the run wrote takes the owners of its name, and a name that
 // differs from it only by a trailing blank (which the server's comparison

@@ -15,6 +15,8 @@
 #include <cstring>
 
 #include "common/testing/fault_files.h"
+#include "common/testing/number_cells.h"
+#include "common/testing/temp_dir.h"
 #include "tools/housetag/batches.h"
 #include "tools/housetag/form1.h"
 #include "tools/shell/tests/tool_fixtures.h"
@@ -157,6 +159,42 @@ TEST_F(HousetagWindow, AValueFaultIsToldNamingTheFieldTheValueAndTheParcel) {
         runFailing(form.Command8, c.message, form.ProgressBar1());
         const std::vector<std::pair<int, int>> untouched(kHouses.size(), {0, 0});
         EXPECT_EQ(houseNumbers(folder.path() / "nha.shp"), untouched);
+    }
+}
+
+// A parcel's sheet is read by one rule in every kind of field: "1e5" and
+// "1d5" are 100000; a number past the range of a number stops the batch
+// naming it as the cell holds it, with the reason Plotclash gives, never 0;
+// so does a numeric cell without a number. A text field's text gives the
+// number it begins with ("12x" is 12, "inf" 0).
+TEST_F(HousetagWindow, ASheetIsReadByOneRuleInEveryKindOfField) {
+    for (const auto& kind : land::testing::kNumberFields) {
+        for (const auto& c : land::testing::kNumberCells) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.cell);
+            land::testing::TempDir folder;
+            const Status parcels = land::testing::writeNumberTable(
+                folder.path() / "thua.shp", wkbPolygon, {{"SHBANDO", OFTInteger, -1}, {"SHTHUA", OFTInteger, -1}}, kind,
+                {{squareWkt(0, 0, 20, 20), {12, 7}}}, {{0, "SHBANDO", c.cell}});
+            ASSERT_TRUE(parcels.ok()) << parcels.error();
+            write(folder.path() / "nha.shp", wkbPoint,
+                  {{"SHBANDO", OFTInteger, 9}, {"SHTHUA", OFTInteger, 9}, {"LOAINHA", OFTInteger, 2}},
+                  {{pointWkt(5, 5), {0, 0, 4}}});
+            pick(form.Command3, folder.path() / "thua.shp");
+            pick(form.Command5, folder.path() / "nha.shp");
+            const bool text = kind.type == OFTString;
+            if (c.fault == NumberFault::PastRange || (c.fault != NumberFault::None && !text)) {
+                runFailing(form.Command8,
+                           QStringLiteral("Loi so lieu\nTrường SHBANDO của thửa số 7, tờ bản đồ số ") + c.cell +
+                               QStringLiteral(" (tệp thua.shp) ") +
+                               QString::fromStdString(NumberFaultText(c.cell, c.fault)) + ".",
+                           form.ProgressBar1());
+                EXPECT_EQ(houseNumbers(folder.path() / "nha.shp"), (std::vector<std::pair<int, int>>{{0, 0}}));
+                continue;
+            }
+            run(form.Command8, QStringLiteral("Đã xử lý xong"));
+            const int sheet = c.fault == NumberFault::None ? 100000 : std::string(c.cell) == "12x" ? 12 : 0;
+            EXPECT_EQ(houseNumbers(folder.path() / "nha.shp"), (std::vector<std::pair<int, int>>{{sheet, 7}}));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/testing/fault_files.h"
+#include "common/testing/number_cells.h"
 #include "common/testing/required.h"
 #include "common/testing/file_bytes.h"
 #include "common/testing/temp_dir.h"
@@ -276,6 +277,44 @@ TEST_F(ParcelclashWindow, AValueFaultIsToldNamingTheFieldTheValueAndTheParcel) {
         run(form.Command1, QStringLiteral("Loi so lieu"));
         EXPECT_NE(form.lastBatchError().find(c.mergeSays), std::string::npos) << form.lastBatchError();
         EXPECT_EQ(areas(dir.path() / "tc.shp").size(), 7u);
+    }
+}
+
+// An ID is read by one rule in every kind of field, a numeric cell's text
+// never as the number it begins with: "1e5" and "1d5" are 100000; a cell
+// without a number, or past the range of one, stops the batch naming it as
+// the cell holds it.
+TEST_F(ParcelclashWindow, AnIdIsReadByOneRuleInEveryKindOfField) {
+    std::vector<FixtureField> fields = kParcelFields;
+    fields[0].width = -1;  // ID, of each kind
+    for (const auto& kind : land::testing::kNumberFields) {
+        for (const auto& c : land::testing::kNumberCells) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.cell);
+            land::testing::TempDir folder;
+            FixtureRow first = parcel(squareWkt(0, 0, 10, 10), 7, 1, 1);
+            first.cells[0] = 1;
+            const Status written = land::testing::writeNumberTable(folder.path() / "nn.shp", wkbPolygon, fields, kind,
+                                                                   {first}, {{0, "ID", c.cell}});
+            ASSERT_TRUE(written.ok()) << written.error();
+            write(folder.path() / "tc.shp", {parcel(squareWkt(8, 0, 12, 10), 101, 5, 1)});
+            pick(form.Command3, folder.path() / "nn.shp");
+            pick(form.Command5, folder.path() / "tc.shp");
+            if (c.fault == NumberFault::None) {
+                run(form.Command9, QStringLiteral("Đã xử lý xong"));
+                EXPECT_NE(land::testing::fileBytes(folder.path() / "THuaTrung.txt").find("\r\n 100000\t1\t1\t 101\t"),
+                          std::string::npos);
+                continue;
+            }
+            const std::string fault = c.fault == NumberFault::NotANumber
+                                          ? NumberFaultText(c.cell, c.fault)
+                                          : "có giá trị " + std::string(c.cell) +
+                                                ", vượt quá giới hạn của số nguyên (từ -2147483648 đến 2147483647)";
+            runFailing(form.Command9,
+                       QString::fromStdString("Loi so lieu\nTrường ID của thửa số 1, tờ bản đồ số 1 (tệp nn.shp) " +
+                                              fault + "."),
+                       form.ProgressBar1());
+            EXPECT_FALSE(fs::exists(folder.path() / "THuaTrung.txt"));
+        }
     }
 }
 

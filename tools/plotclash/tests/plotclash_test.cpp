@@ -14,6 +14,7 @@
 #include "common/testing/fault_files.h"
 #include "common/tcvn.h"
 #include "common/testing/file_bytes.h"
+#include "common/testing/number_cells.h"
 #include "tools/plotclash/batches.h"
 #include "tools/plotclash/form1.h"
 #include "tools/shell/tests/tool_fixtures.h"
@@ -179,6 +180,35 @@ TEST_F(PlotclashWindow, AValueFaultIsToldNamingTheFieldTheValueAndTheParcel) {
         EXPECT_EQ(lastMessage(), QStringLiteral("Loi so lieu\n") +
                                      QString::fromStdString(parcel + "có giá trị \"" + cell + "\", không phải là số."));
         EXPECT_EQ(land::testing::fileBytes(dir.path() / "THuaTrung.txt").find(" 0\t"), std::string::npos);
+    }
+}
+
+// Sheets are compared by one rule in every kind of field: as finite numbers
+// ("1e5" and "2d5" differ), and a sheet without one ("1e400", "12x") as
+// written, so that "1e400" and "2e400" are two sheets, not one infinity.
+TEST_F(PlotclashWindow, SheetsWithoutAFiniteNumberAreComparedAsWritten) {
+    std::vector<FixtureField> fields = kFields;
+    fields[1].width = -1;  // SHBANDO, of each kind
+    for (const auto& kind : land::testing::kNumberFields) {
+        for (const auto& c : land::testing::kNumberCells) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.cell);
+            std::string other = c.cell;  // the first 1 made a 2: another sheet, when it has a 1
+            const bool differ = other.find('1') != std::string::npos;
+            if (differ) other[other.find('1')] = '2';
+            for (const auto& [name, id, sheet, x] :
+                 {std::tuple("xa1.shp", "1", c.cell, 0.0), std::tuple("xa2.shp", "2", other.c_str(), 3.0)}) {
+                const Status written = land::testing::writeNumberTable(
+                    dir.path() / name, wkbPolygon, fields, kind,
+                    {{squareWkt(x, 0, x + 10, 10), {std::string(id), 1, std::string("1")}}}, {{0, "SHBANDO", sheet}});
+                ASSERT_TRUE(written.ok()) << written.error();
+            }
+            pickBoth();
+            run(QStringLiteral("Đã xử lý xong"));
+            const bool number = c.fault == NumberFault::None && kind.type != OFTString;
+            const std::string first = number ? "100000" : c.cell, second = number ? "200000" : other;
+            EXPECT_EQ(land::testing::fileBytes(dir.path() / "THuaTrung.txt"),
+                      kHeader + (differ ? " 1\t" + first + "\t1\t 2\t" + second + "\t1\t70.00\r\n" : ""));
+        }
     }
 }
 

@@ -294,10 +294,14 @@ TEST(ShapefileReading, CellsReadAsGdalReadsThem) {
                 default: expected = Value(std::string(feature->GetFieldAsString(i)));
                 }
             }
-            // A numeric cell that is no number is kept as its text, where GDAL reads 0 or what it begins with.
+            // A numeric cell that holds no finite number is kept as its text, where GDAL reads 0, what it
+            // begins with or infinity; "1d5" with decimals is 100000, where GDAL reads 1.
             const std::string held(land::TrimBlanks(cases[f].cells[r]));
             const bool numeric = table->fields()[f].type == moLong || table->fields()[f].type == moDouble;
-            if (numeric && !held.empty() && held.front() != '*' && !land::IsNumeric(held)) expected = Value(held);
+            if (numeric && !held.empty() && held.front() != '*' && !land::ReadNumber(held)) expected = Value(held);
+            if (table->fields()[f].type == moDouble && land::ReadNumber(held) &&
+                held.find_first_of("dD") != std::string::npos)
+                expected = Value(land::Val(held));
             // A whole-number cell written with a fraction or an exponent ("1.5e3") is the number it writes,
             // where GDAL reads the digits it begins with.
             if (cases[f].type == OFTInteger64 && land::IsNumeric(held) &&
@@ -366,7 +370,8 @@ bool writeWithGdal(const fs::path& shp, size_t record, int field, const Value& v
 // field for widens it the same way.
 // A whole-number cell written otherwise than as whole digits reads as the
 // number it writes, never as the digits it begins with; one past the range of
-// a number, like one that holds no number, stays its text for a reader to name.
+// a number, like one that holds no number, stays its text for a reader to name,
+// in a field with decimals too.
 TEST(ShapefileReading, WholeNumberCellsReadAsTheNumberTheyWrite) {
     const struct {
         const char* cell;
@@ -385,6 +390,18 @@ TEST(ShapefileReading, WholeNumberCellsReadAsTheNumberTheyWrite) {
         {"    1e5", DbfDecode::Integer64, Value(1e5)},
         {"  1e400", DbfDecode::Integer64, Value("1e400")},
         {"    abc", DbfDecode::Integer, Value("abc")},
+        // every numeric kind reads by the same rule: "1d5" is 100000, and a
+        // number past the range is its text, never infinity
+        {"    1d5", DbfDecode::Integer, Value(int32_t{100000})},
+        {"    1d5", DbfDecode::Real, Value(1e5)},
+        {"  1e400", DbfDecode::Real, Value("1e400")},
+        {" -1e400", DbfDecode::Real, Value("-1e400")},
+        {"  1D400", DbfDecode::Real, Value("1D400")},
+        {"    inf", DbfDecode::Real, Value("inf")},
+        {"    nan", DbfDecode::Real, Value("nan")},
+        {"    12x", DbfDecode::Real, Value("12x")},
+        {" 12.500", DbfDecode::Real, Value(12.5)},
+        {"     42", DbfDecode::Real, Value(42.0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cell);
