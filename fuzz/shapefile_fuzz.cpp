@@ -8,9 +8,10 @@
 // value, whenever GDAL reads them all without an error. Where the store's
 // reading rule (decodeDbfCell) departs from GDAL's by design, the value is held
 // to that rule instead: a numeric cell that is no number as a whole gives its
-// text where GDAL gives 0 or the number it begins with, and a cell of a whole-
-// number field written otherwise than as whole digits ("1.9", "1e5") the number
-// it writes where GDAL gives the digits it begins with.
+// text where GDAL gives 0 or the number it begins with, a cell of a whole-
+// number field written otherwise than as whole digits ("1.9", "1e5") and a cell
+// of a field with decimals written otherwise than in plain decimal notation
+// ("1d5") the number it writes where GDAL gives the digits it begins with.
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
@@ -92,6 +93,38 @@ bool wholeDigits(std::string_view cell) {
     return !cell.empty() && std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A number in plain decimal notation (sign, digits, point, 'e' exponent), or
+// nothing, between blanks: a cell of a field with decimals that the store's
+// rule reads as GDAL's parse does.
+bool plainDecimal(std::string_view cell) {
+    cell = cell.substr(0, cell.find('\0'));
+    const size_t first = cell.find_first_not_of(' ');
+    if (first == std::string_view::npos) return true;
+    cell = cell.substr(first, cell.find_last_not_of(' ') - first + 1);
+    size_t at = 0;
+    const auto sign = [&] {
+        if (at < cell.size() && (cell[at] == '+' || cell[at] == '-')) ++at;
+    };
+    const auto digits = [&] {
+        const size_t from = at;
+        while (at < cell.size() && cell[at] >= '0' && cell[at] <= '9') ++at;
+        return at - from;
+    };
+    sign();
+    size_t mantissa = digits();
+    if (at < cell.size() && cell[at] == '.') {
+        ++at;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (at < cell.size() && (cell[at] == 'e' || cell[at] == 'E')) {
+        ++at;
+        sign();
+        if (digits() == 0) return false;
+    }
+    return at == cell.size();
+}
+
 // The store's own reading of cell `field` of .dbf record `record` where its
 // rule departs from GDAL's by design (see the top of this file). Nothing where
 // the rule and GDAL agree, or where the cell is not in the bytes.
@@ -110,8 +143,8 @@ std::optional<map::Value> byDesign(std::string_view dbf, const std::optional<map
     map::Value value = map::decodeDbfCell(cell, decode);
     const auto& raw = value.raw();
     const bool number = std::holds_alternative<int32_t>(raw) || std::holds_alternative<double>(raw);
-    if (!value.isNull() && !number) return value;                         // no number: its text
-    if (number && decode != D::Real && !wholeDigits(cell)) return value;  // the number it writes
+    if (!value.isNull() && !number) return value;                                               // no number: its text
+    if (number && !(decode == D::Real ? plainDecimal(cell) : wholeDigits(cell))) return value;  // as written
     return std::nullopt;
 }
 
