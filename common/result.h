@@ -27,6 +27,7 @@ enum class ErrorKind {
     JournalRefused,  // the journal beside a set is not one that may be followed: nothing moved
     JournalStale,    // the set changed since the interrupted change its journal records: nothing moved
     SetBusy,         // another program kept changing the set for longer than any change takes
+    Cancelled,       // the window that waited for another program was closed: nothing was begun
 };
 
 // The outcome of an operation that gives nothing back: success, or a failure.

@@ -37,6 +37,10 @@ constexpr Words kWords[] = {
      "làm xong",
      "Chương trình khác đang thay đổi bộ tệp và đã chờ quá lâu mà chưa xong; hãy thử lại khi chương trình kia làm "
      "xong"},
+    {ErrorKind::Cancelled,
+     "Cửa sổ đã được đóng trong khi chờ chương trình khác dùng xong tệp %1 nên việc này không được làm; tệp được giữ "
+     "nguyên",
+     "Cửa sổ đã được đóng trong khi chờ chương trình khác nên việc này không được làm; dữ liệu được giữ nguyên"},
 };
 
 QString sentence(ErrorKind kind, const QString& file) {
@@ -49,10 +53,13 @@ QString sentence(ErrorKind kind, const QString& file) {
 
 QString errorText(const Status& status) {
     if (status.ok()) return {};
-    // A set changed or held by another program: the sentence says all there
-    // is, and the English message alone (no reason of its own) stays in the log.
-    const bool sentenceAlone = (status.kind() == ErrorKind::ChangedOnDisk || status.kind() == ErrorKind::SetBusy) &&
-                               status.reason() == status.error();
+    // A set changed by another program: the sentence says all there is, and
+    // the English message alone (no reason of its own) stays in the log; a
+    // file or set held by another program, or a wait the window's close
+    // ended, is said in the sentence alone whatever the reason.
+    const bool sentenceAlone = (status.kind() == ErrorKind::ChangedOnDisk && status.reason() == status.error()) ||
+                               status.kind() == ErrorKind::SetBusy || status.kind() == ErrorKind::InUse ||
+                               status.kind() == ErrorKind::Cancelled;
     QString text = status.kind() == ErrorKind::Other ? QString::fromStdString(status.error())
                    : sentenceAlone
                        ? sentence(status.kind(), QString::fromStdString(status.file()))

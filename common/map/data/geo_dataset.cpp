@@ -19,6 +19,7 @@
 #include "common/map/data/link_folder.h"
 #include "common/map/data/new_file.h"
 #include "common/map/data/set_swap.h"
+#include "common/other_program_wait.h"
 #include "common/map/shapefile/dbf_cells.h"
 #include "common/map/shapefile/file_bytes.h"
 #include "common/map/shapefile/shapefile_files.h"
@@ -625,6 +626,7 @@ Result<FeatureId> GeoDataset::writeToBatch(size_t feature, const std::vector<std
 
 Status GeoDataset::commitBatch() {
     if (!m_batch) return Status::success();
+    const WaitingAction action;  // the commit and the reading again after a failure wait within one bound
     const std::unique_ptr<Batch> batch = std::move(m_batch);
     if (batch->changedFields.empty() && m_table->size() == batch->stored) return Status::success();
     FileStamp swappedIn;
@@ -643,6 +645,8 @@ Status GeoDataset::commitBatch() {
     remember(swappedIn);
     return Status::success();
 }
+
+Status GeoDataset::unchangedSinceRead() const { return m_shxPath.empty() ? Status::success() : stillTheFilesRead(); }
 
 Status GeoDataset::reload() {
     m_writer.reset();
@@ -672,7 +676,7 @@ Status GeoDataset::writeBatchFiles(const Batch& batch, FileStamp& swappedIn) {
     if (!reserved) {
         const Status& why = reserved.status();
         // a set held too long or a folder gone is said of the set as it stands
-        if (why.kind() == ErrorKind::SetBusy || why.kind() == ErrorKind::Missing) return why;
+        if (setWaitGaveUp(why) || why.kind() == ErrorKind::Missing) return why;
         return Status::failure(ErrorKind::Unwritable, title, title + " cannot be written: " + reserved.error(),
                                why.reason());
     }
