@@ -201,6 +201,12 @@ FrmXlsMdb::FileState FrmXlsMdb::readChoice(QComboBox& list, db::Connection& cn, 
     return cn.LastFailure() == db::FailureKind::Busy ? FileState::Held : FileState::Failed;
 }
 
+void FrmXlsMdb::targetPicked(FileState read) {
+    // a target another program held, read at last, is no longer named held;
+    // a bad one stays named until another is chosen
+    if (read != FileState::Good || m_target == FileState::Held) targetState(read);
+}
+
 void FrmXlsMdb::cmdBrown_Click() {
     cmDlg.Filter = kAccessFilter;
     if (!cmDlg.ShowOpen()) return;
@@ -262,21 +268,17 @@ void FrmXlsMdb::cbTinh_Click() {
     if (cbTinh->currentIndex() < 0) return;
     const std::string district(Left(strFileCode, 5));
     if (!IsNumeric(district)) return targetFailed(true);
-    if (const FileState read = readChoice(
-            *cbHuyen, cnTarget, "Select HuyenID, TenHuyen From Huyen Where TinhID = ? And HuyenID = ?",
-            {db::Variant(cbTinh->currentData().toLongLong()), db::Variant(Val(district))}, "TenHuyen", "HuyenID");
-        read != FileState::Good)
-        targetState(read);
+    targetPicked(readChoice(*cbHuyen, cnTarget, "Select HuyenID, TenHuyen From Huyen Where TinhID = ? And HuyenID = ?",
+                            {db::Variant(cbTinh->currentData().toLongLong()), db::Variant(Val(district))}, "TenHuyen",
+                            "HuyenID"));
 }
 
 void FrmXlsMdb::cbHuyen_Click() {
     cbXa->clear();
     lngXaID = 0;
     if (cbHuyen->currentIndex() < 0) return;
-    if (const FileState read = readChoice(*cbXa, cnTarget, "Select XaID, TenXa From Xa Where HuyenId = ? Order By XaID",
-                                          {db::Variant(cbHuyen->currentData().toLongLong())}, "TenXa", "XaID");
-        read != FileState::Good)
-        targetState(read);
+    targetPicked(readChoice(*cbXa, cnTarget, "Select XaID, TenXa From Xa Where HuyenId = ? Order By XaID",
+                            {db::Variant(cbHuyen->currentData().toLongLong())}, "TenXa", "XaID"));
 }
 
 void FrmXlsMdb::cbXa_Click() {

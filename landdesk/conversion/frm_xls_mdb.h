@@ -95,6 +95,8 @@ private:
     void showCheckFile();
     // Fills a list of a choice from `cn`: Held when another program kept the
     // file past an opening's wait, Failed when it could not be read.
+    // How a pick of the target's lists read it (see targetPicked in the source).
+    void targetPicked(FileState read);
     FileState readChoice(QComboBox& list, db::Connection& cn, std::string_view sql, const db::Params& params,
                          const char* textColumn, const char* idColumn);
 

@@ -409,6 +409,33 @@ TEST_F(ImportWindow, ATargetMovedAwayIsNamedAsLeftWithoutItsPassword) {
     EXPECT_EQ(m_dialogs.pending(), 0u);
 }
 
+// Province, district and commune picked while another program holds the
+// target: each pick waits as an opening does, the window answering, and names
+// the file as held by that program, never as a file to check.
+TEST_F(ImportWindow, PicksWhileAnotherProgramHoldsTheTargetNameItHeld) {
+    choose(true, m_koradPath);
+    ASSERT_EQ(m_window->cbTinh->count(), 1);
+    m_window->cbTinh->setCurrentIndex(0);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_koradPath.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(50);
+    const auto start = std::chrono::steady_clock::now();
+    m_window->cbTinh_Click();
+    timer.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));  // the time-out is 30 s
+    EXPECT_GE(ticks, 1) << "the window did not answer while it waited";
+    EXPECT_EQ(m_window->txtErr->toPlainText(), kTargetHeld);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    m_window->cbTinh_Click();  // free again: picked as ever
+    EXPECT_EQ(m_window->cbHuyen->count(), 1);
+    EXPECT_EQ(m_window->txtErr->toPlainText(), QString());
+}
+
 // The district code comes from the target file's own name, whatever the
 // folders are called.
 TEST_F(ImportWindow, TheFileCodeIsReadFromTheFileName) {
