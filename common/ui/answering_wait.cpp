@@ -4,15 +4,19 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <algorithm>
+#include <vector>
+
 #include "common/other_program_wait.h"
 
 namespace land::ui {
 
 namespace {
 
-// The hook the thread has: the last AnsweringWait made; one that goes after a
-// later one was made leaves the later one's in place.
-thread_local const AnsweringWait* t_current = nullptr;
+// The thread's AnsweringWaits, the last made last: the hook is the last one's,
+// and when it goes the one made before it (still standing) has the hook again
+// (the import window closing gives the main window its hook back).
+thread_local std::vector<AnsweringWait*> t_standing;
 
 bool isInput(QEvent::Type type) {
     switch (type) {
@@ -44,15 +48,21 @@ bool isInput(QEvent::Type type) {
 
 AnsweringWait::AnsweringWait(QWidget* window, std::function<void(const QString& file)> note)
     : m_window(window), m_note(std::move(note)) {
-    t_current = this;
+    t_standing.push_back(this);
     setOtherProgramWaitHook([this](std::string_view file) { return waiting(file); });
 }
 
 AnsweringWait::~AnsweringWait() {
     if (m_waiting) QCoreApplication::instance()->removeEventFilter(this);
-    if (t_current != this) return;
-    t_current = nullptr;
-    setOtherProgramWaitHook({});
+    const bool last = !t_standing.empty() && t_standing.back() == this;
+    t_standing.erase(std::remove(t_standing.begin(), t_standing.end(), this), t_standing.end());
+    if (!last) return;
+    if (t_standing.empty()) {
+        setOtherProgramWaitHook({});
+        return;
+    }
+    AnsweringWait* const before = t_standing.back();
+    setOtherProgramWaitHook([before](std::string_view file) { return before->waiting(file); });
 }
 
 bool AnsweringWait::waiting(std::string_view file) {
