@@ -29,6 +29,7 @@ enum class ErrorKind {
     SetBusy,         // another program kept changing the set for longer than any change takes
     NoLock,          // the storage of the set cannot lock files: the set cannot be changed there
     NotOwner,        // a shared folder lets only the files' owner replace them: the set is left as it was
+    Cancelled,       // the window that waited for another program was closed: nothing was begun
 };
 
 // The outcome of an operation that gives nothing back: success, or a failure.

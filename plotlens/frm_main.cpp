@@ -440,6 +440,8 @@ void FrmMain::addShapefileLayer(const std::string& folder, std::string& name) {
     if (!connection.Connect()) return;
     name = leftOfDelimiter(name, ".");
     auto dataset = connection.FindGeoDataset(name);
+    // a window closed while the opening waited for another program closes without a word
+    if (!dataset && connection.lastFailure().kind() == ErrorKind::Cancelled) return;
     if (!dataset) {
         ui::MsgBox(windows::openingErrorText(QString::fromStdString(name), ui::errorText(connection.lastFailure())),
                    ui::vbCritical | ui::vbOKOnly);
@@ -471,6 +473,8 @@ void FrmMain::mapDisp_DragDropFiles(const QStringList& files, double, double) {
                 at->second.Connect();
             }
             if (at->second.Connected()) dataset = at->second.FindGeoDataset(dropped->baseName);
+            // closed while the opening waited: the files not yet opened stay unopened, without a word
+            if (!dataset && at->second.lastFailure().kind() == ErrorKind::Cancelled) return;
             if (!dataset && !at->second.lastError().empty()) reasons << ui::errorText(at->second.lastFailure());
         }
         if (!dataset) {

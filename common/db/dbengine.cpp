@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 #include "common/db/database_password.h"
 #include "common/db/sqlite_session.h"
 
@@ -17,8 +19,13 @@ Result<Database> DBEngine::OpenDatabase(const std::string& path, bool exclusive,
     if (rc != SQLITE_OK) return Status::failure(sqlite3_errmsg(raw));
     distrustSchema(raw);
     // Another program's lock is waited for as briefly as an opening waits (a
-    // commit under way), then named as such: a file held is not a bad file.
-    sqlite3_busy_timeout(raw, kOpenWaitSeconds * 1000);
+    // commit under way), the window answering, then named as such: a file
+    // held is not a bad file. Once open, its statements wait as SQLite does.
+    const SqliteBusyWait busy(raw, std::chrono::seconds(kOpenWaitSeconds));
+    struct Plain {
+        sqlite3* db;
+        ~Plain() { sqlite3_busy_timeout(db, kOpenWaitSeconds * 1000); }
+    } const plain{raw};
     const auto inUse = [raw] {
         const int code = sqlite3_extended_errcode(raw);
         return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;

@@ -241,6 +241,7 @@ void SqliteSession::close() {
     m_journalKey.clear();
     if (m_db) sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_busy.reset();
 }
 
 Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string& path, std::string_view password,
@@ -307,6 +308,7 @@ Result<std::shared_ptr<SqliteSession>> SqliteSession::openFile(const std::string
         return checked;
     }
     session->setCommandTimeout(timeout);
+    if (session->m_busy) session->m_busy->end();  // a wait the opening met is over
     // Opening writes nothing: the file goes into write-ahead logging when the
     // session first writes (prepareWrites). The program's sessions on a file
     // are counted, so that the last to close gives the file its own mode back.
@@ -377,9 +379,28 @@ Status SqliteSession::failure() const {
     return fail(kindOf(sqlite3_extended_errcode(m_db)), sqlite3_errmsg(m_db));
 }
 
+SqliteBusyWait::SqliteBusyWait(sqlite3* db, std::chrono::milliseconds limit) : m_limit(limit) {
+    const char* file = sqlite3_db_filename(db, "main");
+    m_file = file ? std::filesystem::path(file).filename().string() : std::string();
+    sqlite3_busy_handler(db, &SqliteBusyWait::handler, this);
+}
+
+int SqliteBusyWait::handler(void* data, int count) {
+    auto* busy = static_cast<SqliteBusyWait*>(data);
+    if (count == 0 || !busy->m_wait) {
+        busy->m_wait.reset();
+        busy->m_wait.emplace(busy->m_file, busy->m_limit);
+    }
+    return busy->m_wait->again() ? 1 : 0;
+}
+
 void SqliteSession::setCommandTimeout(int seconds) {
     Session::setCommandTimeout(seconds);
-    if (m_db) sqlite3_busy_timeout(m_db, seconds * 1000);
+    if (!m_db) return;
+    if (m_busy)
+        m_busy->setLimit(std::chrono::seconds(seconds));
+    else
+        m_busy = std::make_unique<SqliteBusyWait>(m_db, std::chrono::seconds(seconds));
 }
 
 bool SqliteSession::readOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
@@ -421,6 +442,13 @@ Result<sqlite3_stmt*> SqliteSession::prepared(std::string_view statement) {
 
 Result<RowSet> SqliteSession::run(std::string_view statement, const Params& params) {
     clearFailure();
+    // a wait for another program's lock ends with the statement that met it
+    struct EndWait {
+        SqliteBusyWait* busy;
+        ~EndWait() {
+            if (busy) busy->end();
+        }
+    } const endWait{m_busy.get()};
     auto prepare = prepared(statement);
     if (!prepare) return prepare.status();
     sqlite3_stmt* stmt = prepare.value();

@@ -2,15 +2,20 @@
 // The SQLite back end: SQLite files stand in for the Access files; the .dbf
 // back end loads its table into an in-memory SQLite database.
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/db/session.h"
+#include "common/other_program_wait.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace land::db {
+
+class SqliteBusyWait;
 
 class SqliteSession : public Session {
 public:
@@ -59,8 +64,9 @@ private:
     Status prepareWrites();
 
     sqlite3* m_db = nullptr;
-    std::string m_journalKey;       // the file as the program's sessions on it are counted; empty: not counted
-    bool m_writesPrepared = false;  // prepareWrites has run
+    std::unique_ptr<SqliteBusyWait> m_busy;  // how a statement waits for another program's lock
+    std::string m_journalKey;                // the file as the program's sessions on it are counted; empty: not counted
+    bool m_writesPrepared = false;           // prepareWrites has run
     StatementCache<sqlite3_stmt, StatementCloser> m_statements;
 };
 
@@ -68,6 +74,27 @@ private:
 // commit under way, short enough that a file held for a long write is named
 // as in use at once rather than after the command time-out.
 inline constexpr int kOpenWaitSeconds = 2;
+
+// SQLite's busy handler over the one wait for another program
+// (common/other_program_wait.h), given to `db` while this lives: a lock
+// another connection holds is waited for within `limit` and the action's
+// bound, the window answering through the thread's hook; a close of the
+// window ends it as a lock not had. end() ends a wait (said to the hook once);
+// so do the next statement's first lock and this object's going.
+class SqliteBusyWait {
+public:
+    SqliteBusyWait(sqlite3* db, std::chrono::milliseconds limit);
+    SqliteBusyWait(const SqliteBusyWait&) = delete;
+    SqliteBusyWait& operator=(const SqliteBusyWait&) = delete;
+    void setLimit(std::chrono::milliseconds limit) { m_limit = limit; }
+    void end() { m_wait.reset(); }
+
+private:
+    static int handler(void* data, int count);
+    std::string m_file;
+    std::chrono::milliseconds m_limit;
+    std::optional<OtherProgramWait> m_wait;
+};
 
 // Registers Val and IsNumeric as SQL functions with the value rules of common/.
 void registerValueFunctions(sqlite3* db);

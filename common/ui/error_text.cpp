@@ -47,6 +47,10 @@ constexpr Words kWords[] = {
      "giữ nguyên; hãy nhờ chủ bộ tệp ghi, hoặc chép bộ tệp sang thư mục của mình rồi sửa",
      "Bộ tệp thuộc người dùng khác trong thư mục chung chỉ cho chủ tệp thay tệp, nên không ghi được và bộ tệp được "
      "giữ nguyên; hãy nhờ chủ bộ tệp ghi, hoặc chép bộ tệp sang thư mục của mình rồi sửa"},
+    {ErrorKind::Cancelled,
+     "Cửa sổ đã được đóng trong khi chờ chương trình khác dùng xong tệp %1 nên việc này không được làm; tệp được giữ "
+     "nguyên",
+     "Cửa sổ đã được đóng trong khi chờ chương trình khác nên việc này không được làm; dữ liệu được giữ nguyên"},
 };
 
 QString sentence(ErrorKind kind, const QString& file) {
@@ -59,12 +63,15 @@ QString sentence(ErrorKind kind, const QString& file) {
 
 QString errorText(const Status& status) {
     if (status.ok()) return {};
-    // A set changed or held by another program, storage that cannot lock, a
-    // set another user owns:
-    // the sentence says all there is, and the English message stays in the log.
-    const bool sentenceAlone = ((status.kind() == ErrorKind::ChangedOnDisk || status.kind() == ErrorKind::SetBusy) &&
-                                status.reason() == status.error()) ||
-                               status.kind() == ErrorKind::NoLock || status.kind() == ErrorKind::NotOwner;
+    // A set changed by another program: the sentence says all there is, and
+    // the English message alone (no reason of its own) stays in the log; a
+    // file or set held by another program, a wait the window's close ended,
+    // storage that cannot lock and a set another user owns are said in the
+    // sentence alone whatever the reason.
+    const bool sentenceAlone = (status.kind() == ErrorKind::ChangedOnDisk && status.reason() == status.error()) ||
+                               status.kind() == ErrorKind::SetBusy || status.kind() == ErrorKind::InUse ||
+                               status.kind() == ErrorKind::Cancelled || status.kind() == ErrorKind::NoLock ||
+                               status.kind() == ErrorKind::NotOwner;
     QString text = status.kind() == ErrorKind::Other ? QString::fromStdString(status.error())
                    : sentenceAlone
                        ? sentence(status.kind(), QString::fromStdString(status.file()))

@@ -7,12 +7,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
 #include <algorithm>
+#include <filesystem>
 
 #include "common/db/recordset.h"
+#include "common/db/sqlite_session.h"
+#include "common/other_program_wait.h"
+#include "common/ui/answering_wait.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/tcvn_text.h"
 #include "common/ui/twips.h"
@@ -94,6 +99,20 @@ FrmXlsMdb::FrmXlsMdb(std::string koradPassword, QWidget* parent)
     connect(cbXa, &QComboBox::activated, this, [this] { cbXa_Click(); });
     connect(cmdChange, &QPushButton::clicked, this, [this] { cmdChange_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    m_answering = std::make_unique<ui::AnsweringWait>(
+        this, [kept = QPointer<QProgressBar>(PBBanghi), shown = false](const QString& file) mutable {
+            QProgressBar* const bar = kept.data();
+            if (bar == nullptr) return;
+            if (file.isEmpty()) {
+                bar->resetFormat();
+                bar->setVisible(shown);
+                return;
+            }
+            shown = bar->isVisible();
+            bar->setFormat(kHeldWaitNote.arg(file));
+            bar->setTextVisible(true);
+            bar->setVisible(true);
+        });
     // A program that ends with the window open still gives the files their password back.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Form_Unload(); });
 }
@@ -111,6 +130,14 @@ void FrmXlsMdb::Form_Unload() {
     if (m_unloaded) return;
     m_unloaded = true;
     restorePasswords();
+    // a file left without its password is never left silently
+    if (!m_unprotected.empty()) {
+        QStringList files;
+        for (const std::string& path : m_unprotected) files << QString::fromStdString(path);
+        qWarning("The password of %s could not be put back.",
+                 files.join(QStringLiteral(", ")).toLocal8Bit().constData());
+        ui::MsgBox(kPasswordNotBack.arg(files.join(QLatin1Char('\n'))), ui::vbOKOnly | ui::vbExclamation);
+    }
     cnTarget.Close();
     cnSource.Close();
 }
@@ -123,11 +150,17 @@ void FrmXlsMdb::closeEvent(QCloseEvent* event) {
 void FrmXlsMdb::Command2_Click() { close(); }
 
 void FrmXlsMdb::restorePasswords() {
-    // A file another program holds keeps its place, to be tried again later
-    // (the next choice of a target, the window's closing).
+    // A file another program holds (or one moved away) keeps its place, to be
+    // tried again later (the next choice of a target, the window's closing)
+    // and named when the window closes without it.
     std::vector<std::string> held;
-    for (const std::string& path : m_unprotected)
-        if (ChangePassword(cnTarget, path, "", m_password) == PasswordChange::InUse) held.push_back(path);
+    for (const std::string& path : m_unprotected) {
+        const PasswordChange back = ChangePassword(cnTarget, path, "", m_password);
+        std::error_code ignored;
+        if (back == PasswordChange::InUse ||
+            (back == PasswordChange::Refused && !std::filesystem::exists(path, ignored)))
+            held.push_back(path);
+    }
     m_unprotected = std::move(held);
 }
 
@@ -156,6 +189,24 @@ void FrmXlsMdb::targetState(FileState state) {
     showCheckFile();
 }
 
+FrmXlsMdb::FileState FrmXlsMdb::readChoice(QComboBox& list, db::Connection& cn, std::string_view sql,
+                                           const db::Params& params, const char* textColumn, const char* idColumn) {
+    // A choice waits for another program as an opening does, then names the
+    // file as held by it, never as bad.
+    const int timeout = cn.CommandTimeout();
+    cn.setCommandTimeout(db::kOpenWaitSeconds);
+    const Status read = fillList(list, cn, sql, params, textColumn, idColumn);
+    cn.setCommandTimeout(timeout);
+    if (read) return FileState::Good;
+    return cn.LastFailure() == db::FailureKind::Busy ? FileState::Held : FileState::Failed;
+}
+
+void FrmXlsMdb::targetPicked(FileState read) {
+    // a target another program held, read at last, is no longer named held;
+    // a bad one stays named until another is chosen
+    if (read != FileState::Good || m_target == FileState::Held) targetState(read);
+}
+
 void FrmXlsMdb::cmdBrown_Click() {
     cmDlg.Filter = kAccessFilter;
     if (!cmDlg.ShowOpen()) return;
@@ -170,7 +221,7 @@ void FrmXlsMdb::cmdBrown_Click() {
     CbDiachi->clear();
     if (Status opened = cnSource.Open(db::AccessFile{path.toStdString(), ""}); !opened)
         return sourceState(opened.kind() == ErrorKind::InUse ? FileState::Held : FileState::Failed);
-    sourceFailed(!fillList(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {},
+    sourceState(readChoice(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {},
                            "Diachi", "Chusd_id"));
 }
 
@@ -208,7 +259,7 @@ void FrmXlsMdb::cmdBrownmdb_Click() {
     strFileCode = fileCodeOf(path);
     const std::string province(Left(strFileCode, 3));
     if (!IsNumeric(province)) return targetFailed(true);
-    targetFailed(!fillList(*cbTinh, cnTarget, "Select TinhID, TenTinh From Tinh Where TinhID = ? Order By TenTinh",
+    targetState(readChoice(*cbTinh, cnTarget, "Select TinhID, TenTinh From Tinh Where TinhID = ? Order By TenTinh",
                            {db::Variant(Val(province))}, "TenTinh", "TinhID"));
 }
 
@@ -217,18 +268,17 @@ void FrmXlsMdb::cbTinh_Click() {
     if (cbTinh->currentIndex() < 0) return;
     const std::string district(Left(strFileCode, 5));
     if (!IsNumeric(district)) return targetFailed(true);
-    if (!fillList(*cbHuyen, cnTarget, "Select HuyenID, TenHuyen From Huyen Where TinhID = ? And HuyenID = ?",
-                  {db::Variant(cbTinh->currentData().toLongLong()), db::Variant(Val(district))}, "TenHuyen", "HuyenID"))
-        targetFailed(true);
+    targetPicked(readChoice(*cbHuyen, cnTarget, "Select HuyenID, TenHuyen From Huyen Where TinhID = ? And HuyenID = ?",
+                            {db::Variant(cbTinh->currentData().toLongLong()), db::Variant(Val(district))}, "TenHuyen",
+                            "HuyenID"));
 }
 
 void FrmXlsMdb::cbHuyen_Click() {
     cbXa->clear();
     lngXaID = 0;
     if (cbHuyen->currentIndex() < 0) return;
-    if (!fillList(*cbXa, cnTarget, "Select XaID, TenXa From Xa Where HuyenId = ? Order By XaID",
-                  {db::Variant(cbHuyen->currentData().toLongLong())}, "TenXa", "XaID"))
-        targetFailed(true);
+    targetPicked(readChoice(*cbXa, cnTarget, "Select XaID, TenXa From Xa Where HuyenId = ? Order By XaID",
+                            {db::Variant(cbHuyen->currentData().toLongLong())}, "TenXa", "XaID"));
 }
 
 void FrmXlsMdb::cbXa_Click() {
@@ -236,6 +286,8 @@ void FrmXlsMdb::cbXa_Click() {
 }
 
 void FrmXlsMdb::cmdChange_Click() {
+    // its waits for another program share one bound, and a close during one ends the rest
+    const WaitingAction action;
     ConversionInput input{&cnSource, &cnTarget, lngXaID, ui::toTcvn(TxtPhancach->text())};
     AccessTarget access;
     (void)runConversion(input, access, *PBBanghi, *txtErr, ui::vbOKOnly | ui::vbExclamation,

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+
+namespace land::ui {
+class AnsweringWait;
+}
 
 namespace land::conversion {
 
@@ -88,9 +93,17 @@ private:
     void sourceState(FileState state);
     void targetState(FileState state);
     void showCheckFile();
+    // Fills a list of a choice from `cn`: Held when another program kept the
+    // file past an opening's wait, Failed when it could not be read.
+    // How a pick of the target's lists read it (see targetPicked in the source).
+    void targetPicked(FileState read);
+    FileState readChoice(QComboBox& list, db::Connection& cn, std::string_view sql, const db::Params& params,
+                         const char* textColumn, const char* idColumn);
 
     std::string m_password;
     std::vector<std::string> m_unprotected;  // target files whose password was removed
+    std::unique_ptr<ui::AnsweringWait>
+        m_answering;  // the window answers while a file another program holds is waited for
     bool m_unloaded = false;
     FileState m_source = FileState::Good;
     FileState m_target = FileState::Good;

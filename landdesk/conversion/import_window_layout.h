@@ -25,6 +25,14 @@ inline const QString kPathDesign = QStringLiteral("Đường Dẫn");
 // file, to be chosen again once that program lets it go.
 inline const QString kSourceHeld =
     QStringLiteral("File MoREN đang bị chương trình khác khoá: hãy đóng chương trình đó rồi chọn lại file.");
+// Said when the window closes and a target's password could not be put back
+// (another program still holds or reads it, or it was moved): %1 the files.
+inline const QString kPasswordNotBack = QStringLiteral(
+    "Chưa đặt lại được mật khẩu cho file KoRAD sau (chương trình khác đang dùng file, hoặc file đã bị chuyển đi), "
+    "nên file đang không có mật khẩu:\n%1\nHãy đóng chương trình kia, chọn lại file này làm file KoRAD rồi đóng "
+    "cửa sổ này: mật khẩu sẽ được đặt lại.");
+// The progress bar's note while the window waits for a file another program holds (%1: its name).
+inline const QString kHeldWaitNote = QStringLiteral("Chương trình khác đang dùng file %1, xin chờ...");
 inline const QString kTargetHeld =
     QStringLiteral("File KoRAD đang bị chương trình khác khoá: hãy đóng chương trình đó rồi chọn lại file.");
 

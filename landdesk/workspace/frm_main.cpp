@@ -301,8 +301,9 @@ void FrmMain::AddLayer(const std::string& folder, const std::string& title, map:
 
 void FrmMain::reportNotOpened(const OpenedLayer& opened, const std::string& title) {
     // A folder that cannot be connected ends quietly; a missing dataset is
-    // told, with the reason on a second line.
-    if (opened.outcome == OpenedLayer::NoDataset)
+    // told, with the reason on a second line; a window closed while the
+    // opening waited for another program closes without a word.
+    if (opened.outcome == OpenedLayer::NoDataset && opened.failure.kind() != ErrorKind::Cancelled)
         ui::MsgBox(openingErrorText(QString::fromStdString(title), ui::errorText(opened.failure)), ui::vbCritical);
 }
 

@@ -7,12 +7,20 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include <cmath>
 #include <filesystem>
+
+#include "common/map/data/set_swap.h"
+#include "common/testing/child_process.h"
 
 #include "common/ui/color.h"
 #include "common/ui/tcvn_text.h"
@@ -356,6 +364,49 @@ TEST_F(ViewerFixture, RemovingTheActiveLayerRedrawsTheMapAtOnce) {
 }
 
 // ---- map tips, scale and coordinates ----
+
+// Adding a layer another program is changing: the window answers while it
+// waits (a timer ticks), a click made meanwhile is dropped, and the layer is
+// added once the change is over. Closed during the wait, the window gives the
+// adding up without a word and closes after it, never under its feet.
+TEST_F(ViewerFixture, AddingALayerAnotherProgramIsChangingAnswersDropsInputAndClosesAfter) {
+    const std::string path = parcels();
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed during the wait" : "waited out");
+        auto holder = land::testing::holdLockFile(map::setSwapLock(path), std::chrono::seconds(1));
+        if (close) form->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<FrmMain> window(form);
+        int ticks = 0;
+        int pressed = 0;
+        bool acted = false;
+        auto* button = new QPushButton(QStringLiteral("Remove All Layers"), form);
+        button->setGeometry(300, 300, 120, 30);
+        button->show();
+        QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            FrmMain* const shown = window.data();
+            if (acted || shown == nullptr || shown->sbrStatus->currentMessage().isEmpty()) return;
+            acted = true;
+            QTest::mouseClick(button, Qt::LeftButton);
+            if (close) shown->close();
+        });
+        timer.start(50);
+        addLayer(path);
+        ASSERT_TRUE(window) << "the window went while its adding ran";
+        timer.stop();
+        EXPECT_GE(ticks, 1);
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(pressed, 0) << "a click made during the wait was run";
+        EXPECT_EQ(layerNames().size(), 1u) << "added once, by the wait not closed";
+        EXPECT_EQ(holder.wait().outcome(), "released");
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(static_cast<bool>(window), !close) << "the close asked during the wait was not made after it";
+        if (!window) form = nullptr;
+    }
+}
 
 TEST_F(ViewerFixture, TickingMapTipsOnAnEmptyMapUnticksIt) {
     form->chkTipLayer->click();

@@ -1,6 +1,5 @@
 #include "tools/shell/tool_form.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
 #include <QLabel>
@@ -15,8 +14,9 @@
 #include <vector>
 
 #include "common/map/data/data_connection.h"
-#include "common/map/data/set_swap.h"
 #include "common/scope_guard.h"
+#include "common/other_program_wait.h"
+#include "common/ui/answering_wait.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/error_text.h"
@@ -33,45 +33,43 @@ QString missingFileMessage(const QString& pickerCaption) {
     return QStringLiteral("Chưa chọn file: hãy bấm \"%1\" trước.").arg(pickerCaption);
 }
 
-// While the window works on its own thread: its buttons are off, and a wait
-// for another program's change of a set runs the window's events (it repaints,
-// its timers tick, it moves) and says in the progress bar what it waits for.
+// While the window works: its buttons are off, and a wait for a file another
+// program holds keeps the window answering (common/ui/answering_wait.h: the
+// user's input dropped, a close cancelling the wait) and says in the progress
+// bar what it waits for. Its waits share one bound.
 class WorkingWindow {
 public:
-    WorkingWindow(QWidget* window, QProgressBar* bar) : m_bar(bar) {
+    WorkingWindow(QWidget* window, QProgressBar* bar)
+        : m_answering(window, [bar = QPointer<QProgressBar>(bar)](const QString& file) {
+              if (!bar) return;
+              if (file.isEmpty()) {
+                  bar->setTextVisible(false);
+                  bar->resetFormat();
+                  return;
+              }
+              bar->setFormat(QString::fromUtf8(kWaitingNote).arg(file));
+              bar->setTextVisible(true);
+          }) {
         for (QPushButton* button : window->findChildren<QPushButton*>())
             if (button->isEnabled()) {
                 button->setEnabled(false);
                 m_off.emplace_back(button);
             }
-        map::setSetWaitHook([this](std::string_view set) { waiting(set); });
     }
     ~WorkingWindow() {
-        map::setSetWaitHook({});
-        waiting({});
         for (const auto& button : m_off)
             if (button) button->setEnabled(true);
     }
     WorkingWindow(const WorkingWindow&) = delete;
     WorkingWindow& operator=(const WorkingWindow&) = delete;
 
-private:
-    void waiting(std::string_view set) {
-        if (m_bar && !set.empty() && !m_noted) {
-            m_noted = true;
-            m_bar->setFormat(QString::fromUtf8(kWaitingNote).arg(QString::fromUtf8(set.data(), qsizetype(set.size()))));
-            m_bar->setTextVisible(true);
-        } else if (m_bar && set.empty() && m_noted) {
-            m_noted = false;
-            m_bar->setTextVisible(false);
-            m_bar->resetFormat();
-        }
-        if (!set.empty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    // The window was closed during a wait: nothing more is said in it.
+    bool closed() const { return waitCancelled() || m_answering.closedDuringWait(); }
 
-    QPointer<QProgressBar> m_bar;
+private:
+    const WaitingAction m_action;
+    ui::AnsweringWait m_answering;
     std::vector<QPointer<QPushButton>> m_off;
-    bool m_noted = false;
 };
 
 }  // namespace
@@ -158,6 +156,7 @@ void ToolForm::PickShapeLayer(Slot slot, QLabel* label, int requiredType, bool s
     // the title less its last four characters (the extension ".shp")
     const QString title = CommonDialog1.FileTitle;
     auto dataset = connection.FindGeoDataset(title.left(std::max<qsizetype>(0, title.size() - 4)).toStdString());
+    if (!dataset && working.closed()) return;  // closed while the opening waited: it closes now
     if (!dataset) {
         ui::MsgBox(QStringLiteral("Không mở được file %1\n%2")
                        .arg(CommonDialog1.FileName, ui::errorText(connection.lastFailure())));
@@ -193,7 +192,13 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
     {
         ui::BusyPointer busy;
         std::vector<std::shared_ptr<map::GeoDataset>> transactions;
+        // A set another program changed since it was picked is refused before
+        // any work: a run never reports from what the window held before.
+        for (Slot s : needed)
+            if (outcome)
+                if (auto now = layer(s)->GeoDataset()->unchangedSinceRead(); !now) outcome = now;
         for (Slot s : edited) {
+            if (!outcome) break;
             auto dataset = layer(s)->GeoDataset();
             if (std::find(transactions.begin(), transactions.end(), dataset) != transactions.end()) continue;
             if (auto begun = dataset->beginBatch(); !begun) {
@@ -224,6 +229,9 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
     m_lastError = outcome ? std::string() : outcome.error();
     if (!lostEdits) m_lastError += " " + lostEdits.error();
     if (!outcome) qWarning("%s", m_lastError.c_str());
+    // Closed while it waited: what had not begun writing was not written, and
+    // the window closes now without a word.
+    if (working.closed()) return;
     // A failed run shows no progress: a full bar would read as a run done.
     if (!outcome && m_progress) m_progress->setValue(m_progress->minimum());
     // The platform's words, and after a failure why on a second line: which

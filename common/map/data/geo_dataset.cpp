@@ -21,6 +21,7 @@
 #include "common/map/data/link_folder.h"
 #include "common/map/data/new_file.h"
 #include "common/map/data/set_swap.h"
+#include "common/other_program_wait.h"
 #include "common/map/shapefile/dbf_cells.h"
 #include "common/map/shapefile/file_bytes.h"
 #include "common/map/shapefile/shapefile_files.h"
@@ -677,6 +678,7 @@ Result<FeatureId> GeoDataset::writeToBatch(size_t feature, const std::vector<std
 
 Status GeoDataset::commitBatch() {
     if (!m_batch) return Status::success();
+    const WaitingAction action;  // the commit and the reading again after a failure wait within one bound
     const std::unique_ptr<Batch> batch = std::move(m_batch);
     if (batch->changedFields.empty() && m_table->size() == batch->stored) return Status::success();
     FileStamp swappedIn;
@@ -695,6 +697,8 @@ Status GeoDataset::commitBatch() {
     remember(swappedIn);
     return Status::success();
 }
+
+Status GeoDataset::unchangedSinceRead() const { return m_shxPath.empty() ? Status::success() : stillTheFilesRead(); }
 
 Status GeoDataset::reload() {
     return readSetWhole(m_path, [&]() -> Result<bool> {
@@ -722,9 +726,9 @@ Status GeoDataset::writeBatchFiles(const Batch& batch, FileStamp& swappedIn) {
     auto reserved = FreshFiles::reserve(m_path, {m_path, m_shxPath, m_dbfPath});
     if (!reserved) {
         const Status& why = reserved.status();
-        // a set held too long, a folder gone or storage that cannot lock is said of the set as it stands
-        if (why.kind() == ErrorKind::SetBusy || why.kind() == ErrorKind::Missing || why.kind() == ErrorKind::NoLock)
-            return why;
+        // a set held too long or a wait cancelled, a folder gone or storage that cannot lock is said of the set as
+        // it stands
+        if (setWaitGaveUp(why) || why.kind() == ErrorKind::Missing || why.kind() == ErrorKind::NoLock) return why;
         return Status::failure(ErrorKind::Unwritable, title, title + " cannot be written: " + reserved.error(),
                                why.reason());
     }

@@ -116,6 +116,11 @@ public:
     // beginBatch fails for a read-only dataset and for a .dbf short of records.
     Status beginBatch();
     Status commitBatch();
+    // Whether the set's files are still those this dataset read or last
+    // wrote: ErrorKind::ChangedOnDisk after another program's change, so that
+    // a batch never works from what the dataset held before it. Success for a
+    // drawing.
+    Status unchangedSinceRead() const;
     bool inBatch() const { return m_batch != nullptr; }
 
 private:

@@ -19,8 +19,10 @@
 // it is an empty regular file (no link, FIFO or folder, and never a file with
 // content, which a release would remove).
 //
-// Every wait ends: at kLockWait with ErrorKind::SetBusy, at once when the
-// folder is gone (ErrorKind::Missing), no lock file can be made in it
+// Every wait ends (common/other_program_wait.h): at the bound of the action
+// it is part of with ErrorKind::SetBusy, at once as ErrorKind::Cancelled when
+// the waiting window was closed, at once when the
+// folder is gone (ErrorKind::Missing) or no lock file can be made in it
 // (ErrorKind::ReadOnly: read-only storage or a folder this user may not
 // write, where no commit runs either) or the storage cannot lock at all
 // (ErrorKind::NoLock, ENOLCK: a network share without its lock service,
@@ -53,6 +55,7 @@
 
 #include "common/map/data/set_swap.h"
 #include "common/map/data/set_swap_parts.h"
+#include "common/other_program_wait.h"
 #include "common/scope_guard.h"
 #include "common/system_reason.h"
 
@@ -65,11 +68,6 @@ std::function<int()>& lockFault() {
     return fault;
 }
 
-std::function<void(std::string_view)>& waitHook() {
-    static thread_local std::function<void(std::string_view)> hook;
-    return hook;
-}
-
 Result<TakenLock> takeSetLock(const fs::path& lock, bool create) {
     const std::string lockName = lock.filename().string();
     const std::string name = lockName.substr(0, lockName.size() - std::string_view("-lock").size());
@@ -77,19 +75,9 @@ Result<TakenLock> takeSetLock(const fs::path& lock, bool create) {
         return Status::failure(kind, name, "The lock " + lock.string() + " of the set cannot be taken: " + why + ".",
                                why);
     };
-    const auto until = std::chrono::steady_clock::now() + kLockWait;
-    // said in the user's words alone: the message stays in the log
-    const auto busy = [&] {
-        return Status::failure(ErrorKind::SetBusy, name,
-                               "The lock " + lock.string() +
-                                   " of the set cannot be taken: another program has been changing the set for " +
-                                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count()) +
-                                   " seconds.");
-    };
+    OtherProgramWait wait(name);
+    const std::string lockTaken = "The lock " + lock.string() + " of the set cannot be taken";
     bool waited = false;
-    const ScopeGuard endWait([&] {
-        if (waited && waitHook()) waitHook()({});
-    });
     for (;;) {
         constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
         TakenLock taken;
@@ -113,7 +101,7 @@ Result<TakenLock> takeSetLock(const fs::path& lock, bool create) {
         if (fd < 0 && errno == ENOENT) {
             if (!create) return taken;  // no change under way
             // removed by its holder meanwhile: made anew, unless the wait is over
-            if (std::chrono::steady_clock::now() > until) return busy();
+            if (!wait.again()) return waitFailure(wait, ErrorKind::SetBusy, name, lockTaken);
             continue;
         }
         if (fd < 0) return failed(ErrorKind::Unwritable, systemReason(errno));
@@ -144,12 +132,10 @@ Result<TakenLock> takeSetLock(const fs::path& lock, bool create) {
             return failed(ErrorKind::Unwritable, systemReason(error));
         }
         ::close(fd);
-        if (std::chrono::steady_clock::now() > until) return busy();
-        if (error == 0) continue;  // removed meanwhile: the one in place is taken
+        if (error == 0 && !wait.over()) continue;  // removed meanwhile: the one in place is taken
+        if (!wait.again()) return waitFailure(wait, ErrorKind::SetBusy, name, lockTaken);
         if (!waited) passed("waiting for the lock");
         waited = true;
-        if (waitHook()) waitHook()(name);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
@@ -185,8 +171,6 @@ fs::path setSwapLock(const fs::path& shp) {
 }
 
 void setLockFault(std::function<int()> fault) { lockFault() = std::move(fault); }
-
-void setSetWaitHook(std::function<void(std::string_view set)> waiting) { waitHook() = std::move(waiting); }
 
 SetLock::SetLock(SetLock&& other) noexcept : m_fd(other.m_fd), m_made(other.m_made), m_path(std::move(other.m_path)) {
     other.m_fd = -1;

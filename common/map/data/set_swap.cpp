@@ -16,6 +16,7 @@
 
 #include "common/map/data/set_swap.h"
 #include "common/map/data/set_swap_parts.h"
+#include "common/other_program_wait.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -517,7 +518,7 @@ Status finishSetSwap(const fs::path& shp) {
     // without one; a set held too long by another program is left.
     const fs::path lockPath = setSwapLock(shp);
     auto lock = takeSetLock(lockPath, true);
-    if (!lock && lock.status().kind() == ErrorKind::SetBusy) return lock.status();
+    if (!lock && setWaitGaveUp(lock.status())) return lock.status();
     Status finished = finishLocked(shp);
     // a lock file the stopped commit left goes with its swap; one beside a journal not followed stays
     if (lock) releaseLock(lock->fd, lockPath, lock->made || finished.ok());
@@ -526,17 +527,14 @@ Status finishSetSwap(const fs::path& shp) {
 
 Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& read, Status* standing) {
     const fs::path lockPath = setSwapLock(shp);
-    const auto until = std::chrono::steady_clock::now() + kLockWait;
-    bool waited = false;
-    const ScopeGuard endWait([&] {
-        if (waited && waitHook()) waitHook()({});
-    });
+    const WaitingAction action;  // its waits share one bound
+    OtherProgramWait wait(shp.filename().string());
     // The first reading makes no file: it takes the lock only where its file
     // stands. Once a change came between, the lock is made and taken.
     for (bool make = false;; make = true) {
         const bool journal = journalStands(shp);
         auto lock = takeSetLock(lockPath, make || journal);
-        if (!lock && lock.status().kind() == ErrorKind::SetBusy) return lock.status();
+        if (!lock && setWaitGaveUp(lock.status())) return lock.status();
         // a folder gone or one where no lock can be had (read-only, a file
         // of the lock's name that is none) is read without it
         const bool lockUsable = lock.ok();
@@ -569,15 +567,11 @@ Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& re
         // see but the mix it read. Only where no lock can be had, and so no
         // commit runs, is a failure with nothing seen to change final.
         if (!got && !lockUsable && undisturbed) return got.status();
-        if (!lockUsable && std::chrono::steady_clock::now() > until) {
-            if (!got) return got.status();
-            return Status::failure(ErrorKind::SetBusy, shp.filename().string(),
-                                   "The set " + shp.string() + " kept changing while it was read.");
-        }
-        if (!lockUsable) {  // read again after a pause, as a wait for the lock
-            waited = true;
-            if (waitHook()) waitHook()(shp.filename().string());
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // where no lock can be had, read again after a pause, as a wait for the lock
+        if (!lockUsable && !wait.again()) {
+            if (!got && !wait.cancelled()) return got.status();
+            return waitFailure(wait, ErrorKind::SetBusy, shp.filename().string(),
+                               "The set " + shp.string() + " kept changing while it was read");
         }
     }
 }

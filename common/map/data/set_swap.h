@@ -169,13 +169,10 @@ private:
 Status readSetWhole(const std::filesystem::path& shp, const std::function<Result<bool>()>& read,
                     Status* standing = nullptr);
 
-// How the calling thread waits for another program's change of a set:
-// `waiting` is called with the set's file name about every 20 ms for as long
-// as the wait lasts, and with an empty name once when it ends (the lock
-// taken or given up). A window's thread gives one that runs the window's
-// events, so that the window keeps answering while it waits. For the calling
-// thread only; an empty function removes it.
-void setSetWaitHook(std::function<void(std::string_view set)> waiting);
+// A thread waiting for a set's lock is called back through its wait hook
+// (setOtherProgramWaitHook, common/other_program_wait.h); a wait ends at its
+// action's bound (ErrorKind::SetBusy) or at once when the hook says its
+// window was closed (ErrorKind::Cancelled).
 
 // Removes the spatial indexes of the set whose .shp is `shp` (.qix, .sbn and
 // .sbx of its name, in any letter case): those beside `shp` and those beside

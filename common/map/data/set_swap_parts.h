@@ -22,9 +22,6 @@ namespace land::map::swap_parts {
 
 namespace fs = std::filesystem;
 
-// How long a commit waits for another program's change of the same set:
-// longer than any commit of a commune takes.
-inline constexpr auto kLockWait = std::chrono::minutes(2);
 inline constexpr std::string_view kFreshMark = "~new-";
 inline constexpr size_t kTokenLength = 6;
 inline constexpr std::array<const char*, 3> kSetExtensions{".shp", ".shx", ".dbf"};
@@ -104,8 +101,6 @@ struct TakenLock {
     bool made = false;  // the file was made here
 };
 
-// The hook the calling thread waits with (setSetWaitHook).
-std::function<void(std::string_view)>& waitHook();
 // The test's fault of the lock (setLockFault).
 std::function<int()>& lockFault();
 // Takes the set's lock at `lock`, making the file when `create`; see set_lock.cpp.

@@ -15,8 +15,6 @@ TEST(ErrorText, EachKindGivesItsSentenceNamingTheFileThenTheReason) {
     } cases[] = {
         {ErrorKind::Missing, QStringLiteral("Không tìm thấy tệp Thửa đất.dbf (the reason)")},
         {ErrorKind::Unreadable, QStringLiteral("Không đọc được tệp Thửa đất.dbf (the reason)")},
-        {ErrorKind::InUse, QStringLiteral("Tệp Thửa đất.dbf đang bị chương trình khác khoá: hãy đóng chương trình đó "
-                                          "rồi mở lại tệp (the reason)")},
         {ErrorKind::Damaged, QStringLiteral("Tệp Thửa đất.dbf bị hỏng (the reason)")},
         {ErrorKind::ReadOnly, QStringLiteral("Tệp Thửa đất.dbf chỉ được mở để đọc, không sửa được (the reason)")},
         {ErrorKind::ChangedOnDisk,
@@ -65,26 +63,36 @@ TEST(ErrorText, TheCallersContextComesFirstAndTheKindPassesThroughResults) {
         QStringLiteral("Error opening shapefile a.shp\nTệp Thửa đất.dbf bị hỏng (Thửa đất.dbf is not a dBASE table.)"));
 }
 
-// A set another program changed or kept changing: the component's refusal
-// carries no reason of its own, and the officer reads one Vietnamese
-// sentence, the English message left to the log.
-TEST(ErrorText, ASetChangedOrHeldByAnotherProgramIsSaidInOneVietnameseSentence) {
+// A set another program changed or kept changing, a file another program
+// holds, a wait the window's close ended: the officer reads one Vietnamese
+// sentence, the English message and reason (a changed set's when it has none
+// of its own) left to the log.
+TEST(ErrorText, AFileChangedOrHeldByAnotherProgramIsSaidInOneVietnameseSentence) {
     const struct {
         ErrorKind kind;
         const char* message;
+        const char* reason;
         QString expected;
     } cases[] = {
-        {ErrorKind::ChangedOnDisk, "thua.shp has changed on disk since it was opened; open it again to edit it.",
+        {ErrorKind::ChangedOnDisk, "thua.shp has changed on disk since it was opened; open it again to edit it.", "",
          QStringLiteral("Tệp thua.shp đã bị thay đổi từ khi mở: hãy mở lại tệp")},
+        {ErrorKind::ChangedOnDisk, "thua.shp cannot be written.", "the reason",
+         QStringLiteral("Tệp thua.shp đã bị thay đổi từ khi mở: hãy mở lại tệp (the reason)")},
         {ErrorKind::SetBusy,
-         "The lock /d/thua.shp-lock of the set cannot be taken: another program has been changing the set for 120 "
-         "seconds.",
+         "The lock /d/thua.shp-lock of the set cannot be taken: another program still held it when the wait ended, "
+         "after 120 seconds.",
+         "The lock /d/thua.shp-lock of the set cannot be taken: another program still held it.",
          QStringLiteral("Chương trình khác đang thay đổi bộ tệp thua.shp và đã chờ quá lâu mà chưa xong; hãy thử lại "
                         "khi chương trình kia làm xong")},
+        {ErrorKind::InUse, "'thua.mdb' is in use by another program, which holds it locked.", "database is locked",
+         QStringLiteral("Tệp thua.shp đang bị chương trình khác khoá: hãy đóng chương trình đó rồi mở lại tệp")},
+        {ErrorKind::Cancelled, "The lock cannot be taken: the window that waited for another program was closed.", "",
+         QStringLiteral("Cửa sổ đã được đóng trong khi chờ chương trình khác dùng xong tệp thua.shp nên việc này không "
+                        "được làm; tệp được giữ nguyên")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(errorText(Status::failure(c.kind, "thua.shp", c.message)), c.expected);
+        EXPECT_EQ(errorText(Status::failure(c.kind, "thua.shp", c.message, c.reason)), c.expected);
     }
 }
 

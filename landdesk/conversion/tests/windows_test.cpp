@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "landdesk/conversion/frm_choise.h"
 #include "landdesk/conversion/frm_mysql.h"
 #include "landdesk/conversion/frm_xls_mdb.h"
+#include "landdesk/conversion/import_window_layout.h"
 #include "landdesk/conversion/shared_routines.h"
 #include "landdesk/conversion/tests/conversion_fixture.h"
 #include "samples/land_databases.h"
@@ -338,6 +340,100 @@ TEST_F(ImportWindow, AGoodFileAnotherProgramHoldsIsNeverCalledBad) {
             }
         }
     }
+}
+
+// The window closes while another program reads the target, writes it
+// (IMMEDIATE) or holds it exclusively. When that program lets go during the
+// wait (the window answering meanwhile, so that a timer of this thread lets
+// it go), the target gets its password back; when it holds on, the window
+// says which file is left without its password and how to put it back, and
+// doing so puts it back.
+TEST_F(ImportWindow, ClosingWhileAnotherProgramHasTheTargetGivesItsPasswordBackOrSaysSo) {
+    const struct {
+        const char* what;
+        const char* lock;
+    } locks[] = {
+        {"read", "BEGIN; SELECT count(*) FROM sqlite_master"},
+        {"a write under way", "BEGIN IMMEDIATE"},
+        {"held exclusively", "BEGIN EXCLUSIVE"},
+    };
+    for (const auto& l : locks)
+        for (const bool letsGo : {true, false}) {
+            SCOPED_TRACE(std::string(l.what) + (letsGo ? ", let go during the wait" : ", held on"));
+            m_window = std::make_unique<FrmXlsMdb>(kPassword);
+            m_window->Form_Load();
+            choose(true, m_koradPath);
+            ASSERT_TRUE(opensWith(m_koradPath, ""));
+            sqlite3* other = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(m_koradPath.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, l.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+            const auto letGo = [&other] {
+                if (!other) return;
+                sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+                sqlite3_close(other);
+                other = nullptr;
+            };
+            QTimer timer;
+            timer.setSingleShot(true);
+            QObject::connect(&timer, &QTimer::timeout, letGo);
+            if (letsGo) timer.start(300);
+            if (!letsGo)
+                m_dialogs.answerMessageBox(ui::vbOK, kPasswordNotBack.arg(QString::fromStdString(m_koradPath)));
+            m_window->Command2_Click();
+            EXPECT_EQ(m_dialogs.pending(), 0u) << "the file left without its password was not named";
+            letGo();
+            EXPECT_EQ(opensWith(m_koradPath, ""), !letsGo);
+            m_window.reset();
+            deleteClosedWindows();
+            if (!letsGo) {  // as the message says: chosen again, then the window closed
+                m_window = std::make_unique<FrmXlsMdb>(kPassword);
+                m_window->Form_Load();
+                choose(true, m_koradPath);
+                m_window->Command2_Click();
+                EXPECT_FALSE(opensWith(m_koradPath, ""));
+                m_window.reset();
+            }
+        }
+}
+
+// The target's folder renamed while the window works on it: the password
+// cannot be put back where the file was, and the window says so on closing.
+TEST_F(ImportWindow, ATargetMovedAwayIsNamedAsLeftWithoutItsPassword) {
+    std::filesystem::create_directory(m_dir.file("moved"));
+    const std::string path = m_dir.file("moved/KORAD10375.mdb");
+    std::filesystem::copy_file(m_koradPath, path);
+    choose(true, path);
+    std::filesystem::rename(m_dir.file("moved"), m_dir.file("renamed"));
+    m_dialogs.answerMessageBox(ui::vbOK, kPasswordNotBack.arg(QString::fromStdString(path)));
+    m_window->Command2_Click();
+    EXPECT_EQ(m_dialogs.pending(), 0u);
+}
+
+// Province, district and commune picked while another program holds the
+// target: each pick waits as an opening does, the window answering, and names
+// the file as held by that program, never as a file to check.
+TEST_F(ImportWindow, PicksWhileAnotherProgramHoldsTheTargetNameItHeld) {
+    choose(true, m_koradPath);
+    ASSERT_EQ(m_window->cbTinh->count(), 1);
+    m_window->cbTinh->setCurrentIndex(0);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_koradPath.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(50);
+    const auto start = std::chrono::steady_clock::now();
+    m_window->cbTinh_Click();
+    timer.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));  // the time-out is 30 s
+    EXPECT_GE(ticks, 1) << "the window did not answer while it waited";
+    EXPECT_EQ(m_window->txtErr->toPlainText(), kTargetHeld);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    m_window->cbTinh_Click();  // free again: picked as ever
+    EXPECT_EQ(m_window->cbHuyen->count(), 1);
+    EXPECT_EQ(m_window->txtErr->toPlainText(), QString());
 }
 
 // The district code comes from the target file's own name, whatever the

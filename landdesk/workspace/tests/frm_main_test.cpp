@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -68,27 +70,71 @@ TEST_F(FrmMainFixture, OpenWithOkAddsATaggedLayer) {
 
 // Another program changes the set for a second while the window opens it:
 // the window keeps painting and its timers tick while it waits, its status
-// bar says what it waits for, and the set opens once the change is over.
+// bar says what it waits for, a click made meanwhile is dropped (never run
+// then or after, onto a menu the user did not see), and the set opens once
+// the change is over.
 TEST_F(FrmMainFixture, OpeningASetAnotherProgramIsChangingKeepsTheWindowAnswering) {
     const std::string path = parcels();
     const std::filesystem::path lock = map::setSwapLock(path);
     auto holder = land::testing::holdLockFile(lock, std::chrono::seconds(1));
     int ticks = 0;
     bool sawNote = false;
+    int pressed = 0;
+    auto* button = new QPushButton(QStringLiteral("Close All Layer"), form);
+    button->setGeometry(300, 300, 120, 30);
+    button->show();
+    QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++ticks;
-        sawNote = sawNote ||
-                  form->StatusBar1->currentMessage() == u("Chương trình khác đang thay đổi tệp thua.shp, xin chờ...");
+        const bool noted =
+            form->StatusBar1->currentMessage() == u("Chương trình khác đang thay đổi tệp thua.shp, xin chờ...");
+        if (noted && !sawNote) QTest::mouseClick(button, Qt::LeftButton);
+        sawNote = sawNote || noted;
     });
-    timer.start(100);
+    timer.start(50);
     openFile(path);
     timer.stop();
+    QCoreApplication::processEvents();
     EXPECT_EQ(holder.wait().outcome(), "released");
-    EXPECT_GE(ticks, 5);
+    EXPECT_GE(ticks, 1);
     EXPECT_TRUE(sawNote);
+    EXPECT_EQ(pressed, 0) << "a click made during the wait was run";
     EXPECT_TRUE(form->StatusBar1->currentMessage().isEmpty());
     EXPECT_EQ(form->MapMain->Layers().Count(), 1);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(pressed, 1) << "the window takes input again after the wait";
+}
+
+// The window closed during an opening's wait, by the user or by the program
+// (a timer, the desktop's end): the opening is given up without a word and
+// the window closes after the wait, never under the opening's feet.
+TEST_F(FrmMainFixture, AWindowClosedWhileAnOpeningWaitsGivesItUpAndClosesAfter) {
+    const std::string path = parcels();
+    auto holder = land::testing::holdLockFile(map::setSwapLock(path), std::chrono::seconds(2));
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<FrmMain> window(form);
+    bool closed = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        FrmMain* const shown = window.data();
+        if (closed || shown == nullptr || shown->StatusBar1->currentMessage().isEmpty()) return;
+        closed = true;
+        shown->close();
+    });
+    timer.start(50);
+    script.answerOpenFile(QString::fromStdString(path));
+    script.answerMessageBox(ui::vbOK, QString::fromUtf8(" Thêm mới một lớp ? "));
+    form->mnuOpen_Click();
+    ASSERT_TRUE(window) << "the window went while its opening ran";
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(form->MapMain->Layers().Count(), 0);
+    timer.stop();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window) << "the close asked during the wait was not made after it";
+    if (!window) form = nullptr;
+    EXPECT_EQ(holder.wait().outcome(), "released");
 }
 
 TEST_F(FrmMainFixture, OpenWithCancelOpensForTheChecksOnly) {

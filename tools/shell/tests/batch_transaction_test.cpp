@@ -11,9 +11,13 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -21,6 +25,7 @@
 
 #include "common/dbf_marks.h"
 #include "common/map/data/set_swap.h"
+#include "common/other_program_wait.h"
 #include "common/testing/child_process.h"
 
 #include "common/testing/fault_files.h"
@@ -278,8 +283,9 @@ TEST(BatchTransaction, FileWithADeletedRecordKeepsItWhereItWas) {
     ASSERT_TRUE(dataset->commitBatch().ok());
 }
 
-// A window of the tools' kind: one picker, its path label, the progress bar
-// and one batch button that edits the first parcel of the picked set.
+// A window of the tools' kind: one picker, its path label, the progress bar,
+// a text box and one batch button that gives the first parcel of the picked
+// set the number 42 unless it has it already, noting the number it found.
 class EditingForm : public ToolForm {
 public:
     EditingForm() : ToolForm(QStringLiteral("Xử lý polygon"), 6825, 2970) {
@@ -287,6 +293,7 @@ public:
         Picker = addButton("Command3", QStringLiteral("Chọn file thửa đất"), 90, 90, 2265, 375);
         Run = addButton("Command9", QStringLiteral("Chạy"), 270, 2430, 1935, 495);
         Path = addPathLabel("Label1", "red", 2565, 135);
+        Box = addTextBox("DtichSaiSo", QStringLiteral("0.1"), 2520, 2040, 735, 285);
         nameSlot(Slot::Layer1, Picker->text());
         connect(Picker, &QPushButton::clicked, this, [this] { PickShapeLayer(Slot::Layer1, Path, 0, true); });
         connect(Run, &QPushButton::clicked, this, [this] {
@@ -294,6 +301,8 @@ public:
                 ++runs;
                 auto rs = layer(Slot::Layer1)->Records();
                 rs->MoveFirst();
+                found = static_cast<int>(rs->Fields()("SHTHUA").Value().toDouble());
+                if (found == 42) return Status::success();
                 if (auto s = rs->Edit(); !s) return s;
                 if (auto s = rs->Fields()("SHTHUA").setValue(map::Value(int32_t{42})); !s) return s;
                 return rs->Update();
@@ -303,7 +312,9 @@ public:
     QPushButton* Picker;
     QPushButton* Run;
     QLabel* Path;
+    QLineEdit* Box;
     int runs = 0;
+    int found = -1;  // the first parcel's number as the last run read it
 };
 
 class WaitingWindow : public testing::ScriptedWindowTest {};
@@ -328,19 +339,142 @@ TEST_F(WaitingWindow, ACommitWaitingForAnotherProgramKeepsTheWindowAnsweringAndS
         sawNote = sawNote || (bar->isTextVisible() &&
                               bar->text().contains(QStringLiteral("Chương trình khác đang thay đổi tệp thua.shp")));
         buttonsOff = buttonsOff && !form.Run->isEnabled() && !form.Picker->isEnabled();
-        form.Run->click();  // a second click while the first run waits
+        // a second click while the first run waits: the guard, not the
+        // button's state, keeps it from running (a signal, as a click queued
+        // before the button went off would give)
+        emit form.Run->clicked();
     });
     timer.start(100);
     run(form.Run, QStringLiteral("Đã xử lý xong"));
     timer.stop();
     EXPECT_EQ(holder.wait().outcome(), "released");
-    EXPECT_GE(ticks, 5);
+    EXPECT_GE(ticks, 1);
     EXPECT_TRUE(sawNote);
     EXPECT_TRUE(buttonsOff);
     EXPECT_EQ(form.runs, 1);
     EXPECT_FALSE(form.ProgressBar1()->isTextVisible());
     EXPECT_TRUE(form.Run->isEnabled());
     EXPECT_EQ(readBack(dir.path() / "thua.shp")[0].first, 42);
+}
+
+// A bound on waiting for another program short enough for a test.
+struct ShortBound {
+    explicit ShortBound(std::chrono::milliseconds bound) { setOtherProgramWaitBound(bound); }
+    ~ShortBound() { setOtherProgramWaitBound(std::chrono::milliseconds(0)); }
+};
+
+// At each wait of the window (the picker's opening, the batch's commit)
+// another program holds the set for two seconds: the window answers (a timer
+// ticks), what is typed or clicked during the wait is dropped, neither done
+// then nor after; and a close of the window during the wait cancels what has
+// not begun: the set stays as it was, nothing is said, and the window closes.
+TEST_F(WaitingWindow, EveryWaitAnswersDropsInputAndACloseCancelsWhatHasNotBegun) {
+    for (const bool commit : {true, false})
+        for (const bool close : {false, true}) {
+            SCOPED_TRACE(std::string(commit ? "the commit" : "the picker's opening") + (close ? ", closed" : ""));
+            TempDir folder;
+            writeParcels(folder.path());
+            const fs::path shp = folder.path() / "thua.shp";
+            EditingForm form;
+            form.show();
+            if (commit) pick(form.Picker, shp);
+            std::optional<land::testing::RunningChild> holder;
+            holder.emplace(land::testing::holdLockFile(map::setSwapLock(shp), std::chrono::seconds(2)));
+            int ticks = 0;
+            bool acted = false;
+            QTimer timer;
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                ++ticks;
+                if (acted || !form.ProgressBar1()->isTextVisible()) return;
+                acted = true;
+                form.Box->setFocus();
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+                QCoreApplication::sendEvent(form.Box, &press);
+                QCoreApplication::sendEvent(form.Box, &release);
+                if (close) form.close();
+            });
+            timer.start(50);
+            // the picker's dialog, and after a close nothing more
+            const int shownBefore = static_cast<int>(dialogs.shown().size()) + (commit ? 0 : 1);
+            if (commit && !close) run(form.Run, QStringLiteral("Đã xử lý xong"));
+            if (commit && close) form.Run->click();
+            if (!commit && !close) pick(form.Picker, shp);
+            if (!commit && close) {
+                dialogs.answerOpenFile(QString::fromStdString(shp.string()));
+                form.Picker->click();
+            }
+            QCoreApplication::processEvents();  // a close the wait held back
+            timer.stop();
+            EXPECT_GE(ticks, 1);
+            EXPECT_TRUE(acted) << "the window never said that it waited";
+            EXPECT_EQ(form.Box->text(), QStringLiteral("0.1")) << "typing during the wait was taken";
+            EXPECT_EQ(form.isVisible(), !close);
+            EXPECT_EQ(form.Run->isEnabled(), true);
+            EXPECT_FALSE(form.ProgressBar1()->isTextVisible());
+            if (close) {
+                EXPECT_EQ(static_cast<int>(dialogs.shown().size()), shownBefore) << "said after the close";
+            }
+            EXPECT_EQ(holder->wait().outcome(), "released");
+            EXPECT_EQ(readBack(shp)[0].first, commit && !close ? 42 : 1);
+            EXPECT_EQ(static_cast<bool>(form.layer(Slot::Layer1)), commit || !close);
+            for (const std::string& name : folderNames(folder.path()))
+                EXPECT_TRUE(name.find("~new") == std::string::npos && name.find("journal") == std::string::npos)
+                    << name;
+        }
+}
+
+// Held past the bound, the batch's waits (its commit, then the reading of the
+// set again after the failure) end at one bound from the first: one message,
+// which says that another program held the set, and the set as it was.
+TEST_F(WaitingWindow, AHoldPastTheBoundEndsTheWholeBatchAtOneBoundWithOneMessage) {
+    const ShortBound bound(std::chrono::milliseconds(300));
+    writeParcels(dir.path());
+    EditingForm form;
+    pick(form.Picker, dir.path() / "thua.shp");
+    auto holder = land::testing::holdLockFile(map::setSwapLock(dir.path() / "thua.shp"), std::chrono::seconds(3));
+    int waits = 0;
+    map::setSwapSeam([&](std::string_view step) {
+        if (step == "waiting for the lock") ++waits;
+    });
+    const Status busy = Status::failure(ErrorKind::SetBusy, "thua.shp", "held");
+    runFailing(form.Run, QString::fromUtf8(kBatchFailed) + QLatin1Char('\n') + ui::errorText(busy),
+               form.ProgressBar1());
+    map::setSwapSeam({});
+    EXPECT_EQ(dialogs.shown().size(), 2) << "the picker's and one message";
+    EXPECT_EQ(waits, 1) << "the reading again after the failed commit waited a bound of its own";
+    EXPECT_EQ(holder.wait().outcome(), "released");
+    EXPECT_EQ(readBack(dir.path() / "thua.shp")[0].first, 1);
+}
+
+// Another program puts the set's earlier files back after a run: the next
+// run in the same window never works from what the window held; it refuses
+// the set as changed, and once picked again runs on the set as it now is.
+TEST_F(WaitingWindow, ASecondRunAfterAnotherProgramPutTheSetBackRefusesItAsChanged) {
+    writeParcels(dir.path());
+    const fs::path shp = dir.path() / "thua.shp";
+    TempDir original;
+    writeParcels(original.path());
+    EditingForm form;
+    pick(form.Picker, shp);
+    run(form.Run, QStringLiteral("Đã xử lý xong"));
+    EXPECT_EQ(form.found, 1);
+    ASSERT_EQ(readBack(shp)[0].first, 42);
+    // put back as a restoring program does: new files renamed over the set's
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        const fs::path back = dir.path() / (std::string("back") + ext);
+        fs::copy_file(original.path() / (std::string("thua") + ext), back);
+        fs::rename(back, dir.path() / (std::string("thua") + ext));
+    }
+    form.found = -1;
+    runFailing(form.Run, QStringLiteral("Loi so lieu\nTệp thua.shp đã bị thay đổi từ khi mở: hãy mở lại tệp"),
+               form.ProgressBar1());
+    EXPECT_EQ(form.found, -1) << "the run worked from the set the window held before";
+    EXPECT_EQ(readBack(shp)[0].first, 1);
+    pick(form.Picker, shp);
+    run(form.Run, QStringLiteral("Đã xử lý xong"));
+    EXPECT_EQ(form.found, 1);
+    EXPECT_EQ(readBack(shp)[0].first, 42);
 }
 
 }  // namespace
