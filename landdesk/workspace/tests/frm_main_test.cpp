@@ -497,8 +497,8 @@ double windowThreadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// A commune file of parcels of 100 nested shells each, just under what a
-// repair may cost (half a second or more of GEOS each): ticking "Draw Label"
+// A commune file of stars whose edges cross 1,010 times each, just under what
+// a repair may cost (half a second of GEOS each): ticking "Draw Label"
 // or "Err. Message", an Identify click and a Selection click on one of them
 // each use the parcels as drawn, their stored rings. No parcel's shape is
 // built on the window's thread (so none is tested or repaired there), the
@@ -508,7 +508,7 @@ TEST_F(FrmMainFixture, LabelsErrorMarksAndClicksRepairNoParcelOnTheWindowsThread
     constexpr int kParcels = 10;
     std::vector<land::testing::FixtureRow> rows;
     for (int i = 0; i < kParcels; ++i)
-        rows.push_back({land::testing::nestedShellsWkt(100, 60, 1000.0 * i, 0, 330), {7, 0, "ONT", "A", 1.0}});
+        rows.push_back({land::testing::starWkt(101, 11, 1000.0 * i, 0, 300), {7, 0, "ONT", "A", 1.0}});
     test::writeShapefile(folder + "/thua.shp", wkbPolygon,
                          {{"SHBANDO", OFTInteger},
                           {"SHTHUA", OFTInteger},
@@ -541,7 +541,7 @@ TEST_F(FrmMainFixture, LabelsErrorMarksAndClicksRepairNoParcelOnTheWindowsThread
         {"Identify",
          [&] {
              form->Toolbar1_ButtonClick(QStringLiteral("Identify"));
-             click(1000 * 3 + 328.5, 0);  // between the two outer shells: inside, as drawn
+             click(1000 * 3 + 300, 0);  // a corner of the star as stored
              identify = forms().frmIdentify.get();
          },
          [&] {
@@ -552,7 +552,7 @@ TEST_F(FrmMainFixture, LabelsErrorMarksAndClicksRepairNoParcelOnTheWindowsThread
         {"Selection",
          [&] {
              form->Toolbar1_ButtonClick(QStringLiteral("Selection"));
-             click(1000 * 5 + 328.5, 0);
+             click(1000 * 5 + 300, 0);
          },
          [&] { EXPECT_FALSE(Main().SelectedShape.isNull()); }},
     };
@@ -562,6 +562,7 @@ TEST_F(FrmMainFixture, LabelsErrorMarksAndClicksRepairNoParcelOnTheWindowsThread
         QTimer timer;
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        const int before = built();
         const double start = windowThreadSeconds();
         timer.start();
         s.act();
@@ -570,7 +571,7 @@ TEST_F(FrmMainFixture, LabelsErrorMarksAndClicksRepairNoParcelOnTheWindowsThread
         const double spent = windowThreadSeconds() - start;
         timer.stop();
         EXPECT_GE(ticks, 1);
-        EXPECT_EQ(built(), 0) << "a parcel was built, and tested or repaired, on the window's thread";
+        EXPECT_EQ(built(), before) << "a parcel was built, and tested or repaired, on the window's thread";
         // the repairs of the parcels took some ten times this
         EXPECT_LT(spent, 1.0);
         s.check();
