@@ -27,7 +27,8 @@ IdentifyResults identifySearch(const map::Layers& layers, const map::Point& poin
     int k = 0;
     for (const auto& layer : layers) {
         if (!layer->Visible || layer->LayerType() != map::moMapLayer) continue;
-        auto found = layer->SearchByDistance(point, distance);
+        // by the shapes as drawn: a click never waits for a parcel's repair
+        auto found = layer->SearchByDistance(point, distance, {}, map::SearchOf::AsDrawn);
         results.FoundLayerNames.push_back(layer->Name);
         results.FoundRecords.push_back(found ? found.value() : nullptr);
         if (found && found.value()->Count() > 0) {
@@ -68,9 +69,10 @@ FeatureAttributes featureAttributes(map::Recordset& records, long position) {
         const int type = field.Type();
         if (type == map::moShapeTypePoint || type == map::moShapeTypeLine || type == map::moShapeTypePolygon) {
             // a polygon too tangled to repair is drawn as stored: say so
-            // (and one whose repair the time net stopped is named as such)
+            // (and one whose repair the time net stopped is named as such);
+            // one not built yet is named by what its measure foresees
             const map::PolygonFate fate =
-                type == map::moShapeTypePolygon ? records.shape().polygonFate() : map::PolygonFate::Valid;
+                type == map::moShapeTypePolygon ? records.shape().polygonFateAsDrawn() : map::PolygonFate::Valid;
             attributes.shapeType = type == map::moShapeTypePoint             ? "Shape Type:  Point"
                                    : type == map::moShapeTypeLine            ? "Shape Type:  Line"
                                    : fate == map::PolygonFate::KeptOutOfTime ? kOutOfTimePolygon

@@ -498,7 +498,8 @@ void FrmMain::MapMain_MouseDown(int, int, double x, double y) {
         // An empty map, or a top layer without polygons, selects nothing.
         if (state.CurrentLayer && state.CurrentLayer->shapeType() == map::moShapeTypePolygon) {
             const map::Point p = MapMain->ToMapPoint(x, y);
-            auto found = state.CurrentLayer->SearchShape(map::Shape(p), map::moPointInPolygon);
+            auto found =
+                state.CurrentLayer->SearchShape(map::Shape(p), map::moPointInPolygon, {}, map::SearchOf::AsDrawn);
             if (found && found.value()->Count() > 0) {
                 MapMain->CenterAt(p.X, p.Y);
                 auto& tracking = MapMain->TrackingLayer();

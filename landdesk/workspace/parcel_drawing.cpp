@@ -40,8 +40,8 @@ bool within(const map::Envelope& inner, const map::Envelope& outer) {
 
 // The parcels that meet `extent`, touching included, ascending: what a search
 // by method 6 finds. A parcel whose stored ring lies inside the extent meets
-// it without a test: only those across its edge are tested, so that labels
-// at full extent build no parcel's geometry.
+// it without a test: only those across its edge are tested, by their shapes as
+// drawn, so that labels build no parcel's geometry and repair none.
 std::vector<map::FeatureId> parcelsMeeting(const map::FeatureTable& table, const map::Rectangle& extent) {
     std::vector<map::FeatureId> found;
     const map::Shape area(extent);
@@ -49,13 +49,14 @@ std::vector<map::FeatureId> parcelsMeeting(const map::FeatureTable& table, const
     auto* ctx = map::geosContext();
     map::GeosPreparedPtr prepared;
     std::vector<double> xy;
+    map::GeosGeometryPtr stored;
     for (const size_t f : table.candidates(box)) {
         if (within(table.envelope(f), box) && table.storedCoordinates(f, xy) != map::GeometrySource::Stored::None) {
             found.push_back(f);
             continue;
         }
         if (!prepared) prepared.reset(GEOSPrepare_r(ctx, area.geos()));
-        if (GEOSPreparedIntersects_r(ctx, prepared.get(), table.geometry(f)) == 1) found.push_back(f);
+        if (GEOSPreparedIntersects_r(ctx, prepared.get(), table.shape(f).geosAsDrawn(stored)) == 1) found.push_back(f);
     }
     return found;
 }
@@ -84,7 +85,8 @@ void forEachParcelLabel(const map::MapLayer& layer, const map::Rectangle& extent
     for (int i = 0; i < 3; ++i) columns[i] = table->fieldIndex(names[i]);
     std::string scratch, text;
     for (const map::FeatureId f : found) {
-        const map::Point at = table->shape(f).Centroid();
+        // where the parcel is drawn: of its stored rings until something builds its shape
+        const map::Point at = table->shape(f).centroidAsDrawn();
         for (size_t i = 0; i < 3; ++i) {
             text = fieldText(*table, f, columns[i], scratch);
             sink(text, at, symbols[i]);

@@ -26,8 +26,10 @@ std::vector<map::TextSymbol> labelSymbols(const map::Font& font, double height);
 
 // Labels of the parcels of a polygon layer that meet `extent`: for each, in
 // order, its KH2003 text right-aligned, its SHTHUA text underlined above and
-// its SHBANDO text below, left-aligned, all at its centroid; the height is the
-// extent's height / 70. Nothing for a layer that is not a polygon layer.
+// its SHBANDO text below, left-aligned, all at its centroid as drawn (of its
+// stored rings while nothing has built its shape: no parcel is built nor
+// repaired for a label); the height is the extent's height / 70. Nothing for
+// a layer that is not a polygon layer.
 std::vector<ParcelLabel> parcelLabels(const map::MapLayer& layer, const map::Rectangle& extent, const map::Font& font);
 
 // The same labels handed one by one to `sink`, without gathering them: what
@@ -38,7 +40,8 @@ void forEachParcelLabel(const map::MapLayer& layer, const map::Rectangle& extent
                         const LabelSink& sink);
 
 // The shapes of all parcels of a polygon layer (not only those in view) whose
-// SHTHUA text reads as 0 or whose KH2003 text is empty. Nothing for a layer
+// SHTHUA text reads as 0 or whose KH2003 text is empty, as the table holds
+// them (Map::DrawShape draws one not built yet as stored). Nothing for a layer
 // that is not a polygon layer.
 std::vector<map::Shape> errorParcels(const map::MapLayer& layer);
 

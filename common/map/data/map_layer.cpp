@@ -45,8 +45,13 @@ void chooseSymbolType(Symbol& symbol, int shapeType) {
     }
 }
 
+// The geometry of feature `id` a search tests; `scratch` holds a stored one.
+const GEOSGeometry* searched(const FeatureTable& table, size_t id, SearchOf of, GeosGeometryPtr& scratch) {
+    return of == SearchOf::AsDrawn ? table.shape(id).geosAsDrawn(scratch) : table.geometry(id);
+}
+
 // Features of `table` that meet `shape` by `method`, ascending.
-Result<std::vector<FeatureId>> search(const FeatureTable& table, const Shape& shape, int method) {
+Result<std::vector<FeatureId>> search(const FeatureTable& table, const Shape& shape, int method, SearchOf of) {
     std::vector<FeatureId> found;
     // the stored box first: a shape read from a file whose box meets nothing is never built
     const std::vector<size_t> candidates = table.candidates(shape.bounds());
@@ -64,8 +69,9 @@ Result<std::vector<FeatureId>> search(const FeatureTable& table, const Shape& sh
     };
     std::optional<RingLocator> rings;
     const bool pointShape = GEOSGeomTypeId_r(ctx, shape.geos()) == GEOS_POINT;
+    GeosGeometryPtr stored;
     for (size_t id : candidates) {
-        const GEOSGeometry* g = table.geometry(id);
+        const GEOSGeometry* g = searched(table, id, of, stored);
         char hit = 0;
         switch (method) {
         case moEdgeTouchOrAreaIntersect: hit = GEOSPreparedIntersects_r(ctx, preparedShape(), g); break;
@@ -123,19 +129,19 @@ std::shared_ptr<Recordset> MapLayer::Records() const {
 
 std::shared_ptr<const FeatureTable> MapLayer::features() const { return m_dataset ? m_dataset->features() : nullptr; }
 
-Result<std::shared_ptr<Recordset>> MapLayer::SearchShape(const Shape& shape, int method,
-                                                         std::string_view expression) const {
+Result<std::shared_ptr<Recordset>> MapLayer::SearchShape(const Shape& shape, int method, std::string_view expression,
+                                                         SearchOf of) const {
     if (!m_dataset) return Status::failure(ErrorKind::Missing, Name, "The layer has no data.");
     if (!expression.empty())
         return Status::failure(ErrorKind::Unsupported, m_dataset->path().filename().string(),
                                "Search expressions are not supported.");
-    auto found = search(*m_dataset->features(), shape, method);
+    auto found = search(*m_dataset->features(), shape, method, of);
     if (!found) return found.status();
     return std::make_shared<Recordset>(m_dataset, std::move(found).value());
 }
 
 Result<std::shared_ptr<Recordset>> MapLayer::SearchByDistance(const Point& point, double distance,
-                                                              std::string_view expression) const {
+                                                              std::string_view expression, SearchOf of) const {
     if (!m_dataset) return Status::failure(ErrorKind::Missing, Name, "The layer has no data.");
     if (!expression.empty())
         return Status::failure(ErrorKind::Unsupported, m_dataset->path().filename().string(),
@@ -145,8 +151,9 @@ Result<std::shared_ptr<Recordset>> MapLayer::SearchByDistance(const Point& point
     const Shape where(point);
     std::vector<FeatureId> found;
     auto* ctx = geosContext();
+    GeosGeometryPtr stored;
     for (size_t id : table.candidates({point.X - d, point.Y - d, point.X + d, point.Y + d})) {
-        const char hit = GEOSDistanceWithin_r(ctx, table.geometry(id), where.geos(), d);
+        const char hit = GEOSDistanceWithin_r(ctx, searched(table, id, of, stored), where.geos(), d);
         if (hit == 2)
             return Status::failure(ErrorKind::Geometry, m_dataset->path().filename().string(),
                                    "A distance test failed during the search.");

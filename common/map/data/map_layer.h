@@ -31,6 +31,13 @@ enum SearchMethod : int {
     moPointInPolygon = 12,           // features that contain the point, on their edge included
 };
 
+// What a search tests of each feature: its shape (a polygon built, and
+// repaired, when first searched: what the batches and checks rely on), or its
+// shape as the map draws it (Shape::geosAsDrawn: its stored rings until
+// something builds it), what the window's own searches use, so that a click
+// never waits for a repair.
+enum class SearchOf { Shapes, AsDrawn };
+
 // The fills new polygon layers get, in this order: pale colours, each its own
 // hue, under which black outlines and labels stay readable. The first is the
 // fill every polygon layer is made with; a map's Layers hands out the others
@@ -76,11 +83,12 @@ public:
     // supported). An error for a blank layer, an unknown method or a filter.
     // A polygon kept invalid (Shape::invalidPolygon), among the features or
     // as `shape`, is tested by its rings as stored, as it is drawn.
-    Result<std::shared_ptr<Recordset>> SearchShape(const Shape& shape, int method,
-                                                   std::string_view expression = {}) const;
+    Result<std::shared_ptr<Recordset>> SearchShape(const Shape& shape, int method, std::string_view expression = {},
+                                                   SearchOf of = SearchOf::Shapes) const;
     // The records whose shapes lie within `distance` map units of `point`.
     Result<std::shared_ptr<Recordset>> SearchByDistance(const Point& point, double distance,
-                                                        std::string_view expression = {}) const;
+                                                        std::string_view expression = {},
+                                                        SearchOf of = SearchOf::Shapes) const;
 
 private:
     std::shared_ptr<map::GeoDataset> m_dataset;

@@ -352,6 +352,17 @@ PolygonFate polygonFateOf(const GEOSGeometry* geometry) {
     return valid == 1 ? PolygonFate::Valid : PolygonFate::Repairable;
 }
 
+PolygonFate foreseenFate(const GEOSGeometry* geometry) {
+    if (!geometry || !isPolygonal(geometry)) return PolygonFate::Valid;
+    const void* tag = GEOSGeom_getUserData_r(geosContext(), geometry);
+    if (tag == &g_costlyTag) return PolygonFate::KeptTooCostly;
+    if (tag == &g_outOfTimeTag) return PolygonFate::KeptOutOfTime;
+    if (tag == &g_validTag || quickSimplePolygon(geometry)) return PolygonFate::Valid;
+    std::vector<std::vector<double>> rings = polygonRings(geometry);
+    removeRepeatedBoundary(rings);
+    return withinMeasure(rings) ? PolygonFate::Valid : PolygonFate::KeptTooCostly;
+}
+
 GeosGeometryPtr polygonalPart(const GEOSGeometry* geometry) {
     auto* ctx = geosContext();
     if (!geometry) return nullptr;
@@ -491,29 +502,59 @@ double Shape::Length() const {
     return length;
 }
 
-Point Shape::Centroid() const {
-    if (m_data) {
-        // A stored shape not built yet: from its stored coordinates, the same
-        // number GEOS gives, without building it.
-        const Data& root = m_data->base ? *m_data->base : *m_data;
-        if (root.source && !root.geometry) {
-            thread_local std::vector<double> xy;
-            switch (root.source->storedCoordinates(root.index, xy)) {
-            case GeometrySource::Stored::Ring: return ringCentroid(xy.data(), xy.size() / 2);
-            case GeometrySource::Stored::Point: return {xy[0], xy[1], 0};
-            default: break;
-            }
-        }
-    }
-    if (isEmpty()) return {};
+namespace {
+
+Point centroidOf(const GEOSGeometry* geometry) {
     auto* ctx = geosContext();
-    GeosGeometryPtr c(GEOSGetCentroid_r(ctx, m_data->get()));
     Point p;
+    if (!geometry || GEOSisEmpty_r(ctx, geometry) != 0) return p;
+    GeosGeometryPtr c(GEOSGetCentroid_r(ctx, geometry));
     if (c && !GEOSisEmpty_r(ctx, c.get())) {
         GEOSGeomGetX_r(ctx, c.get(), &p.X);
         GEOSGeomGetY_r(ctx, c.get(), &p.Y);
     }
     return p;
+}
+
+}  // namespace
+
+const Shape::Data* Shape::unbuiltRoot() const {
+    if (!m_data) return nullptr;
+    const Data& root = m_data->base ? *m_data->base : *m_data;
+    return root.source && !root.geometry ? &root : nullptr;
+}
+
+std::optional<Point> Shape::storedCentroid() const {
+    // A stored shape not built yet: from its stored coordinates, the same
+    // number GEOS gives, without building it.
+    if (const Data* root = unbuiltRoot()) {
+        thread_local std::vector<double> xy;
+        switch (root->source->storedCoordinates(root->index, xy)) {
+        case GeometrySource::Stored::Ring: return ringCentroid(xy.data(), xy.size() / 2);
+        case GeometrySource::Stored::Point: return Point{xy[0], xy[1], 0};
+        default: break;
+        }
+    }
+    return std::nullopt;
+}
+
+Point Shape::Centroid() const {
+    if (const auto stored = storedCentroid()) return *stored;
+    return centroidOf(geos());
+}
+
+const GEOSGeometry* Shape::geosAsDrawn(GeosGeometryPtr& scratch) const {
+    if (const Data* root = unbuiltRoot()) {
+        scratch = root->source->buildAsStored(root->index);
+        if (scratch) return scratch.get();
+    }
+    return geos();
+}
+
+Point Shape::centroidAsDrawn() const {
+    if (const auto stored = storedCentroid()) return *stored;
+    GeosGeometryPtr scratch;
+    return centroidOf(geosAsDrawn(scratch));
 }
 
 const GEOSPreparedGeometry* Shape::prepared() const {
@@ -534,6 +575,12 @@ PolygonFate Shape::polygonFate() const {
     if (!m_data) return PolygonFate::Valid;
     if (m_data->fate < 0) m_data->fate = static_cast<int>(polygonFateOf(m_data->get()));
     return static_cast<PolygonFate>(m_data->fate);
+}
+
+PolygonFate Shape::polygonFateAsDrawn() const {
+    if (!unbuiltRoot()) return polygonFate();
+    GeosGeometryPtr stored;
+    return foreseenFate(geosAsDrawn(stored));
 }
 
 bool Shape::invalidPolygon() const { return polygonFate() != PolygonFate::Valid; }

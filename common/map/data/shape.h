@@ -128,6 +128,14 @@ public:
     // The centroid; for no shape or an empty one a point at (0, 0).
     Point Centroid() const;
 
+    // The geometry as the map draws it: for a stored shape nothing has built
+    // yet, its geometry as stored (a polygon neither tested nor repaired, held
+    // in `scratch`); geos() otherwise. What the window's thread asks of a
+    // shape to draw, label or mark it, so that it never waits for a repair.
+    const GEOSGeometry* geosAsDrawn(GeosGeometryPtr& scratch) const;
+    // The centroid of geosAsDrawn(): Centroid() once the shape is built.
+    Point centroidAsDrawn() const;
+
     // The polygonal part of what this shape and `other` have in common:
     // nothing when they share no area (disjoint, only touching, or either a
     // line or points, which have none), nor when what they share is the
@@ -148,6 +156,11 @@ public:
     // What was decided about this shape as a polygon (Valid for other shapes),
     // once per shape: remembered with it.
     PolygonFate polygonFate() const;
+    // The same for the shape as drawn: polygonFate() once the shape is built;
+    // until then what its stored rings' measure foresees (kept as stored past
+    // it, else valid as its repair will make it), without GEOS's validity test
+    // or repair.
+    PolygonFate polygonFateAsDrawn() const;
 
     // The shape as well-known text, for messages and tests.
     std::string toWkt() const;
@@ -171,6 +184,10 @@ protected:
         mutable int fate = -1;  // a PolygonFate; -1 not looked at yet
     };
     const std::vector<double>* convexRing() const;
+    // The data of a stored shape whose geometry nothing has built yet; null otherwise.
+    const Data* unbuiltRoot() const;
+    // The centroid of such a shape from its stored coordinates, when they tell it.
+    std::optional<Point> storedCentroid() const;
     // The failure of an overlay with a polygon kept invalid, if either shape is one.
     std::optional<Status> refuseInvalid(const Shape& other) const;
     // Both shapes' boxes when the shapes are not empty and the boxes meet.
@@ -229,6 +246,11 @@ GeosGeometryPtr polygonalPart(const GEOSGeometry* geometry);
 // otherwise by the same measure and, within it, GEOS's validity test under the
 // net. Valid for anything not polygonal.
 PolygonFate polygonFateOf(const GEOSGeometry* geometry);
+
+// What the measure alone foresees for a polygonal geometry, without asking
+// GEOS: Valid when its check and repair may be made, KeptTooCostly past the
+// measure (its fate already decided when polygonalPart made it).
+PolygonFate foreseenFate(const GEOSGeometry* geometry);
 
 // Whether a polygonal geometry is valid: a quick check for the common small
 // single-ring polygon, then polygonFateOf (a polygon measured past what its

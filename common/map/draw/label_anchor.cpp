@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/map/data/feature_table.h"
+
 namespace land::map {
 
 namespace {
@@ -29,6 +31,11 @@ std::optional<LabelAnchor> lineAnchor(GEOSContextHandle_t ctx, const GEOSGeometr
 }
 
 }  // namespace
+
+std::optional<LabelAnchor> featureAnchor(const FeatureTable& table, size_t feature) {
+    GeosGeometryPtr stored;
+    return labelAnchor(table.shape(feature).geosAsDrawn(stored));
+}
 
 std::optional<LabelAnchor> labelAnchor(const GEOSGeometry* geometry) {
     auto* ctx = geosContext();

@@ -2,11 +2,14 @@
 // Where a feature's label stands: a point inside a polygon, the middle of a
 // line (with the line's direction there), the point itself.
 
+#include <cstddef>
 #include <optional>
 
 #include "common/map/data/geos.h"
 
 namespace land::map {
+
+class FeatureTable;
 
 struct LabelAnchor {
     double x = 0;
@@ -18,6 +21,9 @@ struct LabelAnchor {
 // Nothing for a null or empty geometry. Polygons use a point on their surface
 // (inside even for a concave parcel); multi-part lines their longest part.
 std::optional<LabelAnchor> labelAnchor(const GEOSGeometry* geometry);
+// The anchor of a feature as the map draws it (Shape::geosAsDrawn): a parcel
+// nothing has built is labelled by its stored rings, never repaired for it.
+std::optional<LabelAnchor> featureAnchor(const FeatureTable& table, size_t feature);
 
 // The line a label of `geometry` follows: the line itself, or the longest
 // part of a multi-part line; null for other geometries.

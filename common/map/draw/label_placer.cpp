@@ -103,7 +103,7 @@ std::vector<PlacedLabel> LabelPlacer::place(const FeatureTable& table, const Env
         std::string text = table.value(f, *field).toString();
         if (text.empty()) continue;
         if (!AllowDuplicates && placedTexts.count(text)) continue;
-        const auto anchor = labelAnchor(table.geometry(f));
+        const auto anchor = featureAnchor(table, f);
         if (!anchor) continue;
         const auto [w, h] = extent(text);
         // Above and below stand clear of a label centred on the same point.

@@ -17,7 +17,7 @@ std::vector<Label> LabelRenderer::labels(const FeatureTable& table, const Envelo
         std::string text = table.value(f, *field).toString();
         if (text.empty()) continue;
         if (!AllowDuplicates && !seen.insert(text).second) continue;
-        const auto anchor = labelAnchor(table.geometry(f));
+        const auto anchor = featureAnchor(table, f);
         if (!anchor) continue;
         Label label;
         label.feature = f;

@@ -340,8 +340,10 @@ void Map::composeFrame() {
         QPainter p(&frame);
         LayerPainter painter(p, m_view);
         for (const auto& e : m_tracking.events())
-            if (e.symbolIndex >= 0 && e.symbolIndex < m_tracking.SymbolCount())
-                painter.drawGeometry(e.shape.geos(), m_tracking.Symbol(e.symbolIndex));
+            if (e.symbolIndex >= 0 && e.symbolIndex < m_tracking.SymbolCount()) {
+                GeosGeometryPtr stored;
+                painter.drawGeometry(e.shape.geosAsDrawn(stored), m_tracking.Symbol(e.symbolIndex));
+            }
         m_drawList = &drawn;
         emit AfterTrackingLayerDraw();
         m_drawList = nullptr;
@@ -420,7 +422,8 @@ void Map::drawLive(QPainter& p) {
         flash.OutlineColor = moBlack;
         flash.Size = 2;
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        painter.drawGeometry(m_flash->geos(), flash);
+        GeosGeometryPtr stored;
+        painter.drawGeometry(m_flash->geosAsDrawn(stored), flash);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
 
@@ -446,7 +449,9 @@ void Map::drawLive(QPainter& p) {
 
 bool Map::DrawShape(const Shape& shape, const Symbol& symbol) {
     if (!m_drawList) return false;
-    m_drawList->addShape(shape.geos(), symbol);
+    // as the map draws it: a parcel whose shape nothing has built is drawn as stored
+    GeosGeometryPtr stored;
+    m_drawList->addShape(shape.geosAsDrawn(stored), symbol);
     return true;
 }
 

@@ -14,6 +14,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <ctime>
+#include <functional>
 #include <filesystem>
 
 #include "common/map/data/set_swap.h"
@@ -533,6 +535,93 @@ TEST_F(FrmMainFixture, ResizeFollowsTheWindowAndKeepsSmallHeights) {
     ASSERT_LE(form->centralWidget()->height() * 15, 910);
     EXPECT_EQ(form->MapMain->height(), mapHeight);
     EXPECT_EQ(form->legendMain->height(), mapHeight);
+}
+
+double windowThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A commune file of stars whose edges cross 1,010 times each, just under what
+// a repair may cost (half a second of GEOS each): ticking "Draw Label"
+// or "Err. Message", an Identify click and a Selection click on one of them
+// each use the parcels as drawn, their stored rings. No parcel's shape is
+// built on the window's thread (so none is tested or repaired there), the
+// window's timer ticks while each is done, and each takes a small part of
+// the processor time the repairs took.
+TEST_F(FrmMainFixture, LabelsErrorMarksAndClicksRepairNoParcelOnTheWindowsThread) {
+    constexpr int kParcels = 10;
+    std::vector<land::testing::FixtureRow> rows;
+    for (int i = 0; i < kParcels; ++i)
+        rows.push_back({land::testing::starWkt(101, 11, 1000.0 * i, 0, 300), {7, 0, "ONT", "A", 1.0}});
+    test::writeShapefile(folder + "/thua.shp", wkbPolygon,
+                         {{"SHBANDO", OFTInteger},
+                          {"SHTHUA", OFTInteger},
+                          {"KH2003", OFTString},
+                          {"TENCHU", OFTString},
+                          {"DienTich", OFTReal}},
+                         rows);
+    openFile(folder + "/thua.shp");
+    form->cbolayer->setCurrentIndex(0);
+    form->MapMain->setExtent(rect(-500, -5000, 1000.0 * kParcels, 5000));
+    const auto table = form->MapMain->Layers().Item(0)->features();
+    ASSERT_TRUE(table && table->size() == kParcels);
+    const auto built = [&] {
+        int n = 0;
+        for (size_t f = 0; f < table->size(); ++f) n += table->shape(f).isBuilt() ? 1 : 0;
+        return n;
+    };
+    const QImage plain = paint();
+    ASSERT_EQ(built(), 0) << "the frame draws the parcels as stored";
+
+    windows::FrmIdentify* identify = nullptr;
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        std::function<void()> check;
+    } steps[] = {
+        {"Draw Label", [&] { form->Check1->click(); }, [&] { EXPECT_NE(paint(), plain) << "the labels are drawn"; }},
+        {"Err. Message", [&] { form->ChkLoi->click(); },
+         [&] { EXPECT_FALSE(Main().ErrorShape.isNull()) << "the parcels in error are marked"; }},
+        {"Identify",
+         [&] {
+             form->Toolbar1_ButtonClick(QStringLiteral("Identify"));
+             click(1000 * 3 + 300, 0);  // a corner of the star as stored
+             identify = forms().frmIdentify.get();
+         },
+         [&] {
+             ASSERT_NE(identify, nullptr);
+             EXPECT_EQ(identify->lblFeatFound->text(), QStringLiteral("1 feature found"));
+             EXPECT_EQ(identify->lblShapeType->text(), QStringLiteral("Shape Type:  Polygon"));
+         }},
+        {"Selection",
+         [&] {
+             form->Toolbar1_ButtonClick(QStringLiteral("Selection"));
+             click(1000 * 5 + 300, 0);
+         },
+         [&] { EXPECT_FALSE(Main().SelectedShape.isNull()); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        const int before = built();
+        const double start = windowThreadSeconds();
+        timer.start();
+        s.act();
+        for (int i = 0; i < 1000 && ticks < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        paint();
+        const double spent = windowThreadSeconds() - start;
+        timer.stop();
+        EXPECT_GE(ticks, 1);
+        EXPECT_EQ(built(), before) << "a parcel was built, and tested or repaired, on the window's thread";
+        // the repairs of the parcels took some ten times this
+        EXPECT_LT(spent, 1.0);
+        s.check();
+    }
 }
 
 }  // namespace

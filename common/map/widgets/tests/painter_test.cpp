@@ -3,11 +3,13 @@
 #include <QImage>
 
 #include <cmath>
+#include <functional>
 #include <ctime>
 #include <vector>
 
 #include "common/map/draw/class_breaks_renderer.h"
 #include "common/map/draw/label_placer.h"
+#include "common/map/draw/label_renderer.h"
 #include "common/map/widgets/layer_painter.h"
 #include "common/map/widgets/tests/shapefile_fixture.h"
 #include "common/map/draw/tests/style_fixtures.h"
@@ -190,6 +192,65 @@ TEST(CostlyShapes, NoFrameIdentifyOrLabelPaysForAValidityTestOrARepair) {
         EXPECT_LT(threadSeconds() - start, kStep) << "a label's centroid, asked again";
     }
     for (int i = 0; i < 2; ++i) EXPECT_LT(frame(), kStep) << "frame after the shapes are built " << i;
+}
+
+// Stars whose edges cross 1,010 times, each just under what a repair may cost
+// (half a second of GEOS): the layer's labels, by either label renderer, and
+// the window's searches (a point in a parcel, a distance from one) use the
+// parcels as drawn, their stored rings; none is built, and so none is tested
+// or repaired, on the thread that draws and answers the window.
+TEST(CostlyShapes, LabelsAndTheWindowsSearchesBuildNoParcel) {
+    ui::testing::testApp();
+    land::testing::TempDir dir;
+    std::vector<testing::ParcelRow> rows;
+    for (int i = 0; i < 4; ++i) rows.push_back({land::testing::starWkt(101, 11, 1000.0 * i, 0, 300), "ONT", i + 1});
+    const auto layer = testing::parcelLayer(dir.path(), "stars", rows);
+    ASSERT_TRUE(layer);
+    const FeatureTable& table = *layer->GeoDataset()->features();
+    MapView view;
+    view.setSize(200, 200);
+    ASSERT_TRUE(view.setExtent(box(-500, -2000, 3500, 2000)));
+    QImage image(200, 200, QImage::Format_RGB32);
+    LabelRenderer labels;
+    labels.Field = "SHTHUA";
+    LabelPlacer placer;
+    placer.Field = "SHTHUA";
+    const struct {
+        const char* path;
+        std::function<bool()> run;  // whether it found or drew what it should
+    } paths[] = {
+        {"LabelRenderer",
+         [&] {
+             QPainter p(&image);
+             LayerPainter(p, view).drawFeatures(table, Symbol{}, &labels);
+             return labels.labels(table, view.extent()).size() == table.size();
+         }},
+        {"LabelPlacer",
+         [&] {
+             QPainter p(&image);
+             LayerPainter(p, view).drawFeatures(table, Symbol{}, &placer);
+             return true;
+         }},
+        {"a point in a parcel",
+         [&] {
+             auto found = layer->SearchShape(Shape(Point{2300, 0, 0}), moPointInPolygon, {}, SearchOf::AsDrawn);
+             return found && found.value()->Count() == 1;
+         }},
+        {"a distance from a parcel",
+         [&] {
+             auto found = layer->SearchByDistance(Point{1302, 0, 0}, 5, {}, SearchOf::AsDrawn);
+             return found && found.value()->Count() == 1;
+         }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.path);
+        EXPECT_TRUE(path.run());
+        for (size_t f = 0; f < table.size(); ++f) EXPECT_FALSE(table.shape(f).isBuilt()) << f;
+    }
+    // what the batches search: the shapes, built and repaired
+    auto found = layer->SearchShape(Shape(Point{2300, 0, 0}), moPointInPolygon);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(table.shape(2).isBuilt());
 }
 
 }  // namespace
