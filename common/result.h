@@ -14,7 +14,8 @@ namespace land {
 // What a window must tell apart about a failure.
 enum class ErrorKind {
     Other,           // no kind given: the message is all there is to show
-    Missing,         // the file, folder or field is not there
+    Missing,         // the file or field is not there
+    FolderMissing,   // the folder that holds the file is not there (a stick pulled, a share lost)
     Unreadable,      // the file is there but cannot be opened or read
     InUse,           // another program holds the file locked: it may be used once that program lets it go
     Damaged,         // the file reads, but its content is not what its format says
@@ -30,6 +31,14 @@ enum class ErrorKind {
     NoLock,          // the storage of the set cannot lock files: the set cannot be changed there
     NotOwner,        // a shared folder lets only the files' owner replace them: the set is left as it was
     Cancelled,       // the window that waited for another program was closed: nothing was begun
+};
+
+// Something a set opened with that did not stop its opening, for a window to
+// say in its own words.
+enum class OpeningNote {
+    None,
+    ShapesWithoutRecords,  // the .dbf holds fewer records than the .shp holds shapes
+    LeftToItsOwner,        // another user's commit this user may not finish: opened as it stands, read-only
 };
 
 // The outcome of an operation that gives nothing back: success, or a failure.

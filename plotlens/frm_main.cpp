@@ -452,6 +452,8 @@ void FrmMain::addShapefileLayer(const std::string& folder, std::string& name) {
     layer->Name = name;
     layer->Tag = makeLayerTag(shapefileKind(dataset->HasZ()), connection.Database, kSeparatorOpenedOnly, layer->Name);
     mapDisp->Layers().Add(layer);
+    if (const QString note = ui::openingNoteText(dataset->openingNote(), dataset->path()); !note.isEmpty())
+        ui::MsgBox(note, ui::vbInformation | ui::vbOKOnly);
 }
 
 void FrmMain::mapDisp_DragOverFiles(const QStringList& files, bool& accept) {
@@ -463,6 +465,7 @@ void FrmMain::mapDisp_DragDropFiles(const QStringList& files, double, double) {
     std::map<std::string, map::DataConnection> connections;
     QStringList notOpened;
     QStringList reasons;  // why, where the component says
+    QStringList notes;    // what the sets opened said (GeoDataset::openingNote)
     for (const QString& file : files) {
         const auto dropped = droppedFile(file.toStdString());
         std::shared_ptr<map::GeoDataset> dataset;
@@ -483,6 +486,8 @@ void FrmMain::mapDisp_DragDropFiles(const QStringList& files, double, double) {
         }
         mapDisp->Layers().Add(std::make_shared<map::MapLayer>(dataset));
         legMapDisp->LoadLegend();
+        if (const QString note = ui::openingNoteText(dataset->openingNote(), dataset->path()); !note.isEmpty())
+            notes << note;
     }
     if (!connections.empty()) regroupLayers();
     mapDisp->setExtent(mapDisp->FullExtent());
@@ -492,6 +497,7 @@ void FrmMain::mapDisp_DragDropFiles(const QStringList& files, double, double) {
         ui::MsgBox(windows::openingErrorText(notOpened.join(QStringLiteral(", ")), reasons.join(QLatin1Char('\n'))),
                    ui::vbCritical | ui::vbOKOnly);
     }
+    if (!notes.isEmpty()) ui::MsgBox(notes.join(QLatin1Char('\n')), ui::vbInformation | ui::vbOKOnly);
 }
 
 void FrmMain::regroupLayers() {

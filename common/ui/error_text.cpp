@@ -13,6 +13,7 @@ struct Words {
 };
 constexpr Words kWords[] = {
     {ErrorKind::Missing, "Không tìm thấy tệp %1", "Không tìm thấy dữ liệu"},
+    {ErrorKind::FolderMissing, "Không tìm thấy thư mục %1", "Không tìm thấy thư mục chứa dữ liệu"},
     {ErrorKind::Unreadable, "Không đọc được tệp %1", "Không đọc được dữ liệu"},
     {ErrorKind::InUse, "Tệp %1 đang bị chương trình khác khoá: hãy đóng chương trình đó rồi mở lại tệp",
      "Dữ liệu đang bị chương trình khác khoá: hãy đóng chương trình đó rồi mở lại"},
@@ -79,6 +80,19 @@ QString errorText(const Status& status) {
                              QString::fromStdString(status.reason()) + QLatin1Char(')');
     if (!status.context().empty()) text = QString::fromStdString(status.context()) + QLatin1Char('\n') + text;
     return text;
+}
+
+QString openingNoteText(OpeningNote note, const std::filesystem::path& set) {
+    const QString file = QString::fromStdString(set.filename().string());
+    switch (note) {
+    case OpeningNote::ShapesWithoutRecords:
+        return QStringLiteral("Tệp %1 có thửa chưa có thuộc tính trong tệp .dbf").arg(file);
+    case OpeningNote::LeftToItsOwner:
+        return QStringLiteral("Bộ tệp %1 chỉ mở để đọc: người dùng khác ghi dở bộ tệp, chỉ người đó ghi xong được")
+            .arg(file);
+    case OpeningNote::None: break;
+    }
+    return {};
 }
 
 }  // namespace land::ui

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <filesystem>
+
 #include "common/result.h"
 
 namespace land::ui {
@@ -15,5 +17,10 @@ namespace land::ui {
 // ("Error opening shapefile thua.shp") has that context on a first line.
 // Empty for a success.
 QString errorText(const Status& status);
+
+// The one-line note a window shows beside a set it opened that opened with
+// something to know (GeoDataset::openingNote), naming the set's file (the
+// file name of `set`); empty for none.
+QString openingNoteText(OpeningNote note, const std::filesystem::path& set);
 
 }  // namespace land::ui

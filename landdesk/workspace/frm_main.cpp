@@ -310,7 +310,12 @@ void FrmMain::reportNotOpened(const OpenedLayer& opened, const std::string& titl
 void FrmMain::showOpened(const map::MapLayer& layer) {
     mnuUtilities->setEnabled(true);
     mnuUtilities->menuAction()->setEnabled(true);
-    setPanel(4, u(" File đang mở: ") + QString::fromStdString(shownTag(layer.Tag, layer.Name)));
+    QString text = u(" File đang mở: ") + QString::fromStdString(shownTag(layer.Tag, layer.Name));
+    // what the set opened with (read-only past another user's commit, shapes without records) follows
+    if (const auto& dataset = layer.GeoDataset())
+        if (const QString note = ui::openingNoteText(dataset->openingNote(), dataset->path()); !note.isEmpty())
+            text += QStringLiteral(" — ") + note;
+    setPanel(4, text);
 }
 
 void FrmMain::OpenLayerOnly(const std::string& folder, const std::string& title, map::Map&) {

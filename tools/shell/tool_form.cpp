@@ -172,6 +172,8 @@ void ToolForm::PickShapeLayer(Slot slot, QLabel* label, int requiredType, bool s
     if (setsWorkFolder) m_workFolder = folder;
     label->setText(CommonDialog1.FileName);
     if (label->property("sizedToText").toBool()) label->adjustSize();
+    if (const QString note = ui::openingNoteText(dataset->openingNote(), dataset->path()); !note.isEmpty())
+        ui::MsgBox(note);
 }
 
 void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>& edited,

@@ -50,6 +50,24 @@ FileStamp stampOf(const std::array<const std::filesystem::path*, 3>& files) {
     return s;
 }
 
+// Whether any of `records` of the .dbf is marked deleted as the file now
+// stands: another program's deletion keeps the file's size, and its time on
+// storage that keeps times to the second, so no stamp tells of it.
+bool dbfRecordsMarkedDeleted(const std::filesystem::path& dbf, const std::vector<size_t>& records) {
+    const int fd = ::open(dbf.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;  // said by the write that follows
+    const ScopeGuard closeFd([fd] { ::close(fd); });
+    unsigned char header[12] = {};
+    if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return false;
+    const size_t first = header[8] | (size_t{header[9]} << 8);
+    const size_t length = header[10] | (size_t{header[11]} << 8);
+    for (const size_t record : records) {
+        char mark = ' ';
+        if (::pread(fd, &mark, 1, static_cast<off_t>(first + record * length)) == 1 && mark == '*') return true;
+    }
+    return false;
+}
+
 Status readOnlyFailure(const std::filesystem::path& file) {
     return Status::failure(ErrorKind::ReadOnly, file.filename().string(), file.filename().string() + " is read-only.");
 }
@@ -203,6 +221,7 @@ Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesys
                     " records for the " + std::to_string(files->shapes) + " shapes of " +
                     files->shp.filename().string() +
                     "; the shapes past its last record have no attributes until records are added for them.";
+            made->m_openingNote = OpeningNote::ShapesWithoutRecords;
             dataset = std::move(made);
             return stampOf({&files->shp, &files->shx, &files->dbf}) == stamp;
         },
@@ -212,6 +231,7 @@ Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesys
     if (!standing) {
         dataset->m_readOnly = true;
         dataset->m_warning = standing.error() + " It is opened read-only as it stands.";
+        dataset->m_openingNote = OpeningNote::LeftToItsOwner;
     }
     if (dataset->m_stamp == FileStamp{}) {  // made here, not found open
         registry()[dataset->m_key] = {dataset, stamp};
@@ -532,6 +552,8 @@ Result<FeatureId> GeoDataset::writeRecord(size_t feature, const std::vector<std:
         return Status::failure(ErrorKind::Unsupported, m_dbfPath.filename().string(),
                                "Shape " + std::to_string(feature) + " of " + title + " has no record in " +
                                    m_dbfPath.filename().string() + " yet: records are added in order.");
+    // a record another program marked deleted meanwhile is not written into
+    if (!append && dbfRecordsMarkedDeleted(m_dbfPath, {recordOf(feature)})) return changedOnDisk(m_path);
     // cells alone are written straight into the record's bytes where GDAL
     // would write them as they are
     Result<bool> direct = false;
@@ -728,7 +750,9 @@ Status GeoDataset::writeBatchFiles(const Batch& batch, FileStamp& swappedIn) {
         const Status& why = reserved.status();
         // a set held too long or a wait cancelled, a folder gone or storage that cannot lock is said of the set as
         // it stands
-        if (setWaitGaveUp(why) || why.kind() == ErrorKind::Missing || why.kind() == ErrorKind::NoLock) return why;
+        if (setWaitGaveUp(why) || why.kind() == ErrorKind::Missing || why.kind() == ErrorKind::FolderMissing ||
+            why.kind() == ErrorKind::NoLock)
+            return why;
         return Status::failure(ErrorKind::Unwritable, title, title + " cannot be written: " + reserved.error(),
                                why.reason());
     }
@@ -741,6 +765,11 @@ Status GeoDataset::writeBatchFiles(const Batch& batch, FileStamp& swappedIn) {
     if (files->shapes != batch.fileRecords || files->dbfRecords != batch.fileRecords ||
         stampOf({&m_path, &m_shxPath, &m_dbfPath}) != m_stamp)
         return changedOnDisk(m_path);
+    // nor over a record another program marked deleted meanwhile
+    std::vector<size_t> rewritten;
+    for (FeatureId id = 0; id < batch.stored; ++id)
+        if (batch.changedShapes[id] || batch.changedFields.count(id)) rewritten.push_back(recordOf(id));
+    if (dbfRecordsMarkedDeleted(m_dbfPath, rewritten)) return changedOnDisk(m_path);
     const std::vector<SwapFile> swap = reserved->files();  // removed with `reserved` unless swapped in
     // The new set starts as a copy of the files; then the records the batch
     // changed are written over their copies and the new ones added, the

@@ -74,6 +74,8 @@ public:
     const std::filesystem::path& path() const { return m_path; }
     // A problem found on opening that did not stop it; empty when none.
     const std::string& warning() const { return m_warning; }
+    // What warning() is about, for a window to say it in its own words.
+    OpeningNote openingNote() const { return m_warning.empty() ? OpeningNote::None : m_openingNote; }
 
     std::shared_ptr<const FeatureTable> features() const { return m_table; }
     // The box of all shapes, Floor and Ceiling the lowest and highest Z.
@@ -165,6 +167,7 @@ private:
     std::string m_name;
     bool m_readOnly = false;
     std::string m_warning;
+    OpeningNote m_openingNote = OpeningNote::None;
     size_t m_dbfRecords = 0;  // records in the .dbf, deleted included (fewer than shapes in a set still being filled)
     size_t m_shapes = 0;      // shapes in the .shp, those of deleted records included
     // The record number of each feature when some records are marked deleted;

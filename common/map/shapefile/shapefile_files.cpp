@@ -75,7 +75,7 @@ Result<ShapefileFiles> ShapefileFiles::check(const std::filesystem::path& shp, b
     const std::string stem = shp.stem().string();
     // a folder gone (a stick pulled, a share lost) is said of the folder, not of a file in it
     if (std::error_code gone; !std::filesystem::is_directory(folder, gone))
-        return Status::failure(ErrorKind::Missing, folder.string(),
+        return Status::failure(ErrorKind::FolderMissing, folder.string(),
                                "The folder " + folder.string() + " of " + nameOf(shp) + " is gone.",
                                gone ? gone.message() : std::string());
     auto shx = findNoCase(folder, stem + ".shx");

@@ -96,6 +96,14 @@ TEST(ErrorText, AFileChangedOrHeldByAnotherProgramIsSaidInOneVietnameseSentence)
     }
 }
 
+// A folder gone under a set (a stick pulled, a share lost) is said to be a
+// folder, not a file.
+TEST(ErrorText, AFolderGoneIsSaidAsAFolder) {
+    const std::string folder = "/media/usb/X\u00E3 An B\u00ECnh";
+    EXPECT_EQ(errorText(Status::failure(ErrorKind::FolderMissing, folder, "The English message.", "the reason")),
+              QStringLiteral("Không tìm thấy thư mục /media/usb/Xã An Bình (the reason)"));
+}
+
 // A set that cannot be changed where it lies (storage that cannot lock
 // files, a shared folder where only the files' owner may replace them): one
 // Vietnamese sentence that says what to do, the system's reason left to the

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 
 #include "common/map/data/set_swap.h"
 #include "common/testing/child_process.h"
@@ -145,6 +146,30 @@ TEST_F(FrmMainFixture, OpenWithCancelOpensForTheChecksOnly) {
     EXPECT_EQ(form->panelText(4), u(" File đang mở: ") + QString::fromStdString("[SHAPEFILE]" + folder + "|thua.shp"));
     EXPECT_TRUE(form->mnuUtilities->isEnabled());
     EXPECT_EQ(form->cbolayer->count(), 0);  // rebuilt from the map
+}
+
+// A set that opened with something to know (here a .dbf whose records stop
+// before the shapes do, as the export's new sets begin) says it on the status
+// bar after the file opened, in one Vietnamese line, with either answer.
+TEST_F(FrmMainFixture, ASetOpenedWithANoteSaysItOnTheStatusBar) {
+    const std::string path = parcels();
+    {
+        // the table's records cut away, its header saying none
+        const std::string dbf = folder + "/thua.dbf";
+        std::fstream table(dbf, std::ios::in | std::ios::out | std::ios::binary);
+        unsigned char header[10] = {};
+        table.read(reinterpret_cast<char*>(header), sizeof header);
+        const size_t length = header[8] | (size_t{header[9]} << 8);
+        table.seekp(4);
+        table.write("\0\0\0\0", 4);
+        table.close();
+        std::filesystem::resize_file(dbf, length);
+    }
+    for (const int answer : {ui::vbOK, ui::vbCancel}) {
+        openFile(path, answer);
+        EXPECT_TRUE(form->panelText(4).endsWith(u(" — Tệp thua.shp có thửa chưa có thuộc tính trong tệp .dbf")))
+            << form->panelText(4).toStdString();
+    }
 }
 
 TEST_F(FrmMainFixture, CancelledDialogAndMissingFilesChangeNothingOrAreTold) {

@@ -1235,6 +1235,16 @@ void putTimesBack(const fs::path& shp, const std::array<struct timespec, 3>& tim
     }
 }
 
+// The set of four squares made at `shp` and opened, parcel 50 written in place
+// over record 0's number; none when any step fails.
+std::shared_ptr<GeoDataset> writtenOnce(const fs::path& shp) {
+    writeSet(shp);
+    auto opened = GeoDataset::openShapefile(shp);
+    EXPECT_TRUE(opened.ok()) << opened.error();
+    if (!opened || !opened.value()->writeRecord(0, {Value(int32_t{50}), std::nullopt}, std::nullopt)) return nullptr;
+    return opened.value();
+}
+
 // Two writers in place on one set: this program writes record 0 and keeps the
 // set open while another program changes the set in place, then writes again
 // or closes it. Every change said written is in the set, its headers agree
@@ -1302,12 +1312,10 @@ TEST(SetSwap, TwoWritersInPlaceOnOneSetKeepEveryChangeSaidWritten) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const fs::path shp = dir.path() / "thua.shp";
-        writeSet(shp);
         {
-            auto opened = GeoDataset::openShapefile(shp);
-            ASSERT_TRUE(opened.ok()) << opened.error();
-            GeoDataset& set = *opened.value();
-            ASSERT_TRUE(set.writeRecord(0, {Value(int32_t{50}), std::nullopt}, std::nullopt).ok());
+            const auto opened = writtenOnce(shp);
+            ASSERT_TRUE(opened);
+            GeoDataset& set = *opened;
             const auto times = setTimes(shp);
             c.other(shp);
             if (c.timesBack) {
@@ -1324,6 +1332,53 @@ TEST(SetSwap, TwoWritersInPlaceOnOneSetKeepEveryChangeSaidWritten) {
             EXPECT_TRUE(set.flush().ok());
         }  // closed
         EXPECT_EQ(readByGdal(shp), c.expected);
+    }
+}
+
+// Another program marks record 0 deleted in place (dBase's DELETE without
+// PACK: the .dbf keeps its size), its times then set back as storage that
+// keeps times to the second leaves them. A later write of that record, of its
+// cells or of its shape, in place or by a batch begun before, is refused as
+// changed on disk, and the record stays deleted with nothing written into it.
+TEST(SetSwap, AWriteIntoARecordAnotherProgramMarkedDeletedIsRefused) {
+    const struct {
+        const char* name;
+        std::optional<Shape> shape;
+        bool batch;
+    } cases[] = {{"cells in place", std::nullopt, false},
+                 {"shape in place", Shape(rectangle(10, 0, 10.5, 0.5)), false},
+                 {"cells by a batch", std::nullopt, true},
+                 {"shape by a batch", Shape(rectangle(10, 0, 10.5, 0.5)), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path shp = dir.path() / "thua.shp";
+        auto opened = writtenOnce(shp);
+        ASSERT_TRUE(opened);
+        GeoDataset& set = *opened;
+        if (c.batch) {
+            ASSERT_TRUE(set.beginBatch().ok());
+        }
+        const auto times = setTimes(shp);
+        {
+            const fs::path dbf = fs::path(shp).replace_extension(".dbf");
+            const std::string bytes = fileBytes(dbf);
+            ASSERT_GT(bytes.size(), 32u);
+            const size_t header =
+                static_cast<unsigned char>(bytes[8]) | (size_t{static_cast<unsigned char>(bytes[9])} << 8);
+            std::fstream out(dbf, std::ios::in | std::ios::out | std::ios::binary);
+            out.seekp(static_cast<std::streamoff>(header));
+            out.put('*');
+        }
+        putTimesBack(shp, times);
+        const auto written = set.writeRecord(0, {Value(int32_t{60}), std::nullopt}, c.shape);
+        const Status refused = c.batch ? (written.ok() ? set.commitBatch() : written.status()) : written.status();
+        EXPECT_EQ(refused.kind(), ErrorKind::ChangedOnDisk) << refused.error();
+        opened.reset();  // closed, so that the set is read again from its files
+        auto reread = GeoDataset::openShapefile(shp);
+        ASSERT_TRUE(reread.ok()) << reread.error();
+        EXPECT_EQ(reread.value()->features()->size(), 3u);
+        EXPECT_EQ(fileBytes(fs::path(shp).replace_extension(".dbf")).find("60"), std::string::npos);
     }
 }
 
@@ -1505,7 +1560,7 @@ TEST(SetSwap, AFolderGoneIsNamedAsTheFolder) {
     fs::remove_all(shp.parent_path());
     const auto checked = ShapefileFiles::check(shp);
     ASSERT_FALSE(checked.ok());
-    EXPECT_EQ(checked.status().kind(), ErrorKind::Missing);
+    EXPECT_EQ(checked.status().kind(), ErrorKind::FolderMissing);
     EXPECT_EQ(checked.status().file(), shp.parent_path().string());
 }
 
@@ -1677,6 +1732,8 @@ TEST(SetSwap, AJournalThisUserCannotFinishOpensTheSetAsItStandsReadOnly) {
                            auto set = GeoDataset::openShapefile(shp);
                            if (!set) return "not opened: " + set.error();
                            if (!set.value()->readOnly()) return std::string("opened for writing");
+                           if (set.value()->openingNote() != OpeningNote::LeftToItsOwner)
+                               return std::string("opened without its note");
                            const auto written = set.value()->writeRecord(0, {Value(int32_t{9}), std::nullopt}, {});
                            if (written.ok() || written.status().kind() != ErrorKind::ReadOnly)
                                return std::string("written");
