@@ -121,7 +121,11 @@ Result<std::shared_ptr<MariaSession>> MariaSession::open(const MariaDbServer& se
     const unsigned connectTimeout = 10;
     mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     // Without these a server that stops answering holds the program for good.
-    const unsigned answerTimeout = timeout > 0 ? static_cast<unsigned>(timeout) : 30;
+    // A lock another client holds is waited for a second less than an
+    // answer, so that the server says the lock was not had before the client
+    // gives the connection up as lost.
+    const unsigned answerTimeout = timeout > 1 ? static_cast<unsigned>(timeout) : timeout == 1 ? 2 : 30;
+    const unsigned lockWait = answerTimeout - 1;
     mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &answerTimeout);
     mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &answerTimeout);
     session->Session::setCommandTimeout(static_cast<int>(answerTimeout));
@@ -132,6 +136,10 @@ Result<std::shared_ptr<MariaSession>> MariaSession::open(const MariaDbServer& se
     if (!mysql_real_connect(mysql, orNull(server.host), server.user.c_str(), server.password.c_str(),
                             orNull(server.database), server.port, orNull(server.socket), 0))
         return Status::failure(mysql_error(mysql));
+    // A server without these settings (no InnoDB) keeps its own: the connection still serves.
+    const std::string waits = "SET SESSION innodb_lock_wait_timeout = " + std::to_string(lockWait) +
+                              ", lock_wait_timeout = " + std::to_string(lockWait);
+    (void)mysql_query(mysql, waits.c_str());
     // Arrays of rows (bulk execution) are a MariaDB server's own.
     unsigned long capabilities = 0, extended = 0;
     if (mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) == 0 &&

@@ -46,6 +46,16 @@ Result<std::string> databaseCheckReport(const std::string& dbfPath, const std::s
     const CloseDbfAtEnd closeAtEnd;
 
     const std::string t = cn.QuoteName(table);
+    // A table without the fields the check reads (a houses file, say) is
+    // named so in a sentence of its own, not in the database's words.
+    {
+        auto columns = cn.Execute("SELECT * FROM " + t + " WHERE 0=1");
+        if (!columns) return columns.status();
+        std::string missing;
+        for (const char* name : {"SHBANDO", "SHTHUA", "DIENTICH", "KH2003"})
+            if (!columns->Fields().Item(name)) missing += (missing.empty() ? "" : ", ") + std::string(name);
+        if (!missing.empty()) return Status::failure("bảng không có trường " + missing + " mà việc kiểm tra cần");
+    }
     std::string text = "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung";
     db::Recordset duplicates;
     if (auto s = duplicates.Open("SELECT count(SHTHUA) AS Trung, SHBANDO, SHTHUA, DIENTICH, KH2003 FROM " + t +

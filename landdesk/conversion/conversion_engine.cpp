@@ -10,6 +10,7 @@
 #include "common/tcvn.h"
 #include "common/values.h"
 #include "common/db/recordset.h"
+#include "common/db/sqlite_session.h"
 
 namespace land::conversion {
 
@@ -166,6 +167,8 @@ std::string reason(db::FailureKind kind, const std::string& error, const std::st
     case db::FailureKind::Statement:
     case db::FailureKind::None: break;
     }
+    // a held database is said in the sentence alone: the database's words add nothing for the officer
+    if (kind == db::FailureKind::Busy) return sentence;
     return sentence + " (" + error + ")";
 }
 
@@ -269,6 +272,11 @@ private:
         ++m_report.skipped;
         log(tcvn("Bỏ qua ") + tcvn(utf8What) + tcvnDetail);
     }
+    // A source another program holds, said in one sentence: nothing was changed.
+    ConversionReport sourceHeld() {
+        m_report.held = true;
+        return refused(kSourceHeldRun);
+    }
     ConversionReport refused(std::string error) {
         m_report.outcome = ConversionReport::Outcome::Refused;
         m_report.error = std::move(error);
@@ -370,7 +378,7 @@ bool Run::write(TableWriter& table, std::vector<NamedValue> columns, std::string
 
 std::string Run::checkCommune() {
     auto found = m_target.Execute("Select XaID From Xa Where XaID = ?", {db::Variant(m_in.xaId)});
-    if (!found) return "Không đọc được bảng Xa của CSDL KoRAD " + reason(m_target.LastFailure(), found.error()) + ".";
+    if (!found) return "Không đọc được bảng Xa: " + reason(m_target.LastFailure(), found.error()) + ".";
     if (found->State() != db::adStateOpen || found->Eof())
         return "Xã " + std::to_string(m_in.xaId) + " không có trong bảng Xa của CSDL KoRAD.";
     return {};
@@ -381,6 +389,7 @@ std::string Run::checkSource() {
     const auto add = [&missing](const std::string& what) { missing += (missing.empty() ? "" : "; ") + what; };
     for (const SourceTable& table : kSourceTables) {
         auto rows = m_source.Execute("Select * From " + m_source.QuoteName(table.name) + " Where 0=1");
+        if (!rows && m_source.LastFailure() == db::FailureKind::Busy) return {};  // held: one wait, not one per table
         if (!rows || rows->State() != db::adStateOpen) {
             add(std::string("bảng ") + table.name + (rows ? std::string() : " (" + rows.error() + ")"));
             continue;
@@ -664,11 +673,27 @@ ConversionReport Run::go() {
     InitTcvnTable();
     // Nothing is changed until the commune, the source and the target have been read.
     if (std::string unknown = checkCommune(); !unknown.empty()) return refused(unknown);
-    if (std::string missing = checkSource(); !missing.empty()) return refused(missing);
-    if (Status read = readSource(); !read) return refused("Không đọc được CSDL MoREN (" + read.error() + ").");
+    {
+        // The source is read before anything is changed, waiting for another
+        // program that holds it as an opening waits, then naming it held
+        // (never as a file that is not a MoREN database).
+        struct OpeningWait {
+            db::Connection& source;
+            const int timeout = source.CommandTimeout();
+            ~OpeningWait() { source.setCommandTimeout(timeout); }
+        } const wait{m_source};
+        m_source.setCommandTimeout(db::kOpenWaitSeconds);
+        std::string missing = checkSource();
+        if (m_source.LastFailure() == db::FailureKind::Busy) return sourceHeld();
+        if (!missing.empty()) return refused(missing);
+        if (Status read = readSource(); !read)
+            return m_source.LastFailure() == db::FailureKind::Busy
+                       ? sourceHeld()
+                       : refused("Không đọc được CSDL MoREN (" + read.error() + ").");
+    }
     if (m_owners.size() == 0) return refused("CSDL MoREN không có chủ sử dụng nào.");
     if (Status opened = openTarget(); !opened)
-        return refused("Không đọc được CSDL KoRAD " + reason(m_target.LastFailure(), opened.error()) + ".");
+        return refused("Không đọc được dữ liệu của xã: " + reason(m_target.LastFailure(), opened.error()) + ".");
 
     if (Status removed = removeCommune(); !removed)
         return failed("Không xoá được dữ liệu cũ của xã: " + removed.error(), "Dữ liệu của xã không bị thay đổi.");

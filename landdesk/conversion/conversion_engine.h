@@ -141,6 +141,7 @@ struct ConversionReport {
     };
     Outcome outcome = Outcome::Refused;
     std::string error;  // why the run was refused or stopped
+    bool held = false;  // refused because another program holds the source: `error` says so alone
     std::string done;   // for a failed run: what it had done
     // The renumbering lines, the lines of values and steps given up and of
     // texts cut, joined by CR LF (TCVN3): only what the target holds.
@@ -150,6 +151,10 @@ struct ConversionReport {
     // Rows written.
     int owners = 0, parcels = 0, registrations = 0, landUses = 0, certificates = 0, batches = 0, places = 0;
 };
+
+// Why a run was refused when another program held its source past an opening's wait (UTF-8).
+inline constexpr const char* kSourceHeldRun =
+    "CSDL MoREN đang bị chương trình khác khoá: hãy đóng chương trình đó rồi chuyển đổi lại.";
 
 // Converts the commune of input from its source into its target.
 ConversionReport ConvertCommune(const ConversionInput& input, KoradTarget& target,

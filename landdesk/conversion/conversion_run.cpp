@@ -45,9 +45,10 @@ ConversionReport runConversion(const ConversionInput& input, KoradTarget& target
     }
     using Outcome = ConversionReport::Outcome;
     if (report.outcome == Outcome::Refused) {
-        ui::MsgBox(
-            QString::fromStdString(report.error) + QStringLiteral(" Bạn phải chọn File Moren và Đơn vị hành chính"),
-            refusalButtons, refusalTitle);
+        // a held source is not a wrong choice: its sentence stands alone
+        ui::MsgBox(QString::fromStdString(report.error) +
+                       (report.held ? QString() : QStringLiteral(" Bạn phải chọn File Moren và Đơn vị hành chính")),
+                   refusalButtons, refusalTitle);
         return report;
     }
     txtErr.setPlainText(ui::fromTcvn(TrimBlanks(report.log)));

@@ -12,6 +12,13 @@ namespace {
 
 std::string describe(const FieldDef& field) { return "The field " + field.name; }
 
+// A value the field cannot take: the English message for the log, and the
+// same in Vietnamese as the reason a window shows.
+Status rejected(const FieldDef& field, const std::string& english, const std::string& vietnamese) {
+    return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + english,
+                           "trường " + field.name + vietnamese);
+}
+
 // The value converted to the field's type, checked against its width so that
 // nothing is cut short when it is written.
 Result<Value> convertForField(const FieldDef& field, const Value& value) {
@@ -26,24 +33,23 @@ Result<Value> convertForField(const FieldDef& field, const Value& value) {
     case moLong: {
         auto number = numberOf();
         if (!number)
-            return Status::failure(ErrorKind::ValueRejected, {},
-                                   describe(field) + " takes a number, not \"" + *text + "\".");
+            return rejected(field, " takes a number, not \"" + *text + "\".",
+                            " chỉ nhận số, không nhận \"" + *text + "\"");
         auto whole = ToInt32(*number);
         if (!whole)
-            return Status::failure(ErrorKind::ValueRejected, {},
-                                   describe(field) + " cannot hold " + NumberToText(*number) + ".");
+            return rejected(field, " cannot hold " + NumberToText(*number) + ".",
+                            " không chứa được số " + NumberToText(*number));
         if (field.width > 0 && std::to_string(*whole).size() > static_cast<size_t>(field.width))
-            return Status::failure(ErrorKind::ValueRejected, {},
-                                   describe(field) + " is too narrow for " + std::to_string(*whole) + ".");
+            return rejected(field, " is too narrow for " + std::to_string(*whole) + ".",
+                            " quá hẹp cho số " + std::to_string(*whole));
         return Value(*whole);
     }
     case moDouble: {
         auto number = numberOf();
         if (!number)
-            return Status::failure(ErrorKind::ValueRejected, {},
-                                   describe(field) + " takes a number, not \"" + *text + "\".");
-        if (!std::isfinite(*number))
-            return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " cannot hold that number.");
+            return rejected(field, " takes a number, not \"" + *text + "\".",
+                            " chỉ nhận số, không nhận \"" + *text + "\"");
+        if (!std::isfinite(*number)) return rejected(field, " cannot hold that number.", " không chứa được số đó");
         if (field.width > 0) {
             // The .dbf keeps the number with the field's decimals: the value
             // held in memory is the one the file will hold.
@@ -51,8 +57,8 @@ Result<Value> convertForField(const FieldDef& field, const Value& value) {
             const auto written = std::to_chars(buffer, buffer + sizeof buffer, *number, std::chars_format::fixed,
                                                std::max(field.precision, 0));
             if (written.ec != std::errc() || written.ptr - buffer > field.width)
-                return Status::failure(ErrorKind::ValueRejected, {},
-                                       describe(field) + " is too narrow for " + NumberToText(*number) + ".");
+                return rejected(field, " is too narrow for " + NumberToText(*number) + ".",
+                                " quá hẹp cho số " + NumberToText(*number));
             double stored = 0;
             std::from_chars(buffer, written.ptr, stored);
             return Value(stored);
@@ -60,13 +66,13 @@ Result<Value> convertForField(const FieldDef& field, const Value& value) {
         return Value(*number);
     }
     case moBoolean:
-        if (text) return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + " takes True or False.");
+        if (text) return rejected(field, " takes True or False.", " chỉ nhận Đúng hoặc Sai");
         return Value(value.toDouble() != 0);
     default: {
         std::string s = text ? *text : value.toString();
         if (field.width > 0 && s.size() > static_cast<size_t>(field.width))
-            return Status::failure(ErrorKind::ValueRejected, {},
-                                   describe(field) + " holds at most " + std::to_string(field.width) + " characters.");
+            return rejected(field, " holds at most " + std::to_string(field.width) + " characters.",
+                            " chứa được nhiều nhất " + std::to_string(field.width) + " ký tự");
         return Value(std::move(s));
     }
     }
@@ -161,7 +167,8 @@ Status Recordset::setPending(int column, const map::Value& value) {
     if (column == Field::kFeatureId)
         return Status::failure(ErrorKind::ValueRejected, fileName(), "FeatureId cannot be set.");
     auto converted = convertForField(m_dataset->features()->fields()[static_cast<size_t>(column)], value);
-    if (!converted) return Status::failure(ErrorKind::ValueRejected, fileName(), converted.error());
+    if (!converted)
+        return Status::failure(ErrorKind::ValueRejected, fileName(), converted.error(), converted.status().reason());
     m_pending[static_cast<size_t>(column)] = std::move(converted).value();
     return Status::success();
 }

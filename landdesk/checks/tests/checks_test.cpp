@@ -122,6 +122,18 @@ TEST_F(DatabaseCheck, CountsPastSixteenBits) {
     EXPECT_TRUE(text->ends_with("\r\n33000\t1\t0\t1\tLUC")) << text->substr(text->size() - 40);
 }
 
+// A table without the fields the check reads (a houses file) is said in one
+// Vietnamese sentence naming the fields it lacks.
+TEST_F(DatabaseCheck, ATableWithoutTheCheckedFieldsIsNamedInVietnamese) {
+    test::writeFixture(folder + "/nha.shp", wkbPolygon, {{"SHBANDO", OFTInteger, 5}, {"SOTANG", OFTInteger, 3}},
+                       test::squares({{1, 2}}));
+    auto done = runDatabaseCheck(folder + "/nha.shp", folder, "nha.shp");
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error(),
+              "Không kiểm tra được nha.dbf: bảng không có trường SHTHUA, DIENTICH, KH2003 mà việc "
+              "kiểm tra cần");
+}
+
 // A parcel number past the range of a number, or without one, is neither
 // parcel 1 nor 12 nor 0 (GDAL's parse gives 1 for "1e5" and "1e400" in a
 // whole-number field, 1 for "1d5" and 12 for "12x" in any): no duplicate

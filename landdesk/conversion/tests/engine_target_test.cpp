@@ -83,8 +83,7 @@ TEST_F(TargetTrouble, ALockHeldPastTheTimeOutEndsTheRunWithWhatWasCommitted) {
     });
     other.RollbackTrans();
     EXPECT_EQ(report.outcome, Outcome::Failed);
-    EXPECT_NE(report.error.find("CSDL KoRAD đang bị chương trình khác khoá (database is locked)"), std::string::npos)
-        << report.error;
+    EXPECT_NE(report.error.find("CSDL KoRAD đang bị chương trình khác khoá"), std::string::npos) << report.error;
     EXPECT_NE(report.done.find("250/300"), std::string::npos) << report.done;
     EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), 250);
     EXPECT_EQ(count(m_target, "DKSDDat"), 250);
@@ -103,9 +102,22 @@ TEST_F(TargetTrouble, ATargetHeldBeforeTheRunIsSaidInVietnamese) {
     const ConversionReport report = convertWith([](int) {});
     other.RollbackTrans();
     EXPECT_EQ(report.outcome, Outcome::Failed);
-    EXPECT_EQ(report.error,
-              "Không xoá được dữ liệu cũ của xã: CSDL KoRAD đang bị chương trình khác khoá (database is locked)");
+    EXPECT_EQ(report.error, "Không xoá được dữ liệu cũ của xã: CSDL KoRAD đang bị chương trình khác khoá");
     EXPECT_EQ(report.done, "Dữ liệu của xã không bị thay đổi.");
+}
+
+// A target another program holds exclusively from before the run: the
+// refusal names the database once, in one Vietnamese sentence.
+TEST_F(TargetTrouble, ATargetHeldExclusivelyIsNamedOnceInVietnamese) {
+    m_target.setCommandTimeout(1);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_koradPath.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const ConversionReport report = convertWith([](int) {});
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(report.outcome, Outcome::Refused);
+    EXPECT_EQ(report.error, "Không đọc được bảng Xa: CSDL KoRAD đang bị chương trình khác khoá.");
 }
 
 TEST_F(TargetTrouble, ATargetFileDeletedDuringTheRunEndsItFailed) {

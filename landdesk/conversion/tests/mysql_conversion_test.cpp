@@ -293,6 +293,29 @@ TEST_F(MySqlConversion, ALostConnectionEndsTheRunSayingHowFarItGot) {
     EXPECT_EQ(count(check, "DaMDSD", "GiayCNID IS NOT NULL"), 250);
 }
 
+// Another client holds the owners' table past the command time-out: the
+// server gives up its lock wait before the client gives up the connection,
+// and the run says the target is held, not that the connection was lost.
+TEST_F(MySqlConversion, ALockAnotherClientHoldsIsSaidHeldNotLost) {
+    constexpr int kTimeout = 3;  // seconds; 30 by default
+    sheet(1, "1");
+    parcel(1, 1, "4");
+    owner(1, "Nguyen Van An");
+    registration(1, 1, 1, "AB 1");
+    m_target.Close();
+    m_target.setCommandTimeout(kTimeout);
+    ASSERT_TRUE(m_target.Open(*m_server));
+    db::Connection other;
+    ASSERT_TRUE(other.Open(*m_server));
+    ASSERT_TRUE(other.BeginTrans());
+    exec(other, "UPDATE ChuDat SET HoDem = HoDem");
+    const ConversionReport report = convertMySql();
+    other.RollbackTrans();
+    EXPECT_EQ(report.outcome, Outcome::Failed);
+    EXPECT_EQ(report.error, "CSDL KoRAD đang bị chương trình khác khoá");
+    EXPECT_EQ(report.done, "Đã xoá dữ liệu cũ của xã và chuyển 0/1 chủ sử dụng.");
+}
+
 // The sample commune, as the Access file's scenario converts it.
 class SampleOnTheServer : public MySqlConversionFixture {
 protected:

@@ -45,6 +45,29 @@ bool opensWith(const std::string& path, const std::string& password) {
     return probe.Open(db::AccessFile{path, password}).ok();
 }
 
+// Another program holding `path` with `lock` ("BEGIN IMMEDIATE", say) until
+// it lets go, at the latest when it goes.
+class OtherProgram {
+public:
+    OtherProgram(const std::string& path, const char* lock) {
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_exec(m_db, lock, nullptr, nullptr, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << "another program could not hold " << path;
+    }
+    ~OtherProgram() { letGo(); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    void letGo() {
+        if (!m_db) return;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
 class ImportWindow : public ConversionFixture {
 protected:
     void SetUp() override {
@@ -364,15 +387,8 @@ TEST_F(ImportWindow, ClosingWhileAnotherProgramHasTheTargetGivesItsPasswordBackO
             m_window->Form_Load();
             choose(true, m_koradPath);
             ASSERT_TRUE(opensWith(m_koradPath, ""));
-            sqlite3* other = nullptr;
-            ASSERT_EQ(sqlite3_open_v2(m_koradPath.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(other, l.lock, nullptr, nullptr, nullptr), SQLITE_OK);
-            const auto letGo = [&other] {
-                if (!other) return;
-                sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-                sqlite3_close(other);
-                other = nullptr;
-            };
+            OtherProgram other(m_koradPath, l.lock);
+            const auto letGo = [&other] { other.letGo(); };
             QTimer timer;
             timer.setSingleShot(true);
             QObject::connect(&timer, &QTimer::timeout, letGo);
@@ -434,6 +450,62 @@ TEST_F(ImportWindow, PicksWhileAnotherProgramHoldsTheTargetNameItHeld) {
     m_window->cbTinh_Click();  // free again: picked as ever
     EXPECT_EQ(m_window->cbHuyen->count(), 1);
     EXPECT_EQ(m_window->txtErr->toPlainText(), QString());
+}
+
+// "Chuyển đổi" while another program holds the source. Held exclusively past
+// an opening's wait: the run waits once, the window answering, and names the
+// source held by that program, never a file that is not a MoREN database; the
+// target is not touched. A write of that program under way, let go during the
+// run: the run waits for it, the window answering and saying what it waits
+// for, and then converts the commune.
+TEST_F(ImportWindow, ConvertingWhileAnotherProgramHoldsTheSourceWaitsAnsweringAndSaysHeld) {
+    const struct {
+        const char* lock;
+        bool letsGo;
+    } cases[] = {{"BEGIN EXCLUSIVE", false}, {"BEGIN IMMEDIATE", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lock);
+        m_window = std::make_unique<FrmXlsMdb>(kPassword);
+        m_window->Form_Load();
+        chooseEverything();
+        const long before = count(m_window->cnTarget, "ChuDat", "XaThuaID = ?", {kNeighbour});
+        OtherProgram other(m_morenPath, c.lock);
+        const auto letGo = [&other] { other.letGo(); };
+        int ticks = 0;
+        QString note;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            if (note.isEmpty() && m_window->PBBanghi->format().contains(QStringLiteral("xin chờ")))
+                note = m_window->PBBanghi->format();
+            if (c.letsGo && ticks == 20) letGo();
+        });
+        timer.start(50);
+        m_dialogs.answerMessageBox(ui::vbOK);
+        const auto start = std::chrono::steady_clock::now();
+        m_window->cmdChange_Click();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        timer.stop();
+        letGo();
+        EXPECT_LT(waited, std::chrono::seconds(15));  // the command time-out is 30 s
+        EXPECT_GE(ticks, 1) << "the window did not answer while it waited";
+        EXPECT_EQ(note,
+                  kHeldWaitNote.arg(QString::fromStdString(std::filesystem::path(m_morenPath).filename().string())))
+            << "the window did not say what it waits for";
+        ASSERT_FALSE(m_dialogs.shown().isEmpty());
+        const QString said = m_dialogs.shown().last();
+        EXPECT_FALSE(said.contains(QStringLiteral("không phải CSDL MoREN"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("locked"))) << said.toStdString();
+        if (c.letsGo) {
+            EXPECT_TRUE(said.contains(QStringLiteral("Đã thực hiện xong"))) << said.toStdString();
+        } else {
+            EXPECT_EQ(said, QStringLiteral("MsgBox(Thông báo): ") + QString::fromUtf8(kSourceHeldRun));
+            EXPECT_EQ(count(m_window->cnTarget, "ChuDat", "XaThuaID = ?", {kNeighbour}), before);
+        }
+        m_window->Command2_Click();
+        m_window.reset();
+        deleteClosedWindows();
+    }
 }
 
 // The district code comes from the target file's own name, whatever the

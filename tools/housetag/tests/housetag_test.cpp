@@ -117,6 +117,21 @@ TEST_F(HousetagWindow, HousetagPointNamesAParcelKeptAsStored) {
     EXPECT_EQ(houseNumbers(dir.path() / "nha.shp")[5], std::make_pair(5, 11));
 }
 
+// A parcel's number the houses' field is too narrow for stops the batch with
+// one Vietnamese sentence naming the field and the number; the English
+// reason goes to the log.
+TEST_F(HousetagWindow, ANumberTooWideForTheHousesFieldIsSaidInVietnamese) {
+    write(dir.path() / "thua.shp", wkbPolygon, {{"SHBANDO", OFTString, 10}, {"SHTHUA", OFTString, 10}},
+          {{squareWkt(90, 0, 100, 10), {std::string("100000"), std::string("11")}}});
+    writeHouses(dir.path());
+    pick(form.Command3, dir.path() / "thua.shp");
+    pick(form.Command5, dir.path() / "nha.shp");
+    run(form.Command8, QStringLiteral("(trường SHBANDO quá hẹp cho số 100000)"));
+    EXPECT_FALSE(lastMessage().contains(QStringLiteral("too narrow"))) << lastMessage().toStdString();
+    EXPECT_NE(form.lastBatchError().find("The field SHBANDO is too narrow for 100000."), std::string::npos)
+        << form.lastBatchError();
+}
+
 TEST_F(HousetagWindow, ANullSheetStopsTheBatchAndKeepsWhatWasDoneInValidFiles) {
     writeParcels(dir.path(), std::monostate{});
     writeHouses(dir.path());
