@@ -63,13 +63,27 @@ RunningChild startChild(const std::function<std::string()>& work, std::chrono::s
 }
 
 RunningChild::RunningChild(RunningChild&& other) noexcept
-    : m_pid(other.m_pid), m_said(other.m_said), m_deadline(other.m_deadline), m_end(std::move(other.m_end)) {
+    : m_pid(other.m_pid),
+      m_said(other.m_said),
+      m_letGo(other.m_letGo),
+      m_deadline(other.m_deadline),
+      m_end(std::move(other.m_end)) {
     other.m_pid = -1;
     other.m_said = -1;
+    other.m_letGo = -1;
 }
 
 RunningChild::~RunningChild() {
+    letGo();
     if (m_pid > 0) (void)wait();
+}
+
+void RunningChild::letGo() {
+    if (m_letGo < 0) return;
+    // a byte, not only the close: a child forked since holds this end too
+    (void)!::write(m_letGo, "g", 1);
+    ::close(m_letGo);
+    m_letGo = -1;
 }
 
 ChildEnd RunningChild::wait() {
@@ -119,17 +133,35 @@ ChildEnd inChild(const std::function<std::string()>& work, std::chrono::seconds 
 
 RunningChild holdLockFile(const std::filesystem::path& lock, std::chrono::milliseconds hold) {
     int held[2];
+    int letGo[2];
     if (::pipe(held) != 0) return startChild([] { return std::string("no lock"); });
+    if (::pipe(letGo) != 0) {
+        ::close(held[0]);
+        ::close(held[1]);
+        return startChild([] { return std::string("no lock"); });
+    }
     RunningChild holder = startChild(
         [&] {
+            ::close(letGo[1]);
             const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
             if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return std::string("no lock");
             (void)!::write(held[1], "h", 1);
-            std::this_thread::sleep_for(hold);
+            // held for `hold`, or until the parent closes its end of the pipe
+            const auto until = std::chrono::steady_clock::now() + hold;
+            for (pollfd p{letGo[0], POLLIN, 0};;) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+                if (left.count() <= 0) break;
+                const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+                if (ready < 0 && errno == EINTR) continue;
+                if (ready != 0) break;
+            }
             return std::string("released");
         },
         std::chrono::seconds(20) + std::chrono::duration_cast<std::chrono::seconds>(hold));
     ::close(held[1]);
+    ::close(letGo[0]);
+    holder.m_letGo = letGo[1];
     char c = 0;
     (void)!::read(held[0], &c, 1);  // 0 once the child ended without the lock
     ::close(held[0]);

@@ -36,12 +36,18 @@ public:
 
     // Waits for the child's end, killing it when it still runs at its limit.
     ChildEnd wait();
+    // Tells a lock holder (holdLockFile) to let its lock go now, before its
+    // hold is over: a test lets go once it has seen the wait it wants, so
+    // that the wait happens however slowly the machine runs the test.
+    void letGo();
 
 private:
     friend RunningChild startChild(const std::function<std::string()>& work, std::chrono::seconds limit);
+    friend RunningChild holdLockFile(const std::filesystem::path& lock, std::chrono::milliseconds hold);
     RunningChild() = default;
     int m_pid = -1;
-    int m_said = -1;  // the parent's end of the pipe the child writes what it says into
+    int m_said = -1;   // the parent's end of the pipe the child writes what it says into
+    int m_letGo = -1;  // a lock holder's: closed, the child lets its lock go
     std::chrono::steady_clock::time_point m_deadline;
     ChildEnd m_end;  // how a child that could not be started ended
 };
@@ -51,9 +57,9 @@ RunningChild startChild(const std::function<std::string()>& work,
                         std::chrono::seconds limit = std::chrono::seconds(60));
 
 // Another program holding the lock file `lock` (made when missing, locked
-// with flock) for `hold`, then ending with "released", its lock going with it.
-// Returns once the child holds the lock; one that could not take it ends
-// with "no lock".
+// with flock) for `hold`, or until letGo() if that comes first, then ending
+// with "released", its lock going with it. Returns once the child holds the
+// lock; one that could not take it ends with "no lock".
 RunningChild holdLockFile(const std::filesystem::path& lock, std::chrono::milliseconds hold);
 
 // Runs `work` in a child process, which writes what `work` gives back to the

@@ -373,7 +373,7 @@ TEST_F(ViewerFixture, AddingALayerAnotherProgramIsChangingAnswersDropsInputAndCl
     const std::string path = parcels();
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "closed during the wait" : "waited out");
-        auto holder = land::testing::holdLockFile(map::setSwapLock(path), std::chrono::seconds(1));
+        auto holder = land::testing::holdLockFile(map::setSwapLock(path), std::chrono::seconds(30));
         if (close) form->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<FrmMain> window(form);
         int ticks = 0;
@@ -391,6 +391,7 @@ TEST_F(ViewerFixture, AddingALayerAnotherProgramIsChangingAnswersDropsInputAndCl
             acted = true;
             QTest::mouseClick(button, Qt::LeftButton);
             if (close) shown->close();
+            holder.letGo();
         });
         timer.start(50);
         addLayer(path);

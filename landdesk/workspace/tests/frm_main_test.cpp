@@ -79,7 +79,7 @@ TEST_F(FrmMainFixture, OpenWithOkAddsATaggedLayer) {
 TEST_F(FrmMainFixture, OpeningASetAnotherProgramIsChangingKeepsTheWindowAnswering) {
     const std::string path = parcels();
     const std::filesystem::path lock = map::setSwapLock(path);
-    auto holder = land::testing::holdLockFile(lock, std::chrono::seconds(1));
+    auto holder = land::testing::holdLockFile(lock, std::chrono::seconds(30));
     int ticks = 0;
     bool sawNote = false;
     int pressed = 0;
@@ -92,7 +92,10 @@ TEST_F(FrmMainFixture, OpeningASetAnotherProgramIsChangingKeepsTheWindowAnswerin
         ++ticks;
         const bool noted =
             form->StatusBar1->currentMessage() == u("Chương trình khác đang thay đổi tệp thua.shp, xin chờ...");
-        if (noted && !sawNote) QTest::mouseClick(button, Qt::LeftButton);
+        if (noted && !sawNote) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            holder.letGo();
+        }
         sawNote = sawNote || noted;
     });
     timer.start(50);
@@ -114,7 +117,7 @@ TEST_F(FrmMainFixture, OpeningASetAnotherProgramIsChangingKeepsTheWindowAnswerin
 // the window closes after the wait, never under the opening's feet.
 TEST_F(FrmMainFixture, AWindowClosedWhileAnOpeningWaitsGivesItUpAndClosesAfter) {
     const std::string path = parcels();
-    auto holder = land::testing::holdLockFile(map::setSwapLock(path), std::chrono::seconds(2));
+    auto holder = land::testing::holdLockFile(map::setSwapLock(path), std::chrono::seconds(30));
     form->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<FrmMain> window(form);
     bool closed = false;
@@ -124,6 +127,7 @@ TEST_F(FrmMainFixture, AWindowClosedWhileAnOpeningWaitsGivesItUpAndClosesAfter) 
         if (closed || shown == nullptr || shown->StatusBar1->currentMessage().isEmpty()) return;
         closed = true;
         shown->close();
+        holder.letGo();
     });
     timer.start(50);
     script.answerOpenFile(QString::fromStdString(path));

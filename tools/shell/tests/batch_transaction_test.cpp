@@ -329,7 +329,7 @@ TEST_F(WaitingWindow, ACommitWaitingForAnotherProgramKeepsTheWindowAnsweringAndS
     pick(form.Picker, dir.path() / "thua.shp");
     ASSERT_TRUE(form.layer(Slot::Layer1));
     const fs::path lock = map::setSwapLock(dir.path() / "thua.shp");
-    auto holder = land::testing::holdLockFile(lock, std::chrono::seconds(1));
+    auto holder = land::testing::holdLockFile(lock, std::chrono::seconds(30));
     int ticks = 0;
     bool sawNote = false, buttonsOff = true;
     QTimer timer;
@@ -343,6 +343,7 @@ TEST_F(WaitingWindow, ACommitWaitingForAnotherProgramKeepsTheWindowAnsweringAndS
         // button's state, keeps it from running (a signal, as a click queued
         // before the button went off would give)
         emit form.Run->clicked();
+        if (sawNote) holder.letGo();
     });
     timer.start(100);
     run(form.Run, QStringLiteral("Đã xử lý xong"));
@@ -379,7 +380,7 @@ TEST_F(WaitingWindow, EveryWaitAnswersDropsInputAndACloseCancelsWhatHasNotBegun)
             form.show();
             if (commit) pick(form.Picker, shp);
             std::optional<land::testing::RunningChild> holder;
-            holder.emplace(land::testing::holdLockFile(map::setSwapLock(shp), std::chrono::seconds(2)));
+            holder.emplace(land::testing::holdLockFile(map::setSwapLock(shp), std::chrono::seconds(30)));
             int ticks = 0;
             bool acted = false;
             QTimer timer;
@@ -393,6 +394,7 @@ TEST_F(WaitingWindow, EveryWaitAnswersDropsInputAndACloseCancelsWhatHasNotBegun)
                 QCoreApplication::sendEvent(form.Box, &press);
                 QCoreApplication::sendEvent(form.Box, &release);
                 if (close) form.close();
+                holder->letGo();
             });
             timer.start(50);
             // the picker's dialog, and after a close nothing more
@@ -432,7 +434,7 @@ TEST_F(WaitingWindow, AHoldPastTheBoundEndsTheWholeBatchAtOneBoundWithOneMessage
     writeParcels(dir.path());
     EditingForm form;
     pick(form.Picker, dir.path() / "thua.shp");
-    auto holder = land::testing::holdLockFile(map::setSwapLock(dir.path() / "thua.shp"), std::chrono::seconds(3));
+    auto holder = land::testing::holdLockFile(map::setSwapLock(dir.path() / "thua.shp"), std::chrono::seconds(30));
     int waits = 0;
     map::setSwapSeam([&](std::string_view step) {
         if (step == "waiting for the lock") ++waits;
@@ -441,6 +443,7 @@ TEST_F(WaitingWindow, AHoldPastTheBoundEndsTheWholeBatchAtOneBoundWithOneMessage
     runFailing(form.Run, QString::fromUtf8(kBatchFailed) + QLatin1Char('\n') + ui::errorText(busy),
                form.ProgressBar1());
     map::setSwapSeam({});
+    holder.letGo();
     EXPECT_EQ(dialogs.shown().size(), 2) << "the picker's and one message";
     EXPECT_EQ(waits, 1) << "the reading again after the failed commit waited a bound of its own";
     EXPECT_EQ(holder.wait().outcome(), "released");
