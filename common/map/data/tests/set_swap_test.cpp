@@ -1685,34 +1685,40 @@ void appendHalf(const fs::path& shp, bool shapes, const fs::path& scratch) {
 
 // Another program's append in place begins, under the set's lock, after the
 // opening has looked for a change under way and before it reads: its shape
-// is written, its record not yet. The opening sees the lock come and reads
-// again once the append is whole.
+// is written, its record not yet. The lock comes either before the opening
+// looks at the folder (its file stands at both looks, around the whole
+// reading) or after it (its file comes during the reading). Either way the
+// opening reads again once the append is whole.
 TEST(SetSwap, AnOpeningThatSeesTheLockComeDuringItsReadingReadsAgainAfterTheChange) {
-    TempDir dir;
-    const fs::path shp = dir.path() / "set" / "thua.shp";
-    fs::create_directories(shp.parent_path());
-    writeSet(shp);
-    std::optional<SetLock> held;
-    bool began = false, finished = false;
-    setSwapSeam([&](std::string_view step) {
-        if (step == "reading thua.shp" && !began) {
-            began = true;
-            auto lock = SetLock::forChange(shp);
-            ASSERT_TRUE(lock.ok()) << lock.error();
-            held.emplace(std::move(lock).value());
-            appendHalf(shp, true, dir.path() / "shapes");
-        } else if (step == "waiting for the lock" && held && !finished) {
-            finished = true;
-            appendHalf(shp, false, dir.path() / "table");
-            held.reset();
-        }
-    });
-    std::vector<std::string> read;
-    std::thread opener([&] { read = readSet(shp); });
-    opener.join();
-    setSwapSeam({});
-    EXPECT_TRUE(finished) << "the opening did not wait for the append";
-    EXPECT_EQ(read, (std::vector<std::string>{"1 1", "2 4", "3 9", "4 16", "5 25"}));
+    for (const char* step : {"without the lock thua.shp", "reading thua.shp"}) {
+        SCOPED_TRACE(step);
+        TempDir dir;
+        const fs::path shp = dir.path() / "set" / "thua.shp";
+        fs::create_directories(shp.parent_path());
+        writeSet(shp);
+        std::optional<SetLock> held;
+        bool began = false, finished = false;
+        setSwapSeam([&](std::string_view passed) {
+            if (passed == step && !began) {
+                began = true;
+                auto lock = SetLock::forChange(shp);
+                ASSERT_TRUE(lock.ok()) << lock.error();
+                held.emplace(std::move(lock).value());
+                appendHalf(shp, true, dir.path() / "shapes");
+            } else if (passed == "waiting for the lock" && held && !finished) {
+                finished = true;
+                appendHalf(shp, false, dir.path() / "table");
+                held.reset();
+            }
+        });
+        std::vector<std::string> read;
+        std::thread opener([&] { read = readSet(shp); });
+        opener.join();
+        setSwapSeam({});
+        EXPECT_TRUE(began);
+        EXPECT_TRUE(finished) << "the opening did not wait for the append";
+        EXPECT_EQ(read, (std::vector<std::string>{"1 1", "2 4", "3 9", "4 16", "5 25"}));
+    }
 }
 
 // The same shared folder, a commit of the set's owner stopped once its
