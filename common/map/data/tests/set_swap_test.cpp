@@ -85,14 +85,26 @@ Status commitEdits(const fs::path& shp) {
     return opened.value()->commitBatch();
 }
 
-// Another version of the set: its first parcel renumbered 7.
-Status renumberFirst(const fs::path& shp) {
+// The set opened and a batch begun on it, record `record` renumbered `number`
+// in it.
+Result<std::shared_ptr<GeoDataset>> openInABatch(const fs::path& shp, size_t record = 1, int32_t number = 8) {
     auto opened = GeoDataset::openShapefile(shp);
     if (!opened) return opened.status();
     if (auto s = opened.value()->beginBatch(); !s) return s;
-    if (auto w = opened.value()->writeRecord(0, {Value(int32_t{7}), std::nullopt}, std::nullopt); !w) return w.status();
+    if (auto w = opened.value()->writeRecord(record, {Value(number), std::nullopt}, std::nullopt); !w)
+        return w.status();
+    return opened;
+}
+
+// Record `record` of the set renumbered `number`, committed as a batch.
+Status renumber(const fs::path& shp, size_t record, int32_t number) {
+    auto opened = openInABatch(shp, record, number);
+    if (!opened) return opened.status();
     return opened.value()->commitBatch();
 }
+
+// Another version of the set: its first parcel renumbered 7.
+Status renumberFirst(const fs::path& shp) { return renumber(shp, 0, 7); }
 
 const std::vector<std::string> kOld{"1 1", "2 4", "3 9", "4 16"};
 const std::vector<std::string> kNew{"11 0.5", "12 2", "13 4.5", "14 8", "20 25", "21 25"};
@@ -678,11 +690,9 @@ TEST(SetSwap, ABatchOnASetAnotherProgramCommittedSinceItWasOpenedIsRefused) {
     TempDir dir;
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
-    auto opened = GeoDataset::openShapefile(shp);
+    auto opened = openInABatch(shp);
     ASSERT_TRUE(opened.ok()) << opened.error();
     GeoDataset& set = *opened.value();
-    ASSERT_TRUE(set.beginBatch().ok());
-    ASSERT_TRUE(set.writeRecord(1, {Value(int32_t{8}), std::nullopt}, std::nullopt).ok());
     // Another program's commit: the set replaced by a version with as many
     // records, its first parcel renumbered.
     const fs::path other = copyOfSet(shp, dir.path() / "other");
@@ -865,16 +875,6 @@ TEST(SetSwap, ALockFileLeftBehindHoldsNothingAndNoOtherFileIsTakenForOne) {
     }
 }
 
-// Record `record` of the set renumbered `number`, committed as a batch.
-Status renumber(const fs::path& shp, size_t record, int32_t number) {
-    auto opened = GeoDataset::openShapefile(shp);
-    if (!opened) return opened.status();
-    if (auto s = opened.value()->beginBatch(); !s) return s;
-    if (auto w = opened.value()->writeRecord(record, {Value(number), std::nullopt}, std::nullopt); !w)
-        return w.status();
-    return opened.value()->commitBatch();
-}
-
 // Another program's commit: the files of the set `version` swapped in over
 // those of `shp` by a child process, as every commit of this suite makes it.
 std::string swapInFrom(const fs::path& shp, const fs::path& version) {
@@ -1053,11 +1053,9 @@ TEST(SetSwap, ASwapOfTheSameSizesWithItsTimesSetBackIsStillRefused) {
     TempDir dir;
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
-    auto opened = GeoDataset::openShapefile(shp);
+    auto opened = openInABatch(shp);
     ASSERT_TRUE(opened.ok()) << opened.error();
     GeoDataset& set = *opened.value();
-    ASSERT_TRUE(set.beginBatch().ok());
-    ASSERT_TRUE(set.writeRecord(1, {Value(int32_t{8}), std::nullopt}, std::nullopt).ok());
     std::map<std::string, struct timespec> times;
     for (const char* ext : {".shp", ".shx", ".dbf"}) {
         struct stat st {};
@@ -1432,11 +1430,9 @@ TEST(SetSwap, ACommitRemembersTheSetItSwappedInNotWhatFollowsIt) {
     TempDir dir;
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
-    auto opened = GeoDataset::openShapefile(shp);
+    auto opened = openInABatch(shp);
     ASSERT_TRUE(opened.ok()) << opened.error();
     GeoDataset& set = *opened.value();
-    ASSERT_TRUE(set.beginBatch().ok());
-    ASSERT_TRUE(set.writeRecord(1, {Value(int32_t{8}), std::nullopt}, std::nullopt).ok());
     bool changed = false;
     setSwapSeam([&](std::string_view step) {
         if (step != "lock released" || changed) return;
