@@ -1380,6 +1380,35 @@ TEST(SetSwap, AWriteIntoARecordAnotherProgramMarkedDeletedIsRefused) {
     }
 }
 
+// Another program narrows a numeric field in place (the next field widened,
+// so that the records keep their length), the times set back: a number that
+// fits the field as it was opened is too wide for it now. The write in place
+// is refused as changed on disk and writes nothing, never the number's first
+// digits.
+TEST(SetSwap, AWriteInPlaceIntoAFieldAnotherProgramNarrowedIsRefusedNeverCut) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    ASSERT_TRUE(land::testing::writeShapefile(shp, wkbPolygon, {{"AREA", OFTReal, 8, 2}, {"NOTE", OFTString, 5}},
+                                              {{land::testing::squareWkt(0, 0, 1, 1), {1.5, std::string("a")}}})
+                    .ok());
+    auto opened = GeoDataset::openShapefile(shp);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    const auto times = setTimes(shp);
+    const fs::path dbf = fs::path(shp).replace_extension(".dbf");
+    {
+        std::fstream out(dbf, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(32 + 16);  // the first field's width: AREA becomes N 5,2
+        out.put(char{5});
+        out.seekp(64 + 16);  // the second's: NOTE becomes C 8
+        out.put(char{8});
+    }
+    putTimesBack(shp, times);
+    const std::string narrowed = fileBytes(dbf);
+    const auto written = opened.value()->writeRecord(0, {Value(99999.99), std::nullopt}, std::nullopt);
+    EXPECT_EQ(written.status().kind(), ErrorKind::ChangedOnDisk) << written.status().error();
+    EXPECT_EQ(fileBytes(dbf), narrowed);
+}
+
 // A set the opening reads while another program commits, the opening slowed
 // at each of its files (a busy machine, a virus scan, a slow network folder):
 // the other commit comes and goes whole between two files of the reading.
