@@ -10,6 +10,8 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -22,6 +24,7 @@
 #include "common/map/data/new_file.h"
 #include "common/map/data/link_folder.h"
 #include "common/map/data/set_swap.h"
+#include "common/map/shapefile/dbf_cells.h"
 #include "common/parcel_key.h"
 #include "common/tcvn.h"
 #include "common/values.h"
@@ -88,6 +91,22 @@ Result<RowValues> readRow(db::Recordset& rs, double code, long number) {
     return row;
 }
 
+// Whether GDAL writes `value` into `field` as the number it is: a real field
+// too narrow for it would take its first digits (with a warning), a 32-bit one
+// the nearest end of its range (without one). A text field is widened for it.
+bool fitsField(const OGRFieldDefn& field, double value) {
+    switch (field.GetType()) {
+    case OFTReal: {
+        if (field.GetWidth() <= 0) return true;
+        const DbfLayout::Column column{0, static_cast<size_t>(field.GetWidth()), field.GetPrecision(), 'N'};
+        return map::encodeDbfCell(map::Value(value), column, map::DbfDecode::Real).has_value();
+    }
+    case OFTInteger: return value > INT_MIN - 1.0 && value < INT_MAX + 1.0;
+    case OFTInteger64: return std::fabs(value) < 9e18;
+    default: return true;
+    }
+}
+
 // The output table, filled through OGR in memory (GDAL writes a .dbf record by
 // record, a seek and a write each) and written to disk whole at the end.
 class OutputTable {
@@ -138,6 +157,18 @@ public:
     // Appends the record of `row`; a land-use symbol longer than KH2003 is cut
     // to its width (GDAL would widen the template's field) and `cut` set.
     Status append(const RowValues& row, double code, long number, bool& cut) {
+        const std::string record =
+            "Không ghi được bản ghi " + std::to_string(number + 1) + " (BdID " + NumberToText(row.bdId) + "): ";
+        // A number is never cut to its field: one that does not fit stops the export, named.
+        const OGRFeatureDefn* defn = m_layer->GetLayerDefn();
+        const std::pair<int, double> numbers[] = {
+            {0, row.bdId}, {2, code}, {3, row.sheet}, {4, row.parcel}, {5, row.area}};
+        for (const auto& [at, value] : numbers) {
+            const OGRFieldDefn& field = *defn->GetFieldDefn(m_columns[at]);
+            if (!fitsField(field, value))
+                return Status::failure(record + "số " + NumberToText(value) + " không vừa trường " +
+                                       field.GetNameRef() + " của bảng mẫu.");
+        }
         GdalMessages messages;
         OGRFeatureUniquePtr f(OGRFeature::CreateFeature(m_layer->GetLayerDefn()));
         f->SetField(m_columns[0], row.bdId);
@@ -149,8 +180,7 @@ public:
         cut = m_landUseWidth > 0 && row.landUse.size() > m_landUseWidth;
         f->SetField(m_columns[6], (cut ? row.landUse.substr(0, m_landUseWidth) : row.landUse).c_str());
         if (m_layer->CreateFeature(f.get()) != OGRERR_NONE || messages.failed() || messages.warned())
-            return Status::failure("Không ghi được bản ghi " + std::to_string(number + 1) + " (BdID " +
-                                   NumberToText(row.bdId) + "): " + messages.text());
+            return Status::failure(record + messages.text());
         return Status::success();
     }
 

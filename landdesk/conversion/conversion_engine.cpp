@@ -264,7 +264,8 @@ private:
 
     // Adds a row to a target table; a value it cannot take gives the row up
     // with a log line naming what (UTF-8) and which (TCVN3); a text cut to
-    // its column is logged.
+    // its column is logged, and so is a number too long for its column,
+    // which is not written (the row is).
     bool write(TableWriter& table, std::vector<NamedValue> columns, std::string_view utf8What,
                const std::string& tcvnWhich);
     void log(std::string line) { m_lines.push_back(std::move(line)); }
@@ -364,10 +365,14 @@ void Run::undoTo(const Mark& mark) {
 bool Run::write(TableWriter& table, std::vector<NamedValue> columns, std::string_view utf8What,
                 const std::string& tcvnWhich) {
     std::vector<std::string> cut;
-    if (Status added = table.add(std::move(columns), cut); !added) {
+    std::vector<NumberLeftOut> leftOut;
+    if (Status added = table.add(std::move(columns), cut, leftOut); !added) {
         skip(utf8What, tcvnWhich + tcvn(": giá trị không ghi được vào cột (") + added.error() + ")");
         return false;
     }
+    for (const NumberLeftOut& number : leftOut)
+        skip("cột ", number.column + tcvn(" của ") + tcvn(utf8What) + tcvnWhich + tcvn(": số ") + number.number +
+                         tcvn(" không vừa độ dài của cột"));
     for (const std::string& column : cut) {
         ++m_report.cut;
         log(tcvn("Cắt bớt cột ") + column + tcvn(" của ") + tcvn(utf8What) + tcvnWhich +
@@ -971,7 +976,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
     if (!m_keys.count(key.value())) {
         std::vector<NamedValue> columns = {{"ThuaID", key.value()}};
         if (placeId > 0) columns.push_back({"DiaDanhID", placeId});
-        columns.insert(columns.end(), {{"SHBanDo", soTo}, {"SHThua", number}});
+        columns.insert(columns.end(), {{"SHBanDo", soTo, true}, {"SHThua", number}});
         // A parcel without an area of its own takes the total of its registrations;
         // so does one whose area is past the range of a number, said once.
         // A total without a number is not written, and said; the parcel is.
@@ -980,10 +985,10 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
         if (!own && !IsBlankValue(area))
             skip("diện tích ", text(area) + tcvn(" của thửa ") + where + ": " + tcvn(NumberFaultReason(own.fault)));
         if (own && own.number != 0) {
-            columns.push_back({"DienTich", FormatValOf(area, "0.00")});
+            columns.push_back({"DienTich", FormatValOf(area, "0.00"), true});
         } else if (auto total = m_areaOf.find(parcelId); total != m_areaOf.end() && total->second.count > 0) {
             if (total->second.fault == NumberFault::None)
-                columns.push_back({"DienTich", FormatNumber(total->second.total, "0.00")});
+                columns.push_back({"DienTich", FormatNumber(total->second.total, "0.00"), true});
             else
                 skip("diện tích của thửa ",
                      where + tcvn(": tổng diện tích các đăng ký ") + tcvn(NumberFaultReason(total->second.fault)));
@@ -1030,7 +1035,7 @@ void Run::convertParcel(size_t parcelRow, const SourceRecord& registration, int3
             skip(utf8What,
                  registrationOf + tcvn(": giá trị ") + text(value) + " " + tcvn(NumberFaultReason(read.fault)));
         else
-            use.push_back({into, FormatValOf(value, "0.00")});
+            use.push_back({into, FormatValOf(value, "0.00"), true});
     };
     area("DienTich", "DTRieng", "diện tích riêng của đăng ký ");
     area("DTChung", "DTChung", "diện tích chung của đăng ký ");

@@ -100,13 +100,13 @@ void RowAppender::Close() { m_rs.Close(); }
 Status RowAppender::Append(const std::vector<NamedValue>& values) {
     if (Status added = m_rs.AddNew(); !added) return added;
     Status saved = Status::success();
-    for (const auto& [name, value] : values) {
-        auto field = m_rs.Fields().Item(name);
+    for (const NamedValue& column : values) {
+        auto field = m_rs.Fields().Item(column.name);
         if (!field) {
             saved = field.status();
             break;
         }
-        if (saved = field->setValue(value); !saved) break;
+        if (saved = field->setValue(column.value); !saved) break;
     }
     if (saved) saved = m_rs.Update();
     if (saved) {

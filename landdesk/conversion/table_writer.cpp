@@ -63,24 +63,33 @@ size_t TableWriter::groupOf(const std::vector<uint16_t>& columns) {
     return m_groups.size() - 1;
 }
 
-Status TableWriter::add(std::vector<NamedValue> values, std::vector<std::string>& cut) {
+Status TableWriter::add(std::vector<NamedValue> values, std::vector<std::string>& cut,
+                        std::vector<NumberLeftOut>& leftOut) {
     m_columns.clear();
     m_row.clear();
     if (m_lastNames.size() < values.size()) m_lastNames.resize(values.size(), {nullptr, -1});
-    const size_t cutBefore = cut.size();
+    const size_t cutBefore = cut.size(), leftOutBefore = leftOut.size();
+    const auto fail = [&](std::string why) {
+        cut.resize(cutBefore);
+        leftOut.resize(leftOutBefore);
+        return Status::failure(std::move(why));
+    };
     for (size_t i = 0; i < values.size(); ++i) {
-        auto& [name, value] = values[i];
+        auto& [name, value, number] = values[i];
         auto& last = m_lastNames[i];
         if (last.first != name) last = {name, columnOf(name)};
         const int column = last.second;
-        if (column < 0) {
-            cut.resize(cutBefore);
-            return Status::failure("The table " + m_table + " has no column " + name + ".");
-        }
+        if (column < 0) return fail("The table " + m_table + " has no column " + name + ".");
         const db::ColumnType& type = m_types[column];
         if (!type.storesAsItIs(value)) {
             if (type.kind() == db::ColumnType::Kind::Text && type.maxLength() > 0 && !value.isNull()) {
+                // A number cut to its first digits would be another number: it is left out.
+                const bool isNumber = number || value.isNumber();
                 std::string text = std::move(value).toString();
+                if (text.size() > type.maxLength() && isNumber) {
+                    leftOut.push_back({m_names[column], number ? NumberToText(Val(text)) : text});
+                    continue;
+                }
                 if (text.size() > type.maxLength()) {
                     text.resize(type.maxLength());
                     cut.push_back(m_names[column]);
@@ -88,10 +97,7 @@ Status TableWriter::add(std::vector<NamedValue> values, std::vector<std::string>
                 value = db::Variant(std::move(text));
             }
             auto converted = type.convert(std::move(value));
-            if (!converted) {
-                cut.resize(cutBefore);
-                return Status::failure("Field " + m_names[column] + ": " + converted.error());
-            }
+            if (!converted) return fail("Field " + m_names[column] + ": " + converted.error());
             value = std::move(converted).value();
         }
         m_columns.push_back(static_cast<uint16_t>(column));

@@ -16,10 +16,21 @@
 namespace land::conversion {
 
 // One column of a new row and its value. The name is a string literal: the
-// writer remembers where a name stands by its address.
+// writer remembers where a name stands by its address. `number` marks a text
+// that is a number's (an area written "0.00", a sheet number as the source
+// keeps it): like a value that is a number, it is never cut.
 struct NamedValue {
     const char* name;
     db::Variant value;
+    bool number = false;
+};
+
+// A number add left out of its row: too long for its text column, where cut
+// to the column's size it would be another number. `number` is the number as
+// the platform writes it ("1E+308"), for the log.
+struct NumberLeftOut {
+    std::string column;
+    std::string number;
 };
 
 class TableWriter {
@@ -30,10 +41,12 @@ public:
 
     // Converts the values to their columns' types and keeps the row; the
     // columns not named take their defaults. A text longer than its column is
-    // cut to the column's size and the column's name added to cut. Fails, and
-    // keeps nothing, on a column the table does not have or a value its column
+    // cut to the column's size and the column's name added to cut; a number
+    // longer than its text column is not written (the column takes its
+    // default, as one not named) and added to leftOut. Fails, and keeps
+    // nothing, on a column the table does not have or a value its column
     // cannot take (a number past its range, a text that is no number).
-    Status add(std::vector<NamedValue> values, std::vector<std::string>& cut);
+    Status add(std::vector<NamedValue> values, std::vector<std::string>& cut, std::vector<NumberLeftOut>& leftOut);
 
     size_t pending() const { return m_pending; }
     // Writes the rows kept, rows with the same columns together; the rows are

@@ -21,6 +21,7 @@
 
 #include "common/map/data/set_swap.h"
 #include "common/testing/child_process.h"
+#include "common/testing/wait_probe.h"
 
 #include "common/ui/color.h"
 #include "common/ui/tcvn_text.h"
@@ -376,30 +377,22 @@ TEST_F(ViewerFixture, AddingALayerAnotherProgramIsChangingAnswersDropsInputAndCl
         auto holder = land::testing::holdLockFile(map::setSwapLock(path), std::chrono::seconds(30));
         if (close) form->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<FrmMain> window(form);
-        int ticks = 0;
-        int pressed = 0;
         bool acted = false;
-        auto* button = new QPushButton(QStringLiteral("Remove All Layers"), form);
-        button->setGeometry(300, 300, 120, 30);
-        button->show();
-        QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            ++ticks;
-            FrmMain* const shown = window.data();
-            if (acted || shown == nullptr || shown->sbrStatus->currentMessage().isEmpty()) return;
-            acted = true;
-            QTest::mouseClick(button, Qt::LeftButton);
-            if (close) shown->close();
-            holder.letGo();
-        });
-        timer.start(50);
+        land::testing::WaitProbe probe(
+            form, QStringLiteral("Remove All Layers"), [&](land::testing::WaitProbe& waiting) {
+                FrmMain* const shown = window.data();
+                if (acted || shown == nullptr || shown->sbrStatus->currentMessage().isEmpty()) return;
+                acted = true;
+                waiting.click();
+                if (close) shown->close();
+                holder.letGo();
+            });
         addLayer(path);
         ASSERT_TRUE(window) << "the window went while its adding ran";
-        timer.stop();
-        EXPECT_GE(ticks, 1);
+        probe.stop();
+        EXPECT_GE(probe.ticks, 1);
         EXPECT_TRUE(acted);
-        EXPECT_EQ(pressed, 0) << "a click made during the wait was run";
+        EXPECT_EQ(probe.pressed, 0) << "a click made during the wait was run";
         EXPECT_EQ(layerNames().size(), 1u) << "added once, by the wait not closed";
         EXPECT_EQ(holder.wait().outcome(), "released");
         QCoreApplication::processEvents();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <limits>
 #include <map>
 #include <system_error>
@@ -111,6 +112,24 @@ std::vector<Value> valuesOf(const OGRFeature& feature, const std::vector<FieldDe
     std::vector<Value> values(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) values[i] = ogrValue(feature, static_cast<int>(i), fields[i].type);
     return values;
+}
+
+// Whether a number is wider than a numeric .dbf column, written with the
+// column's decimals as GDAL writes it.
+bool numberTooWide(const Value& value, const DbfLayout::Column& column) {
+    if (column.type != 'N' && column.type != 'F') return false;
+    const auto& raw = value.raw();
+    double number = 0;
+    if (const auto* i = std::get_if<int32_t>(&raw))
+        number = *i;
+    else if (const auto* d = std::get_if<double>(&raw))
+        number = *d;
+    else
+        return false;
+    char buffer[512];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, std::max(column.decimals, 0));
+    return written.ec != std::errc() || static_cast<size_t>(written.ptr - buffer) > column.width;
 }
 
 void setOgrValue(OGRFeature& feature, int i, const Value& value) {
@@ -514,6 +533,10 @@ Result<bool> GeoDataset::writeCellsInPlace(size_t record, const std::vector<std:
     for (size_t f = 0; f < values.size() && f < layout->columns.size(); ++f) {
         if (!values[f]) continue;
         auto cell = encodeDbfCell(*values[f], layout->columns[f], m_decodes[f]);
+        // A number its field took when it was set, too wide for the field as
+        // it now stands: another program changed the table's layout, and GDAL
+        // would write the number's first digits.
+        if (!cell && numberTooWide(*values[f], layout->columns[f])) return changedOnDisk(m_path);
         if (!cell) return false;
         cells.emplace_back(at + layout->columns[f].offset, std::move(*cell));
     }

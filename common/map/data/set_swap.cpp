@@ -549,6 +549,7 @@ Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& re
             if (taken.fd >= 0) releaseLock(taken.fd, lockPath, taken.made);
             return finished;
         }
+        if (taken.fd < 0) passed("without the lock " + shp.filename().string());
         const FolderLook start = lookAt(shp, lockPath);
         passed("reading " + shp.filename().string());
         const Result<bool> got = read();
@@ -559,7 +560,12 @@ Status readSetWhole(const fs::path& shp, const std::function<Result<bool>()>& re
             return Status::success();
         }
         FolderLook end = lookAt(shp, lockPath);
-        // where no lock can be had, a file of its name tells nothing
+        // A lock file at the end tells of a change under way, even one that
+        // stood at the first look too: taken after this reading found no
+        // lock file, its writer may have held the set through the whole
+        // reading, half of its change made (a shape without its record),
+        // the files' stamps unchanged meanwhile. Where no lock can be had, a
+        // file of its name tells nothing.
         const bool undisturbed = end == start && (!end.lockThere || !lockUsable) && !end.journalThere;
         if (undisturbed && got && got.value()) return Status::success();
         // A failed reading is made again under the lock: another program's

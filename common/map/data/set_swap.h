@@ -190,11 +190,11 @@ void removeSpatialIndexes(const std::filesystem::path& shp);
 // of a swap goes; "created " and a new file's name when
 // it is made, before its lock; "lock opened" each time the set's lock file
 // is opened, before it is locked; "waiting for the lock" when another program
-// holds the set; "reading " and the .shp's file name before readSetWhole
-// reads), and with the steps writers and readers report through
-// passedSwapStep ("checked " and the .shp's name once an opening has read the
-// headers, "read " and the .dbf's name once it has read the table).
-// An empty function removes the seam.
+// holds the set; "without the lock " and the .shp's file name when
+// readSetWhole goes on without the lock, before it looks for a change under
+// way; "reading " and the .shp's file name before readSetWhole reads), and with the steps writers and readers report
+// through passedSwapStep ("checked " and the .shp's name once an opening has read the headers, "read " and the .dbf's
+// name once it has read the table). An empty function removes the seam.
 void setSwapSeam(std::function<void(std::string_view step)> seam);
 
 // Reports a step of a writer of a swap's new files to the seam ("copied " and

@@ -389,6 +389,62 @@ TEST_F(KoradExport, ANumberWithoutAFiniteValueStopsTheExportNamingIt) {
     }
 }
 
+// A number the template's field cannot hold as it is (a real field too narrow
+// for its digits, a whole-number field past 32 bits) is never cut or clamped:
+// the export stops naming the record, the number and the field, and writes no
+// table. The widest number that fits is written as it is.
+TEST_F(KoradExport, ANumberTheTemplatesFieldCannotHoldStopsTheExportNeverCut) {
+    const struct {
+        const char* column;
+        const char* cell;
+        bool wholeNumbers;  // the template's SHThua is N 9,0 rather than N 19,3
+        const char* stopped;
+    } cases[] = {
+        {"DienTich", "1e16", false, "số 1E+16 không vừa trường DienTich"},  // 21 characters for 19
+        {"SoTo", "1e16", false, "số 1E+16 không vừa trường ShBando"},
+        {"SoThua", "-1e15", false, "số -1E+15 không vừa trường SHThua"},
+        {"DienTich", "999999999999999", false, nullptr},  // 19 characters
+        {"SoThua", "3e9", true, "số 3000000000 không vừa trường SHThua"},
+        {"SoThua", "2147483647", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.cell + (c.wholeNumbers ? ", N 9,0" : ""));
+        if (c.wholeNumbers) {
+            const Status written = land::testing::writeShapefile(program + "/DATA/TD.dbf", wkbNone,
+                                                                 {{"ID", OFTReal, 19, 3},
+                                                                  {"ThuaID", OFTInteger, 11},
+                                                                  {"XaID", OFTReal, 19, 3},
+                                                                  {"ShBando", OFTReal, 19, 3},
+                                                                  {"SHThua", OFTInteger, 9},
+                                                                  {"DienTich", OFTReal, 19, 3},
+                                                                  {"KH2003", OFTString, 20}},
+                                                                 {});
+            ASSERT_TRUE(written.ok()) << written.error();
+        }
+        const std::string source = folder + "/m.shp";
+        writeNumberTable(source,
+                         {{"BdID", OFTInteger},
+                          {"SoTo", OFTString, 20},
+                          {"SoThua", OFTString, 20},
+                          {"DienTich", OFTString, 20},
+                          {"LoaiDat", OFTString, 40}},
+                         kNumberFields[3], test::squares({{1, 3, 17, 1.0, "LUC"}, {2, 3, 18, 2.0, "ONT"}}),
+                         {{1, c.column, c.cell}});
+        for (const char* ext : {".shp", ".shx", ".dbf"}) fs::remove(program + "/TD12345" + ext);
+        auto done = exportKoradMap(source, "12345", program);
+        if (!c.stopped) {
+            ASSERT_TRUE(done.ok()) << done.error();
+            const std::string second = records("12345").at(1);
+            EXPECT_NE(second.find(std::string(" ") + c.cell + (c.wholeNumbers ? " " : ".000 ")), std::string::npos)
+                << second;
+            continue;
+        }
+        ASSERT_FALSE(done.ok());
+        EXPECT_EQ(done.error(), std::string("Không ghi được bản ghi 2 (BdID 2): ") + c.stopped + " của bảng mẫu.");
+        EXPECT_FALSE(fs::exists(program + "/TD12345.dbf"));
+    }
+}
+
 TEST_F(KoradExport, ASourceAlreadyInThePlaceOfTheTargetKeepsItsShapes) {
     const std::string src = moren(program + "/TD12345.shp", {{1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}});
     const std::string shapes = fileBytes(src), index = fileBytes(program + "/TD12345.shx");

@@ -311,6 +311,44 @@ void ConversionFixture::expectTotalsPastTheRangeNotWritten(const ConversionRepor
     EXPECT_EQ(dump(m_target, "SELECT count(*) FROM DKSDDat"), "3\n");
 }
 
+void ConversionFixture::writeNumbersTooLongForTheirColumns() {
+    owner(1, "Nguyen Van An");
+    sheet(1, "1");
+    sheet(2, "00000000007");  // sheet 7, written in 11 characters for SHBanDo's 10
+    parcel(1, 1, "1", 1e17);  // "100000000000000000.00": 21 characters for DienTich's 20
+    parcel(2, 1, "2", 1e16);  // 20 characters: written
+    parcel(3, 1, "3", 0);     // takes its registrations' total, 2e300
+    parcel(4, 2, "4");
+    registration(1, 1, 1, "", 0, 1e17);
+    exec(m_source, "UPDATE DKSD SET DTChung = -1e16 WHERE DKSD_ID = 1");
+    registration(2, 2, 1, "", 0, 5);
+    registration(3, 3, 1, "", 0, 1e300);
+    registration(4, 3, 1, "", 0, 1e300);
+    registration(5, 4, 1);
+}
+
+void ConversionFixture::expectNumbersTooLongNotWritten(const ConversionReport& report) {
+    ASSERT_EQ(report.outcome, ConversionReport::Outcome::Completed) << report.error;
+    const char* const lines[] = {
+        "Bỏ qua cột DienTich của thửa 1(1): số 1E+17 không vừa độ dài của cột",
+        "Bỏ qua cột DTRieng của mục đích sử dụng của thửa 1(1): số 1E+17 không vừa độ dài của cột",
+        "Bỏ qua cột DTChung của mục đích sử dụng của thửa 1(1): số -1E+16 không vừa độ dài của cột",
+        "Bỏ qua cột DienTich của thửa 3(1): số 2E+300 không vừa độ dài của cột",
+        "Bỏ qua cột DTRieng của mục đích sử dụng của thửa 3(1): số 1E+300 không vừa độ dài của cột",
+        "Bỏ qua cột SHBanDo của thửa 4(00000000007): số 7 không vừa độ dài của cột",
+    };
+    for (const char* line : lines)
+        EXPECT_NE(report.log.find(utf8ToTcvn(line)), std::string::npos) << line << "\n" << report.log;
+    EXPECT_EQ(report.cut, 0) << report.log;
+    EXPECT_EQ(report.skipped, 7) << report.log;  // DTRieng of both registrations of parcel 3
+    EXPECT_EQ(dump(m_target, "SELECT SHBanDo, SHThua, DienTich FROM Thua ORDER BY ThuaID"),
+              "1|1|<null>\n1|2|10000000000000000.00\n1|3|<null>\n<null>|4|100.00\n");
+    EXPECT_EQ(dump(m_target,
+                   "SELECT SHThua, DTRieng, DTChung FROM DaMDSD INNER JOIN DKSDDat ON DKSDDat.DKSDDatID = "
+                   "DaMDSD.DKSDDatID INNER JOIN Thua ON Thua.ThuaID = DKSDDat.ThuaID ORDER BY DaMDSDID"),
+              "1|<null>|<null>\n2|5.00|0.00\n3|<null>|0.00\n3|<null>|0.00\n4|100.00|0.00\n");
+}
+
 ConversionReport ConversionFixture::convert(int xaId) {
     ConversionInput input{&m_source, &m_target, xaId, ","};
     return ConvertCommune(input, m_access);

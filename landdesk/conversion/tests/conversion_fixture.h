@@ -72,6 +72,13 @@ protected:
     void writeTotalsPastTheRange();
     void expectTotalsPastTheRangeNotWritten(const ConversionReport& report);
 
+    // Parcels and registrations whose numbers are each too long for their
+    // text column, or just fit it, and what a run on any target does with
+    // them: a number too long is never cut to its first digits; it is not
+    // written, and said with its parcel; its row is written.
+    void writeNumbersTooLongForTheirColumns();
+    void expectNumbersTooLongNotWritten(const ConversionReport& report);
+
     ::land::testing::TempDir m_dir;
     std::string m_morenPath, m_koradPath;
     db::Connection m_source, m_target;

@@ -406,6 +406,14 @@ TEST_F(ConversionFaults, ATotalPastTheRangeOfANumberIsNotWrittenButItsParcelIs) 
     expectTotalsPastTheRangeNotWritten(convert());
 }
 
+// A number too long for its text column (an area, a total, a registration's
+// areas, a sheet as the source keeps it) is never cut to its first digits:
+// it is not written, and said; its parcel and registrations are.
+TEST_F(ConversionFaults, ANumberTooLongForItsColumnIsNotWrittenNeverCut) {
+    writeNumbersTooLongForTheirColumns();
+    expectNumbersTooLongNotWritten(convert());
+}
+
 // The target refuses one owner's row: the batch is written again owner by
 // owner, the refused owner alone is given up, and what it had taken (its
 // renumbered parcel's number) goes to the owners after it.

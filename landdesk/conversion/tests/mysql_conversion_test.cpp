@@ -157,6 +157,13 @@ TEST_F(MySqlConversion, ANumberPastTheRangeIsNeverWritten) {
     expectTotalsPastTheRangeNotWritten(convertMySql());
 }
 
+// On the server too, a number too long for its text column is not written
+// and said, never cut to its first digits.
+TEST_F(MySqlConversion, ANumberTooLongForItsColumnIsNotWrittenNeverCut) {
+    writeNumbersTooLongForTheirColumns();
+    expectNumbersTooLongNotWritten(convertMySql());
+}
+
 // InsertChuDat merges organisations as the run does, on the server too: the
 // organisation the run wrote takes the owners of its name, and a name that
 // differs from it only by a trailing blank (which the server's comparison

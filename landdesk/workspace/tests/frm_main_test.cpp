@@ -21,6 +21,7 @@
 
 #include "common/map/data/set_swap.h"
 #include "common/testing/child_process.h"
+#include "common/testing/wait_probe.h"
 #include "common/ui/tcvn_text.h"
 #include "common/windows/map_tools.h"
 #include "landdesk/checks/connection_module.h"
@@ -80,36 +81,27 @@ TEST_F(FrmMainFixture, OpeningASetAnotherProgramIsChangingKeepsTheWindowAnswerin
     const std::string path = parcels();
     const std::filesystem::path lock = map::setSwapLock(path);
     auto holder = land::testing::holdLockFile(lock, std::chrono::seconds(30));
-    int ticks = 0;
     bool sawNote = false;
-    int pressed = 0;
-    auto* button = new QPushButton(QStringLiteral("Close All Layer"), form);
-    button->setGeometry(300, 300, 120, 30);
-    button->show();
-    QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        ++ticks;
+    land::testing::WaitProbe probe(form, QStringLiteral("Close All Layer"), [&](land::testing::WaitProbe& waiting) {
         const bool noted =
             form->StatusBar1->currentMessage() == u("Chương trình khác đang thay đổi tệp thua.shp, xin chờ...");
         if (noted && !sawNote) {
-            QTest::mouseClick(button, Qt::LeftButton);
+            waiting.click();
             holder.letGo();
         }
         sawNote = sawNote || noted;
     });
-    timer.start(50);
     openFile(path);
-    timer.stop();
+    probe.stop();
     QCoreApplication::processEvents();
     EXPECT_EQ(holder.wait().outcome(), "released");
-    EXPECT_GE(ticks, 1);
+    EXPECT_GE(probe.ticks, 1);
     EXPECT_TRUE(sawNote);
-    EXPECT_EQ(pressed, 0) << "a click made during the wait was run";
+    EXPECT_EQ(probe.pressed, 0) << "a click made during the wait was run";
     EXPECT_TRUE(form->StatusBar1->currentMessage().isEmpty());
     EXPECT_EQ(form->MapMain->Layers().Count(), 1);
-    QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(pressed, 1) << "the window takes input again after the wait";
+    probe.click();
+    EXPECT_EQ(probe.pressed, 1) << "the window takes input again after the wait";
 }
 
 // The window closed during an opening's wait, by the user or by the program

@@ -85,14 +85,26 @@ Status commitEdits(const fs::path& shp) {
     return opened.value()->commitBatch();
 }
 
-// Another version of the set: its first parcel renumbered 7.
-Status renumberFirst(const fs::path& shp) {
+// The set opened and a batch begun on it, record `record` renumbered `number`
+// in it.
+Result<std::shared_ptr<GeoDataset>> openInABatch(const fs::path& shp, size_t record = 1, int32_t number = 8) {
     auto opened = GeoDataset::openShapefile(shp);
     if (!opened) return opened.status();
     if (auto s = opened.value()->beginBatch(); !s) return s;
-    if (auto w = opened.value()->writeRecord(0, {Value(int32_t{7}), std::nullopt}, std::nullopt); !w) return w.status();
+    if (auto w = opened.value()->writeRecord(record, {Value(number), std::nullopt}, std::nullopt); !w)
+        return w.status();
+    return opened;
+}
+
+// Record `record` of the set renumbered `number`, committed as a batch.
+Status renumber(const fs::path& shp, size_t record, int32_t number) {
+    auto opened = openInABatch(shp, record, number);
+    if (!opened) return opened.status();
     return opened.value()->commitBatch();
 }
+
+// Another version of the set: its first parcel renumbered 7.
+Status renumberFirst(const fs::path& shp) { return renumber(shp, 0, 7); }
 
 const std::vector<std::string> kOld{"1 1", "2 4", "3 9", "4 16"};
 const std::vector<std::string> kNew{"11 0.5", "12 2", "13 4.5", "14 8", "20 25", "21 25"};
@@ -678,11 +690,9 @@ TEST(SetSwap, ABatchOnASetAnotherProgramCommittedSinceItWasOpenedIsRefused) {
     TempDir dir;
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
-    auto opened = GeoDataset::openShapefile(shp);
+    auto opened = openInABatch(shp);
     ASSERT_TRUE(opened.ok()) << opened.error();
     GeoDataset& set = *opened.value();
-    ASSERT_TRUE(set.beginBatch().ok());
-    ASSERT_TRUE(set.writeRecord(1, {Value(int32_t{8}), std::nullopt}, std::nullopt).ok());
     // Another program's commit: the set replaced by a version with as many
     // records, its first parcel renumbered.
     const fs::path other = copyOfSet(shp, dir.path() / "other");
@@ -865,16 +875,6 @@ TEST(SetSwap, ALockFileLeftBehindHoldsNothingAndNoOtherFileIsTakenForOne) {
     }
 }
 
-// Record `record` of the set renumbered `number`, committed as a batch.
-Status renumber(const fs::path& shp, size_t record, int32_t number) {
-    auto opened = GeoDataset::openShapefile(shp);
-    if (!opened) return opened.status();
-    if (auto s = opened.value()->beginBatch(); !s) return s;
-    if (auto w = opened.value()->writeRecord(record, {Value(number), std::nullopt}, std::nullopt); !w)
-        return w.status();
-    return opened.value()->commitBatch();
-}
-
 // Another program's commit: the files of the set `version` swapped in over
 // those of `shp` by a child process, as every commit of this suite makes it.
 std::string swapInFrom(const fs::path& shp, const fs::path& version) {
@@ -1053,11 +1053,9 @@ TEST(SetSwap, ASwapOfTheSameSizesWithItsTimesSetBackIsStillRefused) {
     TempDir dir;
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
-    auto opened = GeoDataset::openShapefile(shp);
+    auto opened = openInABatch(shp);
     ASSERT_TRUE(opened.ok()) << opened.error();
     GeoDataset& set = *opened.value();
-    ASSERT_TRUE(set.beginBatch().ok());
-    ASSERT_TRUE(set.writeRecord(1, {Value(int32_t{8}), std::nullopt}, std::nullopt).ok());
     std::map<std::string, struct timespec> times;
     for (const char* ext : {".shp", ".shx", ".dbf"}) {
         struct stat st {};
@@ -1382,6 +1380,35 @@ TEST(SetSwap, AWriteIntoARecordAnotherProgramMarkedDeletedIsRefused) {
     }
 }
 
+// Another program narrows a numeric field in place (the next field widened,
+// so that the records keep their length), the times set back: a number that
+// fits the field as it was opened is too wide for it now. The write in place
+// is refused as changed on disk and writes nothing, never the number's first
+// digits.
+TEST(SetSwap, AWriteInPlaceIntoAFieldAnotherProgramNarrowedIsRefusedNeverCut) {
+    TempDir dir;
+    const fs::path shp = dir.path() / "thua.shp";
+    ASSERT_TRUE(land::testing::writeShapefile(shp, wkbPolygon, {{"AREA", OFTReal, 8, 2}, {"NOTE", OFTString, 5}},
+                                              {{land::testing::squareWkt(0, 0, 1, 1), {1.5, std::string("a")}}})
+                    .ok());
+    auto opened = GeoDataset::openShapefile(shp);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    const auto times = setTimes(shp);
+    const fs::path dbf = fs::path(shp).replace_extension(".dbf");
+    {
+        std::fstream out(dbf, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(32 + 16);  // the first field's width: AREA becomes N 5,2
+        out.put(char{5});
+        out.seekp(64 + 16);  // the second's: NOTE becomes C 8
+        out.put(char{8});
+    }
+    putTimesBack(shp, times);
+    const std::string narrowed = fileBytes(dbf);
+    const auto written = opened.value()->writeRecord(0, {Value(99999.99), std::nullopt}, std::nullopt);
+    EXPECT_EQ(written.status().kind(), ErrorKind::ChangedOnDisk) << written.status().error();
+    EXPECT_EQ(fileBytes(dbf), narrowed);
+}
+
 // A set the opening reads while another program commits, the opening slowed
 // at each of its files (a busy machine, a virus scan, a slow network folder):
 // the other commit comes and goes whole between two files of the reading.
@@ -1432,11 +1459,9 @@ TEST(SetSwap, ACommitRemembersTheSetItSwappedInNotWhatFollowsIt) {
     TempDir dir;
     const fs::path shp = dir.path() / "thua.shp";
     writeSet(shp);
-    auto opened = GeoDataset::openShapefile(shp);
+    auto opened = openInABatch(shp);
     ASSERT_TRUE(opened.ok()) << opened.error();
     GeoDataset& set = *opened.value();
-    ASSERT_TRUE(set.beginBatch().ok());
-    ASSERT_TRUE(set.writeRecord(1, {Value(int32_t{8}), std::nullopt}, std::nullopt).ok());
     bool changed = false;
     setSwapSeam([&](std::string_view step) {
         if (step != "lock released" || changed) return;
@@ -1685,34 +1710,40 @@ void appendHalf(const fs::path& shp, bool shapes, const fs::path& scratch) {
 
 // Another program's append in place begins, under the set's lock, after the
 // opening has looked for a change under way and before it reads: its shape
-// is written, its record not yet. The opening sees the lock come and reads
-// again once the append is whole.
+// is written, its record not yet. The lock comes either before the opening
+// looks at the folder (its file stands at both looks, around the whole
+// reading) or after it (its file comes during the reading). Either way the
+// opening reads again once the append is whole.
 TEST(SetSwap, AnOpeningThatSeesTheLockComeDuringItsReadingReadsAgainAfterTheChange) {
-    TempDir dir;
-    const fs::path shp = dir.path() / "set" / "thua.shp";
-    fs::create_directories(shp.parent_path());
-    writeSet(shp);
-    std::optional<SetLock> held;
-    bool began = false, finished = false;
-    setSwapSeam([&](std::string_view step) {
-        if (step == "reading thua.shp" && !began) {
-            began = true;
-            auto lock = SetLock::forChange(shp);
-            ASSERT_TRUE(lock.ok()) << lock.error();
-            held.emplace(std::move(lock).value());
-            appendHalf(shp, true, dir.path() / "shapes");
-        } else if (step == "waiting for the lock" && held && !finished) {
-            finished = true;
-            appendHalf(shp, false, dir.path() / "table");
-            held.reset();
-        }
-    });
-    std::vector<std::string> read;
-    std::thread opener([&] { read = readSet(shp); });
-    opener.join();
-    setSwapSeam({});
-    EXPECT_TRUE(finished) << "the opening did not wait for the append";
-    EXPECT_EQ(read, (std::vector<std::string>{"1 1", "2 4", "3 9", "4 16", "5 25"}));
+    for (const char* step : {"without the lock thua.shp", "reading thua.shp"}) {
+        SCOPED_TRACE(step);
+        TempDir dir;
+        const fs::path shp = dir.path() / "set" / "thua.shp";
+        fs::create_directories(shp.parent_path());
+        writeSet(shp);
+        std::optional<SetLock> held;
+        bool began = false, finished = false;
+        setSwapSeam([&](std::string_view passed) {
+            if (passed == step && !began) {
+                began = true;
+                auto lock = SetLock::forChange(shp);
+                ASSERT_TRUE(lock.ok()) << lock.error();
+                held.emplace(std::move(lock).value());
+                appendHalf(shp, true, dir.path() / "shapes");
+            } else if (passed == "waiting for the lock" && held && !finished) {
+                finished = true;
+                appendHalf(shp, false, dir.path() / "table");
+                held.reset();
+            }
+        });
+        std::vector<std::string> read;
+        std::thread opener([&] { read = readSet(shp); });
+        opener.join();
+        setSwapSeam({});
+        EXPECT_TRUE(began);
+        EXPECT_TRUE(finished) << "the opening did not wait for the append";
+        EXPECT_EQ(read, (std::vector<std::string>{"1 1", "2 4", "3 9", "4 16", "5 25"}));
+    }
 }
 
 // The same shared folder, a commit of the set's owner stopped once its
