@@ -34,6 +34,10 @@ inline constexpr const char* kBatchDone = "Đã xử lý xong";
 // Shown in the progress bar while a batch or a picker waits for another
 // program's change of a set (%1: the set's file name).
 inline constexpr const char* kWaitingNote = "Chương trình khác đang thay đổi tệp %1, xin chờ...";
+// Said after the end message of a batch that edits several sets when some
+// were written and others not, each above the sets' file names.
+inline constexpr const char* kWrittenNote = "Các tệp sau đã được ghi với kết quả của lần chạy này:";
+inline constexpr const char* kNotWrittenNote = "Các tệp sau không được ghi, vẫn như trước khi chạy:";
 // Said after the end message, above the parcels a batch left out of its overlays.
 inline constexpr const char* kLeftOutNote =
     "Các thửa sau có ranh giới tự cắt quá nhiều chỗ, không sửa được nên không chồng xếp (không có trong báo cáo):";
