@@ -71,6 +71,10 @@ public:
     // While it runs the window's buttons are off, so that a second click
     // starts nothing; a wait for another program's change of a set keeps the
     // window answering and says in the progress bar what it waits for.
+    // Closed during a wait before any set is written, the batch is cancelled,
+    // every set as it was, and the window closes without a word; closed once
+    // a set is written, the batch goes on, says what it did (which sets were
+    // written and which not, when some were not), and the window closes after.
     void runBatch(const std::vector<Slot>& needed, const std::vector<Slot>& edited,
                   const std::function<Status(BatchProgress&)>& work);
 
