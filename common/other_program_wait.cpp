@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace land {
 
@@ -18,6 +20,8 @@ thread_local OtherProgramWaitHook t_hook;
 thread_local int t_actions = 0;
 thread_local std::optional<Clock::time_point> t_actionUntil;
 thread_local bool t_cancelled = false;
+thread_local bool t_writing = false;
+thread_local std::vector<std::function<void()>> t_atEnd;
 
 }  // namespace
 
@@ -38,9 +42,24 @@ WaitingAction::~WaitingAction() {
     if (--t_actions > 0) return;
     t_actionUntil.reset();
     t_cancelled = false;
+    t_writing = false;
+    for (const auto& done : std::exchange(t_atEnd, {})) done();
 }
 
 bool waitCancelled() { return t_cancelled; }
+
+void actionBeganWriting() {
+    if (t_actions > 0) t_writing = true;
+}
+
+bool actionWriting() { return t_writing; }
+
+void whenActionEnds(std::function<void()> done) {
+    if (t_actions > 0)
+        t_atEnd.push_back(std::move(done));
+    else
+        done();
+}
 
 OtherProgramWait::OtherProgramWait(std::string file, std::optional<std::chrono::milliseconds> limit)
     : m_file(std::move(file)), m_start(Clock::now()) {

@@ -48,9 +48,22 @@ public:
 };
 
 // Whether a wait of the calling thread's action was cancelled (its window
-// closed during it): what has not begun is not begun. Cleared when the
-// outermost action ends.
+// closed during it): what has not begun is not begun, and no change of a set
+// begins in the rest of the action. Cleared when the outermost action ends.
 bool waitCancelled();
+
+// Marks the calling thread's action as begun writing (a set swapped in, a
+// record written in place, a database transaction committed): from here to
+// its end a close of the window that waits no longer cancels the action's
+// waits, so that what has begun finishes and says so. Nothing outside an
+// action.
+void actionBeganWriting();
+// Whether the calling thread's action has begun writing.
+bool actionWriting();
+// Runs `done` once the calling thread's outermost action has ended (at once
+// outside an action): a window closed during an action that had begun
+// writing closes after it has said what it did.
+void whenActionEnds(std::function<void()> done);
 
 // One wait for `file` (the name said to the hook). Ask again() each time the
 // file is found held.

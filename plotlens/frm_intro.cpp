@@ -16,6 +16,9 @@ using ui::toTwips;
 
 namespace {
 
+// The line at the bottom, the window's own when no wait note stands there.
+constexpr const char* kReadMe = "Landsuite - Plotlens: xem và kiểm tra file SHAPE của xã";
+
 QRect twipsRect(int left, int top, int width, int height) {
     return QRect(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
 }
@@ -83,8 +86,7 @@ FrmIntro::FrmIntro(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::FramelessWi
     cmdOK->setGeometry(twipsRect(2760, 2040, 1455, 375));
     cmdOK->setDefault(true);
     cmdOK->setFocus();
-    lblReadMe = caption(this, "Landsuite - Plotlens: xem và kiểm tra file SHAPE của xã",
-                        twipsRect(180, 2760, 6975, 255), designFont(6.75, false));
+    lblReadMe = caption(this, kReadMe, twipsRect(180, 2760, 6975, 255), designFont(6.75, false));
     QPalette grey = lblReadMe->palette();
     grey.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
     lblReadMe->setPalette(grey);
@@ -119,5 +121,9 @@ void FrmIntro::Form_Load() {
 }
 
 void FrmIntro::cmdOK_Click() { close(); }
+
+void FrmIntro::showWaitNote(const QString& note) {
+    lblReadMe->setText(note.isEmpty() ? QString::fromUtf8(kReadMe) : note);
+}
 
 }  // namespace land::lens

@@ -22,6 +22,11 @@ public:
     void Form_Load();
     // Unloads the window.
     void cmdOK_Click();
+    // While the program waits for another program (a layer added from the
+    // main window): the note in place of the line at the bottom, so that the
+    // window in front says what the program waits for and why it does not
+    // answer clicks; an empty note puts the line back.
+    void showWaitNote(const QString& note);
 
     QLabel* lblWelcome;
     QLabel* lblExamine;

@@ -95,7 +95,10 @@ FrmMain::FrmMain(bool showIntro, QWidget* parent) : QMainWindow(parent), m_showI
 
     sbrStatus = new QStatusBar(m_client);
     sbrStatus->setSizeGripEnabled(false);
-    m_setWaitNote = std::make_unique<windows::SetWaitNote>(sbrStatus);
+    // the intro, shown from About and standing in front, says the note too
+    m_setWaitNote = std::make_unique<windows::SetWaitNote>(sbrStatus, [this](const QString& note) {
+        if (FrmIntro* intro = frmIntro.get()) intro->showWaitNote(note);
+    });
     for (int i = 0; i < 2; ++i) {
         m_panels[i] = new QLabel(sbrStatus);
         m_panels[i]->setTextFormat(Qt::PlainText);

@@ -73,7 +73,10 @@ bool AnsweringWait::waiting(std::string_view file) {
         if (m_note) m_note({});
         if (m_closeAsked && m_window) {
             m_closeAsked = false;
-            QMetaObject::invokeMethod(m_window->window(), &QWidget::close, Qt::QueuedConnection);
+            // An action that has begun writing says what it did before its window goes.
+            whenActionEnds([window = QPointer<QWidget>(m_window->window())] {
+                if (window) QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+            });
         }
         return true;
     }
@@ -82,9 +85,12 @@ bool AnsweringWait::waiting(std::string_view file) {
         QCoreApplication::instance()->installEventFilter(this);
         if (m_note) m_note(QString::fromUtf8(file.data(), qsizetype(file.size())));
     }
+    // A close cancels the wait, unless the action has begun writing: that one
+    // finishes, the window answering, and the window closes after it.
+    const auto cancelled = [this] { return m_closeAsked && !actionWriting(); };
     // the window answers: painted, moved, its timers run; input is dropped below
-    if (!m_closeAsked) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return !m_closeAsked && m_window;
+    if (!cancelled()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !cancelled() && m_window;
 }
 
 bool AnsweringWait::eventFilter(QObject* watched, QEvent* event) {

@@ -5,7 +5,10 @@
 // something the user did not see. A close of the window during the wait (its
 // close button, Alt+F4, a close by the program itself or the desktop) cancels
 // the wait, so that what has not begun is not begun, and closes the window
-// once the wait is over, when no code of the wait runs on it any more.
+// once the action is over, when no code of the wait runs on it any more. In
+// an action that has begun writing (actionWriting) the close cancels nothing:
+// the wait goes on, the window answering, and the window closes once the
+// action has said what it did.
 
 #include <QObject>
 #include <QPointer>
@@ -27,7 +30,7 @@ public:
     AnsweringWait(const AnsweringWait&) = delete;
     AnsweringWait& operator=(const AnsweringWait&) = delete;
 
-    // Whether the window was closed during a wait (its close follows).
+    // Whether the window was closed during a wait not yet over (its close follows).
     bool closedDuringWait() const { return m_closeAsked; }
 
 protected:

@@ -5,7 +5,10 @@
 // user's input is dropped, a close cancels the wait and follows it) and its
 // status bar says what it waits for.
 
+#include <functional>
 #include <memory>
+
+class QString;
 
 class QStatusBar;
 
@@ -20,10 +23,12 @@ inline constexpr const char* kSetWaitNote = "Chương trình khác đang thay đ
 
 // Installed for the thread that makes it (a main window's, on its
 // construction) until it goes. The bar is not owned and may go first; its
-// window is the one that answers.
+// window is the one that answers. `alsoShow`, when given, is told the note
+// too (and an empty text when the wait ends), for another window of the
+// program the user may be looking at meanwhile.
 class SetWaitNote {
 public:
-    explicit SetWaitNote(QStatusBar* bar);
+    explicit SetWaitNote(QStatusBar* bar, std::function<void(const QString& note)> alsoShow = {});
     ~SetWaitNote();
     SetWaitNote(const SetWaitNote&) = delete;
     SetWaitNote& operator=(const SetWaitNote&) = delete;

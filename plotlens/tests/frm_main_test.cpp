@@ -27,7 +27,9 @@
 #include "common/ui/tcvn_text.h"
 #include "common/ui/twips.h"
 #include "common/windows/frm_identify.h"
+#include "common/windows/set_wait_note.h"
 #include "common/windows/splitter.h"
+#include "plotlens/frm_intro.h"
 #include "plotlens/frm_map_properties.h"
 #include "plotlens/tests/viewer_fixture.h"
 #include "plotlens/viewer_logic.h"
@@ -399,6 +401,53 @@ TEST_F(ViewerFixture, AddingALayerAnotherProgramIsChangingAnswersDropsInputAndCl
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(static_cast<bool>(window), !close) << "the close asked during the wait was not made after it";
         if (!window) form = nullptr;
+    }
+}
+
+// The intro window, shown from About, stands in front while a layer is added
+// that another program is changing: it says what the program waits for too,
+// takes no click meanwhile ("Bắt đầu" pressed during the wait does nothing),
+// and has its own line back afterwards. Closed during the wait, it goes; the
+// adding goes on and ends, nothing said to the window gone.
+TEST_F(ViewerFixture, TheIntroInFrontDuringAWaitSaysWhatTheProgramWaitsFor) {
+    const std::string path = parcels();
+    const QString note = QString::fromUtf8(windows::kSetWaitNote).arg(QStringLiteral("thua.shp"));
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "the intro closed during the wait" : "Bắt đầu pressed during the wait");
+        form->barDisplay_ButtonClick(QStringLiteral("About"));
+        FrmIntro* const opened = form->frmIntro.get();
+        ASSERT_TRUE(opened && opened->isVisible());
+        const QString ownLine = opened->lblReadMe->text();
+        QPointer<FrmIntro> intro(opened);
+        auto holder = land::testing::holdLockFile(map::setSwapLock(path), std::chrono::seconds(1));
+        QString said;
+        bool acted = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            FrmIntro* const shown = intro.data();
+            if (acted || shown == nullptr || form->sbrStatus->currentMessage().isEmpty()) return;
+            acted = true;
+            said = shown->lblReadMe->text();
+            if (close)
+                shown->close();
+            else
+                QTest::mouseClick(shown->cmdOK, Qt::LeftButton);
+        });
+        timer.start(50);
+        addLayer(path);
+        timer.stop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(said, note) << "the intro in front did not say what the program waits for";
+        EXPECT_EQ(holder.wait().outcome(), "released");
+        EXPECT_EQ(layerNames().size(), close ? 2u : 1u) << "the adding did not end";
+        EXPECT_EQ(static_cast<bool>(intro), !close);
+        if (FrmIntro* const left = intro.data()) {
+            EXPECT_TRUE(left->isVisible()) << "a click made during the wait was run";
+            EXPECT_EQ(left->lblReadMe->text(), ownLine);
+            left->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 }
 

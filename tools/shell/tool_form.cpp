@@ -1,6 +1,7 @@
 #include "tools/shell/tool_form.h"
 
 #include <QFileInfo>
+#include <QStringList>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,6 +192,7 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
     Status lostEdits = Status::success();   // a commit that failed after the work had failed
     std::vector<std::string> leftOut;       // parcels left out of the overlays
     std::vector<std::string> keptAsStored;  // parcels used as their stored rings say
+    QStringList written, notWritten;        // the changed sets whose commits wrote, and failed
     {
         ui::BusyPointer busy;
         std::vector<std::shared_ptr<map::GeoDataset>> transactions;
@@ -219,20 +221,29 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
             leftOut = progress.leftOut();
             keptAsStored = progress.keptAsStored();
         }
-        // what was done before a failure stays, as the frame promises
-        for (auto& dataset : transactions)
+        // What was done before a failure stays, as the frame promises. Once
+        // one set is written the batch has begun: a close during a later
+        // commit's wait no longer cancels it (common/ui/answering_wait.h).
+        for (auto& dataset : transactions) {
+            const bool changed = dataset->batchChanged();
+            const QString name = QString::fromStdString(dataset->path().filename().string());
             if (auto committed = dataset->commitBatch(); !committed) {
+                if (changed) notWritten.push_back(name);
                 if (outcome)
                     outcome = committed;
                 else if (lostEdits)
                     lostEdits = committed;
+            } else if (changed) {
+                written.push_back(name);
             }
+        }
     }
     m_lastError = outcome ? std::string() : outcome.error();
     if (!lostEdits) m_lastError += " " + lostEdits.error();
     if (!outcome) qWarning("%s", m_lastError.c_str());
-    // Closed while it waited: what had not begun writing was not written, and
-    // the window closes now without a word.
+    // Closed while it waited before anything was written: nothing was, and
+    // the window closes now without a word. Closed once a set was written,
+    // the batch went on; it says what it did, and the window closes after.
     if (working.closed()) return;
     // A failed run shows no progress: a full bar would read as a run done.
     if (!outcome && m_progress) m_progress->setValue(m_progress->minimum());
@@ -242,12 +253,23 @@ void ToolForm::runBatch(const std::vector<Slot>& needed, const std::vector<Slot>
     if (!outcome) message += QLatin1Char('\n') + ui::errorText(outcome);
     // the edits made before the failure could not be kept either: said too
     if (!lostEdits) message += QLatin1Char('\n') + ui::errorText(lostEdits);
-    for (const auto& [note, parcels] :
-         {std::pair{kLeftOutNote, &leftOut}, std::pair{kKeptAsStoredNote, &keptAsStored}}) {
-        if (parcels->empty()) continue;
+    const auto list = [&message](const char* note, const QStringList& items) {
+        if (items.isEmpty()) return;
         message += QLatin1Char('\n') + QString::fromUtf8(note);
-        for (const auto& parcel : *parcels) message += QStringLiteral("\n- ") + QString::fromStdString(parcel);
+        for (const QString& item : items) message += QStringLiteral("\n- ") + item;
+    };
+    // some sets written and others not: which are which
+    if (!written.isEmpty() && !notWritten.isEmpty()) {
+        list(kWrittenNote, written);
+        list(kNotWrittenNote, notWritten);
     }
+    const auto texts = [](const std::vector<std::string>& parcels) {
+        QStringList items;
+        for (const auto& parcel : parcels) items << QString::fromStdString(parcel);
+        return items;
+    };
+    list(kLeftOutNote, texts(leftOut));
+    list(kKeptAsStoredNote, texts(keptAsStored));
     ui::MsgBox(message);
 }
 

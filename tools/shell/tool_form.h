@@ -34,6 +34,10 @@ inline constexpr const char* kBatchDone = "Đã xử lý xong";
 // Shown in the progress bar while a batch or a picker waits for another
 // program's change of a set (%1: the set's file name).
 inline constexpr const char* kWaitingNote = "Chương trình khác đang thay đổi tệp %1, xin chờ...";
+// Said after the end message of a batch that edits several sets when some
+// were written and others not, each above the sets' file names.
+inline constexpr const char* kWrittenNote = "Các tệp sau đã được ghi với kết quả của lần chạy này:";
+inline constexpr const char* kNotWrittenNote = "Các tệp sau không được ghi, vẫn như trước khi chạy:";
 // Said after the end message, above the parcels a batch left out of its overlays.
 inline constexpr const char* kLeftOutNote =
     "Các thửa sau có ranh giới tự cắt quá nhiều chỗ, không sửa được nên không chồng xếp (không có trong báo cáo):";
@@ -67,6 +71,10 @@ public:
     // While it runs the window's buttons are off, so that a second click
     // starts nothing; a wait for another program's change of a set keeps the
     // window answering and says in the progress bar what it waits for.
+    // Closed during a wait before any set is written, the batch is cancelled,
+    // every set as it was, and the window closes without a word; closed once
+    // a set is written, the batch goes on, says what it did (which sets were
+    // written and which not, when some were not), and the window closes after.
     void runBatch(const std::vector<Slot>& needed, const std::vector<Slot>& edited,
                   const std::function<Status(BatchProgress&)>& work);
 

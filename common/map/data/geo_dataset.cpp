@@ -721,11 +721,18 @@ Result<FeatureId> GeoDataset::writeToBatch(size_t feature, const std::vector<std
     return feature;
 }
 
+bool GeoDataset::batchChanged() const {
+    return m_batch && (!m_batch->changedFields.empty() || m_table->size() != m_batch->stored);
+}
+
 Status GeoDataset::commitBatch() {
     if (!m_batch) return Status::success();
     const WaitingAction action;  // the commit and the reading again after a failure wait within one bound
+    if (!batchChanged()) {
+        m_batch.reset();
+        return Status::success();
+    }
     const std::unique_ptr<Batch> batch = std::move(m_batch);
-    if (batch->changedFields.empty() && m_table->size() == batch->stored) return Status::success();
     FileStamp swappedIn;
     Status written = writeBatchFiles(*batch, swappedIn);
     if (!written) {

@@ -124,6 +124,9 @@ public:
     // drawing.
     Status unchangedSinceRead() const;
     bool inBatch() const { return m_batch != nullptr; }
+    // Whether the batch under way changed anything: a commit of one that did
+    // not leaves the files as they are.
+    bool batchChanged() const;
 
 private:
     GeoDataset() = default;

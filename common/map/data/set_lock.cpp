@@ -68,9 +68,18 @@ std::function<int()>& lockFault() {
     return fault;
 }
 
-Result<TakenLock> takeSetLock(const fs::path& lock, bool create) {
+namespace {
+
+// The set's .shp named by its lock file, the file the user knows.
+std::string setOfLock(const fs::path& lock) {
     const std::string lockName = lock.filename().string();
-    const std::string name = lockName.substr(0, lockName.size() - std::string_view("-lock").size());
+    return lockName.substr(0, lockName.size() - std::string_view("-lock").size());
+}
+
+}  // namespace
+
+Result<TakenLock> takeSetLock(const fs::path& lock, bool create) {
+    const std::string name = setOfLock(lock);
     const auto failed = [&](ErrorKind kind, const std::string& why) {
         return Status::failure(kind, name, "The lock " + lock.string() + " of the set cannot be taken: " + why + ".",
                                why);
@@ -150,6 +159,16 @@ void releaseLock(int fd, const fs::path& lock, bool remove) {
     ::close(fd);
 }
 
+Result<TakenLock> takeSetLockForChange(const fs::path& lock) {
+    if (waitCancelled()) {
+        const std::string name = setOfLock(lock);
+        return Status::failure(
+            ErrorKind::Cancelled, name,
+            "The set " + name + " was not changed: the window that waited for another program was closed.");
+    }
+    return takeSetLock(lock, true);
+}
+
 }  // namespace swap_parts
 
 using namespace swap_parts;
@@ -183,13 +202,17 @@ SetLock::~SetLock() {
 Result<SetLock> SetLock::forChange(const fs::path& shp) {
     SetLock held;
     held.m_path = setSwapLock(shp);
-    auto lock = takeSetLock(held.m_path, true);
+    auto lock = takeSetLockForChange(held.m_path);
     // read-only storage, or a folder this user may not write: no commit can
     // replace the set there, and the change goes on without the lock
-    if (!lock && lock.status().kind() == ErrorKind::ReadOnly) return held;
+    if (!lock && lock.status().kind() == ErrorKind::ReadOnly) {
+        actionBeganWriting();
+        return held;
+    }
     if (!lock) return lock.status();
     held.m_fd = lock->fd;
     held.m_made = lock->made;
+    actionBeganWriting();  // the change is made under it
     return held;
 }
 

@@ -344,7 +344,7 @@ void FreshFiles::releaseSetLock() {
 Result<FreshFiles> FreshFiles::reserve(const fs::path& shp, const std::vector<fs::path>& files) {
     FreshFiles fresh;
     fresh.m_setLockPath = setSwapLock(shp);
-    auto lock = takeSetLock(fresh.m_setLockPath, true);
+    auto lock = takeSetLockForChange(fresh.m_setLockPath);
     // a folder that takes no lock file takes no new file either: the set cannot be written
     if (!lock && lock.status().kind() == ErrorKind::ReadOnly)
         return Status::failure(ErrorKind::Unwritable, lock.status().file(), lock.error(), lock.status().reason());
@@ -481,7 +481,10 @@ Status swapSetFiles(const fs::path& shp, FreshFiles fresh) {
     passed("flushed");
     bool inPlace = false;
     const Status recorded = recordSwap(journal, journalText(entries, canonicalFolder(journal)), inPlace);
-    if (inPlace) fresh.m_owned = false;  // the journal now needs them
+    if (inPlace) {
+        fresh.m_owned = false;  // the journal now needs them
+        actionBeganWriting();   // the set is being replaced: the action has begun writing
+    }
     if (!recorded && !inPlace) return recorded;
     if (!recorded)
         return finishedAgain(

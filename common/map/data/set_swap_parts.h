@@ -105,6 +105,10 @@ struct TakenLock {
 std::function<int()>& lockFault();
 // Takes the set's lock at `lock`, making the file when `create`; see set_lock.cpp.
 Result<TakenLock> takeSetLock(const fs::path& lock, bool create);
+// Takes the set's lock at `lock` for a change of the set (a commit, a write in
+// place): refused at once (ErrorKind::Cancelled) in an action whose wait was
+// cancelled, its window closed, so that the rest of the action changes no set.
+Result<TakenLock> takeSetLockForChange(const fs::path& lock);
 // Releases a lock taken by takeSetLock, removing its file, when `remove`,
 // while it is still the one locked.
 void releaseLock(int fd, const fs::path& lock, bool remove);

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "common/tcvn.h"
+#include "common/testing/close_when_waiting.h"
 #include "common/testing/file_bytes.h"
 #include "common/ui/scripted_dialogs.h"
 #include "common/ui/tests/test_app.h"
@@ -506,6 +507,39 @@ TEST_F(ImportWindow, ConvertingWhileAnotherProgramHoldsTheSourceWaitsAnsweringAn
         m_window.reset();
         deleteClosedWindows();
     }
+}
+
+// The window closed while "Chuyển đổi" waits for another program's write to
+// the source, after the run has written the target: the run has begun, so the
+// close does not cancel its wait. It finishes once the other program lets go
+// (the source's ThuaMax written, never skipped as held), says so, and the
+// window closes after it.
+TEST_F(ImportWindow, ClosedWhileARunThatHasBegunWaitsItFinishesAndSaysSoBeforeClosing) {
+    chooseEverything();
+    OtherProgram other(m_morenPath, "BEGIN IMMEDIATE");
+    m_window->show();
+    land::testing::CloseWhenWaiting closing(
+        [this] { return m_window->PBBanghi->format().contains(QStringLiteral("xin chờ")); },
+        [this] { m_window->close(); },
+        [&other](int ticksAfterClose) {
+            if (ticksAfterClose == 10) other.letGo();
+        });
+    m_dialogs.answerMessageBox(ui::vbOK);
+    m_window->cmdChange_Click();
+    EXPECT_TRUE(closing.closed) << "the window never said that it waited";
+    EXPECT_TRUE(m_window->isVisible()) << "the window went before the run said what it did";
+    QCoreApplication::processEvents();  // the close held back until the run ended
+    closing.stop();
+    other.letGo();
+    EXPECT_GE(closing.ticksAfterClose, 10) << "the close cancelled the run's wait";
+    ASSERT_FALSE(m_dialogs.shown().isEmpty());
+    const QString said = m_dialogs.shown().last();
+    EXPECT_TRUE(said.contains(QStringLiteral("Đã thực hiện xong"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("chương trình khác khoá"))) << said.toStdString();
+    EXPECT_FALSE(m_window->isVisible());
+    db::Connection source;
+    ASSERT_TRUE(source.Open(db::AccessFile{m_morenPath, ""}).ok());
+    EXPECT_GT(count(source, "DM_TOBD", "ThuaMax IS NOT NULL"), 0) << "the source's ThuaMax was skipped";
 }
 
 // The district code comes from the target file's own name, whatever the

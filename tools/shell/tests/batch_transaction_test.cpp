@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include "common/map/data/set_swap.h"
 #include "common/other_program_wait.h"
 #include "common/testing/child_process.h"
+#include "common/testing/close_when_waiting.h"
 
 #include "common/testing/fault_files.h"
 #include "common/testing/required.h"
@@ -51,8 +53,8 @@ using testing::openLayer;
 const std::vector<FixtureField> kFields{
     {"SHBANDO", OFTInteger, 4}, {"SHTHUA", OFTInteger, 5}, {"TENCHU", OFTString, 30}};
 
-void writeParcels(const fs::path& dir) {
-    const Status written = land::testing::writeShapefile(dir / "thua.shp", wkbPolygon, kFields,
+void writeParcels(const fs::path& dir, const char* name = "thua.shp") {
+    const Status written = land::testing::writeShapefile(dir / name, wkbPolygon, kFields,
                                                          {{testing::lShapeWkt(0, 0, 10), {1, 1, "Nguy\xd4n"}},
                                                           {testing::holedSquareWkt(30, 0, 10, 3, 6), {1, 2, "B"}},
                                                           {testing::twoPartWkt(50, 0, 55, 5, 2), {1, 3, "C"}},
@@ -448,6 +450,133 @@ TEST_F(WaitingWindow, AHoldPastTheBoundEndsTheWholeBatchAtOneBoundWithOneMessage
     EXPECT_EQ(waits, 1) << "the reading again after the failed commit waited a bound of its own";
     EXPECT_EQ(holder.wait().outcome(), "released");
     EXPECT_EQ(readBack(dir.path() / "thua.shp")[0].first, 1);
+}
+
+// A window whose one batch edits two sets: the first parcel of each gets the
+// number 42 (a batch of the shell with two edited slots).
+class TwoSetForm : public ToolForm {
+public:
+    TwoSetForm() : ToolForm(QStringLiteral("Xử lý hai tệp"), 6825, 2970) {
+        addProgressBar(0, 1440, 6495, 420);
+        First = addButton("Command3", QStringLiteral("Chọn file thửa đất"), 90, 90, 2265, 375);
+        Second = addButton("Command5", QStringLiteral("Chọn file nhà"), 120, 720, 2295, 375);
+        Run = addButton("Command9", QStringLiteral("Chạy"), 270, 2430, 1935, 495);
+        QLabel* firstPath = addPathLabel("Label1", "red", 2565, 135);
+        QLabel* secondPath = addPathLabel("Label2", "blue", 2550, 840);
+        connect(First, &QPushButton::clicked, this, [=, this] { PickShapeLayer(Slot::Layer1, firstPath, 0, true); });
+        connect(Second, &QPushButton::clicked, this, [=, this] { PickShapeLayer(Slot::Layer2, secondPath, 0, false); });
+        connect(Run, &QPushButton::clicked, this, [this] {
+            runBatch({Slot::Layer1, Slot::Layer2}, {Slot::Layer1, Slot::Layer2}, [this](BatchProgress&) -> Status {
+                for (Slot slot : {Slot::Layer1, Slot::Layer2}) {
+                    auto rs = layer(slot)->Records();
+                    rs->MoveFirst();
+                    if (auto s = rs->Edit(); !s) return s;
+                    if (auto s = rs->Fields()("SHTHUA").setValue(map::Value(int32_t{42})); !s) return s;
+                    if (auto s = rs->Update(); !s) return s;
+                }
+                return Status::success();
+            });
+        });
+    }
+    QPushButton* First;
+    QPushButton* Second;
+    QPushButton* Run;
+};
+
+// Scripted message boxes that, as a real one does while it is shown, run the
+// window's events first, and note whether `window` still stood under them.
+class LoopingDialogs : public ui::ScriptedDialogs {
+public:
+    explicit LoopingDialogs(QWidget* shownUnder)
+        : ScriptedDialogs([](const QString& failure) { ADD_FAILURE() << failure.toStdString(); }),
+          m_window(shownUnder) {}
+    int messageBox(const QString& prompt, int buttons, const QString& title) override {
+        QCoreApplication::processEvents();
+        const QWidget* const under = m_window.data();
+        windowStood = under != nullptr && under->isVisible();
+        return ScriptedDialogs::messageBox(prompt, buttons, title);
+    }
+    bool windowStood = false;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+// A batch that edits two sets (thua.shp, then nha.shp) is closed while its
+// commit waits for another program that holds one of them. Before anything
+// is written (the first set held) the close cancels the whole batch: both
+// sets stay as they were, nothing is said, the window closes. Once the first
+// set is written (the second held) the batch has begun: the close no longer
+// cancels its wait, the window goes on answering, and the batch finishes and
+// says what it wrote (and what not, when the hold outlasts the bound) before
+// the window closes.
+TEST_F(WaitingWindow, ABatchOfTwoSetsClosedDuringAWaitIsCancelledWholeOrFinishesAndSaysWhatItWrote) {
+    const Status busy = Status::failure(ErrorKind::SetBusy, "nha.shp", "held");
+    struct Case {
+        const char* what;
+        const char* held;
+        std::chrono::milliseconds hold;
+        std::chrono::milliseconds bound;  // zero: the usual bound
+        std::pair<int, int> numbers;      // the first parcel's number in each set afterwards
+        QString message;                  // empty: nothing said
+    };
+    const std::vector<Case> cases{
+        {"the first set held: nothing begun", "thua.shp", std::chrono::seconds(2), {}, {1, 1}, {}},
+        {"the second set held, let go",
+         "nha.shp",
+         std::chrono::seconds(2),
+         {},
+         {42, 42},
+         QString::fromUtf8(kBatchDone)},
+        {"the second set held past the bound",
+         "nha.shp",
+         std::chrono::seconds(4),
+         std::chrono::milliseconds(1500),
+         {42, 1},
+         QString::fromUtf8(kBatchFailed) + QLatin1Char('\n') + ui::errorText(busy) + QLatin1Char('\n') +
+             QString::fromUtf8(kWrittenNote) + QStringLiteral("\n- thua.shp\n") + QString::fromUtf8(kNotWrittenNote) +
+             QStringLiteral("\n- nha.shp")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ShortBound bound(c.bound);
+        TempDir folder;
+        writeParcels(folder.path(), "thua.shp");
+        writeParcels(folder.path(), "nha.shp");
+        TwoSetForm form;
+        form.show();
+        pick(form.First, folder.path() / "thua.shp");
+        pick(form.Second, folder.path() / "nha.shp");
+        ASSERT_TRUE(form.layer(Slot::Layer1) && form.layer(Slot::Layer2));
+        auto holder = land::testing::holdLockFile(map::setSwapLock(folder.path() / c.held), c.hold);
+        land::testing::CloseWhenWaiting closing([&form] { return form.ProgressBar1()->isTextVisible(); },
+                                                [&form] { form.close(); });
+        // what the batch says, apart from the picks (an answer unused fails this case alone)
+        LoopingDialogs said(&form);
+        const ui::DialogsScope saying(said);
+        if (!c.message.isEmpty()) said.answerMessageBox(ui::vbOK, c.message);
+        form.Run->click();
+        EXPECT_TRUE(closing.closed) << "the window never said that it waited";
+        // a batch begun goes on waiting after the close, the window answering
+        if (!c.message.isEmpty()) {
+            EXPECT_GE(closing.ticksAfterClose, 1) << "the close cancelled the wait of a batch that had begun";
+        }
+        QCoreApplication::processEvents();  // the close held back until the batch ended
+        closing.stop();
+        EXPECT_EQ(said.pending(), 0u);
+        EXPECT_EQ(said.shown().size(), c.message.isEmpty() ? 0 : 1);
+        if (!c.message.isEmpty() && !said.shown().isEmpty()) {
+            EXPECT_TRUE(said.shown().last().endsWith(QStringLiteral("): ") + c.message))
+                << said.shown().last().toStdString();
+            EXPECT_TRUE(said.windowStood) << "the window closed under its message, its batch still running";
+        }
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(holder.wait().outcome(), "released");
+        EXPECT_EQ(readBack(folder.path() / "thua.shp")[0].first, c.numbers.first);
+        EXPECT_EQ(readBack(folder.path() / "nha.shp")[0].first, c.numbers.second);
+        for (const std::string& name : folderNames(folder.path()))
+            EXPECT_TRUE(name.find("~new") == std::string::npos && name.find("journal") == std::string::npos) << name;
+    }
 }
 
 // Another program puts the set's earlier files back after a run: the next
