@@ -75,7 +75,7 @@ Status TableWriter::add(std::vector<NamedValue> values, std::vector<std::string>
         const int column = last.second;
         if (column < 0) {
             cut.resize(cutBefore);
-            return Status::failure("The table " + m_table + " has no column " + name + ".");
+            return Status::failure(ErrorKind::Missing, name, "The table " + m_table + " has no column " + name + ".");
         }
         const db::ColumnType& type = m_types[column];
         if (!type.storesAsItIs(value)) {
@@ -90,7 +90,8 @@ Status TableWriter::add(std::vector<NamedValue> values, std::vector<std::string>
             auto converted = type.convert(std::move(value));
             if (!converted) {
                 cut.resize(cutBefore);
-                return Status::failure("Field " + m_names[column] + ": " + converted.error());
+                return Status::failure(ErrorKind::ValueRejected, m_names[column],
+                                       "Field " + m_names[column] + ": " + converted.error());
             }
             value = std::move(converted).value();
         }

@@ -32,7 +32,8 @@ public:
     // columns not named take their defaults. A text longer than its column is
     // cut to the column's size and the column's name added to cut. Fails, and
     // keeps nothing, on a column the table does not have or a value its column
-    // cannot take (a number past its range, a text that is no number).
+    // cannot take (a number past its range, a text that is no number): the
+    // failure is Missing or ValueRejected and its file is the column's name.
     Status add(std::vector<NamedValue> values, std::vector<std::string>& cut);
 
     size_t pending() const { return m_pending; }
