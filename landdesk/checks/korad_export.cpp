@@ -118,7 +118,8 @@ public:
         GDALDatasetUniquePtr ds(
             GDALDataset::Open(table->m_memory.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
         if (!ds || ds->GetLayerCount() < 1)
-            return Status::failure("Không mở được bảng mẫu " + templ.string() + ". " + messages.text());
+            return Status::failure(ErrorKind::Other, {}, "Không mở được bảng mẫu " + templ.string() + ".",
+                                   messages.text());
         table->m_layer = ds->GetLayer(0);
         table->m_ds = std::move(ds);
         const OGRFeatureDefn* defn = table->m_layer->GetLayerDefn();
@@ -149,8 +150,10 @@ public:
         cut = m_landUseWidth > 0 && row.landUse.size() > m_landUseWidth;
         f->SetField(m_columns[6], (cut ? row.landUse.substr(0, m_landUseWidth) : row.landUse).c_str());
         if (m_layer->CreateFeature(f.get()) != OGRERR_NONE || messages.failed() || messages.warned())
-            return Status::failure("Không ghi được bản ghi " + std::to_string(number + 1) + " (BdID " +
-                                   NumberToText(row.bdId) + "): " + messages.text());
+            return Status::failure(
+                ErrorKind::Other, {},
+                "Không ghi được bản ghi " + std::to_string(number + 1) + " (BdID " + NumberToText(row.bdId) + ")",
+                messages.text());
         return Status::success();
     }
 
@@ -189,10 +192,10 @@ Status writeKoradTemplate(const std::string& dbf) {
     if (!driver) return Status::failure("GDAL has no shapefile driver");
     GdalMessages messages;
     GDALDatasetUniquePtr ds(driver->Create(dbf.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (!ds) return Status::failure("Không tạo được " + dbf + ". " + messages.text());
+    if (!ds) return Status::failure(ErrorKind::Other, {}, "Không tạo được " + dbf + ".", messages.text());
     const char* options[] = {"ENCODING=", "DBF_DATE_LAST_UPDATE=2004-01-01", nullptr};
     OGRLayer* layer = ds->CreateLayer(fs::path(dbf).stem().c_str(), nullptr, wkbNone, const_cast<char**>(options));
-    if (!layer) return Status::failure("Không tạo được " + dbf + ". " + messages.text());
+    if (!layer) return Status::failure(ErrorKind::Other, {}, "Không tạo được " + dbf + ".", messages.text());
     const struct {
         const char* name;
         OGRFieldType type;
@@ -278,7 +281,9 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
         map::passedSwapStep("copied " + fresh[1].target.filename().string());
         std::error_code failed;
         fs::copy_file(sourceFiles[2], sourceDbf, fs::copy_options::overwrite_existing, failed);
-        if (failed) return Status::failure("Không đọc được tệp " + sourceFiles[2] + ": " + failed.message() + ".");
+        if (failed)
+            return Status::failure(ErrorKind::Unreadable, sourceFiles[2], "Cannot copy " + sourceFiles[2] + ".",
+                                   failed.message());
         return fileIdentities(sourceFiles) == before;
     };
     // a source that is the target itself is held already, by the reservation
