@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "common/testing/file_bytes.h"
+#include "common/ui/tests/log_lines.h"
 #include "landdesk/checks/database_check.h"
 #include "landdesk/checks/korad_export.h"
 #include "landdesk/checks/overlap_check.h"
@@ -369,6 +370,21 @@ TEST_F(KoradFixture, ASourceWithADamagedTableIsToldNamingTheTable) {
         ui::vbOK, u("Error opening shapefile ") + QString::fromStdString(source) + u("\nTệp bản đồ.dbf bị hỏng"));
     run(source, "12345");
     EXPECT_EQ(script.lastButtons(), ui::vbCritical);
+    EXPECT_FALSE(fs::exists(program + "/TD12345.shp"));
+}
+
+// A template GDAL cannot open: the export names it in one Vietnamese
+// sentence, whatever GDAL said (its words, here none, go to the log).
+TEST_F(KoradFixture, ATemplateGdalCannotOpenIsNamedInOneVietnameseSentence) {
+    const std::string source = moren(folder + "/m.shp", {{1, "3", "17", 1.0, "LUC"}});
+    std::ofstream(program + "/DATA/TD.dbf", std::ios::trunc) << "not a dBASE table";
+    const ui::testing::LogLines log;
+    script.answerMessageBox(ui::vbOK, u("Không mở được bảng mẫu "));
+    run(source, "12345");
+    EXPECT_EQ(script.lastButtons(), ui::vbCritical);
+    const QString said = script.shown().last().section(QStringLiteral("): "), 1, -1);
+    EXPECT_EQ(said, u("Không mở được bảng mẫu ") + QString::fromStdString(program + "/DATA/TD.dbf."));
+    EXPECT_TRUE(log.joined().contains(said)) << log.joined().toStdString();
     EXPECT_FALSE(fs::exists(program + "/TD12345.shp"));
 }
 
