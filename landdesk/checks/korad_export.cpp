@@ -44,13 +44,19 @@ struct RowValues {
     std::string landUse;
 };
 
+// A field the source's table lacks, named in the user's words; the
+// database's own go to the log.
+Status withoutField(const Status& missing, const char* name) {
+    return Status::failure(ErrorKind::Other, {}, std::string("không có trường ") + name, missing.error());
+}
+
 // A number read from a field by the value rules: a blank cell is 0, as the
 // original driver gave it; a value without a finite number (a numeric cell of
 // "12x", "1e400" in any field) is a fault naming the row, the field and the value as the cell holds it,
 // never a key or a cell of 0, of the digits it begins with or of infinity.
 Result<double> numberOf(db::Recordset& rs, const char* name, long row) {
     auto field = rs.Fields().Item(name);
-    if (!field) return field.status();
+    if (!field) return withoutField(field.status(), name);
     auto value = field->Value();
     if (!value) return value.status();
     if (value->isNull() || (value->isText() && TrimBlanks(value->text()).empty())) return 0.0;
@@ -75,7 +81,7 @@ Result<RowValues> readRow(db::Recordset& rs, double code, long number) {
     for (const auto* r : {&bdId, &sheet, &parcel, &area})
         if (!*r) return r->status();
     auto landUse = rs.Fields().Item("LoaiDat");
-    if (!landUse) return landUse.status();
+    if (!landUse) return withoutField(landUse.status(), "LoaiDat");
     auto use = landUse->Value();
     if (!use) return use.status();
     row.bdId = bdId.value();
@@ -320,7 +326,9 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
     };
     for (long read = 0; source.State() == db::adStateOpen && !source.Eof(); ++read) {
         auto row = readRow(source, communeCode, read);
-        if (!row) return Status::failure("Bảng " + sourceFiles[2] + ": " + row.error());
+        if (!row)
+            return Status::failure(ErrorKind::Other, {}, "Bảng " + sourceFiles[2] + ": " + row.error(),
+                                   row.status().reason());
         if (row->bdId != previous.bdId && previous.bdId != -1) {
             if (progress.setValue) progress.setValue(previous.bdId);
             if (auto s = write(previous); !s) return s;
