@@ -55,8 +55,7 @@ Result<std::string> databaseCheckReport(const std::string& dbfPath, const std::s
         for (const char* name : {"SHBANDO", "SHTHUA", "DIENTICH", "KH2003"})
             if (!columns->Fields().Item(name)) missing += (missing.empty() ? "" : ", ") + std::string(name);
         if (!missing.empty())
-            return Status::failure(ErrorKind::Missing, table,
-                                   "The table " + table + " lacks the fields " + missing + ".")
+            return Status::failure("The table " + table + " lacks the fields " + missing + ".")
                 .withDetail("bảng không có trường " + missing + " mà việc kiểm tra cần");
     }
     std::string text = "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung";
