@@ -3,7 +3,9 @@
 // its message (English, for logs and callers that show it as it stands), and
 // where the failing code knows them, what kind of failure it is, the file it
 // concerns and the technical reason, so that a window can compose the user's
-// sentence in its own language.
+// sentence in its own language. The message and the reason are the
+// component's (or a library's) own words, for the log; what a window may show
+// of them is the detail, given in the user's words.
 
 #include <optional>
 #include <string>
@@ -70,6 +72,18 @@ public:
     // What the caller was doing when this failure came up ("Error opening
     // shapefile X"), given by within(); empty when not given.
     const std::string& context() const { return m_context; }
+    // What a window shows of the cause after its sentence, in the user's
+    // words ("trường SHBANDO quá hẹp cho số 100000"): a field, a value the
+    // user needs to find the fault; empty when the sentence says all.
+    const std::string& detail() const { return m_detail; }
+
+    // This failure with the user's words for its cause. A success stays as it is.
+    Status withDetail(std::string detail) const {
+        if (ok()) return *this;
+        Status s = *this;
+        s.m_detail = std::move(detail);
+        return s;
+    }
 
     // This failure seen from a caller's step: the message becomes
     // "context: message"; kind, file and reason stay. A success stays as it is.
@@ -90,6 +104,7 @@ private:
     std::string m_file;
     std::string m_reason;
     std::string m_context;
+    std::string m_detail;
 };
 
 // A value of T, or a failure. value() on a failure is a programming error

@@ -1,5 +1,9 @@
 #include "common/ui/error_text.h"
 
+#include <QtGlobal>
+
+#include "common/system_reason.h"
+
 namespace land::ui {
 
 namespace {
@@ -64,22 +68,27 @@ QString sentence(ErrorKind kind, const QString& file) {
 
 QString errorText(const Status& status) {
     if (status.ok()) return {};
-    // A set changed by another program: the sentence says all there is, and
-    // the English message alone (no reason of its own) stays in the log; a
-    // file or set held by another program, a wait the window's close ended,
-    // storage that cannot lock and a set another user owns are said in the
-    // sentence alone whatever the reason.
-    const bool sentenceAlone = (status.kind() == ErrorKind::ChangedOnDisk && status.reason() == status.error()) ||
-                               status.kind() == ErrorKind::SetBusy || status.kind() == ErrorKind::InUse ||
-                               status.kind() == ErrorKind::Cancelled || status.kind() == ErrorKind::NoLock ||
-                               status.kind() == ErrorKind::NotOwner;
-    QString text = status.kind() == ErrorKind::Other ? QString::fromStdString(status.error())
-                   : sentenceAlone
-                       ? sentence(status.kind(), QString::fromStdString(status.file()))
-                       : sentence(status.kind(), QString::fromStdString(status.file())) + QStringLiteral(" (") +
-                             QString::fromStdString(status.reason()) + QLatin1Char(')');
+    logFailure(status);
+    // The sentence of the kind names the file; the component's and the
+    // libraries' words (English) are in the log only, and what the user needs
+    // of the cause (a field, a value) follows in the user's words.
+    const QString detail =
+        QString::fromStdString(status.detail().empty() ? systemDetail(status.reason()) : status.detail());
+    QString text =
+        status.kind() == ErrorKind::Other
+            ? QString::fromStdString(status.error()) + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail)
+            : sentence(status.kind(), QString::fromStdString(status.file())) +
+                  (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')'));
     if (!status.context().empty()) text = QString::fromStdString(status.context()) + QLatin1Char('\n') + text;
     return text;
+}
+
+void logFailure(const Status& status) {
+    if (status.ok()) return;
+    std::string line = status.error();
+    if (status.reason() != status.error() && line.find(status.reason()) == std::string::npos)
+        line += " (" + status.reason() + ")";
+    qWarning("%s", line.c_str());
 }
 
 QString openingNoteText(OpeningNote note, const std::filesystem::path& set) {

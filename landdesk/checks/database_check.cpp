@@ -54,7 +54,9 @@ Result<std::string> databaseCheckReport(const std::string& dbfPath, const std::s
         std::string missing;
         for (const char* name : {"SHBANDO", "SHTHUA", "DIENTICH", "KH2003"})
             if (!columns->Fields().Item(name)) missing += (missing.empty() ? "" : ", ") + std::string(name);
-        if (!missing.empty()) return Status::failure("bảng không có trường " + missing + " mà việc kiểm tra cần");
+        if (!missing.empty())
+            return Status::failure("The table " + table + " lacks the fields " + missing + ".")
+                .withDetail("bảng không có trường " + missing + " mà việc kiểm tra cần");
     }
     std::string text = "STT\tShbando\tShThua\tDienTich \tMDSD2003\tSoLanThuaTrung";
     db::Recordset duplicates;
@@ -81,8 +83,14 @@ Result<std::string> runDatabaseCheck(const std::string& openFilePath, const std:
     if (openFileTitle.size() < 4) return Result<std::string>::failure("Không có bảng .dbf cho tệp " + openFilePath);
     const std::string table = openFileTitle.substr(0, openFileTitle.size() - 4);
     auto report = databaseCheckReport(findNoCase(openFolder, table + ".dbf"), table);
-    // the table's own error (a missing field, say) does not name the file the user opened
-    if (!report) return Result<std::string>::failure("Không kiểm tra được " + table + ".dbf: " + report.error());
+    // the table's own error (a missing field, say) does not name the file the user opened: the
+    // sentence names it, with what the user needs of the cause; the table's own words go to the log
+    if (!report) {
+        const Status& why = report.status();
+        return Status::failure(
+            ErrorKind::Other, {},
+            "Không kiểm tra được " + table + ".dbf" + (why.detail().empty() ? "" : ": " + why.detail()), why.error());
+    }
     auto folder = GetFolder(openFilePath);
     if (!folder) return folder;
     if (auto written = WriteTextFile(report.value(), folder.value(), kDatabaseCheckReport); !written) return written;

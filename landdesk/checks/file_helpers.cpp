@@ -45,7 +45,9 @@ Status CopyFileTo(std::string_view source, std::string_view name, std::string_vi
     const std::string target = joinPath(folder, name);
     std::error_code ec;
     fs::copy_file(fs::path(std::string(source)), fs::path(target), fs::copy_options::overwrite_existing, ec);
-    if (ec) return Status::failure("Không chép được " + std::string(source) + " sang " + target + ": " + ec.message());
+    if (ec)
+        return Status::failure(ErrorKind::Other, {}, "Không chép được " + std::string(source) + " sang " + target,
+                               ec.message());
     return Status::success();
 }
 

@@ -47,13 +47,19 @@ struct RowValues {
     std::string landUse;
 };
 
+// A field the source's table lacks, named in the user's words; the
+// database's own go to the log.
+Status withoutField(const Status& missing, const char* name) {
+    return Status::failure(ErrorKind::Other, {}, std::string("không có trường ") + name, missing.error());
+}
+
 // A number read from a field by the value rules: a blank cell is 0, as the
 // original driver gave it; a value without a finite number (a numeric cell of
 // "12x", "1e400" in any field) is a fault naming the row, the field and the value as the cell holds it,
 // never a key or a cell of 0, of the digits it begins with or of infinity.
 Result<double> numberOf(db::Recordset& rs, const char* name, long row) {
     auto field = rs.Fields().Item(name);
-    if (!field) return field.status();
+    if (!field) return withoutField(field.status(), name);
     auto value = field->Value();
     if (!value) return value.status();
     if (value->isNull() || (value->isText() && TrimBlanks(value->text()).empty())) return 0.0;
@@ -78,7 +84,7 @@ Result<RowValues> readRow(db::Recordset& rs, double code, long number) {
     for (const auto* r : {&bdId, &sheet, &parcel, &area})
         if (!*r) return r->status();
     auto landUse = rs.Fields().Item("LoaiDat");
-    if (!landUse) return landUse.status();
+    if (!landUse) return withoutField(landUse.status(), "LoaiDat");
     auto use = landUse->Value();
     if (!use) return use.status();
     row.bdId = bdId.value();
@@ -137,7 +143,8 @@ public:
         GDALDatasetUniquePtr ds(
             GDALDataset::Open(table->m_memory.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options, nullptr));
         if (!ds || ds->GetLayerCount() < 1)
-            return Status::failure("Không mở được bảng mẫu " + templ.string() + ". " + messages.text());
+            return Status::failure(ErrorKind::Other, {}, "Không mở được bảng mẫu " + templ.string() + ".",
+                                   messages.text());
         table->m_layer = ds->GetLayer(0);
         table->m_ds = std::move(ds);
         const OGRFeatureDefn* defn = table->m_layer->GetLayerDefn();
@@ -180,7 +187,14 @@ public:
         cut = m_landUseWidth > 0 && row.landUse.size() > m_landUseWidth;
         f->SetField(m_columns[6], (cut ? row.landUse.substr(0, m_landUseWidth) : row.landUse).c_str());
         if (m_layer->CreateFeature(f.get()) != OGRERR_NONE || messages.failed() || messages.warned())
+<<<<<<< HEAD
             return Status::failure(record + messages.text());
+=======
+            return Status::failure(
+                ErrorKind::Other, {},
+                "Không ghi được bản ghi " + std::to_string(number + 1) + " (BdID " + NumberToText(row.bdId) + ")",
+                messages.text());
+>>>>>>> we
         return Status::success();
     }
 
@@ -219,10 +233,10 @@ Status writeKoradTemplate(const std::string& dbf) {
     if (!driver) return Status::failure("GDAL has no shapefile driver");
     GdalMessages messages;
     GDALDatasetUniquePtr ds(driver->Create(dbf.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (!ds) return Status::failure("Không tạo được " + dbf + ". " + messages.text());
+    if (!ds) return Status::failure(ErrorKind::Other, {}, "Không tạo được " + dbf + ".", messages.text());
     const char* options[] = {"ENCODING=", "DBF_DATE_LAST_UPDATE=2004-01-01", nullptr};
     OGRLayer* layer = ds->CreateLayer(fs::path(dbf).stem().c_str(), nullptr, wkbNone, const_cast<char**>(options));
-    if (!layer) return Status::failure("Không tạo được " + dbf + ". " + messages.text());
+    if (!layer) return Status::failure(ErrorKind::Other, {}, "Không tạo được " + dbf + ".", messages.text());
     const struct {
         const char* name;
         OGRFieldType type;
@@ -308,7 +322,9 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
         map::passedSwapStep("copied " + fresh[1].target.filename().string());
         std::error_code failed;
         fs::copy_file(sourceFiles[2], sourceDbf, fs::copy_options::overwrite_existing, failed);
-        if (failed) return Status::failure("Không đọc được tệp " + sourceFiles[2] + ": " + failed.message() + ".");
+        if (failed)
+            return Status::failure(ErrorKind::Unreadable, sourceFiles[2], "Cannot copy " + sourceFiles[2] + ".",
+                                   failed.message());
         return fileIdentities(sourceFiles) == before;
     };
     // a source that is the target itself is held already, by the reservation
@@ -345,7 +361,9 @@ Result<KoradExportResult> exportKoradMap(const std::string& sourceShp, std::stri
     };
     for (long read = 0; source.State() == db::adStateOpen && !source.Eof(); ++read) {
         auto row = readRow(source, communeCode, read);
-        if (!row) return Status::failure("Bảng " + sourceFiles[2] + ": " + row.error());
+        if (!row)
+            return Status::failure(ErrorKind::Other, {}, "Bảng " + sourceFiles[2] + ": " + row.error(),
+                                   row.status().reason());
         if (row->bdId != previous.bdId && previous.bdId != -1) {
             if (progress.setValue) progress.setValue(previous.bdId);
             if (auto s = write(previous); !s) return s;

@@ -156,20 +156,17 @@ struct Counters {
 };
 
 // Why a step on a database ("KoRAD", the target, or "MoREN", the source)
-// failed, in Vietnamese, with the database's own words after it (UTF-8).
-std::string reason(db::FailureKind kind, const std::string& error, const std::string& database = "KoRAD") {
-    std::string sentence = "CSDL " + database + " từ chối lệnh";
+// failed, in Vietnamese (UTF-8). The database's own words go to the log.
+std::string reason(db::FailureKind kind, const std::string& database = "KoRAD") {
     switch (kind) {
-    case db::FailureKind::RowRefused: sentence = "CSDL " + database + " không nhận dữ liệu"; break;
-    case db::FailureKind::Busy: sentence = "CSDL " + database + " đang bị chương trình khác khoá"; break;
-    case db::FailureKind::Unwritable: sentence = "Không ghi được vào CSDL " + database; break;
-    case db::FailureKind::ConnectionLost: sentence = "Mất kết nối với CSDL " + database + "."; break;
+    case db::FailureKind::RowRefused: return "CSDL " + database + " không nhận dữ liệu";
+    case db::FailureKind::Busy: return "CSDL " + database + " đang bị chương trình khác khoá";
+    case db::FailureKind::Unwritable: return "Không ghi được vào CSDL " + database;
+    case db::FailureKind::ConnectionLost: return "Mất kết nối với CSDL " + database;
     case db::FailureKind::Statement:
     case db::FailureKind::None: break;
     }
-    // a held database is said in the sentence alone: the database's words add nothing for the officer
-    if (kind == db::FailureKind::Busy) return sentence;
-    return sentence + " (" + error + ")";
+    return "CSDL " + database + " từ chối lệnh";
 }
 
 // The number of a parcel text that is numeric, as the run reads it: the
@@ -269,6 +266,15 @@ private:
     bool write(TableWriter& table, std::vector<NamedValue> columns, std::string_view utf8What,
                const std::string& tcvnWhich);
     void log(std::string line) { m_lines.push_back(std::move(line)); }
+    // The Vietnamese sentence of a failure on a database (UTF-8), its own
+    // words kept for the program's log.
+    std::string reason(db::FailureKind kind, const std::string& error, const std::string& database = "KoRAD") {
+        logged(database, error);
+        return conversion::reason(kind, database);
+    }
+    void logged(const std::string& database, const std::string& error) {
+        m_technical.push_back("CSDL " + database + ": " + error);
+    }
     void skip(std::string_view utf8What, const std::string& tcvnDetail = {}) {
         ++m_report.skipped;
         log(tcvn("Bỏ qua ") + tcvn(utf8What) + tcvnDetail);
@@ -279,12 +285,14 @@ private:
         return refused(kSourceHeldRun);
     }
     ConversionReport refused(std::string error) {
+        m_report.technical = m_technical;
         m_report.outcome = ConversionReport::Outcome::Refused;
         m_report.error = std::move(error);
         return m_report;
     }
     ConversionReport failed(std::string error, std::string done) {
         endSourceWrites();
+        m_report.technical = m_technical;
         m_report.outcome = ConversionReport::Outcome::Failed;
         m_report.error = std::move(error);
         m_report.done = std::move(done);
@@ -304,6 +312,7 @@ private:
     const ConversionProgress& m_progress;
     ConversionReport m_report;
     std::vector<std::string> m_lines;
+    std::vector<std::string> m_technical;  // the databases' own words, for the log: kept across undoTo
     Counters m_ids;
     std::vector<std::function<void()>> m_undo;
     db::FailureKind m_writeFailure = db::FailureKind::None;  // of the last writeBatch
@@ -365,9 +374,18 @@ void Run::undoTo(const Mark& mark) {
 bool Run::write(TableWriter& table, std::vector<NamedValue> columns, std::string_view utf8What,
                 const std::string& tcvnWhich) {
     std::vector<std::string> cut;
+<<<<<<< HEAD
     std::vector<NumberLeftOut> leftOut;
     if (Status added = table.add(std::move(columns), cut, leftOut); !added) {
         skip(utf8What, tcvnWhich + tcvn(": giá trị không ghi được vào cột (") + added.error() + ")");
+=======
+    if (Status added = table.add(std::move(columns), cut); !added) {
+        logged("KoRAD", added.error());
+        skip(utf8What, tcvnWhich +
+                           tcvn(added.kind() == ErrorKind::Missing ? ": bảng của CSDL KoRAD không có cột "
+                                                                   : ": giá trị không ghi được vào cột ") +
+                           added.file());
+>>>>>>> we
         return false;
     }
     for (const NumberLeftOut& number : leftOut)
@@ -396,7 +414,8 @@ std::string Run::checkSource() {
         auto rows = m_source.Execute("Select * From " + m_source.QuoteName(table.name) + " Where 0=1");
         if (!rows && m_source.LastFailure() == db::FailureKind::Busy) return {};  // held: one wait, not one per table
         if (!rows || rows->State() != db::adStateOpen) {
-            add(std::string("bảng ") + table.name + (rows ? std::string() : " (" + rows.error() + ")"));
+            if (!rows) logged("MoREN", rows.error());
+            add(std::string("bảng ") + table.name);
             continue;
         }
         std::string columns;
@@ -578,9 +597,9 @@ void Run::prepareSheets() {
         // the column may be missing: nothing more is written to the source
     } else if (m_source.ReadOnly() || (!added && m_source.LastFailure() == db::FailureKind::Unwritable)) {
         m_sourceReadOnly = true;
+        if (!added) logged("MoREN", added.error());
         skip("bước ghi số thửa lớn nhất của các tờ bản đồ: ",
-             tcvn("CSDL MoREN chỉ đọc, cột ThuaMax của nó không được ghi") +
-                 (added ? std::string() : tcvn(" (" + added.error() + ")")));
+             tcvn("CSDL MoREN chỉ đọc, cột ThuaMax của nó không được ghi"));
     }
     auto sheets = SourceRows::read(m_source, "Select ToBD_ID, SoTo From DM_TOBD");
     if (!sheets) {
@@ -638,8 +657,9 @@ void Run::beginSourceWrites() {
 bool Run::sourceHeld(const std::string& error) {
     if (m_source.LastFailure() != db::FailureKind::Busy) return false;
     m_sourceReadOnly = true;
+    logged("MoREN", error);
     skip("bước ghi số thửa lớn nhất của các tờ bản đồ: ",
-         tcvn("CSDL MoREN đang bị chương trình khác khoá, cột ThuaMax của nó không được ghi (" + error + ")"));
+         tcvn("CSDL MoREN đang bị chương trình khác khoá, cột ThuaMax của nó không được ghi"));
     return true;
 }
 
@@ -694,7 +714,8 @@ ConversionReport Run::go() {
         if (Status read = readSource(); !read)
             return m_source.LastFailure() == db::FailureKind::Busy
                        ? sourceHeld()
-                       : refused("Không đọc được CSDL MoREN (" + read.error() + ").");
+                       : refused("Không đọc được CSDL MoREN: " + reason(m_source.LastFailure(), read.error(), "MoREN") +
+                                 ".");
     }
     if (m_owners.size() == 0) return refused("CSDL MoREN không có chủ sử dụng nào.");
     if (Status opened = openTarget(); !opened)
@@ -736,6 +757,7 @@ ConversionReport Run::go() {
         endSourceWrites();
     }
     m_report.outcome = ConversionReport::Outcome::Completed;
+    m_report.technical = m_technical;
     finishLog();
     return m_report;
 }

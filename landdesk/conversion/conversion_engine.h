@@ -146,6 +146,9 @@ struct ConversionReport {
     // The renumbering lines, the lines of values and steps given up and of
     // texts cut, joined by CR LF (TCVN3): only what the target holds.
     std::string log;
+    // The databases' own words (English) of each failure the run met, for the
+    // program's log: `error` and `log` say them in Vietnamese alone.
+    std::vector<std::string> technical;
     int skipped = 0;  // values and steps given up
     int cut = 0;      // texts cut to their column's size
     // Rows written.

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStringList>
+#include <QtGlobal>
 
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
@@ -43,6 +44,8 @@ ConversionReport runConversion(const ConversionInput& input, KoradTarget& target
         };
         report = ConvertCommune(input, target, progress);
     }
+    // the databases' own words: the window says each failure in Vietnamese
+    for (const std::string& line : report.technical) qWarning("Conversion: %s", line.c_str());
     using Outcome = ConversionReport::Outcome;
     if (report.outcome == Outcome::Refused) {
         // a held source is not a wrong choice: its sentence stands alone

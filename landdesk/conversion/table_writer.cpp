@@ -79,7 +79,14 @@ Status TableWriter::add(std::vector<NamedValue> values, std::vector<std::string>
         auto& last = m_lastNames[i];
         if (last.first != name) last = {name, columnOf(name)};
         const int column = last.second;
+<<<<<<< HEAD
         if (column < 0) return fail("The table " + m_table + " has no column " + name + ".");
+=======
+        if (column < 0) {
+            cut.resize(cutBefore);
+            return Status::failure(ErrorKind::Missing, name, "The table " + m_table + " has no column " + name + ".");
+        }
+>>>>>>> we
         const db::ColumnType& type = m_types[column];
         if (!type.storesAsItIs(value)) {
             if (type.kind() == db::ColumnType::Kind::Text && type.maxLength() > 0 && !value.isNull()) {
@@ -97,7 +104,15 @@ Status TableWriter::add(std::vector<NamedValue> values, std::vector<std::string>
                 value = db::Variant(std::move(text));
             }
             auto converted = type.convert(std::move(value));
+<<<<<<< HEAD
             if (!converted) return fail("Field " + m_names[column] + ": " + converted.error());
+=======
+            if (!converted) {
+                cut.resize(cutBefore);
+                return Status::failure(ErrorKind::ValueRejected, m_names[column],
+                                       "Field " + m_names[column] + ": " + converted.error());
+            }
+>>>>>>> we
             value = std::move(converted).value();
         }
         m_columns.push_back(static_cast<uint16_t>(column));

@@ -235,12 +235,11 @@ TEST_F(ViewerFixture, AShapefileThatDoesNotOpenIsToldWithTheReason) {
         QString first;   // the message's first line
         QString reason;  // what its second line begins with
     } cases[] = {
-        {folder + "/nc.shp", QStringLiteral("Error opening shapefile nc"),
-         QStringLiteral("Tệp nc.shp bị hỏng (nc.shp is truncated: it holds ")},
+        {folder + "/nc.shp", QStringLiteral("Error opening shapefile nc"), QStringLiteral("Tệp nc.shp bị hỏng")},
         {folder + "/missing.shp", QStringLiteral("Error opening shapefile missing"),
-         QStringLiteral("Không tìm thấy tệp missing.shp (There is no missing.shp in ")},
+         QStringLiteral("Không tìm thấy tệp missing.shp")},
         {folder + "/l\u00F4 \u0111\u1EA5t.shp", QStringLiteral("Error opening shapefile lô đất"),
-         QStringLiteral("Tệp lô đất.dbf bị hỏng (lô đất.dbf is truncated: it holds fewer than its ")},
+         QStringLiteral("Tệp lô đất.dbf bị hỏng")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -299,8 +298,8 @@ TEST_F(ViewerFixture, ADropReportsWhatItCannotOpenAndAddsTheRest) {
     EXPECT_TRUE(script.shown().last().contains(QString::fromStdString(folder + "/none.shp")));
     EXPECT_TRUE(script.shown().last().contains(QStringLiteral("/nowhere/x.shp")));
     // Why, where a reason is known: one line each.
-    EXPECT_TRUE(
-        script.shown().last().contains(QStringLiteral("\nKhông tìm thấy tệp none.shp (There is no none.shp in ")))
+    EXPECT_TRUE(script.shown().last().contains(QStringLiteral("\nKhông tìm thấy tệp none.shp\n")) ||
+                script.shown().last().endsWith(QStringLiteral("\nKhông tìm thấy tệp none.shp")))
         << script.shown().last().toStdString();
 }
 

@@ -13,10 +13,10 @@ namespace {
 std::string describe(const FieldDef& field) { return "The field " + field.name; }
 
 // A value the field cannot take: the English message for the log, and the
-// same in Vietnamese as the reason a window shows.
+// same in Vietnamese as the detail a window shows.
 Status rejected(const FieldDef& field, const std::string& english, const std::string& vietnamese) {
-    return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + english,
-                           "trường " + field.name + vietnamese);
+    return Status::failure(ErrorKind::ValueRejected, {}, describe(field) + english)
+        .withDetail("trường " + field.name + vietnamese);
 }
 
 // The value converted to the field's type, checked against its width so that
@@ -168,7 +168,8 @@ Status Recordset::setPending(int column, const map::Value& value) {
         return Status::failure(ErrorKind::ValueRejected, fileName(), "FeatureId cannot be set.");
     auto converted = convertForField(m_dataset->features()->fields()[static_cast<size_t>(column)], value);
     if (!converted)
-        return Status::failure(ErrorKind::ValueRejected, fileName(), converted.error(), converted.status().reason());
+        return Status::failure(ErrorKind::ValueRejected, fileName(), converted.error())
+            .withDetail(converted.status().detail());
     m_pending[static_cast<size_t>(column)] = std::move(converted).value();
     return Status::success();
 }

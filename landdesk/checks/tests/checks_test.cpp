@@ -342,6 +342,30 @@ TEST_F(KoradExport, AKeyOutsideThirtyTwoBitsIsLeftBlankAndCounted) {
                                                           "2.000 450030017 12345.000 3.000 17.000 1.000 LUC"}));
 }
 
+// A MOREN table without a field the export reads is named with the field in
+// Vietnamese; the database's words ("Item cannot be found ...") are the log's.
+TEST_F(KoradExport, ATableWithoutAFieldTheExportReadsNamesItInVietnamese) {
+    const std::vector<FixtureField> all{{"BdID", OFTInteger},
+                                        {"SoTo", OFTString, 10},
+                                        {"SoThua", OFTString, 10},
+                                        {"DienTich", OFTReal, 12},
+                                        {"LoaiDat", OFTString, 40}};
+    for (size_t left = 0; left < all.size(); ++left) {
+        const std::string name = all[left].name;
+        SCOPED_TRACE(name);
+        std::vector<FixtureField> fields = all;
+        fields.erase(fields.begin() + static_cast<long>(left));
+        std::vector<FixtureCell> cells{1, "3", "17", 1.0, "LUC"};
+        cells.erase(cells.begin() + static_cast<long>(left));
+        const std::string source = folder + "/m" + std::to_string(left) + ".shp";
+        test::writeFixture(source, wkbPolygon, fields, test::squares({cells}));
+        const auto done = exportKoradMap(source, "12345", program);
+        ASSERT_FALSE(done.ok());
+        EXPECT_EQ(done.error(), "Bảng " + folder + "/m" + std::to_string(left) + ".dbf: không có trường " + name);
+        EXPECT_NE(done.status().reason().find("Item cannot be found"), std::string::npos) << done.status().reason();
+    }
+}
+
 // The export reads every number by the value rules: "1e5" and "1d5" are
 // 100000 in any kind of field; a number past the range, or a numeric cell
 // without a number, stops the export naming the row, the field and the value as the

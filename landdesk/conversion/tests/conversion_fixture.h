@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "common/db/connection.h"
 #include "common/db/recordset.h"
@@ -16,7 +17,15 @@
 namespace land::conversion::testing {
 
 inline constexpr int kXa = 10375;
+
 inline constexpr int kNeighbour = 10376;
+
+// Whether the report keeps `words` (the database's own) for the program's log.
+inline bool logged(const ConversionReport& report, std::string_view words) {
+    for (const std::string& line : report.technical)
+        if (line.find(words) != std::string::npos) return true;
+    return false;
+}
 
 class ConversionFixture : public ::testing::Test {
 protected:

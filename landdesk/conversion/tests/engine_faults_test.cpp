@@ -4,7 +4,10 @@
 // and organisations of another commune.
 
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <regex>
 
 #include "common/tcvn.h"
 #include "landdesk/conversion/tests/conversion_fixture.h"
@@ -57,8 +60,7 @@ TEST_F(ConversionFaults, TheRemovalIsOneTransaction) {
     const ConversionReport report = convert();
     EXPECT_EQ(report.outcome, Outcome::Failed);
     EXPECT_NE(report.done.find("không bị thay đổi"), std::string::npos);
-    EXPECT_NE(report.error.find("Không xoá được dữ liệu cũ của xã: CSDL KoRAD từ chối lệnh ("), std::string::npos)
-        << report.error;
+    EXPECT_EQ(report.error, "Không xoá được dữ liệu cũ của xã: CSDL KoRAD từ chối lệnh");
     EXPECT_EQ(count(m_target, "Thua", "XaID = ?", {kXa}), 1);
     EXPECT_EQ(count(m_target, "ChuDat", "XaThuaID = ?", {kXa}), 1);
     EXPECT_EQ(count(m_target, "DKSDDat"), 1);
@@ -89,8 +91,8 @@ TEST_F(ConversionFaults, AWrongSourceIsRefusedBeforeAnythingIsRemoved) {
          {"DM_ThonXom", "ChuSD", "DotCap", "DKSD", "DKSD_DSD", "DM_LoaiDat", "DKSD_LoaiDat", "DM_TOBD", "ThuaDat"})
         dropAll.push_back(std::string("DROP TABLE ") + t);
     const Case cases[] = {
-        {"an empty file", dropAll, {"thiếu bảng ChuSD (", "no such table: ChuSD", "bảng ThuaDat"}},
-        {"no owner table", {"DROP TABLE ChuSD"}, {"thiếu bảng ChuSD ("}},
+        {"an empty file", dropAll, {"thiếu bảng ChuSD; bảng DM_ThonXom", "bảng ThuaDat."}},
+        {"no owner table", {"DROP TABLE ChuSD"}, {"thiếu bảng ChuSD."}},
         {"a missing column", {"ALTER TABLE ThuaDat DROP COLUMN SoThua"}, {"thiếu cột SoThua của bảng ThuaDat"}},
         {"no owners", {"DELETE FROM ChuSD"}, {"không có chủ sử dụng nào"}},
     };
@@ -104,6 +106,8 @@ TEST_F(ConversionFaults, AWrongSourceIsRefusedBeforeAnythingIsRemoved) {
         const ConversionReport report = convert();
         EXPECT_EQ(report.outcome, Outcome::Refused);
         for (const char* part : c.said) EXPECT_NE(report.error.find(part), std::string::npos) << report.error;
+        // the database's words are the log's: "no such table: ChuSD"
+        EXPECT_EQ(report.error.find("no such"), std::string::npos) << report.error;
         EXPECT_EQ(state(), before);
     }
     // A KORAD file chosen as the source.
@@ -113,6 +117,81 @@ TEST_F(ConversionFaults, AWrongSourceIsRefusedBeforeAnythingIsRemoved) {
     EXPECT_EQ(korad.outcome, Outcome::Refused);
     EXPECT_NE(korad.error.find("File nguồn không phải CSDL MoREN"), std::string::npos) << korad.error;
     EXPECT_EQ(state(), before);
+}
+
+// Each way a database step of the run fails: the officer reads Vietnamese
+// alone, in the refusal or the closing message and in the log box, naming
+// what is at fault (the table, the column, the database); the database's own
+// words (English) are kept for the program's log.
+TEST_F(ConversionFaults, EachFailureIsSaidInVietnameseAndTheDatabasesWordsGoToTheLog) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>()> fault;  // made before the run; what it returns lasts the run
+        const char* said;                              // in the error or the log, as the officer reads it
+        const char* english;                           // the database's words, in the report's log lines
+    };
+    const auto statements = [this](db::Connection& cn, std::vector<std::string> all) {
+        return [this, &cn, all] {
+            for (const std::string& statement : all) exec(cn, statement);
+            return std::shared_ptr<void>();
+        };
+    };
+    const Case cases[] = {
+        {"a source without a table", statements(m_source, {"DROP TABLE DM_ThonXom"}),
+         "File nguồn không phải CSDL MoREN: thiếu bảng DM_ThonXom.", "no such table: DM_ThonXom"},
+        {"a target without a column", statements(m_target, {"ALTER TABLE ChuDat DROP COLUMN NoiCap"}),
+         "Bỏ qua chủ sử dụng Nguyen Van An: bảng của CSDL KoRAD không có cột NoiCap", "has no column NoiCap"},
+        {"a row the target refuses",
+         statements(m_target, {"CREATE TRIGGER refuse BEFORE INSERT ON ChuDat "
+                               "BEGIN SELECT RAISE(ABORT, 'refused by the target'); END"}),
+         "Bỏ qua chủ sử dụng Nguyen Van An: CSDL KoRAD không nhận dữ liệu", "refused by the target"},
+        {"a removal the target refuses",
+         statements(m_target,
+                    {"ALTER TABLE GiayCN RENAME TO GiayCN_kept", "CREATE VIEW GiayCN AS SELECT * FROM GiayCN_kept"}),
+         "Không xoá được dữ liệu cũ của xã: CSDL KoRAD từ chối lệnh", "cannot modify GiayCN because it is a view"},
+        {"a source another program holds",
+         [this]() -> std::shared_ptr<void> {
+             m_source.setCommandTimeout(1);
+             auto other = std::make_shared<db::Connection>();
+             EXPECT_TRUE(other->Open(db::AccessFile{m_morenPath, ""}));
+             EXPECT_TRUE(other->BeginTrans());
+             return std::shared_ptr<void>(other.get(), [other](void*) { other->RollbackTrans(); });
+         },
+         "Bỏ qua bước ghi số thửa lớn nhất của các tờ bản đồ: CSDL MoREN đang bị chương trình khác khoá, cột ThuaMax "
+         "của nó không được ghi",
+         "CSDL MoREN: database is locked"},
+    };
+    // Words of the libraries and the database that have no place in a Vietnamese sentence.
+    const std::regex english(R"(\b(the|is|no|not|such|cannot|database|locked|refused|table|column|constraint|view)\b)",
+                             std::regex::icase);
+    const std::string source = m_dir.file("source.mdb"), target = m_dir.file("target.mdb");
+    m_source.Close();
+    m_target.Close();
+    std::filesystem::copy_file(m_morenPath, source);
+    std::filesystem::copy_file(m_koradPath, target);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_source.Close();
+        m_target.Close();
+        std::filesystem::copy_file(source, m_morenPath, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(target, m_koradPath, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(m_source.Open(db::AccessFile{m_morenPath, ""}));
+        ASSERT_TRUE(m_target.Open(db::AccessFile{m_koradPath, ""}));
+        sheet(1, "1");
+        parcel(1, 1, "4");
+        owner(1, "Nguyen Van An");
+        registration(1, 1, 1, "AB 1");
+        ConversionReport report;
+        {
+            const std::shared_ptr<void> fault = c.fault();
+            report = convert();
+        }
+        m_source.setCommandTimeout(30);
+        const std::string read = report.error + "\n" + report.done + "\n" + tcvnToUtf8(report.log);
+        EXPECT_NE(read.find(c.said), std::string::npos) << read;
+        EXPECT_FALSE(std::regex_search(read, english)) << read;
+        EXPECT_TRUE(logged(report, c.english)) << (report.technical.empty() ? "" : report.technical.front());
+    }
 }
 
 TEST_F(ConversionFaults, NoValueCarriesOverToTheNextOwnerRegistrationOrParcel) {
@@ -432,8 +511,9 @@ TEST_F(ConversionFaults, ARowTheTargetRefusesCostsOnlyItsOwner) {
     ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
     EXPECT_EQ(report.skipped, 1);
     EXPECT_EQ(report.owners, 4);
-    EXPECT_EQ(report.log, tcvn("Bỏ qua chủ sử dụng Bad Owner: CSDL KoRAD không nhận dữ liệu (refused by the target)"
+    EXPECT_EQ(report.log, tcvn("Bỏ qua chủ sử dụng Bad Owner: CSDL KoRAD không nhận dữ liệu"
                                "\r\nThửa 5a(1) đã chuyển thành thửa 5(1).\r\nSố bước bị bỏ qua: 1"));
+    EXPECT_TRUE(logged(report, "refused by the target"));
     EXPECT_EQ(dump(m_target, "SELECT ChuDatID, HoDem FROM ChuDat ORDER BY ChuDatID"),
               "2|Nguyen Van\n3|Nguyen Van\n4|Nguyen Van\n5|Nguyen Van\n");
     EXPECT_EQ(dump(m_target,

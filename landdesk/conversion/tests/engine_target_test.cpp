@@ -127,7 +127,7 @@ TEST_F(TargetTrouble, ATargetFileDeletedDuringTheRunEndsItFailed) {
         }
     });
     EXPECT_EQ(report.outcome, Outcome::Failed);
-    EXPECT_NE(report.error.find("Không ghi được vào CSDL KoRAD ("), std::string::npos) << report.error;
+    EXPECT_EQ(report.error, "Không ghi được vào CSDL KoRAD");
     EXPECT_NE(report.done.find("250/300"), std::string::npos) << report.done;
     EXPECT_EQ(report.log, tcvn("Thửa 5a(1) đã chuyển thành thửa 301(1)."));
     EXPECT_EQ(report.owners, 250);
@@ -145,7 +145,8 @@ TEST_F(TargetTrouble, AFullDiskEndsTheRunAndTheFileGetsItsOwnJournalModeBack) {
         if (step == 260) disk.fill(m_koradPath);
     });
     EXPECT_EQ(report.outcome, Outcome::Failed);
-    EXPECT_NE(report.error.find("Không ghi được vào CSDL KoRAD ("), std::string::npos) << report.error;
+    EXPECT_EQ(report.error, "Không ghi được vào CSDL KoRAD");
+    EXPECT_TRUE(logged(report, "full")) << report.technical.size();
     EXPECT_NE(report.done.find("250/300"), std::string::npos) << report.done;
     m_target.Close();
     ASSERT_EQ(db::test::journalModeOnDisk(m_koradPath), "wal") << "the disk is full: the mode cannot be given back yet";
@@ -180,11 +181,13 @@ TEST_F(TargetTrouble, ASourceHeldForTheWholeRunIsWaitedForOnceAndSaidInOneLine) 
         const ConversionReport report = convertWith([](int) {});
         other.RollbackTrans();
         ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
+        // the officer reads one Vietnamese line; the database's words go to the log
         const std::string line = tcvn(
             "Bỏ qua bước ghi số thửa lớn nhất của các tờ bản đồ: CSDL MoREN đang bị chương trình khác khoá, cột "
-            "ThuaMax "
-            "của nó không được ghi (database is locked)");
+            "ThuaMax của nó không được ghi\r\n");
         EXPECT_NE(report.log.find(line), std::string::npos) << report.log;
+        EXPECT_EQ(report.log.find("database is locked"), std::string::npos) << report.log;
+        EXPECT_TRUE(logged(report, "CSDL MoREN: database is locked"));
         EXPECT_EQ(report.log.find("MoREN"), report.log.rfind("MoREN")) << report.log;
         EXPECT_EQ(report.skipped, 1) << report.log;
         EXPECT_NE(report.log.find(tcvn("Thửa 280a(1) đã chuyển thành thửa 302(1).")), std::string::npos) << report.log;
@@ -251,7 +254,7 @@ TEST_F(TargetTrouble, SheetMaximaLostWithADeletedSourceAreSaid) {
         }
     });
     ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
-    EXPECT_NE(report.log.find(tcvn("Bỏ qua bước ghi số thửa lớn nhất của tờ 1: Không ghi được vào CSDL MoREN (")),
+    EXPECT_NE(report.log.find(tcvn("Bỏ qua bước ghi số thửa lớn nhất của tờ 1: Không ghi được vào CSDL MoREN\r\n")),
               std::string::npos)
         << report.log;
     EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), kOwners);

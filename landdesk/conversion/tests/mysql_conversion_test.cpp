@@ -98,9 +98,11 @@ TEST_F(MySqlConversion, ASourceHeldForTheWholeRunIsWaitedForOnceAndSaidInOneLine
         m_source.setCommandTimeout(30);
         ASSERT_EQ(report.outcome, Outcome::Completed) << report.error;
         EXPECT_NE(report.log.find(tcvn("Bỏ qua bước ghi số thửa lớn nhất của các tờ bản đồ: CSDL MoREN đang bị chương "
-                                       "trình khác khoá, cột ThuaMax của nó không được ghi (database is locked)")),
+                                       "trình khác khoá, cột ThuaMax của nó không được ghi\r\n")),
                   std::string::npos)
             << report.log;
+        EXPECT_EQ(report.log.find("database is locked"), std::string::npos) << report.log;
+        EXPECT_TRUE(logged(report, "CSDL MoREN: database is locked"));
         EXPECT_EQ(report.log.find("MoREN"), report.log.rfind("MoREN")) << report.log;
         EXPECT_EQ(report.skipped, 1) << report.log;
         EXPECT_EQ(count(m_target, "ChuDat", "XaID = ?", {kXa}), kOwners);

@@ -47,7 +47,8 @@ TEST_F(StalledServer, AServerThatStopsAnsweringEndsTheRunFailed) {
     const auto waited = std::chrono::steady_clock::now() - stopped;
     m_server.resume();
     EXPECT_EQ(report.outcome, Outcome::Failed);
-    EXPECT_NE(report.error.find("Mất kết nối với CSDL KoRAD. ("), std::string::npos) << report.error;
+    EXPECT_EQ(report.error, "Mất kết nối với CSDL KoRAD");
+    EXPECT_FALSE(report.technical.empty());
     EXPECT_NE(report.done.find("250/300"), std::string::npos) << report.done;
     // A few time-outs at most, not the minutes of a server that is never given up on.
     EXPECT_LT(waited, std::chrono::seconds(10 * kTimeout));

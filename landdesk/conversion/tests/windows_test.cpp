@@ -20,6 +20,7 @@
 #include "common/testing/close_when_waiting.h"
 #include "common/testing/file_bytes.h"
 #include "common/ui/scripted_dialogs.h"
+#include "common/ui/tests/log_lines.h"
 #include "common/ui/tests/test_app.h"
 #include "common/ui/tcvn_text.h"
 #include "landdesk/conversion/conversion_forms.h"
@@ -540,6 +541,27 @@ TEST_F(ImportWindow, ClosedWhileARunThatHasBegunWaitsItFinishesAndSaysSoBeforeCl
     db::Connection source;
     ASSERT_TRUE(source.Open(db::AccessFile{m_morenPath, ""}).ok());
     EXPECT_GT(count(source, "DM_TOBD", "ThuaMax IS NOT NULL"), 0) << "the source's ThuaMax was skipped";
+}
+
+// Rows the target refuses (a trigger another program put in it): the log box
+// names each owner given up, in Vietnamese; the database's own words go to
+// the program's log, never into the box.
+TEST_F(ImportWindow, TheLogBoxSaysWhatWasGivenUpInVietnameseAndTheLogKeepsTheDatabasesWords) {
+    {
+        db::Connection other;
+        ASSERT_TRUE(other.Open(db::AccessFile{m_koradPath, kPassword}));
+        exec(other,
+             "CREATE TRIGGER refuse BEFORE INSERT ON ChuDat BEGIN SELECT RAISE(ABORT, 'refused by the target'); END");
+    }
+    chooseEverything();
+    const ui::testing::LogLines log;
+    m_dialogs.answerMessageBox(ui::vbOK, QStringLiteral("bước bị bỏ qua"));
+    m_window->cmdChange_Click();
+    const QString box = m_window->txtErr->toPlainText();
+    EXPECT_TRUE(box.contains(QStringLiteral(": CSDL KoRAD không nhận dữ liệu"))) << box.toStdString();
+    EXPECT_FALSE(box.contains(QStringLiteral("refused"))) << box.toStdString();
+    EXPECT_TRUE(log.joined().contains(QStringLiteral("CSDL KoRAD: refused by the target")))
+        << log.joined().toStdString();
 }
 
 // The district code comes from the target file's own name, whatever the

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "common/testing/file_bytes.h"
+#include "common/ui/tests/log_lines.h"
 #include "landdesk/checks/database_check.h"
 #include "landdesk/checks/korad_export.h"
 #include "landdesk/checks/overlap_check.h"
@@ -166,8 +167,8 @@ TEST_F(OverlapFixture, AReportThatCannotBeWrittenOrAFileThatCannotBeOpenedEndsIn
     EXPECT_FALSE(script.shown().join('\n').contains(u("Thực hiện xong")));
 }
 
-// A file that does not open is told in Vietnamese, naming the file, with the
-// component's reason after it; no report is written.
+// A file that does not open is told in Vietnamese, naming the file (the
+// component's reason goes to the log); no report is written.
 TEST_F(OverlapFixture, AFileThatDoesNotOpenIsToldNamingTheFile) {
     const std::string a = file("a.shp", {{0, 0, 10, 10, 1, 1}});
     const std::string damaged = file("th\u1EEDa 2.shp", {{0, 0, 10, 10, 1, 1}, {20, 0, 30, 10, 1, 2}});
@@ -177,8 +178,8 @@ TEST_F(OverlapFixture, AFileThatDoesNotOpenIsToldNamingTheFile) {
         std::string second;
         QString message;
     } cases[] = {
-        {damaged, u("Tệp thửa 2.dbf bị hỏng (thửa 2.dbf is truncated: it holds fewer than its 2 records.)")},
-        {folder + "/none.shp", u("Không tìm thấy tệp none.shp (There is no none.shp in ")},
+        {damaged, u("Tệp thửa 2.dbf bị hỏng")},
+        {folder + "/none.shp", u("Không tìm thấy tệp none.shp")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.second);
@@ -188,6 +189,7 @@ TEST_F(OverlapFixture, AFileThatDoesNotOpenIsToldNamingTheFile) {
         script.answerMessageBox(ui::vbOK, c.message);
         w.cmdOverlay_Click();
         EXPECT_EQ(script.lastButtons(), ui::vbCritical);
+        EXPECT_TRUE(script.shown().last().endsWith(c.message)) << script.shown().last().toStdString();
     }
     EXPECT_FALSE(fs::exists(fs::path(folder) / kOverlapReport));
     EXPECT_EQ(script.busyDepth(), 0);
@@ -337,7 +339,7 @@ TEST_F(KoradFixture, ARerunReplacesAllThreeAndAFailedRunLeavesTheEarlierSet) {
 }
 
 // GDAL reads a .shp cut short without a word; Landdesk refuses it. The export
-// refuses it before anything is copied, and says which file and why.
+// refuses it before anything is copied, and says which file is damaged.
 TEST_F(KoradFixture, ATruncatedSourceIsRefusedAndTheEarlierSetStaysByteForByte) {
     const std::vector<std::vector<FixtureCell>> rows{
         {1, "3", "17", 1.0, "LUC"}, {2, "3", "18", 1.0, "ONT"}, {3, "3", "19", 1.0, "CLN"}};
@@ -349,7 +351,7 @@ TEST_F(KoradFixture, ATruncatedSourceIsRefusedAndTheEarlierSetStaysByteForByte) 
 
     script.answerMessageBox(ui::vbOK, u("cut.shp"));
     run(cut, "12345");
-    EXPECT_TRUE(script.shown().last().contains(u("truncated"))) << script.shown().last().toStdString();
+    EXPECT_TRUE(script.shown().last().endsWith(u("\nTệp cut.shp bị hỏng"))) << script.shown().last().toStdString();
     EXPECT_EQ(script.shown().filter(u("Thực hiện xong")).size(), 1);
     EXPECT_EQ(fileBytes(program + "/TD12345.shp"), before[0]);
     EXPECT_EQ(fileBytes(program + "/TD12345.shx"), before[1]);
@@ -365,10 +367,24 @@ TEST_F(KoradFixture, ASourceWithADamagedTableIsToldNamingTheTable) {
     const std::string table = folder + "/b\u1EA3n \u0111\u1ED3.dbf";
     fs::resize_file(table, fs::file_size(table) - 4);
     script.answerMessageBox(
-        ui::vbOK, u("Error opening shapefile ") + QString::fromStdString(source) +
-                      u("\nTệp bản đồ.dbf bị hỏng (bản đồ.dbf is truncated: it holds fewer than its 2 records.)"));
+        ui::vbOK, u("Error opening shapefile ") + QString::fromStdString(source) + u("\nTệp bản đồ.dbf bị hỏng"));
     run(source, "12345");
     EXPECT_EQ(script.lastButtons(), ui::vbCritical);
+    EXPECT_FALSE(fs::exists(program + "/TD12345.shp"));
+}
+
+// A template GDAL cannot open: the export names it in one Vietnamese
+// sentence, whatever GDAL said (its words, here none, go to the log).
+TEST_F(KoradFixture, ATemplateGdalCannotOpenIsNamedInOneVietnameseSentence) {
+    const std::string source = moren(folder + "/m.shp", {{1, "3", "17", 1.0, "LUC"}});
+    std::ofstream(program + "/DATA/TD.dbf", std::ios::trunc) << "not a dBASE table";
+    const ui::testing::LogLines log;
+    script.answerMessageBox(ui::vbOK, u("Không mở được bảng mẫu "));
+    run(source, "12345");
+    EXPECT_EQ(script.lastButtons(), ui::vbCritical);
+    const QString said = script.shown().last().section(QStringLiteral("): "), 1, -1);
+    EXPECT_EQ(said, u("Không mở được bảng mẫu ") + QString::fromStdString(program + "/DATA/TD.dbf."));
+    EXPECT_TRUE(log.joined().contains(said)) << log.joined().toStdString();
     EXPECT_FALSE(fs::exists(program + "/TD12345.shp"));
 }
 

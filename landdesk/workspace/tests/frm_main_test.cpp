@@ -198,16 +198,16 @@ TEST_F(FrmMainFixture, AFileThatDoesNotOpenIsToldWithTheReason) {
         std::string path;
         int answer;      // to " Thêm mới một lớp ? "
         QString first;   // the message's first line
-        QString reason;  // what its second line begins with
+        QString reason;  // its second line, the reader's own words left to the log
     } cases[] = {
         {folder + "/nc.shp", ui::vbOK, QStringLiteral("Error opening shapefile nc.shp"),
-         QStringLiteral("Tệp nc.shp bị hỏng (nc.shp is truncated: it holds ")},
+         QStringLiteral("Tệp nc.shp bị hỏng")},
         {folder + "/nc.shp", ui::vbCancel, QStringLiteral("Error opening shapefile nc.shp"),
-         QStringLiteral("Tệp nc.shp bị hỏng (nc.shp is truncated: it holds ")},
+         QStringLiteral("Tệp nc.shp bị hỏng")},
         {folder + "/none.shp", ui::vbOK, QStringLiteral("Error opening shapefile none.shp"),
-         QStringLiteral("Không tìm thấy tệp none.shp (There is no none.shp in ")},
+         QStringLiteral("Không tìm thấy tệp none.shp")},
         {damaged, ui::vbOK, QStringLiteral("Error opening shapefile thửa đất.shp"),
-         QStringLiteral("Tệp thửa đất.dbf bị hỏng (thửa đất.dbf is truncated: it holds fewer than its 4 records.)")},
+         QStringLiteral("Tệp thửa đất.dbf bị hỏng")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + (c.answer == ui::vbOK ? " added" : " for the checks"));
@@ -218,7 +218,7 @@ TEST_F(FrmMainFixture, AFileThatDoesNotOpenIsToldWithTheReason) {
         EXPECT_EQ(script.lastButtons(), ui::vbCritical);
         const QString prompt = script.shown().last().section(QStringLiteral("): "), 1, -1);
         EXPECT_EQ(prompt.section(QLatin1Char('\n'), 0, 0), c.first);
-        EXPECT_TRUE(prompt.section(QLatin1Char('\n'), 1).startsWith(c.reason)) << prompt.toStdString();
+        EXPECT_EQ(prompt.section(QLatin1Char('\n'), 1), c.reason);
     }
     EXPECT_EQ(form->MapMain->Layers().Count(), 0);
     EXPECT_TRUE(form->panelText(4).isEmpty());

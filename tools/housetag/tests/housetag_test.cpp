@@ -252,8 +252,7 @@ TEST_F(HousetagWindow, APickedFileWithADamagedTableIsToldNamingTheTable) {
            {squareWkt(20, 0, 30, 10), {std::string("1"), std::string("3")}}});
     fs::resize_file(dir.path() / "th\u1EEDa.dbf", fs::file_size(dir.path() / "th\u1EEDa.dbf") - 4);
     refuse(form.Command3, dir.path() / "th\u1EEDa.shp", QStringLiteral("Không mở được file"));
-    EXPECT_TRUE(dialogs.shown().last().endsWith(
-        QStringLiteral("\nTệp thửa.dbf bị hỏng (thửa.dbf is truncated: it holds fewer than its 2 records.)")))
+    EXPECT_TRUE(dialogs.shown().last().endsWith(QStringLiteral("\nTệp thửa.dbf bị hỏng")))
         << dialogs.shown().last().toStdString();
     EXPECT_FALSE(form.layer(Slot::Layer1));
 }
@@ -285,7 +284,8 @@ TEST_F(HousetagWindow, ASetChangedOnDiskSinceThePickStopsTheBatchNamingTheFile) 
 // failed: the edits made before its failure are not kept either, and that is
 // said too.
 TEST_F(HousetagWindow, ARefusedCommitSaysWhyAndResetsTheBar) {
-    const QString refused = QStringLiteral("Không ghi được tệp nha.shp (%1)").arg(std::strerror(EACCES));
+    // the system's words (EACCES) in the log, the officer's in the sentence
+    const QString refused = QStringLiteral("Không ghi được tệp nha.shp (không có quyền với tệp hay thư mục này)");
     struct Case {
         const char* name;
         FixtureCell thirdSheet;

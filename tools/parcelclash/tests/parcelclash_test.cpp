@@ -333,7 +333,7 @@ TEST_F(ParcelclashWindow, AMergeOnAFullDiskSaysSoInOneLineAndLeavesTheSet) {
     pick(form.Command3, disk.path() / "nn.shp");
     pick(form.Command5, disk.path() / "tc.shp");
     disk.fillLeaving(16 << 10);  // the copies fit; the records added do not
-    runFailing(form.Command1, QStringLiteral("Loi so lieu\nKhông ghi được tệp tc.shp (%1)").arg(std::strerror(ENOSPC)),
+    runFailing(form.Command1, QStringLiteral("Loi so lieu\nKhông ghi được tệp tc.shp (ổ đĩa đã đầy)"),
                form.ProgressBar1());
     EXPECT_EQ(land::testing::fileBytes(disk.path() / "tc.shp") + "|" +
                   land::testing::fileBytes(disk.path() / "tc.shx") + "|" +

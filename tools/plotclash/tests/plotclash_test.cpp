@@ -223,7 +223,7 @@ TEST_F(PlotclashWindow, ARunThatFailsBeforeAnyOverlapSaysWhyAndLeavesNoReport) {
     } cases[] = {
         {"no ID", true, false, QStringLiteral("Tệp xa1.shp không có trường ID.")},
         {"read-only folder", false, true,
-         QStringLiteral("Không ghi được tệp THuaTrung.txt (%1)").arg(std::strerror(EACCES))},
+         QStringLiteral("Không ghi được tệp THuaTrung.txt (không có quyền với tệp hay thư mục này)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,8 +268,7 @@ TEST_F(PlotclashWindow, ACommuneWhoseShpAndShxDisagreeIsRefusedNamingTheShx) {
     dialogs.answerOpenFile(QString::fromStdString((dir.path() / "xa2.shp").string()));
     dialogs.answerMessageBox(ui::vbOK, QStringLiteral("Không mở được file"));
     form.Command5->click();
-    EXPECT_TRUE(
-        dialogs.shown().last().contains(QStringLiteral("\nTệp xa2.shx bị hỏng (xa2.shx does not match xa2.shp")))
+    EXPECT_TRUE(dialogs.shown().last().endsWith(QStringLiteral("\nTệp xa2.shx bị hỏng")))
         << dialogs.shown().last().toStdString();
     run(QStringLiteral("Chọn file Xã 2"));
     EXPECT_FALSE(fs::exists(dir.path() / "THuaTrung.txt"));

@@ -220,7 +220,8 @@ TEST(BatchTransaction, ACommitOnAFullDiskSaysSoInOneLineAndLeavesTheSetAsItWas) 
         if (outcome.file() == "thua.shp-journal") continue;
         EXPECT_EQ(outcome.file(), "thua.shp");
         EXPECT_EQ(outcome.reason(), fullDisk) << outcome.error();
-        EXPECT_EQ(ui::errorText(outcome), QStringLiteral("Không ghi được tệp thua.shp (%1)").arg(fullDisk.c_str()));
+        // the system's words in the log, the officer's in the sentence
+        EXPECT_EQ(ui::errorText(outcome), QStringLiteral("Không ghi được tệp thua.shp (ổ đĩa đã đầy)"));
         const std::string& message = outcome.error();
         const size_t cannot = message.find(" cannot be written");
         // the new file's name is the set file's, with a mark of its own after it
@@ -246,7 +247,8 @@ TEST(BatchTransaction, ACommitInAFolderWithoutTheRightToWriteSaysSo) {
     }
     ::chmod(dir.path().c_str(), 0755);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(ui::errorText(outcome), QStringLiteral("Không ghi được tệp thua.shp (%1)").arg(std::strerror(EACCES)))
+    EXPECT_EQ(ui::errorText(outcome),
+              QStringLiteral("Không ghi được tệp thua.shp (không có quyền với tệp hay thư mục này)"))
         << outcome.error();
     EXPECT_EQ(setBytes(dir.path()), before);
 }
