@@ -184,8 +184,14 @@ TEST(SqliteFileTest, SessionsOnSeveralThreadsGiveTheFileItsModeBack) {
     for (int t = 0; t < 6; ++t)
         threads.emplace_back([&path, t] {
             for (int round = 0; round < 10; ++round) {
+                // An opening waits about two seconds for the lock and then
+                // names the file in use: on a loaded machine the other
+                // threads' sessions can hold it that long, so it opens again.
                 Connection cn;
-                ASSERT_TRUE(cn.Open(AccessFile{path, ""}).ok());
+                Status opened = cn.Open(AccessFile{path, ""});
+                for (int again = 0; again < 30 && opened.kind() == ErrorKind::InUse; ++again)
+                    opened = cn.Open(AccessFile{path, ""});
+                ASSERT_TRUE(opened.ok()) << opened.error();
                 if (t % 2 == 0)
                     EXPECT_TRUE(cn.Execute("INSERT INTO T VALUES (?)", {t * 100 + round}).ok());
                 else
