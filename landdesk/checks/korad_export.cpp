@@ -187,14 +187,7 @@ public:
         cut = m_landUseWidth > 0 && row.landUse.size() > m_landUseWidth;
         f->SetField(m_columns[6], (cut ? row.landUse.substr(0, m_landUseWidth) : row.landUse).c_str());
         if (m_layer->CreateFeature(f.get()) != OGRERR_NONE || messages.failed() || messages.warned())
-<<<<<<< HEAD
-            return Status::failure(record + messages.text());
-=======
-            return Status::failure(
-                ErrorKind::Other, {},
-                "Không ghi được bản ghi " + std::to_string(number + 1) + " (BdID " + NumberToText(row.bdId) + ")",
-                messages.text());
->>>>>>> we
+            return Status::failure(ErrorKind::Other, {}, record.substr(0, record.size() - 2), messages.text());
         return Status::success();
     }
 

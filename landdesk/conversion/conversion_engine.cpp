@@ -374,18 +374,13 @@ void Run::undoTo(const Mark& mark) {
 bool Run::write(TableWriter& table, std::vector<NamedValue> columns, std::string_view utf8What,
                 const std::string& tcvnWhich) {
     std::vector<std::string> cut;
-<<<<<<< HEAD
     std::vector<NumberLeftOut> leftOut;
     if (Status added = table.add(std::move(columns), cut, leftOut); !added) {
-        skip(utf8What, tcvnWhich + tcvn(": giá trị không ghi được vào cột (") + added.error() + ")");
-=======
-    if (Status added = table.add(std::move(columns), cut); !added) {
         logged("KoRAD", added.error());
         skip(utf8What, tcvnWhich +
                            tcvn(added.kind() == ErrorKind::Missing ? ": bảng của CSDL KoRAD không có cột "
                                                                    : ": giá trị không ghi được vào cột ") +
                            added.file());
->>>>>>> we
         return false;
     }
     for (const NumberLeftOut& number : leftOut)

@@ -69,24 +69,19 @@ Status TableWriter::add(std::vector<NamedValue> values, std::vector<std::string>
     m_row.clear();
     if (m_lastNames.size() < values.size()) m_lastNames.resize(values.size(), {nullptr, -1});
     const size_t cutBefore = cut.size(), leftOutBefore = leftOut.size();
-    const auto fail = [&](std::string why) {
+    const auto fail = [&](Status why) {
         cut.resize(cutBefore);
         leftOut.resize(leftOutBefore);
-        return Status::failure(std::move(why));
+        return why;
     };
     for (size_t i = 0; i < values.size(); ++i) {
         auto& [name, value, number] = values[i];
         auto& last = m_lastNames[i];
         if (last.first != name) last = {name, columnOf(name)};
         const int column = last.second;
-<<<<<<< HEAD
-        if (column < 0) return fail("The table " + m_table + " has no column " + name + ".");
-=======
-        if (column < 0) {
-            cut.resize(cutBefore);
-            return Status::failure(ErrorKind::Missing, name, "The table " + m_table + " has no column " + name + ".");
-        }
->>>>>>> we
+        if (column < 0)
+            return fail(
+                Status::failure(ErrorKind::Missing, name, "The table " + m_table + " has no column " + name + "."));
         const db::ColumnType& type = m_types[column];
         if (!type.storesAsItIs(value)) {
             if (type.kind() == db::ColumnType::Kind::Text && type.maxLength() > 0 && !value.isNull()) {
@@ -104,15 +99,9 @@ Status TableWriter::add(std::vector<NamedValue> values, std::vector<std::string>
                 value = db::Variant(std::move(text));
             }
             auto converted = type.convert(std::move(value));
-<<<<<<< HEAD
-            if (!converted) return fail("Field " + m_names[column] + ": " + converted.error());
-=======
-            if (!converted) {
-                cut.resize(cutBefore);
-                return Status::failure(ErrorKind::ValueRejected, m_names[column],
-                                       "Field " + m_names[column] + ": " + converted.error());
-            }
->>>>>>> we
+            if (!converted)
+                return fail(Status::failure(ErrorKind::ValueRejected, m_names[column],
+                                            "Field " + m_names[column] + ": " + converted.error()));
             value = std::move(converted).value();
         }
         m_columns.push_back(static_cast<uint16_t>(column));

@@ -41,20 +41,13 @@ public:
 
     // Converts the values to their columns' types and keeps the row; the
     // columns not named take their defaults. A text longer than its column is
-<<<<<<< HEAD
     // cut to the column's size and the column's name added to cut; a number
     // longer than its text column is not written (the column takes its
     // default, as one not named) and added to leftOut. Fails, and keeps
     // nothing, on a column the table does not have or a value its column
-    // cannot take (a number past its range, a text that is no number).
-    Status add(std::vector<NamedValue> values, std::vector<std::string>& cut, std::vector<NumberLeftOut>& leftOut);
-=======
-    // cut to the column's size and the column's name added to cut. Fails, and
-    // keeps nothing, on a column the table does not have or a value its column
     // cannot take (a number past its range, a text that is no number): the
     // failure is Missing or ValueRejected and its file is the column's name.
-    Status add(std::vector<NamedValue> values, std::vector<std::string>& cut);
->>>>>>> we
+    Status add(std::vector<NamedValue> values, std::vector<std::string>& cut, std::vector<NumberLeftOut>& leftOut);
 
     size_t pending() const { return m_pending; }
     // Writes the rows kept, rows with the same columns together; the rows are
