@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,8 +81,9 @@ RunningChild::~RunningChild() {
 
 void RunningChild::letGo() {
     if (m_letGo < 0) return;
-    // a byte, not only the close: a child forked since holds this end too
-    (void)!::write(m_letGo, "g", 1);
+    // a byte, not only the close: a child forked since holds this end too;
+    // never a SIGPIPE when the holder has already ended
+    (void)!::send(m_letGo, "g", 1, MSG_NOSIGNAL);
     ::close(m_letGo);
     m_letGo = -1;
 }
@@ -135,7 +137,7 @@ RunningChild holdLockFile(const std::filesystem::path& lock, std::chrono::millis
     int held[2];
     int letGo[2];
     if (::pipe(held) != 0) return startChild([] { return std::string("no lock"); });
-    if (::pipe(letGo) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, letGo) != 0) {
         ::close(held[0]);
         ::close(held[1]);
         return startChild([] { return std::string("no lock"); });

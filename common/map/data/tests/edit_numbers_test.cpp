@@ -110,7 +110,7 @@ TEST(EditNumbers, ANumberTooWideForItsFieldIsRefusedNeverCut) {
                 const Status given = records->Fields()(c.field).setValue(c.number);
                 if (c.refused) {
                     ASSERT_FALSE(given.ok());
-                    EXPECT_EQ(given.reason(), c.refused);
+                    EXPECT_EQ(given.detail(), c.refused);
                     records->CancelUpdate();
                 } else {
                     ASSERT_TRUE(given.ok()) << given.error();
