@@ -13,10 +13,21 @@ namespace land::ui {
 
 namespace {
 
-// The thread's AnsweringWaits, the last made last: the hook is the last one's,
-// and when it goes the one made before it (still standing) has the hook again
-// (the import window closing gives the main window its hook back).
+// The thread's AnsweringWaits that answer now, the last made (or the last to
+// begin an action) last: the hook is the last one's, and when it goes (or its
+// action ends) the one before it has the hook again (the import window's pick
+// over, or the window closing, gives the main window its hook back).
 thread_local std::vector<AnsweringWait*> t_standing;
+
+// Gives the thread's hook to the last answering window, or none.
+void hookToLast() {
+    if (t_standing.empty()) {
+        setOtherProgramWaitHook({});
+        return;
+    }
+    AnsweringWait* const last = t_standing.back();
+    setOtherProgramWaitHook([last](std::string_view file) { return last->answer(file); });
+}
 
 bool isInput(QEvent::Type type) {
     switch (type) {
@@ -46,26 +57,32 @@ bool isInput(QEvent::Type type) {
 
 }  // namespace
 
-AnsweringWait::AnsweringWait(QWidget* window, std::function<void(const QString& file)> note)
+AnsweringWait::AnsweringWait(QWidget* window, std::function<void(const QString& file)> note, Hook hook)
     : m_window(window), m_note(std::move(note)) {
+    if (hook == Hook::WhileActing) return;
     t_standing.push_back(this);
-    setOtherProgramWaitHook([this](std::string_view file) { return waiting(file); });
+    hookToLast();
 }
 
 AnsweringWait::~AnsweringWait() {
     if (m_waiting) QCoreApplication::instance()->removeEventFilter(this);
-    const bool last = !t_standing.empty() && t_standing.back() == this;
     t_standing.erase(std::remove(t_standing.begin(), t_standing.end(), this), t_standing.end());
-    if (!last) return;
-    if (t_standing.empty()) {
-        setOtherProgramWaitHook({});
-        return;
-    }
-    AnsweringWait* const before = t_standing.back();
-    setOtherProgramWaitHook([before](std::string_view file) { return before->waiting(file); });
+    hookToLast();
 }
 
-bool AnsweringWait::waiting(std::string_view file) {
+AnsweringWait::Acting::Acting(AnsweringWait& wait) : m_wait(&wait) {
+    t_standing.push_back(m_wait);
+    hookToLast();
+}
+
+AnsweringWait::Acting::~Acting() {
+    // its own entry, the last of this window's (actions nest)
+    const auto at = std::find(t_standing.rbegin(), t_standing.rend(), m_wait);
+    if (at != t_standing.rend()) t_standing.erase(std::next(at).base());
+    hookToLast();
+}
+
+bool AnsweringWait::answer(std::string_view file) {
     if (file.empty()) {
         if (!m_waiting) return true;
         m_waiting = false;

@@ -15,14 +15,21 @@
 #include <functional>
 #include <string_view>
 
+#include "common/other_program_wait.h"
+
 namespace land::ui {
 
 class AnsweringWait : public QObject {
 public:
-    // Gives the calling thread's wait hook for `window` until it goes.
+    // When the window's waits are the thread's: from now until it goes (a
+    // main window, a window made for one action), or only while an action of
+    // the window runs (`Acting`): a window that stays made while the user
+    // works elsewhere (an import window) never answers for another's wait.
+    enum class Hook { Standing, WhileActing };
+    // Gives the calling thread's wait hook for `window`, as `hook` says.
     // `note` is told the held file's name when a wait begins and an empty
     // name when it ends (a note in a status or progress bar).
-    AnsweringWait(QWidget* window, std::function<void(const QString& file)> note);
+    AnsweringWait(QWidget* window, std::function<void(const QString& file)> note, Hook hook = Hook::Standing);
     ~AnsweringWait() override;
     AnsweringWait(const AnsweringWait&) = delete;
     AnsweringWait& operator=(const AnsweringWait&) = delete;
@@ -30,12 +37,28 @@ public:
     // Whether the window was closed during a wait (its close follows).
     bool closedDuringWait() const { return m_closeAsked; }
 
+    // One action of the window (a choice, a pick, a run): its waits share one
+    // bound (WaitingAction) and are this window's, which answers, shows the
+    // note and is cancelled by its own close, whatever window was made last.
+    class Acting {
+    public:
+        explicit Acting(AnsweringWait& wait);
+        ~Acting();
+        Acting(const Acting&) = delete;
+        Acting& operator=(const Acting&) = delete;
+
+    private:
+        WaitingAction m_action;
+        AnsweringWait* m_wait;
+    };
+
+    // The thread's hook while this window answers (see setOtherProgramWaitHook).
+    bool answer(std::string_view file);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool waiting(std::string_view file);
-
     QPointer<QWidget> m_window;
     std::function<void(const QString&)> m_note;
     bool m_waiting = false;
