@@ -5,6 +5,7 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "common/other_program_wait.h"
@@ -92,6 +93,8 @@ bool AnsweringWait::answer(std::string_view file) {
             m_closeAsked = false;
             QMetaObject::invokeMethod(m_window->window(), &QWidget::close, Qt::QueuedConnection);
         }
+        for (const QPointer<QWidget>& held : std::exchange(m_closesHeld, {}))
+            if (held) QMetaObject::invokeMethod(held.data(), &QWidget::close, Qt::QueuedConnection);
         return true;
     }
     if (!m_waiting) {
@@ -107,12 +110,21 @@ bool AnsweringWait::answer(std::string_view file) {
 bool AnsweringWait::eventFilter(QObject* watched, QEvent* event) {
     if (!m_waiting) return false;
     if (isInput(event->type())) return true;  // dropped: a click on a window that waits does nothing
-    if (event->type() == QEvent::Close && m_window && watched == m_window->window()) {
+    if (event->type() != QEvent::Close || !watched->isWidgetType()) return false;
+    auto* const closing = static_cast<QWidget*>(watched);
+    if (m_window && closing == m_window->window()) {
         m_closeAsked = true;  // the wait ends cancelled, and the window closes after it
-        event->ignore();
-        return true;
+    } else if (closing->windowType() == Qt::Window || closing->windowType() == Qt::Dialog) {
+        // Another window of the program (the main window, while an import
+        // window's action waits) closes once the wait is over: its closing
+        // may free the window whose code waits.
+        if (std::find(m_closesHeld.begin(), m_closesHeld.end(), closing) == m_closesHeld.end())
+            m_closesHeld.emplace_back(closing);
+    } else {
+        return false;
     }
-    return false;
+    event->ignore();
+    return true;
 }
 
 }  // namespace land::ui

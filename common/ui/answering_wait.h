@@ -5,7 +5,9 @@
 // something the user did not see. A close of the window during the wait (its
 // close button, Alt+F4, a close by the program itself or the desktop) cancels
 // the wait, so that what has not begun is not begun, and closes the window
-// once the wait is over, when no code of the wait runs on it any more.
+// once the wait is over, when no code of the wait runs on it any more. Any
+// other window of the program closed during the wait closes once it is over
+// too, without ending it.
 
 #include <QObject>
 #include <QPointer>
@@ -14,6 +16,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "common/other_program_wait.h"
 
@@ -63,6 +66,7 @@ private:
     std::function<void(const QString&)> m_note;
     bool m_waiting = false;
     bool m_closeAsked = false;
+    std::vector<QPointer<QWidget>> m_closesHeld;  // other windows closed during the wait
 };
 
 }  // namespace land::ui

@@ -3,6 +3,7 @@
 // names (never the password), the pickers, the run, and its opener.
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -391,6 +392,45 @@ TEST_F(MySqlWindow, TheWindowWhoseActionWaitsIsTheOneThatAnswers) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(main.isVisible());
     access.reset();
+}
+
+// The main window closed while an import window's pick waits (Landdesk's main
+// window unloads the import windows as it closes): it closes once the wait is
+// over, never under the pick, which ends as ever; the import window goes then.
+TEST_F(MySqlWindow, TheMainWindowClosedDuringAnImportWindowsWaitClosesAfterIt) {
+    class MainWindow : public QMainWindow {
+    public:
+        std::function<void()> unloadOthers;
+
+    protected:
+        void closeEvent(QCloseEvent* event) override {
+            QMainWindow::closeEvent(event);
+            unloadOthers();
+        }
+    };
+    MainWindow main;
+    const windows::SetWaitNote mainNote(main.statusBar());
+    main.unloadOthers = [this] { m_window.reset(); };
+    main.show();
+    connectAndPick();
+    m_window->show();
+    db::Connection other;
+    ASSERT_TRUE(other.Open(*m_server));
+    exec(other, "LOCK TABLES Huyen WRITE");
+    bool mainOpen = true;
+    const Ticks ticks([&](int tick) {
+        if (tick == 3) main.close();
+        mainOpen = mainOpen && main.isVisible();
+    });
+    m_window->cbTinh_Click();
+    exec(other, "UNLOCK TABLES");
+    EXPECT_GE(ticks.count(), 3);
+    EXPECT_TRUE(mainOpen) << "the main window closed during the wait";
+    ASSERT_NE(m_window, nullptr);
+    EXPECT_EQ(m_window->txtErr->toPlainText(), kDatabaseHeld);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(m_window, nullptr);
 }
 
 TEST_F(MySqlWindow, ARunWithoutConnectionOrCommuneSaysWhy) {
