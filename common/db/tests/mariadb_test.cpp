@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "common/other_program_wait.h"
 #include "db_test_support.h"
@@ -239,6 +240,30 @@ TEST_F(LockTest, ALockLetGoDuringTheWaitIsWaitedForAndTheStatementRunsOnce) {
         EXPECT_EQ(rowsOf(m_admin, "SELECT id, v FROM lock_rows ORDER BY id"), c.after);
         EXPECT_EQ(rowsOf(m_admin, "SELECT id, v FROM lock_seen"), (Rows{{"1", "1"}}));
     }
+}
+
+// A statement prepared while another client alters its table (the alteration
+// waiting for a third client's reading to end): the preparation waits through
+// the one wait too, and the statement runs once the table is free.
+TEST_F(LockTest, ATableBeingAlteredIsWaitedForBeforeAStatementIsPrepared) {
+    hold({"BEGIN", "SELECT v FROM lock_rows"}, "ROLLBACK");
+    Connection altering;
+    ASSERT_TRUE(altering.Open(m_server).ok());
+    ASSERT_TRUE(altering.Execute("SET SESSION lock_wait_timeout = 20").ok());
+    Status altered = Status::success();
+    std::thread alter([&] { altered = altering.Execute("ALTER TABLE lock_rows ADD COLUMN w INT NULL").status(); });
+    // the alteration waits for the reading's lock on the table
+    for (int i = 0; i < 500 && rowsOf(m_admin,
+                                      "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE LIKE "
+                                      "'Waiting for table metadata lock'") != Rows{{"1"}};
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    m_letGoAt = 10;
+    const Status done = m_cn.Execute("SELECT v FROM lock_rows WHERE id = 1 AND v > 0").status();
+    alter.join();
+    EXPECT_TRUE(done.ok()) << done.error();
+    EXPECT_TRUE(altered.ok()) << altered.error();
+    EXPECT_GE(m_rounds, m_letGoAt) << "the preparation did not wait through the hook";
 }
 
 // A lock held past the bound of the wait, or a wait whose window was closed:
