@@ -1,7 +1,9 @@
 #pragma once
 // The one wait for a file another program holds, used wherever this system
 // meets one: a shapefile set's lock (common/map/data/set_lock.cpp), an SQLite
-// file another connection locks (common/db/sqlite_session.cpp). Every wait
+// file another connection locks (common/db/sqlite_session.cpp), a row or
+// table of the MariaDB target another client locks (common/db/maria_session.cpp,
+// named by the database's name). Every wait
 // ends: at the bound of its action (two minutes, counted from the action's
 // first wait, so that an action that waits again after giving up does not
 // wait twice as long), at a shorter limit of its own, or at once when the

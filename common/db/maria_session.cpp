@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/other_program_wait.h"
 #include "common/values.h"
 
 namespace land::db {
@@ -13,6 +14,8 @@ namespace land::db {
 namespace {
 
 constexpr unsigned kBinaryCharset = 63;
+// A lock another client holds, on a row or on a table (LOCK TABLES ... WRITE).
+constexpr unsigned kLockWaitTimeout = 1205;
 
 FailureKind kindOf(unsigned code) {
     switch (code) {
@@ -22,8 +25,8 @@ FailureKind kindOf(unsigned code) {
     case 2013:  // lost connection during a statement (a read or write that timed out)
     case 2055:  // lost connection, with the system's reason
         return FailureKind::ConnectionLost;
-    case 1205:  // lock wait timeout
-    case 1213:  // deadlock
+    case kLockWaitTimeout:
+    case 1213:  // deadlock: the server rolled the transaction back, nothing to wait for
         return FailureKind::Busy;
     case 1021:  // disk full
     case 1036:  // table is read only
@@ -41,6 +44,16 @@ FailureKind kindOf(unsigned code) {
         return FailureKind::RowRefused;
     default: return FailureKind::Statement;
     }
+}
+
+// A server variable's value as text ("@@name"), empty when it cannot be read.
+std::string serverSetting(MYSQL* mysql, const std::string& name) {
+    const std::string query = "SELECT " + name;
+    if (mysql_query(mysql, query.c_str()) != 0) return {};
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(mysql_store_result(mysql), &mysql_free_result);
+    if (!result) return {};
+    MYSQL_ROW row = mysql_fetch_row(result.get());
+    return row && row[0] ? std::string(row[0]) : std::string();
 }
 
 bool isInteger(enum_field_types type) {
@@ -121,11 +134,7 @@ Result<std::shared_ptr<MariaSession>> MariaSession::open(const MariaDbServer& se
     const unsigned connectTimeout = 10;
     mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     // Without these a server that stops answering holds the program for good.
-    // A lock another client holds is waited for a second less than an
-    // answer, so that the server says the lock was not had before the client
-    // gives the connection up as lost.
     const unsigned answerTimeout = timeout > 1 ? static_cast<unsigned>(timeout) : timeout == 1 ? 2 : 30;
-    const unsigned lockWait = answerTimeout - 1;
     mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &answerTimeout);
     mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &answerTimeout);
     session->Session::setCommandTimeout(static_cast<int>(answerTimeout));
@@ -136,10 +145,21 @@ Result<std::shared_ptr<MariaSession>> MariaSession::open(const MariaDbServer& se
     if (!mysql_real_connect(mysql, orNull(server.host), server.user.c_str(), server.password.c_str(),
                             orNull(server.database), server.port, orNull(server.socket), 0))
         return Status::failure(mysql_error(mysql));
-    // A server without these settings (no InnoDB) keeps its own: the connection still serves.
-    const std::string waits = "SET SESSION innodb_lock_wait_timeout = " + std::to_string(lockWait) +
-                              ", lock_wait_timeout = " + std::to_string(lockWait);
-    (void)mysql_query(mysql, waits.c_str());
+    session->m_name = server.database.empty() ? server.host : server.database;
+    // The server does not wait for a lock another client holds: the statement
+    // fails at once and is tried again here, the window answering. Where the
+    // server ends the whole transaction at a lock wait's end, or cannot be told
+    // so, it waits itself, a second less than an answer, so that a lock not
+    // had is said as such before the connection is given up as lost. A server
+    // without these settings (no InnoDB) keeps its own: the connection still serves.
+    if (serverSetting(mysql, "@@innodb_rollback_on_timeout") == "0" &&
+        mysql_query(mysql, "SET SESSION innodb_lock_wait_timeout = 0, lock_wait_timeout = 0") == 0) {
+        session->m_waitsHere = true;
+    } else {
+        const std::string waits = "SET SESSION innodb_lock_wait_timeout = " + std::to_string(answerTimeout - 1) +
+                                  ", lock_wait_timeout = " + std::to_string(answerTimeout - 1);
+        (void)mysql_query(mysql, waits.c_str());
+    }
     // Arrays of rows (bulk execution) are a MariaDB server's own.
     unsigned long capabilities = 0, extended = 0;
     if (mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) == 0 &&
@@ -156,11 +176,29 @@ Result<MYSQL_STMT*> MariaSession::prepared(std::string_view statement) {
 
     Statement stmt(mysql_stmt_init(m_mysql));
     if (!stmt) return connectionFailure();
-    if (mysql_stmt_prepare(stmt.get(), key.data(), key.size()) != 0) return statementFailure(stmt.get());
+    // opening a table another client locked waits for it too
+    MYSQL_STMT* const raw = stmt.get();
+    if (Status done = waitingFor(raw, [raw, &key] { return mysql_stmt_prepare(raw, key.data(), key.size()); }); !done)
+        return done;
     // Lets the stored result report each column's longest value, to size the buffers.
     const my_bool updateMaxLength = 1;
     mysql_stmt_attr_set(stmt.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
     return m_statements.keep(key, std::move(stmt));
+}
+
+Status MariaSession::waitingFor(MYSQL_STMT* stmt, const std::function<int()>& call) {
+    if (call() == 0) return Status::success();
+    if (!m_waitsHere || mysql_stmt_errno(stmt) != kLockWaitTimeout) return statementFailure(stmt);
+    // The server undid only the statement: the transaction and its rows stand.
+    OtherProgramWait wait(m_name, std::chrono::seconds(commandTimeout()));
+    while (wait.again()) {
+        if (call() == 0) return Status::success();
+        if (mysql_stmt_errno(stmt) != kLockWaitTimeout) return statementFailure(stmt);
+    }
+    return fail(FailureKind::Busy, waitFailure(wait, ErrorKind::InUse, m_name,
+                                               std::string("The database ") + m_name + " could not be used (" +
+                                                   mysql_stmt_error(stmt) + ")")
+                                       .error());
 }
 
 Result<RowSet> MariaSession::run(std::string_view statement, const Params& params) {
@@ -197,8 +235,8 @@ Result<RowSet> MariaSession::run(std::string_view statement, const Params& param
             bind.buffer_type = MYSQL_TYPE_NULL;
         }
     }
-    if ((!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0) || mysql_stmt_execute(stmt) != 0)
-        return statementFailure(stmt);
+    if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0) return statementFailure(stmt);
+    if (Status done = waitingFor(stmt, [stmt] { return mysql_stmt_execute(stmt); }); !done) return done;
 
     RowSet rows;
     std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> meta(mysql_stmt_result_metadata(stmt), &mysql_free_result);
@@ -332,8 +370,9 @@ Status MariaSession::runRows(std::string_view statement, size_t rows, const Para
     }
     unsigned int arraySize = static_cast<unsigned int>(rows);
     mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &arraySize);
-    const bool ran = mysql_stmt_bind_param(stmt, binds.data()) == 0 && mysql_stmt_execute(stmt) == 0;
-    const Status failure = ran ? Status::success() : statementFailure(stmt);
+    const Status failure = mysql_stmt_bind_param(stmt, binds.data()) != 0
+                               ? statementFailure(stmt)
+                               : waitingFor(stmt, [stmt] { return mysql_stmt_execute(stmt); });
     // The statement is kept for run(), which binds one row.
     arraySize = 0;
     mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &arraySize);

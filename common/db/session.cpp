@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+#include "common/other_program_wait.h"
+
 namespace land::db {
 
 Status Session::begin() { return run("BEGIN", {}).status(); }
-Status Session::commit() { return run("COMMIT", {}).status(); }
+Status Session::commit() {
+    Status committed = run("COMMIT", {}).status();
+    // the database is changed: the action has begun writing, and a close no longer cancels its waits
+    if (committed) actionBeganWriting();
+    return committed;
+}
 void Session::rollback() { (void)run("ROLLBACK", {}); }
 
 Status Session::runRows(std::string_view statement, size_t rows, const Params& params) {

@@ -62,6 +62,8 @@ public:
     // A transaction: begin takes the write lock at once, waiting up to the
     // command time-out for another user to give it up.
     virtual Status begin();
+    // A commit made marks the thread's action as begun writing
+    // (common/other_program_wait.h): a close no longer cancels its waits.
     virtual Status commit();
     virtual void rollback();
 

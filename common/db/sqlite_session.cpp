@@ -419,10 +419,7 @@ Status SqliteSession::commit() {
         rollback();
         return fail(FailureKind::Unwritable, "The database file was deleted or moved while it was open.");
     }
-    Status committed = Session::commit();
-    // the file is changed: the action has begun writing, and a close no longer cancels its waits
-    if (committed) actionBeganWriting();
-    return committed;
+    return Session::commit();
 }
 
 Result<sqlite3_stmt*> SqliteSession::prepared(std::string_view statement) {

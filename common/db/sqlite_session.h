@@ -38,8 +38,6 @@ public:
     std::string quoteName(std::string_view name) const override;
     // BEGIN IMMEDIATE: the write lock is taken, or waited for, at the start.
     Status begin() override;
-    // A commit made marks the thread's action as begun writing
-    // (common/other_program_wait.h): a close no longer cancels its waits.
     Status commit() override;
     void setCommandTimeout(int seconds) override;
     bool readOnly() const override;

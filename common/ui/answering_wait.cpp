@@ -5,6 +5,7 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "common/other_program_wait.h"
@@ -13,10 +14,21 @@ namespace land::ui {
 
 namespace {
 
-// The thread's AnsweringWaits, the last made last: the hook is the last one's,
-// and when it goes the one made before it (still standing) has the hook again
-// (the import window closing gives the main window its hook back).
+// The thread's AnsweringWaits that answer now, the last made (or the last to
+// begin an action) last: the hook is the last one's, and when it goes (or its
+// action ends) the one before it has the hook again (the import window's pick
+// over, or the window closing, gives the main window its hook back).
 thread_local std::vector<AnsweringWait*> t_standing;
+
+// Gives the thread's hook to the last answering window, or none.
+void hookToLast() {
+    if (t_standing.empty()) {
+        setOtherProgramWaitHook({});
+        return;
+    }
+    AnsweringWait* const last = t_standing.back();
+    setOtherProgramWaitHook([last](std::string_view file) { return last->answer(file); });
+}
 
 bool isInput(QEvent::Type type) {
     switch (type) {
@@ -46,26 +58,32 @@ bool isInput(QEvent::Type type) {
 
 }  // namespace
 
-AnsweringWait::AnsweringWait(QWidget* window, std::function<void(const QString& file)> note)
+AnsweringWait::AnsweringWait(QWidget* window, std::function<void(const QString& file)> note, Hook hook)
     : m_window(window), m_note(std::move(note)) {
+    if (hook == Hook::WhileActing) return;
     t_standing.push_back(this);
-    setOtherProgramWaitHook([this](std::string_view file) { return waiting(file); });
+    hookToLast();
 }
 
 AnsweringWait::~AnsweringWait() {
     if (m_waiting) QCoreApplication::instance()->removeEventFilter(this);
-    const bool last = !t_standing.empty() && t_standing.back() == this;
     t_standing.erase(std::remove(t_standing.begin(), t_standing.end(), this), t_standing.end());
-    if (!last) return;
-    if (t_standing.empty()) {
-        setOtherProgramWaitHook({});
-        return;
-    }
-    AnsweringWait* const before = t_standing.back();
-    setOtherProgramWaitHook([before](std::string_view file) { return before->waiting(file); });
+    hookToLast();
 }
 
-bool AnsweringWait::waiting(std::string_view file) {
+AnsweringWait::Acting::Acting(AnsweringWait& wait) : m_wait(&wait) {
+    t_standing.push_back(m_wait);
+    hookToLast();
+}
+
+AnsweringWait::Acting::~Acting() {
+    // its own entry, the last of this window's (actions nest)
+    const auto at = std::find(t_standing.rbegin(), t_standing.rend(), m_wait);
+    if (at != t_standing.rend()) t_standing.erase(std::next(at).base());
+    hookToLast();
+}
+
+bool AnsweringWait::answer(std::string_view file) {
     if (file.empty()) {
         if (!m_waiting) return true;
         m_waiting = false;
@@ -78,6 +96,12 @@ bool AnsweringWait::waiting(std::string_view file) {
                 if (window) QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
             });
         }
+        // other windows closed meanwhile close once the action is over: the
+        // action's own code (its message, its next wait) never runs on a freed window
+        for (const QPointer<QWidget>& held : std::exchange(m_closesHeld, {}))
+            whenActionEnds([held] {
+                if (held) QMetaObject::invokeMethod(held.data(), &QWidget::close, Qt::QueuedConnection);
+            });
         return true;
     }
     if (!m_waiting) {
@@ -96,12 +120,21 @@ bool AnsweringWait::waiting(std::string_view file) {
 bool AnsweringWait::eventFilter(QObject* watched, QEvent* event) {
     if (!m_waiting) return false;
     if (isInput(event->type())) return true;  // dropped: a click on a window that waits does nothing
-    if (event->type() == QEvent::Close && m_window && watched == m_window->window()) {
+    if (event->type() != QEvent::Close || !watched->isWidgetType()) return false;
+    auto* const closing = static_cast<QWidget*>(watched);
+    if (m_window && closing == m_window->window()) {
         m_closeAsked = true;  // the wait ends cancelled, and the window closes after it
-        event->ignore();
-        return true;
+    } else if (closing->windowType() == Qt::Window || closing->windowType() == Qt::Dialog) {
+        // Another window of the program (the main window, while an import
+        // window's action waits) closes once the wait is over: its closing
+        // may free the window whose code waits.
+        if (std::find(m_closesHeld.begin(), m_closesHeld.end(), closing) == m_closesHeld.end())
+            m_closesHeld.emplace_back(closing);
+    } else {
+        return false;
     }
-    return false;
+    event->ignore();
+    return true;
 }
 
 }  // namespace land::ui

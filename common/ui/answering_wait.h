@@ -8,7 +8,8 @@
 // once the action is over, when no code of the wait runs on it any more. In
 // an action that has begun writing (actionWriting) the close cancels nothing:
 // the wait goes on, the window answering, and the window closes once the
-// action has said what it did.
+// action has said what it did. Any other window of the program closed during
+// the wait closes once it is over too, without ending it.
 
 #include <QObject>
 #include <QPointer>
@@ -17,15 +18,23 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
+
+#include "common/other_program_wait.h"
 
 namespace land::ui {
 
 class AnsweringWait : public QObject {
 public:
-    // Gives the calling thread's wait hook for `window` until it goes.
+    // When the window's waits are the thread's: from now until it goes (a
+    // main window, a window made for one action), or only while an action of
+    // the window runs (`Acting`): a window that stays made while the user
+    // works elsewhere (an import window) never answers for another's wait.
+    enum class Hook { Standing, WhileActing };
+    // Gives the calling thread's wait hook for `window`, as `hook` says.
     // `note` is told the held file's name when a wait begins and an empty
     // name when it ends (a note in a status or progress bar).
-    AnsweringWait(QWidget* window, std::function<void(const QString& file)> note);
+    AnsweringWait(QWidget* window, std::function<void(const QString& file)> note, Hook hook = Hook::Standing);
     ~AnsweringWait() override;
     AnsweringWait(const AnsweringWait&) = delete;
     AnsweringWait& operator=(const AnsweringWait&) = delete;
@@ -33,16 +42,33 @@ public:
     // Whether the window was closed during a wait not yet over (its close follows).
     bool closedDuringWait() const { return m_closeAsked; }
 
+    // One action of the window (a choice, a pick, a run): its waits share one
+    // bound (WaitingAction) and are this window's, which answers, shows the
+    // note and is cancelled by its own close, whatever window was made last.
+    class Acting {
+    public:
+        explicit Acting(AnsweringWait& wait);
+        ~Acting();
+        Acting(const Acting&) = delete;
+        Acting& operator=(const Acting&) = delete;
+
+    private:
+        WaitingAction m_action;
+        AnsweringWait* m_wait;
+    };
+
+    // The thread's hook while this window answers (see setOtherProgramWaitHook).
+    bool answer(std::string_view file);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool waiting(std::string_view file);
-
     QPointer<QWidget> m_window;
     std::function<void(const QString&)> m_note;
     bool m_waiting = false;
     bool m_closeAsked = false;
+    std::vector<QPointer<QWidget>> m_closesHeld;  // other windows closed during the wait
 };
 
 }  // namespace land::ui

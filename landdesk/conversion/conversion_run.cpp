@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "common/db/sqlite_session.h"
+#include "common/other_program_wait.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/tcvn_text.h"
@@ -28,6 +30,15 @@ Status fillList(QComboBox& list, db::Connection& cn, std::string_view sql, const
     return Status::success();
 }
 
+Status fillChoice(QComboBox& list, db::Connection& cn, std::string_view sql, const db::Params& params,
+                  const char* textColumn, const char* idColumn) {
+    const int timeout = cn.CommandTimeout();
+    cn.setCommandTimeout(db::kOpenWaitSeconds);
+    const Status read = fillList(list, cn, sql, params, textColumn, idColumn);
+    cn.setCommandTimeout(timeout);
+    return read;
+}
+
 ConversionReport runConversion(const ConversionInput& input, KoradTarget& target, QProgressBar& bar,
                                QPlainTextEdit& txtErr, int refusalButtons, const QString& refusalTitle) {
     ConversionReport report;
@@ -46,6 +57,9 @@ ConversionReport runConversion(const ConversionInput& input, KoradTarget& target
     }
     // the databases' own words: the window says each failure in Vietnamese
     for (const std::string& line : report.technical) qWarning("Conversion: %s", line.c_str());
+    // the window closed during a wait: the run stopped there, not for a lock not had
+    if (report.outcome == ConversionReport::Outcome::Failed && waitCancelled())
+        report.error = "Cửa sổ đã được đóng trong khi chờ chương trình khác nên việc chuyển đổi dừng lại";
     using Outcome = ConversionReport::Outcome;
     if (report.outcome == Outcome::Refused) {
         // a held source is not a wrong choice: its sentence stands alone

@@ -25,6 +25,12 @@ namespace land::conversion {
 Status fillList(QComboBox& list, db::Connection& cn, std::string_view sql, const db::Params& params,
                 const char* textColumn, const char* idColumn);
 
+// fillList for a choice or a pick: a file or database another program holds
+// is waited for as an opening waits (db::kOpenWaitSeconds), the window
+// answering, then the failure is the connection's LastFailure() Busy.
+Status fillChoice(QComboBox& list, db::Connection& cn, std::string_view sql, const db::Params& params,
+                  const char* textColumn, const char* idColumn);
+
 ConversionReport runConversion(const ConversionInput& input, KoradTarget& target, QProgressBar& progress,
                                QPlainTextEdit& txtErr, int refusalButtons, const QString& refusalTitle);
 

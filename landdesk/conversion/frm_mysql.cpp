@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "common/db/recordset.h"
+#include "common/ui/answering_wait.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/tcvn_text.h"
 #include "common/ui/twips.h"
@@ -100,7 +101,13 @@ FrmMySql::FrmMySql(QWidget* parent)
     connect(cbXa, &QComboBox::activated, this, [this] { cbXa_Click(); });
     connect(cmdChange, &QPushButton::clicked, this, [this] { cmdChange_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    // The target's waits name its database, the source's its file.
+    m_answering = addWaitNote(this, PBBanghi, [this](const QString& held) {
+        return held.toStdString() == m_database ? kHeldDatabaseNote.arg(held) : kHeldWaitNote.arg(held);
+    });
 }
+
+FrmMySql::~FrmMySql() = default;
 
 void FrmMySql::Form_Load() {
     for (QComboBox* list : {cbDiadanh, cbXa, cbTinh, cbHuyen}) list->clear();
@@ -111,6 +118,7 @@ void FrmMySql::Form_Load() {
 }
 
 void FrmMySql::cmdketnoi_Click() {
+    const ui::AnsweringWait::Acting acting(*m_answering);
     db::MariaDbServer server;
     server.database = txtdata->text().trimmed().toStdString();
     server.host = txthost->text().trimmed().toStdString();
@@ -120,6 +128,7 @@ void FrmMySql::cmdketnoi_Click() {
     server.socket = serverSocket;
     // A new connection at every connect: the one open before is gone.
     cnTarget.Close();
+    m_database = server.database.empty() ? server.host : server.database;
     const Status opened = cnTarget.Open(server);
     server.password.assign(server.password.size(), '\0');
     if (!opened) {
@@ -135,7 +144,7 @@ void FrmMySql::cmdketnoi_Click() {
     }
     txtpassword->clear();
     ui::MsgBox(QStringLiteral("Kết nối thành công"), ui::vbOKOnly, kTitle);
-    (void)fillList(*cbTinh, cnTarget, "Select TinhID,TenTinh from Tinh Order By TenTinh", {}, "TenTinh", "TinhID");
+    pickFromTarget(*cbTinh, "Select TinhID,TenTinh from Tinh Order By TenTinh", {}, "TenTinh", "TinhID");
     QSettings stored = settings();
     stored.setValue("setting/txtdata", QString::fromStdString(server.database));
     stored.setValue("setting/txthost", QString::fromStdString(server.host));
@@ -151,6 +160,7 @@ void FrmMySql::cmdhuy_Click() {
 }
 
 void FrmMySql::cmdBrown_Click() {
+    const ui::AnsweringWait::Acting acting(*m_answering);
     cmDlg.Filter = QStringLiteral("Access file (*.mdb)|*.mdb");
     if (!cmDlg.ShowOpen()) return;
     const QString path = cmDlg.FileName;
@@ -166,23 +176,35 @@ void FrmMySql::cmdBrown_Click() {
         txtErr->setPlainText(opened.kind() == ErrorKind::InUse ? kSourceHeld : QStringLiteral("Kiểm tra lại file"));
         return;
     }
-    if (!fillList(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {}, "Diachi",
-                  "Chusd_id"))
-        txtErr->setPlainText(QStringLiteral("Kiểm tra lại file"));
+    if (!fillChoice(*CbDiachi, cnSource, "Select Chusd_id, Diachi From ChuSD Group by Diachi, Chusd_id", {}, "Diachi",
+                    "Chusd_id"))
+        txtErr->setPlainText(cnSource.LastFailure() == db::FailureKind::Busy ? kSourceHeld
+                                                                             : QStringLiteral("Kiểm tra lại file"));
+}
+
+void FrmMySql::pickFromTarget(QComboBox& list, std::string_view sql, const db::Params& params, const char* textColumn,
+                              const char* idColumn) {
+    if (fillChoice(list, cnTarget, sql, params, textColumn, idColumn)) {
+        if (txtErr->toPlainText() == kDatabaseHeld) txtErr->clear();
+    } else if (cnTarget.LastFailure() == db::FailureKind::Busy) {
+        txtErr->setPlainText(kDatabaseHeld);
+    }
 }
 
 void FrmMySql::cbTinh_Click() {
+    const ui::AnsweringWait::Acting acting(*m_answering);
     cbHuyen->clear();
     if (cbTinh->currentIndex() < 0) return;
-    (void)fillList(*cbHuyen, cnTarget, "Select HuyenID, TenHuyen from Huyen where TinhID = ?",
+    pickFromTarget(*cbHuyen, "Select HuyenID, TenHuyen from Huyen where TinhID = ?",
                    {db::Variant(cbTinh->currentData().toLongLong())}, "TenHuyen", "HuyenID");
 }
 
 void FrmMySql::cbHuyen_Click() {
+    const ui::AnsweringWait::Acting acting(*m_answering);
     cbXa->clear();
     lngXaID = 0;  // the commune list was emptied: no commune is chosen
     if (cbHuyen->currentIndex() < 0) return;
-    (void)fillList(*cbXa, cnTarget, "Select XaID, TenXa from Xa where HuyenId = ? ORDER BY XaID",
+    pickFromTarget(*cbXa, "Select XaID, TenXa from Xa where HuyenId = ? ORDER BY XaID",
                    {db::Variant(cbHuyen->currentData().toLongLong())}, "TenXa", "XaID");
 }
 
@@ -191,6 +213,8 @@ void FrmMySql::cbXa_Click() {
 }
 
 void FrmMySql::cmdChange_Click() {
+    // its waits for another program share one bound, and a close during one ends the rest
+    const ui::AnsweringWait::Acting acting(*m_answering);
     ConversionInput input{&cnSource, &cnTarget, lngXaID, ui::toTcvn(TxtPhancach->text())};
     MySqlTarget target;
     (void)runConversion(input, target, *PBBanghi, *txtErr, ui::vbOKCancel, QString());

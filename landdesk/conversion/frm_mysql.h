@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/db/connection.h"
@@ -20,11 +21,16 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
+namespace land::ui {
+class AnsweringWait;
+}
+
 namespace land::conversion {
 
 class FrmMySql : public QWidget {
 public:
     explicit FrmMySql(QWidget* parent = nullptr);
+    ~FrmMySql() override;
 
     void Form_Load();
     void cmdketnoi_Click();  // connect
@@ -64,6 +70,17 @@ public:
     QPushButton* cmdChange;
     QPushButton* Command2;
     ui::CommonDialog cmDlg;
+
+private:
+    // A pick's list read from the target: a database another client holds
+    // past an opening's wait is named held in txtErr.
+    void pickFromTarget(QComboBox& list, std::string_view sql, const db::Params& params, const char* textColumn,
+                        const char* idColumn);
+
+    // Each action of the window (connect, a choice, a pick, "Chuyển đổi")
+    // answers while it waits for another program, its note in PBBanghi.
+    std::unique_ptr<ui::AnsweringWait> m_answering;
+    std::string m_database;  // the connected database's name, as its waits name it
 };
 
 // Makes showMySqlImportWindow open the program-wide MySQL import window

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
@@ -99,20 +98,7 @@ FrmXlsMdb::FrmXlsMdb(std::string koradPassword, QWidget* parent)
     connect(cbXa, &QComboBox::activated, this, [this] { cbXa_Click(); });
     connect(cmdChange, &QPushButton::clicked, this, [this] { cmdChange_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    m_answering = std::make_unique<ui::AnsweringWait>(
-        this, [kept = QPointer<QProgressBar>(PBBanghi), shown = false](const QString& file) mutable {
-            QProgressBar* const bar = kept.data();
-            if (bar == nullptr) return;
-            if (file.isEmpty()) {
-                bar->resetFormat();
-                bar->setVisible(shown);
-                return;
-            }
-            shown = bar->isVisible();
-            bar->setFormat(kHeldWaitNote.arg(file));
-            bar->setTextVisible(true);
-            bar->setVisible(true);
-        });
+    m_answering = addWaitNote(this, PBBanghi, [](const QString& file) { return kHeldWaitNote.arg(file); });
     // A program that ends with the window open still gives the files their password back.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Form_Unload(); });
 }
@@ -129,7 +115,10 @@ void FrmXlsMdb::Form_Load() {
 void FrmXlsMdb::Form_Unload() {
     if (m_unloaded) return;
     m_unloaded = true;
-    restorePasswords();
+    {
+        const ui::AnsweringWait::Acting acting(*m_answering);
+        restorePasswords();
+    }
     // a file left without its password is never left silently
     if (!m_unprotected.empty()) {
         QStringList files;
@@ -193,11 +182,7 @@ FrmXlsMdb::FileState FrmXlsMdb::readChoice(QComboBox& list, db::Connection& cn, 
                                            const db::Params& params, const char* textColumn, const char* idColumn) {
     // A choice waits for another program as an opening does, then names the
     // file as held by it, never as bad.
-    const int timeout = cn.CommandTimeout();
-    cn.setCommandTimeout(db::kOpenWaitSeconds);
-    const Status read = fillList(list, cn, sql, params, textColumn, idColumn);
-    cn.setCommandTimeout(timeout);
-    if (read) return FileState::Good;
+    if (fillChoice(list, cn, sql, params, textColumn, idColumn)) return FileState::Good;
     return cn.LastFailure() == db::FailureKind::Busy ? FileState::Held : FileState::Failed;
 }
 
@@ -208,6 +193,7 @@ void FrmXlsMdb::targetPicked(FileState read) {
 }
 
 void FrmXlsMdb::cmdBrown_Click() {
+    const ui::AnsweringWait::Acting acting(*m_answering);
     cmDlg.Filter = kAccessFilter;
     if (!cmDlg.ShowOpen()) return;
     const QString path = cmDlg.FileName;
@@ -226,6 +212,7 @@ void FrmXlsMdb::cmdBrown_Click() {
 }
 
 void FrmXlsMdb::cmdBrownmdb_Click() {
+    const ui::AnsweringWait::Acting acting(*m_answering);
     for (QComboBox* list : {cbDiadanh, cbXa, cbTinh, cbHuyen}) list->clear();
     lngXaID = 0;  // the commune list is empty: no commune is chosen
     cmDlg.Filter = kAccessFilter;
@@ -264,6 +251,7 @@ void FrmXlsMdb::cmdBrownmdb_Click() {
 }
 
 void FrmXlsMdb::cbTinh_Click() {
+    const ui::AnsweringWait::Acting acting(*m_answering);
     cbHuyen->clear();
     if (cbTinh->currentIndex() < 0) return;
     const std::string district(Left(strFileCode, 5));
@@ -274,6 +262,7 @@ void FrmXlsMdb::cbTinh_Click() {
 }
 
 void FrmXlsMdb::cbHuyen_Click() {
+    const ui::AnsweringWait::Acting acting(*m_answering);
     cbXa->clear();
     lngXaID = 0;
     if (cbHuyen->currentIndex() < 0) return;
@@ -287,7 +276,7 @@ void FrmXlsMdb::cbXa_Click() {
 
 void FrmXlsMdb::cmdChange_Click() {
     // its waits for another program share one bound, and a close during one ends the rest
-    const WaitingAction action;
+    const ui::AnsweringWait::Acting acting(*m_answering);
     ConversionInput input{&cnSource, &cnTarget, lngXaID, ui::toTcvn(TxtPhancach->text())};
     AccessTarget access;
     (void)runConversion(input, access, *PBBanghi, *txtErr, ui::vbOKOnly | ui::vbExclamation,

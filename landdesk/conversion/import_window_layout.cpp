@@ -4,7 +4,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+
+#include "common/ui/answering_wait.h"
 
 #include "common/ui/twips.h"
 
@@ -48,6 +52,26 @@ RunButtons addRunButtons(QWidget* window, QPoint captionAt, int buttonsTop) {
     setTwipsGeometry(buttons.convert, 2880, buttonsTop, 1575, 375);
     setTwipsGeometry(buttons.exit, 4560, buttonsTop, 1575, 375);
     return buttons;
+}
+
+std::unique_ptr<ui::AnsweringWait> addWaitNote(QWidget* window, QProgressBar* bar,
+                                               std::function<QString(const QString& held)> noteOf) {
+    return std::make_unique<ui::AnsweringWait>(
+        window,
+        [kept = QPointer<QProgressBar>(bar), noteOf = std::move(noteOf), shown = false](const QString& file) mutable {
+            QProgressBar* const shownBar = kept.data();
+            if (shownBar == nullptr) return;
+            if (file.isEmpty()) {
+                shownBar->resetFormat();
+                shownBar->setVisible(shown);
+                return;
+            }
+            shown = shownBar->isVisible();
+            shownBar->setFormat(noteOf(file));
+            shownBar->setTextVisible(true);
+            shownBar->setVisible(true);
+        },
+        ui::AnsweringWait::Hook::WhileActing);
 }
 
 }  // namespace land::conversion

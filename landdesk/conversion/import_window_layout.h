@@ -10,11 +10,19 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QWidget;
+
+namespace land::ui {
+class AnsweringWait;
+}
 
 namespace land::conversion {
 
@@ -35,6 +43,17 @@ inline const QString kPasswordNotBack = QStringLiteral(
 inline const QString kHeldWaitNote = QStringLiteral("Chương trình khác đang dùng file %1, xin chờ...");
 inline const QString kTargetHeld =
     QStringLiteral("File KoRAD đang bị chương trình khác khoá: hãy đóng chương trình đó rồi chọn lại file.");
+// The same for the KORAD database on a MySQL server (%1: the database's name).
+inline const QString kHeldDatabaseNote = QStringLiteral("Chương trình khác đang dùng CSDL %1, xin chờ...");
+inline const QString kDatabaseHeld =
+    QStringLiteral("CSDL KoRAD đang bị chương trình khác khoá: hãy chờ chương trình đó dùng xong rồi chọn lại.");
+
+// The window's answering wait (common/ui/answering_wait.h), the hook only
+// while an action of the window runs (AnsweringWait::Acting): while it waits
+// for another program, its progress bar shows noteOf(the held name), and is
+// put back as it was after.
+std::unique_ptr<ui::AnsweringWait> addWaitNote(QWidget* window, QProgressBar* bar,
+                                               std::function<QString(const QString& held)> noteOf);
 
 // Frames of files span the window: from 60 twips, 6165 twips wide.
 struct FilePicker {

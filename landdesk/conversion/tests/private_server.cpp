@@ -26,7 +26,7 @@ std::string found(std::initializer_list<const char*> names) {
 
 }  // namespace
 
-bool PrivateServer::start() {
+bool PrivateServer::start(const std::string& settings) {
     const std::string installer = found({"mariadb-install-db", "mysql_install_db"});
     const std::string daemon = found({"mariadbd", "mysqld"});
     if (installer.empty() || daemon.empty()) {
@@ -41,7 +41,8 @@ bool PrivateServer::start() {
                           << "pid-file=" << m_dir->file("mysqld.pid") << "\n"
                           << "skip-networking\nlower_case_table_names=1\ncharacter-set-server=latin1\n"
                           << "collation-server=latin1_bin\ninnodb_buffer_pool_size=32M\n"
-                          << "log-error=" << m_dir->file("error.log") << "\n";
+                          << "log-error=" << m_dir->file("error.log") << "\n"
+                          << settings;
     const std::string asRoot = geteuid() == 0 ? " --user=root" : "";
     const std::string install = installer + " --defaults-file=" + config + asRoot +
                                 " --auth-root-authentication-method=normal --skip-test-db >" +

@@ -16,8 +16,9 @@ namespace land::conversion::testing {
 class PrivateServer {
 public:
     // Starts the server and makes the database "korad"; false with why() when
-    // the server is not installed or does not start.
-    bool start();
+    // the server is not installed or does not start. `settings`: lines added
+    // to the server's [mysqld] settings ("name=value\n").
+    bool start(const std::string& settings = {});
     const std::string& why() const { return m_why; }
     ~PrivateServer();
 

@@ -30,6 +30,7 @@
 #include "landdesk/conversion/import_window_layout.h"
 #include "landdesk/conversion/shared_routines.h"
 #include "landdesk/conversion/tests/conversion_fixture.h"
+#include "landdesk/conversion/tests/pick_commune.h"
 #include "samples/land_databases.h"
 
 namespace land::conversion::testing {
@@ -93,16 +94,7 @@ protected:
         m_window->cmdBrown_Click();
         m_dialogs.answerOpenFile(QString::fromStdString(m_koradPath));
         m_window->cmdBrownmdb_Click();
-        ASSERT_EQ(m_window->cbTinh->count(), 1);
-        m_window->cbTinh->setCurrentIndex(0);
-        m_window->cbTinh_Click();
-        ASSERT_EQ(m_window->cbHuyen->count(), 1);
-        m_window->cbHuyen->setCurrentIndex(0);
-        m_window->cbHuyen_Click();
-        ASSERT_EQ(m_window->cbXa->count(), 2);
-        m_window->cbXa->setCurrentIndex(m_window->cbXa->findData(kXa));
-        m_window->cbXa_Click();
-        ASSERT_EQ(m_window->lngXaID, kXa);
+        pickSampleCommune(*m_window);
     }
 
     // A file named as an Access file that is no database.
