@@ -136,6 +136,7 @@ TEST_F(OverlapFixture, ClosedWhileItsCheckWaitsGivesItUpWithoutAWord) {
     EXPECT_EQ(script.shown(), QStringList());
     EXPECT_FALSE(fs::exists(fs::path(folder) / kOverlapReport));
     EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.ProgressBar1->isTextVisible()) << "the bar kept the wait's text after it";
 }
 
 TEST_F(OverlapFixture, DecisionTable) {
