@@ -58,15 +58,18 @@ std::unique_ptr<ui::AnsweringWait> addWaitNote(QWidget* window, QProgressBar* ba
                                                std::function<QString(const QString& held)> noteOf) {
     return std::make_unique<ui::AnsweringWait>(
         window,
-        [kept = QPointer<QProgressBar>(bar), noteOf = std::move(noteOf), shown = false](const QString& file) mutable {
+        [kept = QPointer<QProgressBar>(bar), noteOf = std::move(noteOf), shown = false,
+         textShown = false](const QString& file) mutable {
             QProgressBar* const shownBar = kept.data();
             if (shownBar == nullptr) return;
             if (file.isEmpty()) {
                 shownBar->resetFormat();
+                shownBar->setTextVisible(textShown);
                 shownBar->setVisible(shown);
                 return;
             }
             shown = shownBar->isVisible();
+            textShown = shownBar->isTextVisible();
             shownBar->setFormat(noteOf(file));
             shownBar->setTextVisible(true);
             shownBar->setVisible(true);

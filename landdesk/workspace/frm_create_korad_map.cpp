@@ -9,10 +9,12 @@
 #include <climits>
 #include <cmath>
 
+#include "common/ui/answering_wait.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/error_text.h"
 #include "landdesk/checks/korad_export.h"
+#include "landdesk/conversion/import_window_layout.h"
 #include "landdesk/workspace/main_module.h"
 
 namespace land::desk {
@@ -41,7 +43,11 @@ FrmCreateKoradmap::FrmCreateKoradmap(QWidget* parent) : QWidget(parent, Qt::Wind
     connect(cmdSelect, &QPushButton::clicked, this, [this] { cmdSelect_Click(); });
     connect(cmdDone, &QPushButton::clicked, this, [this] { cmdDone_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+    m_answering = conversion::addWaitNote(this, ProgressBar1,
+                                          [](const QString& held) { return conversion::kHeldWaitNote.arg(held); });
 }
+
+FrmCreateKoradmap::~FrmCreateKoradmap() = default;
 
 void FrmCreateKoradmap::cmdSelect_Click() {
     CommonDialog1.Filter = QStringLiteral("*.shp|*.shp");
@@ -62,6 +68,8 @@ void FrmCreateKoradmap::cmdDone_Click() {
                    ui::vbExclamation);
         return;
     }
+    // its waits share one bound, and a close during one gives the export up until it writes
+    const ui::AnsweringWait::Acting acting(*m_answering);
     const std::string folder = Main().ProgramFolder.empty() ? programFolder() : Main().ProgramFolder;
     const Result<KoradExportResult> result = [&] {
         ui::BusyPointer busy;
@@ -78,7 +86,8 @@ void FrmCreateKoradmap::cmdDone_Click() {
         return exportKoradMap(txtFrom->text().toStdString(), code, folder, progress);
     }();
     if (!result) {
-        ui::MsgBox(ui::errorText(result.status()), ui::vbCritical);
+        // closed during a wait: given up without a word, the window goes
+        if (result.status().kind() != ErrorKind::Cancelled) ui::MsgBox(ui::errorText(result.status()), ui::vbCritical);
         return;
     }
     ui::MsgBox(QStringLiteral("Thực hiện xong, File kết quả ghi tại: ") + QString::fromStdString(folder));

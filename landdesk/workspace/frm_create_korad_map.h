@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 #include "common/ui/common_dialog.h"
 
 class QLabel;
@@ -12,11 +14,16 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
+namespace land::ui {
+class AnsweringWait;
+}
+
 namespace land::desk {
 
 class FrmCreateKoradmap : public QWidget {
 public:
     explicit FrmCreateKoradmap(QWidget* parent = nullptr);
+    ~FrmCreateKoradmap() override;
 
     void cmdSelect_Click();
     void cmdDone_Click();
@@ -31,6 +38,11 @@ public:
     QPushButton* cmdExit;
     QProgressBar* ProgressBar1;
     ui::CommonDialog CommonDialog1;
+
+private:
+    // Its export's waits for another program are this window's: a close
+    // cancels them until the export writes its set.
+    std::unique_ptr<ui::AnsweringWait> m_answering;
 };
 
 }  // namespace land::desk

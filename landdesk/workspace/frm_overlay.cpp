@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "common/map/data/data_connection.h"
+#include "common/ui/answering_wait.h"
 #include "common/ui/busy_pointer.h"
 #include "common/ui/common_dialog.h"
 #include "common/ui/dialogs.h"
@@ -16,6 +17,7 @@
 #include "common/values.h"
 #include "landdesk/checks/file_helpers.h"
 #include "landdesk/checks/overlap_check.h"
+#include "landdesk/conversion/import_window_layout.h"
 
 namespace land::desk {
 
@@ -71,7 +73,11 @@ FrmOverlay::FrmOverlay(ui::CommonDialog& dialog, QWidget* parent) : QWidget(pare
     connect(CmdDes, &QPushButton::clicked, this, [this] { CmdDes_Click(); });
     connect(cmdOverlay, &QPushButton::clicked, this, [this] { cmdOverlay_Click(); });
     connect(cmdThoat, &QPushButton::clicked, this, [this] { cmdThoat_Click(); });
+    m_answering = conversion::addWaitNote(this, ProgressBar1,
+                                          [](const QString& held) { return conversion::kHeldWaitNote.arg(held); });
 }
+
+FrmOverlay::~FrmOverlay() = default;
 
 void FrmOverlay::choose(QLineEdit* box) {
     m_dialog.Filter = QStringLiteral("ESRI Shapefiles (*.shp) |*.shp");
@@ -83,6 +89,8 @@ void FrmOverlay::CmdDes_Click() { choose(TxtDens); }
 void FrmOverlay::cmdThoat_Click() { close(); }
 
 void FrmOverlay::cmdOverlay_Click() {
+    // its waits share one bound, and a close during one gives the check up
+    const ui::AnsweringWait::Acting acting(*m_answering);
     if (txtSource->text().isEmpty() || TxtDens->text().isEmpty() || TxtEr->text().isEmpty()) {
         ui::MsgBox(QStringLiteral("Chọn lại các File và khai báo sai số"));
         return;
@@ -113,7 +121,8 @@ void FrmOverlay::cmdOverlay_Click() {
         return report;
     }();
     if (!result) {
-        ui::MsgBox(ui::errorText(result.status()), ui::vbCritical);
+        // closed during a wait: given up without a word, the window goes
+        if (result.status().kind() != ErrorKind::Cancelled) ui::MsgBox(ui::errorText(result.status()), ui::vbCritical);
         return;
     }
     ui::MsgBox(QStringLiteral("Thực hiện xong, File lỗi ghi tại ") + u(folder));

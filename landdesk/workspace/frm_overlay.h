@@ -6,14 +6,17 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
 namespace land::ui {
+class AnsweringWait;
 class CommonDialog;
-}
+}  // namespace land::ui
 
 namespace land::desk {
 
@@ -21,6 +24,7 @@ class FrmOverlay : public QWidget {
 public:
     // `dialog` is the main window's file dialog, shared with Open.
     explicit FrmOverlay(ui::CommonDialog& dialog, QWidget* parent = nullptr);
+    ~FrmOverlay() override;
 
     void cmdSource_Click();
     void CmdDes_Click();
@@ -42,6 +46,8 @@ public:
 private:
     void choose(QLineEdit* box);
     ui::CommonDialog& m_dialog;
+    // Its check's waits for another program are this window's: a close cancels them.
+    std::unique_ptr<ui::AnsweringWait> m_answering;
 };
 
 }  // namespace land::desk

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <system_error>
@@ -114,22 +114,18 @@ std::vector<Value> valuesOf(const OGRFeature& feature, const std::vector<FieldDe
     return values;
 }
 
-// Whether a number is wider than a numeric .dbf column, written with the
-// column's decimals as GDAL writes it.
-bool numberTooWide(const Value& value, const DbfLayout::Column& column) {
-    if (column.type != 'N' && column.type != 'F') return false;
-    const auto& raw = value.raw();
-    double number = 0;
-    if (const auto* i = std::get_if<int32_t>(&raw))
-        number = *i;
-    else if (const auto* d = std::get_if<double>(&raw))
-        number = *d;
-    else
-        return false;
-    char buffer[512];
-    const auto written =
-        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, std::max(column.decimals, 0));
-    return written.ec != std::errc() || static_cast<size_t>(written.ptr - buffer) > column.width;
+// The fields of a .dbf header as they decide where and how a cell is
+// written: each field's name, kind, width and decimals, in order.
+std::string dbfFieldsOf(const unsigned char* d, size_t size) {
+    std::string fields;
+    if (size < 32) return fields;
+    const size_t header = std::min(size, size_t{d[8]} | (size_t{d[9]} << 8));
+    for (size_t at = 32; at + 32 <= header && d[at] != 0x0D; at += 32) {
+        const auto* name = reinterpret_cast<const char*>(d + at);
+        fields.append(name, ::strnlen(name, 11));
+        fields += {'\0', static_cast<char>(d[at + 11]), static_cast<char>(d[at + 16]), static_cast<char>(d[at + 17])};
+    }
+    return fields;
 }
 
 void setOgrValue(OGRFeature& feature, int i, const Value& value) {
@@ -265,6 +261,7 @@ Status GeoDataset::loadShapefile(const ShapefileFiles& files) {
     // the .dbf is read once: its deletion marks here, its cells by the store
     auto dbf = FileBytes::read(files.dbf);
     if (!dbf) return dbf.status();
+    m_dbfFields = dbfFieldsOf(dbf->data(), dbf->size());
     passedSwapStep("read " + files.dbf.filename().string());
     auto marked = dbfDeletedRecords(dbf->data(), dbf->size(), files.dbf.filename().string());
     if (!marked) return marked.status();
@@ -524,6 +521,11 @@ Result<bool> GeoDataset::writeCellsInPlace(size_t record, const std::vector<std:
     const auto layout = DbfLayout::of(header.data(), header.size());
     const size_t records = header[4] | (size_t{header[5]} << 8) | (size_t{header[6]} << 16) | (size_t{header[7]} << 24);
     struct stat st {};
+    // Fields another program changed in place (a width, the decimals, the
+    // order, a kind), the record's length kept: a value set for the fields as
+    // read would go into another field, or be rounded or cut to the field as
+    // it now stands, by GDAL too.
+    if (dbfFieldsOf(header.data(), header.size()) != m_dbfFields) return changedOnDisk(m_path);
     if (!layout || layout->columns.size() != m_table->fields().size() || m_decodes.size() != layout->columns.size() ||
         records != m_dbfRecords || ::fstat(fd, &st) != 0 ||
         layout->header + (record + 1) * layout->recordLength > static_cast<size_t>(st.st_size))
@@ -533,10 +535,6 @@ Result<bool> GeoDataset::writeCellsInPlace(size_t record, const std::vector<std:
     for (size_t f = 0; f < values.size() && f < layout->columns.size(); ++f) {
         if (!values[f]) continue;
         auto cell = encodeDbfCell(*values[f], layout->columns[f], m_decodes[f]);
-        // A number its field took when it was set, too wide for the field as
-        // it now stands: another program changed the table's layout, and GDAL
-        // would write the number's first digits.
-        if (!cell && numberTooWide(*values[f], layout->columns[f])) return changedOnDisk(m_path);
         if (!cell) return false;
         cells.emplace_back(at + layout->columns[f].offset, std::move(*cell));
     }
@@ -831,6 +829,8 @@ Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path
     // copy's bytes; the records with any other change go through GDAL.
     std::vector<size_t> throughGdal;
     auto bytes = FileBytes::read(current);
+    // fields another program changed in place: the batch's values were set for the fields as read
+    if (bytes && dbfFieldsOf(bytes->data(), bytes->size()) != m_dbfFields) return changedOnDisk(m_path);
     const auto layout = bytes ? DbfLayout::of(bytes->data(), bytes->size()) : std::nullopt;
     const bool direct =
         layout && layout->columns.size() == m_table->fields().size() && m_decodes.size() == layout->columns.size();

@@ -179,6 +179,7 @@ private:
     double m_zMin = 0;
     double m_zMax = 0;
     std::vector<DbfDecode> m_decodes;  // how each field of the .dbf is read and written
+    std::string m_dbfFields;           // the .dbf's fields as read (dbfFieldsOf): a write in place finds them so
     std::shared_ptr<FeatureTable> m_table;
     std::unique_ptr<Batch> m_batch;
     std::unique_ptr<LinkFolder> m_links;

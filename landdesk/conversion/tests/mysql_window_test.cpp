@@ -254,7 +254,12 @@ TEST_F(MySqlWindow, PicksWhileAnotherClientHoldsTheTargetNameItHeld) {
 // converted. Held past the bound (the commune converted before): one
 // message, that the database is held, after the bound, and the commune's
 // rows as they were. The window closed during the wait: the wait ends at
-// once, nothing is written, the message says why, the window goes.
+// once, nothing is written, the message says why, the window goes. Closed
+// once the run has written the target (the commune's old rows removed, and
+// another client writing the key of the run's first owner): the close
+// cancels nothing; let go, the commune is converted; held past the bound,
+// the message says how far the run got, true of what the target holds; the
+// window goes after its message.
 TEST_F(MySqlWindow, ConvertingWhileAnotherClientHoldsTheTargetWaitsAnswering) {
     const struct {
         const char* what;
@@ -263,6 +268,7 @@ TEST_F(MySqlWindow, ConvertingWhileAnotherClientHoldsTheTargetWaitsAnswering) {
         std::chrono::milliseconds bound;
         QString said;
         long owners;
+        bool firstOwnersKey = false;  // held: the key of the run's first owner, not the owners' rows
     } cases[] = {
         {"let go", 20, 0, std::chrono::milliseconds(0), QStringLiteral("MsgBox(Thông báo): Đã thực hiện xong"), 1},
         {"held past the bound", 0, 0, std::chrono::milliseconds(300),
@@ -273,6 +279,12 @@ TEST_F(MySqlWindow, ConvertingWhileAnotherClientHoldsTheTargetWaitsAnswering) {
          QStringLiteral("MsgBox(Thông báo): Chuyển đổi không thành công: Cửa sổ đã được đóng trong khi chờ chương "
                         "trình khác nên việc chuyển đổi dừng lại\nDữ liệu của xã không bị thay đổi."),
          1},
+        {"closed once written, let go", 20, 3, std::chrono::milliseconds(0),
+         QStringLiteral("MsgBox(Thông báo): Đã thực hiện xong"), 1, true},
+        {"closed once written, held past the bound", 0, 3, std::chrono::milliseconds(1500),
+         QStringLiteral("MsgBox(Thông báo): Chuyển đổi không thành công: CSDL KoRAD đang bị chương trình khác khoá\n"
+                        "Đã xoá dữ liệu cũ của xã và chuyển 0/1 chủ sử dụng."),
+         0, true},
     };
     sheet(1, "1");
     parcel(1, 1, "4");
@@ -286,8 +298,17 @@ TEST_F(MySqlWindow, ConvertingWhileAnotherClientHoldsTheTargetWaitsAnswering) {
         setOtherProgramWaitBound(c.bound);
         db::Connection other;
         ASSERT_TRUE(other.Open(*m_server));
-        ASSERT_TRUE(other.BeginTrans());
-        exec(other, "UPDATE ChuDat SET HoDem = HoDem");
+        if (c.firstOwnersKey) {
+            exec(other, "DELETE FROM ChuDat WHERE XaThuaID = " + std::to_string(kXa));
+            // the run's first owner takes the highest identifier but one
+            const long first =
+                static_cast<long>(value(m_target, "SELECT COALESCE(MAX(ChuDatID), 0) FROM ChuDat").toDouble()) + 2;
+            ASSERT_TRUE(other.BeginTrans());
+            exec(other, "INSERT INTO ChuDat (ChuDatID, XaThuaID) VALUES (" + std::to_string(first) + ", 999999999)");
+        } else {
+            ASSERT_TRUE(other.BeginTrans());
+            exec(other, "UPDATE ChuDat SET HoDem = HoDem");
+        }
         QString note;
         const Ticks ticks([&](int tick) {
             if (note.isEmpty()) note = m_window->PBBanghi->format();
@@ -303,7 +324,7 @@ TEST_F(MySqlWindow, ConvertingWhileAnotherClientHoldsTheTargetWaitsAnswering) {
         setOtherProgramWaitBound({});
         QCoreApplication::processEvents();  // a close asked during the wait follows it
         EXPECT_LT(waited, std::chrono::seconds(15));
-        EXPECT_GE(ticked, 1) << "the window did not answer while it waited";
+        EXPECT_GE(ticked, std::max(1, c.closeAt)) << "the window did not answer while it waited";
         EXPECT_EQ(note, heldNote()) << "the window did not say what it waits for";
         ASSERT_FALSE(m_dialogs.shown().isEmpty());
         EXPECT_EQ(m_dialogs.shown().last(), c.said) << m_dialogs.shown().last().toStdString();

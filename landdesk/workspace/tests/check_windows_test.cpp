@@ -4,10 +4,14 @@
 // in landdesk/checks/tests).
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
 
+#include "common/map/data/set_swap.h"
+#include "common/other_program_wait.h"
+#include "common/testing/child_process.h"
 #include "common/testing/file_bytes.h"
 #include "common/ui/tests/log_lines.h"
 #include "landdesk/checks/database_check.h"
@@ -33,6 +37,28 @@ template <class W>
 W& loaded(W* window) {
     if (!window) throw std::runtime_error("the menu showed no window");
     return *window;
+}
+
+// Runs `act` of window `w` while another program holds the set `held`, and
+// closes the window as soon as its bar says it waits; the wait's bound is 3 s,
+// the hold 30 s. Whether the window was closed during the wait.
+bool closedDuringWait(QWidget& w, QProgressBar& bar, const std::string& held, const std::function<void()>& act) {
+    auto holder = land::testing::holdLockFile(map::setSwapLock(held), std::chrono::seconds(30));
+    setOtherProgramWaitBound(std::chrono::seconds(3));
+    bool closed = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (closed || !bar.format().contains(u("xin chờ"))) return;
+        closed = true;
+        w.close();
+    });
+    timer.start(50);
+    act();
+    timer.stop();
+    setOtherProgramWaitBound({});
+    QCoreApplication::processEvents();  // the close asked during the wait follows it
+    holder.letGo();
+    return closed;
 }
 
 struct ChecksFixture : test::FrmMainFixture {
@@ -96,6 +122,22 @@ struct OverlapFixture : ChecksFixture {
 };
 
 const std::string kOverlapHeader = "ShBanDo1\tShThua1\tShBando2\tShthua2\tDientich";
+
+// The window closed while its check waits for a set another program holds:
+// the check is given up at once without a word, no report is written, and
+// the window goes.
+TEST_F(OverlapFixture, ClosedWhileItsCheckWaitsGivesItUpWithoutAWord) {
+    const std::string a = file("a.shp", {{0, 0, 10, 10, 1, 1}});
+    const std::string b = file("b.shp", {{9.99, 0, 20, 10, 1, 2}});
+    FrmOverlay& w = window();
+    w.txtSource->setText(QString::fromStdString(a));
+    w.TxtDens->setText(QString::fromStdString(b));
+    EXPECT_TRUE(closedDuringWait(w, *w.ProgressBar1, a, [&] { w.cmdOverlay_Click(); }));
+    EXPECT_EQ(script.shown(), QStringList());
+    EXPECT_FALSE(fs::exists(fs::path(folder) / kOverlapReport));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.ProgressBar1->isTextVisible()) << "the bar kept the wait's text after it";
+}
 
 TEST_F(OverlapFixture, DecisionTable) {
     const std::string a = file("a.shp", {
@@ -271,6 +313,20 @@ TEST_F(KoradFixture, OneRecordForEachRunOfEqualBdId) {
 
 // Keys that land in another parcel's place are counted in the closing
 // warning with the other losses, and written as they stand.
+// The window closed while its export waits for a source another program
+// holds: the export is given up at once without a word, nothing is written,
+// and the window goes.
+TEST_F(KoradFixture, ClosedWhileItsExportWaitsGivesItUpWithoutAWord) {
+    const std::string src = moren(folder + "/moren.shp", {{5, "3", "17", 10.5, "LUC"}});
+    FrmCreateKoradmap& w = window();
+    w.txtFrom->setText(QString::fromStdString(src));
+    w.txtMaDVHC->setText(u("1234"));
+    EXPECT_TRUE(closedDuringWait(w, *w.ProgressBar1, src, [&] { w.cmdDone_Click(); }));
+    EXPECT_EQ(script.shown(), QStringList());
+    EXPECT_FALSE(fs::exists(program + "/TD1234.dbf"));
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(KoradFixture, KeysOutsideTheirPlaceAreCountedInTheClosingWarning) {
     script.answerMessageBox(ui::vbOK, u("Thực hiện xong"));
     script.answerMessageBox(ui::vbOK, u("1 bản ghi có ThuaID vượt quá giới hạn 32 bit"));

@@ -1409,6 +1409,55 @@ TEST(SetSwap, AWriteInPlaceIntoAFieldAnotherProgramNarrowedIsRefusedNeverCut) {
     EXPECT_EQ(fileBytes(dbf), narrowed);
 }
 
+// Another program changes a field of the .dbf in place without changing the
+// record's length, the times set back (storage that keeps times to the
+// second): the decimals of a number, the order of two fields, a field's kind.
+// The write in place and a batch's commit are refused as changed on disk and
+// write nothing: never a number rounded to the field as it now stands, nor a
+// value in another field than the one set.
+TEST(SetSwap, AWriteInPlaceIntoAFieldAnotherProgramChangedIsRefused) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<size_t, std::string>> bytes;  // at, bytes put there
+    } cases[] = {
+        {"the decimals of a number", {{32 + 17, std::string(1, '\0')}}},
+        {"two fields swapped", {{32, std::string("PERIM\0", 6)}, {64, std::string("AREA\0\0", 6)}}},
+        {"a number become a text", {{32 + 11, "C"}, {32 + 17, std::string(1, '\0')}}},
+    };
+    for (const bool inBatch : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (inBatch ? ", in a batch" : ", in place"));
+            TempDir dir;
+            const fs::path shp = dir.path() / "thua.shp";
+            ASSERT_TRUE(land::testing::writeShapefile(shp, wkbPolygon,
+                                                      {{"AREA", OFTReal, 8, 2}, {"PERIM", OFTReal, 8, 2}},
+                                                      {{land::testing::squareWkt(0, 0, 1, 1), {1.5, 4.0}}})
+                            .ok());
+            auto opened = GeoDataset::openShapefile(shp);
+            ASSERT_TRUE(opened.ok()) << opened.error();
+            GeoDataset& set = *opened.value();
+            if (inBatch) {
+                ASSERT_TRUE(set.beginBatch().ok());
+                ASSERT_TRUE(set.writeRecord(0, {Value(2.25), std::nullopt}, std::nullopt).ok());
+            }
+            const auto times = setTimes(shp);
+            const fs::path dbf = fs::path(shp).replace_extension(".dbf");
+            {
+                std::fstream out(dbf, std::ios::in | std::ios::out | std::ios::binary);
+                for (const auto& [at, put] : c.bytes) {
+                    out.seekp(static_cast<std::streamoff>(at));
+                    out.write(put.data(), static_cast<std::streamsize>(put.size()));
+                }
+            }
+            putTimesBack(shp, times);
+            const std::string changed = fileBytes(dbf);
+            const Status written =
+                inBatch ? set.commitBatch() : set.writeRecord(0, {Value(2.25), std::nullopt}, std::nullopt).status();
+            EXPECT_EQ(written.kind(), ErrorKind::ChangedOnDisk) << written.error();
+            EXPECT_EQ(fileBytes(dbf), changed);
+        }
+}
+
 // A set the opening reads while another program commits, the opening slowed
 // at each of its files (a busy machine, a virus scan, a slow network folder):
 // the other commit comes and goes whole between two files of the reading.
