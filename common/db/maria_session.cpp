@@ -156,9 +156,12 @@ Result<std::shared_ptr<MariaSession>> MariaSession::open(const MariaDbServer& se
         mysql_query(mysql, "SET SESSION innodb_lock_wait_timeout = 0, lock_wait_timeout = 0") == 0) {
         session->m_waitsHere = true;
     } else {
-        const std::string waits = "SET SESSION innodb_lock_wait_timeout = " + std::to_string(answerTimeout - 1) +
-                                  ", lock_wait_timeout = " + std::to_string(answerTimeout - 1);
-        (void)mysql_query(mysql, waits.c_str());
+        // one by one: a server without one of them (an older MySQL has no
+        // lock_wait_timeout) still takes the other
+        for (const char* setting : {"innodb_lock_wait_timeout", "lock_wait_timeout"}) {
+            const std::string wait = std::string("SET SESSION ") + setting + " = " + std::to_string(answerTimeout - 1);
+            (void)mysql_query(mysql, wait.c_str());
+        }
     }
     // Arrays of rows (bulk execution) are a MariaDB server's own.
     unsigned long capabilities = 0, extended = 0;
