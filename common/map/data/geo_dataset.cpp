@@ -216,8 +216,9 @@ Result<std::shared_ptr<GeoDataset>> GeoDataset::openShapefile(const std::filesys
             if (files->shp != found->shp || files->shx != found->shx || files->dbf != found->dbf) return false;
             const std::string key = canonicalKey(files->shp);
             auto& entries = registry();
+            // a dataset holding edits that were not written is never given out again: the set is read anew
             if (auto it = entries.find(key); it != entries.end() && it->second.stamp == stamp)
-                if (auto live = it->second.dataset.lock()) {
+                if (auto live = it->second.dataset.lock(); live && !live->m_holdsUnwrittenEdits) {
                     dataset = std::move(live);
                     return true;
                 }
@@ -659,6 +660,8 @@ FeatureId GeoDataset::featureOf(size_t record) const {
 }
 
 Status GeoDataset::stillTheFilesRead() const {
+    // a run never works from, nor writes, edits it was told were not written
+    if (m_holdsUnwrittenEdits) return changedOnDisk(m_path);
     const FileStamp now = stampOf({&m_path, &m_shxPath, &m_dbfPath});
     if (now == m_stamp) return Status::success();
     // a file of the set gone: nothing can be written, and nothing is written into the file it was
@@ -734,9 +737,11 @@ Status GeoDataset::commitBatch() {
     FileStamp swappedIn;
     Status written = writeBatchFiles(*batch, swappedIn);
     if (!written) {
-        if (auto reread = reload(); !reread)
+        if (auto reread = reload(); !reread) {
+            m_holdsUnwrittenEdits = true;
             return Status::failure(written.kind(), written.file(), written.error() + " " + reread.error(),
                                    written.reason());
+        }
         return written;
     }
     // records marked deleted stay where they were; new records follow the last one
@@ -751,7 +756,7 @@ Status GeoDataset::commitBatch() {
 Status GeoDataset::unchangedSinceRead() const { return m_shxPath.empty() ? Status::success() : stillTheFilesRead(); }
 
 Status GeoDataset::reload() {
-    return readSetWhole(m_path, [&]() -> Result<bool> {
+    Status whole = readSetWhole(m_path, [&]() -> Result<bool> {
         const FileStamp read = stampOf({&m_path, &m_shxPath, &m_dbfPath});
         auto files = ShapefileFiles::check(m_path);
         if (!files) return files.status();
@@ -761,6 +766,8 @@ Status GeoDataset::reload() {
         remember();
         return m_stamp == read;
     });
+    if (whole) m_holdsUnwrittenEdits = false;
+    return whole;
 }
 
 size_t GeoDataset::committedRecordOf(const Batch& batch, FeatureId feature) const {

@@ -157,7 +157,8 @@ private:
     Status loadDgn();
     // Whether the set's files are still those this dataset read or last
     // wrote: a file gone cannot be written, and another program's change is
-    // refused as changed on disk.
+    // refused as changed on disk, as is a set in memory holding the edits of
+    // a batch that was not written.
     Status stillTheFilesRead() const;
     // Takes `stamp`, or the files' stamp now, as the set this dataset read or wrote last.
     void remember();
@@ -186,6 +187,10 @@ private:
     // The set's files as this dataset last read or wrote them: a commit
     // refuses a set another program changed since.
     FileStamp m_stamp;
+    // A batch could not be written and the set could not be read again after
+    // it: what is in memory holds edits the files do not. Nothing is done with
+    // the set until it is read again.
+    bool m_holdsUnwrittenEdits = false;
 };
 
 }  // namespace land::map

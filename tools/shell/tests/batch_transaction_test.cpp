@@ -452,6 +452,18 @@ TEST_F(WaitingWindow, AHoldPastTheBoundEndsTheWholeBatchAtOneBoundWithOneMessage
     EXPECT_EQ(waits, 1) << "the reading again after the failed commit waited a bound of its own";
     EXPECT_EQ(holder.wait().outcome(), "released");
     EXPECT_EQ(readBack(dir.path() / "thua.shp")[0].first, 1);
+    // The set could not be read again either: the window holds the edits it
+    // said were not written. A second run neither works from them nor writes
+    // them; it refuses the set until it is picked again.
+    form.found = -1;
+    runFailing(form.Run, QStringLiteral("Loi so lieu\nTệp thua.shp đã bị thay đổi từ khi mở: hãy mở lại tệp"),
+               form.ProgressBar1());
+    EXPECT_EQ(form.found, -1) << "the second run worked from edits never written";
+    EXPECT_EQ(readBack(dir.path() / "thua.shp")[0].first, 1) << "edits said not written were written";
+    pick(form.Picker, dir.path() / "thua.shp");
+    run(form.Run, QStringLiteral("Đã xử lý xong"));
+    EXPECT_EQ(form.found, 1);
+    EXPECT_EQ(readBack(dir.path() / "thua.shp")[0].first, 42);
 }
 
 // A window whose one batch edits two sets: the first parcel of each gets the
