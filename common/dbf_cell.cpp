@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "common/values.h"
 
@@ -15,6 +16,8 @@ std::optional<DbfLayout> DbfLayout::of(const unsigned char* d, size_t size) {
     size_t offset = 1;
     for (size_t at = 32; at + 32 <= layout.header && at + 32 <= size && d[at] != 0x0D; at += 32) {
         Column c;
+        const auto* name = reinterpret_cast<const char*>(d + at);
+        c.name.assign(name, ::strnlen(name, 11));
         c.type = static_cast<char>(d[at + 11]);
         c.width = d[at + 16];
         c.decimals = (c.type == 'N' || c.type == 'F') ? d[at + 17] : 0;

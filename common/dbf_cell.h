@@ -15,10 +15,12 @@ namespace land {
 // the fields up to the terminator, packed after the one-byte deletion mark.
 struct DbfLayout {
     struct Column {
+        std::string name;
         size_t offset = 0;
         size_t width = 0;
         int decimals = 0;
         char type = 'C';
+        bool operator==(const Column&) const = default;
     };
     size_t header = 0;
     size_t recordLength = 0;

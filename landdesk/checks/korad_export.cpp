@@ -104,7 +104,10 @@ bool fitsField(const OGRFieldDefn& field, double value) {
     switch (field.GetType()) {
     case OFTReal: {
         if (field.GetWidth() <= 0) return true;
-        const DbfLayout::Column column{0, static_cast<size_t>(field.GetWidth()), field.GetPrecision(), 'N'};
+        DbfLayout::Column column;
+        column.width = static_cast<size_t>(field.GetWidth());
+        column.decimals = field.GetPrecision();
+        column.type = 'N';
         return map::encodeDbfCell(map::Value(value), column, map::DbfDecode::Real).has_value();
     }
     case OFTInteger: return value > INT_MIN - 1.0 && value < INT_MAX + 1.0;

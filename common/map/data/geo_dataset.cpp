@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <system_error>
@@ -114,18 +113,11 @@ std::vector<Value> valuesOf(const OGRFeature& feature, const std::vector<FieldDe
     return values;
 }
 
-// The fields of a .dbf header as they decide where and how a cell is
-// written: each field's name, kind, width and decimals, in order.
-std::string dbfFieldsOf(const unsigned char* d, size_t size) {
-    std::string fields;
-    if (size < 32) return fields;
-    const size_t header = std::min(size, size_t{d[8]} | (size_t{d[9]} << 8));
-    for (size_t at = 32; at + 32 <= header && d[at] != 0x0D; at += 32) {
-        const auto* name = reinterpret_cast<const char*>(d + at);
-        fields.append(name, ::strnlen(name, 11));
-        fields += {'\0', static_cast<char>(d[at + 11]), static_cast<char>(d[at + 16]), static_cast<char>(d[at + 17])};
-    }
-    return fields;
+// The fields of a .dbf as they decide where and how a cell is written: each
+// field's name, kind, width, decimals and place, in order (none when the
+// header cannot be laid out).
+std::vector<DbfLayout::Column> dbfFieldsOf(const std::optional<DbfLayout>& layout) {
+    return layout ? layout->columns : std::vector<DbfLayout::Column>{};
 }
 
 void setOgrValue(OGRFeature& feature, int i, const Value& value) {
@@ -262,7 +254,7 @@ Status GeoDataset::loadShapefile(const ShapefileFiles& files) {
     // the .dbf is read once: its deletion marks here, its cells by the store
     auto dbf = FileBytes::read(files.dbf);
     if (!dbf) return dbf.status();
-    m_dbfFields = dbfFieldsOf(dbf->data(), dbf->size());
+    m_dbfFields = dbfFieldsOf(DbfLayout::of(dbf->data(), dbf->size()));
     passedSwapStep("read " + files.dbf.filename().string());
     auto marked = dbfDeletedRecords(dbf->data(), dbf->size(), files.dbf.filename().string());
     if (!marked) return marked.status();
@@ -526,7 +518,7 @@ Result<bool> GeoDataset::writeCellsInPlace(size_t record, const std::vector<std:
     // order, a kind), the record's length kept: a value set for the fields as
     // read would go into another field, or be rounded or cut to the field as
     // it now stands, by GDAL too.
-    if (dbfFieldsOf(header.data(), header.size()) != m_dbfFields) return changedOnDisk(m_path);
+    if (dbfFieldsOf(layout) != m_dbfFields) return changedOnDisk(m_path);
     if (!layout || layout->columns.size() != m_table->fields().size() || m_decodes.size() != layout->columns.size() ||
         records != m_dbfRecords || ::fstat(fd, &st) != 0 ||
         layout->header + (record + 1) * layout->recordLength > static_cast<size_t>(st.st_size))
@@ -837,8 +829,8 @@ Status GeoDataset::writeNewTable(const Batch& batch, const std::filesystem::path
     std::vector<size_t> throughGdal;
     auto bytes = FileBytes::read(current);
     // fields another program changed in place: the batch's values were set for the fields as read
-    if (bytes && dbfFieldsOf(bytes->data(), bytes->size()) != m_dbfFields) return changedOnDisk(m_path);
     const auto layout = bytes ? DbfLayout::of(bytes->data(), bytes->size()) : std::nullopt;
+    if (bytes && dbfFieldsOf(layout) != m_dbfFields) return changedOnDisk(m_path);
     const bool direct =
         layout && layout->columns.size() == m_table->fields().size() && m_decodes.size() == layout->columns.size();
     for (const auto& [id, changed] : batch.changedFields) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dbf_cell.h"
 #include "common/map/data/feature_table.h"
 #include "common/map/data/shape.h"
 #include "common/result.h"
@@ -180,7 +181,8 @@ private:
     double m_zMin = 0;
     double m_zMax = 0;
     std::vector<DbfDecode> m_decodes;  // how each field of the .dbf is read and written
-    std::string m_dbfFields;           // the .dbf's fields as read (dbfFieldsOf): a write in place finds them so
+    std::vector<DbfLayout::Column>
+        m_dbfFields;  // the .dbf's fields as read (dbfFieldsOf): a write in place finds them so
     std::shared_ptr<FeatureTable> m_table;
     std::unique_ptr<Batch> m_batch;
     std::unique_ptr<LinkFolder> m_links;
